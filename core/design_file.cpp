@@ -1,0 +1,5 @@
+#include "core/design_file.h"
+
+uint64_t g_design_file_check_ms = 0;
+
+void reset_design_file() { g_design_file_check_ms = 0; }

@@ -1,0 +1,8 @@
+// The companion's design file. (Start-up subset.)
+#pragma once
+#include <cstdint>
+
+extern uint64_t g_design_file_check_ms;
+
+// Back to the defaults: the record, the check time and the adopted theme.
+void reset_design_file();

@@ -1,0 +1,228 @@
+// [SECTION] State
+// [SECTION] Damage test and helpers
+// [SECTION] Squad feed
+// [SECTION] Local feed
+// [SECTION] Join events
+#include "feed/combat_callbacks.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "core/addon.h"
+#include "core/settings.h"
+#include "feed/forward_stream.h"
+#include "feed/skill_casts.h"
+#include "platform/clock.h"
+
+// [SECTION] State ---------------------------------------------------------------------------------
+
+std::atomic<uint64_t> g_self_agent_id{0};
+std::atomic<uint64_t> g_last_local_hit_ms{0};
+std::atomic<uint64_t> g_last_replay_request_ms{0};
+std::atomic<int32_t> g_join_callbacks_in_flight{0};
+std::atomic<int32_t> g_combat_callbacks_in_flight{0};
+std::atomic<uint8_t> g_arcdps_seen{0};
+std::atomic<int32_t> g_arcdps_present{-1};
+
+// NPC agent id -> (species << 32) | elite. Lives for the process; guarded by g_stream_lock.
+static std::unordered_map<uint64_t, uint64_t>& npc_species()
+{
+    static auto* map = [] {
+        auto* m = new std::unordered_map<uint64_t, uint64_t>;
+        m->reserve(k_npc_species_cap);
+        return m;
+    }();
+    return *map;
+}
+
+namespace {
+// Counts a callback in flight for its whole run; unload waits for the count to reach zero.
+struct InFlight {
+    std::atomic<int32_t>& counter;
+    explicit InFlight(std::atomic<int32_t>& c) : counter(c) { counter.fetch_add(1); }
+    ~InFlight() { counter.fetch_sub(1); }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+};
+} // namespace
+
+// [SECTION] Damage test and helpers ----------------------------------------------------------------
+
+bool is_damage_hit(const ArcCombatEvent& ev)
+{
+    if (ev.is_statechange || ev.is_activation || ev.is_buffremove)
+        return false;
+    if (ev.buff)
+        return ev.buff_dmg > 0 && ev.value == 0;
+    constexpr uint32_t k_damaging_results = 0x327; // normal, crit, glance, interrupt, killing blow, downed
+    return ev.value > 0 && ev.result <= 9 && ((k_damaging_results >> ev.result) & 1u);
+}
+
+bool own_values_instant() { return g_settings.inst.load(std::memory_order_relaxed) != 0; }
+
+void mark_arcdps_seen()
+{
+    if (g_arcdps_seen.load(std::memory_order_relaxed) == 0) {
+        g_arcdps_seen.store(1, std::memory_order_relaxed);
+        g_arcdps_present.store(1, std::memory_order_relaxed);
+    }
+}
+
+void request_join_replay(uint64_t now_ms)
+{
+    LoaderApi* api = g_stream_loader_api.load();
+    if (!api)
+        return;
+    g_last_replay_request_ms.store(now_ms, std::memory_order_relaxed);
+    api->event_raise("EV_REPLAY_ARCDPS_SELF_JOIN", nullptr);
+    api->event_raise("EV_REPLAY_ARCDPS_SQUAD_JOIN", nullptr);
+}
+
+void reset_combat_callback_state() { g_last_replay_request_ms.store(0); }
+
+bool wait_for_combat_callbacks(uint32_t timeout_ms)
+{
+    for (uint32_t waited = 0; g_combat_callbacks_in_flight.load() != 0; waited += 10) {
+        if (waited >= timeout_ms)
+            return false;
+        platform::sleep_ms(10);
+    }
+    return true;
+}
+
+bool find_npc_species(uint64_t agent_id, uint64_t& packed)
+{
+    std::lock_guard<std::mutex> lock(g_stream_lock);
+    auto it = npc_species().find(agent_id);
+    if (it == npc_species().end())
+        return false;
+    packed = it->second;
+    return true;
+}
+
+size_t npc_species_count()
+{
+    std::lock_guard<std::mutex> lock(g_stream_lock);
+    return npc_species().size();
+}
+
+static bool stream_running() { return g_stream_running.load() != 0; }
+
+// [SECTION] Squad feed -----------------------------------------------------------------------------
+
+void on_squad_combat_event(void* payload)
+{
+    InFlight in_flight(g_combat_callbacks_in_flight);
+    if (!payload || !stream_running())
+        return;
+    const auto* p = static_cast<const ArcCombatPayload*>(payload);
+    mark_arcdps_seen();
+    if (!p->ev) {
+        encode_agent_record(p->src, p->dst);
+        return;
+    }
+    const ArcCombatEvent& ev = *p->ev;
+    const uint64_t now = platform::tick_ms64();
+
+    if (g_tracked_agent_count.load(std::memory_order_relaxed) == 0 &&
+        now - g_last_replay_request_ms.load(std::memory_order_relaxed) >= k_join_replay_interval_ms &&
+        g_stream_loader_api.load() && stream_running())
+        request_join_replay(now);
+
+    if (p->src && p->src->self)
+        g_self_agent_id.store(ev.src_agent, std::memory_order_relaxed);
+
+    if (p->dst && p->dst->elite == k_arc_non_player) {
+        std::lock_guard<std::mutex> lock(g_stream_lock);
+        auto& map = npc_species();
+        if (map.size() < k_npc_species_cap) // full at 4096: neither added nor updated any more
+            map[ev.dst_agent] = (static_cast<uint64_t>(p->dst->prof) << 32) | p->dst->elite;
+    }
+
+    const uint64_t self = g_self_agent_id.load(std::memory_order_relaxed);
+    const uint64_t last_local = g_last_local_hit_ms.load(std::memory_order_relaxed); // 0: never
+    if (own_values_instant() && self != 0 && self == ev.src_agent && last_local != 0 &&
+        now - last_local < k_own_hit_window_ms && is_damage_hit(ev))
+        return; // the local feed already delivered this hit
+
+    encode_combat_event(p->ev, p->src, p->dst, p->skill_name);
+}
+
+// [SECTION] Local feed -----------------------------------------------------------------------------
+
+void on_local_combat_event(void* payload)
+{
+    InFlight in_flight(g_combat_callbacks_in_flight);
+    if (!payload || !stream_running())
+        return;
+    const auto* p = static_cast<const ArcCombatPayload*>(payload);
+    mark_arcdps_seen();
+    if (!p->ev)
+        return;
+    const ArcCombatEvent& ev = *p->ev;
+    const bool own = p->src && p->src->self;
+
+    if (own && !ev.is_statechange && !ev.is_buffremove) {
+        const bool hit = ev.is_activation == 0 && ev.buff == 0 && ev.value < 0 && ev.dst_agent != ev.src_agent;
+        track_own_skill_cast(ev.skillid, p->skill_name, ev.is_activation, hit);
+    }
+    if (!own_values_instant())
+        return;
+    if (!own || ev.is_statechange || ev.is_activation || ev.is_buffremove || ev.src_agent == ev.dst_agent)
+        return;
+    const bool strike = ev.buff == 0;
+    if (strike ? !(ev.value < 0) : !(ev.buff_dmg < 0 && ev.value == 0))
+        return;
+
+    g_self_agent_id.store(ev.src_agent, std::memory_order_relaxed);
+    g_last_local_hit_ms.store(platform::tick_ms64(), std::memory_order_relaxed);
+
+    // The local feed reports own damage negative; the stream carries it positive like the squad feed.
+    ArcCombatEvent copy = ev;
+    if (strike)
+        copy.value = -copy.value;
+    else
+        copy.buff_dmg = -copy.buff_dmg;
+
+    ArcAgent dst{};
+    const ArcAgent* chosen = nullptr;
+    if (p->dst && p->dst->elite == k_arc_non_player) {
+        chosen = p->dst;
+    } else {
+        uint64_t packed = 0;
+        if (find_npc_species(ev.dst_agent, packed)) {
+            dst = {p->dst ? p->dst->name : nullptr, ev.dst_agent, static_cast<uint32_t>(packed >> 32),
+                   k_arc_non_player, 0, 0};
+        } else if (!p->dst && ev.iff == 1) {
+            dst = {nullptr, ev.dst_agent, 0, k_arc_non_player, 0, 0};
+        } else {
+            return; // an own hit on a player, or on an agent not known as an NPC
+        }
+        chosen = &dst;
+    }
+    encode_combat_event(&copy, p->src, chosen, p->skill_name);
+}
+
+// [SECTION] Join events ----------------------------------------------------------------------------
+
+void on_agent_join_event(void* payload)
+{
+    InFlight all(g_combat_callbacks_in_flight);
+    InFlight joins(g_join_callbacks_in_flight);
+    if (!payload || !stream_running())
+        return;
+    const auto* u = static_cast<const ArcAgentUpdate*>(payload);
+    if (!u->added || u->target || u->id == 0)
+        return;
+    char account[65];
+    char character[65];
+    std::memcpy(account, u->account, 64);
+    std::memcpy(character, u->character, 64);
+    account[64] = '\0';
+    character[64] = '\0';
+    if (!account[0] || !character[0])
+        return;
+    const ArcAgent src{character, u->id, u->added, 0, 0, u->team};
+    const ArcAgent dst{account, u->instance_id, u->prof, u->elite, u->self, u->subgroup};
+    encode_agent_record(&src, &dst);
+}

@@ -1,0 +1,38 @@
+// The combat add-on's event callbacks: which events become forward records, the local feed's own
+// hits, NPC species, and the join replay while no squad member is known.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "feed/arc_types.h"
+
+extern std::atomic<uint64_t> g_self_agent_id;
+extern std::atomic<uint64_t> g_last_local_hit_ms;
+extern std::atomic<uint64_t> g_last_replay_request_ms;
+extern std::atomic<int32_t> g_join_callbacks_in_flight;
+extern std::atomic<int32_t> g_combat_callbacks_in_flight; // every callback, join ones included
+extern std::atomic<uint8_t> g_arcdps_seen;
+extern std::atomic<int32_t> g_arcdps_present; // -1 undecided, 0 absent, 1 present
+
+constexpr uint64_t k_own_hit_window_ms = 8000;
+constexpr uint64_t k_join_replay_interval_ms = 10000;
+constexpr uint32_t k_npc_species_cap = 4096;
+
+void on_squad_combat_event(void* payload);
+void on_local_combat_event(void* payload);
+void on_agent_join_event(void* payload);
+
+bool is_damage_hit(const ArcCombatEvent& ev);
+bool own_values_instant();
+void mark_arcdps_seen();
+
+// Raises the two join-replay events and stamps the request time.
+void request_join_replay(uint64_t now_ms);
+// Load: the replay time is reset (the species map and self id live on).
+void reset_combat_callback_state();
+// Unload: waits until no callback runs, at most timeout_ms; false when some are still running.
+bool wait_for_combat_callbacks(uint32_t timeout_ms);
+
+// Species of an NPC agent remembered from the squad feed (under the stream lock).
+bool find_npc_species(uint64_t agent_id, uint64_t& packed);
+size_t npc_species_count();

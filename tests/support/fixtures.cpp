@@ -1,0 +1,58 @@
+#include "tests/support/fixtures.h"
+
+#include <atomic>
+#include <filesystem>
+
+#include "core/addon.h"
+#include "platform/clock.h"
+
+ScratchDir::ScratchDir()
+{
+    static std::atomic<int> counter{0};
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        auto p = base / ("kestrix-test-" + std::to_string(::testing::UnitTest::GetInstance() ? counter.fetch_add(1) : 0) +
+                         "-" + std::to_string(std::hash<std::string>{}(std::to_string(reinterpret_cast<uintptr_t>(this)))));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) {
+            path = p.string();
+            break;
+        }
+    }
+}
+
+ScratchDir::~ScratchDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string ScratchDir::file(const std::string& name) const { return (std::filesystem::path(path) / name).string(); }
+
+void LoadedAddon::SetUp()
+{
+    platform::install_manual_clock(1'000'000);
+    loader = test_loader_create(true);
+    loader->addon_dir = dir.file("QEL Kestrix");
+}
+
+void LoadedAddon::TearDown()
+{
+    unload();
+    test_loader_destroy(loader);
+    loader = nullptr;
+    platform::remove_manual_clock();
+}
+
+void LoadedAddon::load()
+{
+    addon_load(&loader->api);
+    loaded = true;
+}
+
+void LoadedAddon::unload()
+{
+    if (loaded)
+        addon_unload();
+    loaded = false;
+}
