@@ -18,7 +18,7 @@ void queue_companion_post(const char* path, const std::string& body)
 void run_companion_worker(void*)
 {
     while (g_companion_worker_running.load())
-        platform::sleep_ms(100);
+        platform::sleep_ms(10);
 }
 
 void close_request_handle(void*) {}

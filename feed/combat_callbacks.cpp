@@ -24,6 +24,9 @@ std::atomic<int32_t> g_combat_callbacks_in_flight{0};
 std::atomic<uint8_t> g_arcdps_seen{0};
 std::atomic<int32_t> g_arcdps_present{-1};
 
+CombatSink default_combat_sink() { return CombatSink{encode_agent_record, encode_combat_event, track_own_skill_cast}; }
+CombatSink g_combat_sink = default_combat_sink();
+
 // NPC agent id -> (species << 32) | elite. Lives for the process; guarded by g_stream_lock.
 static std::unordered_map<uint64_t, uint64_t>& npc_species()
 {
@@ -118,7 +121,7 @@ void on_squad_combat_event(void* payload)
     const auto* p = static_cast<const ArcCombatPayload*>(payload);
     mark_arcdps_seen();
     if (!p->ev) {
-        encode_agent_record(p->src, p->dst);
+        g_combat_sink.agent(p->src, p->dst);
         return;
     }
     const ArcCombatEvent& ev = *p->ev;
@@ -145,7 +148,7 @@ void on_squad_combat_event(void* payload)
         now - last_local < k_own_hit_window_ms && is_damage_hit(ev))
         return; // the local feed already delivered this hit
 
-    encode_combat_event(p->ev, p->src, p->dst, p->skill_name);
+    g_combat_sink.combat(p->ev, p->src, p->dst, p->skill_name);
 }
 
 // [SECTION] Local feed -----------------------------------------------------------------------------
@@ -164,7 +167,7 @@ void on_local_combat_event(void* payload)
 
     if (own && !ev.is_statechange && !ev.is_buffremove) {
         const bool hit = ev.is_activation == 0 && ev.buff == 0 && ev.value < 0 && ev.dst_agent != ev.src_agent;
-        track_own_skill_cast(ev.skillid, p->skill_name, ev.is_activation, hit);
+        g_combat_sink.cast(ev.skillid, p->skill_name, ev.is_activation, hit);
     }
     if (!own_values_instant())
         return;
@@ -200,7 +203,7 @@ void on_local_combat_event(void* payload)
         }
         chosen = &dst;
     }
-    encode_combat_event(&copy, p->src, chosen, p->skill_name);
+    g_combat_sink.combat(&copy, p->src, chosen, p->skill_name);
 }
 
 // [SECTION] Join events ----------------------------------------------------------------------------
@@ -224,5 +227,5 @@ void on_agent_join_event(void* payload)
         return;
     const ArcAgent src{character, u->id, u->added, 0, 0, u->team};
     const ArcAgent dst{account, u->instance_id, u->prof, u->elite, u->self, u->subgroup};
-    encode_agent_record(&src, &dst);
+    g_combat_sink.agent(&src, &dst);
 }

@@ -18,6 +18,16 @@ constexpr uint64_t k_own_hit_window_ms = 8000;
 constexpr uint64_t k_join_replay_interval_ms = 10000;
 constexpr uint32_t k_npc_species_cap = 4096;
 
+// Where kept events go: the encoders. Tests put a recorder here to see exactly what the callbacks
+// hand on.
+struct CombatSink {
+    void (*agent)(const ArcAgent* src, const ArcAgent* dst);
+    void (*combat)(const ArcCombatEvent* ev, const ArcAgent* src, const ArcAgent* dst, const char* skill_name);
+    void (*cast)(uint32_t skill_id, const char* skill_name, uint8_t activation, bool hit);
+};
+extern CombatSink g_combat_sink;
+CombatSink default_combat_sink();
+
 void on_squad_combat_event(void* payload);
 void on_local_combat_event(void* payload);
 void on_agent_join_event(void* payload);

@@ -1,0 +1,398 @@
+// What the combat callbacks hand to the encoders: the damage test, the own-hit de-duplication between
+// the two feeds, the local feed's sign flip and destinations, joins, and the join replay.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "feed/combat_callbacks.h"
+#include "feed/forward_stream.h"
+#include "platform/clock.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+struct Seen {
+    char kind; // 'A' agent, 'E' combat, 'C' cast
+    ArcCombatEvent ev;
+    bool has_dst;
+    ArcAgent dst;
+    std::string dst_name;
+    std::string src_name;
+    uint32_t cast_skill;
+    bool cast_hit;
+};
+std::vector<Seen> g_seen;
+
+void seen_agent(const ArcAgent* src, const ArcAgent* dst)
+{
+    Seen s{};
+    s.kind = 'A';
+    s.has_dst = dst != nullptr;
+    if (dst) {
+        s.dst = *dst;
+        s.dst_name = dst->name ? dst->name : "";
+    }
+    s.src_name = src && src->name ? src->name : "";
+    if (src)
+        s.ev.src_agent = src->id;
+    g_seen.push_back(s);
+}
+
+void seen_combat(const ArcCombatEvent* ev, const ArcAgent*, const ArcAgent* dst, const char*)
+{
+    Seen s{};
+    s.kind = 'E';
+    s.ev = *ev;
+    s.has_dst = dst != nullptr;
+    if (dst) {
+        s.dst = *dst;
+        s.dst_name = dst->name ? dst->name : "(null)";
+    }
+    g_seen.push_back(s);
+}
+
+void seen_cast(uint32_t skill, const char*, uint8_t, bool hit)
+{
+    Seen s{};
+    s.kind = 'C';
+    s.cast_skill = skill;
+    s.cast_hit = hit;
+    g_seen.push_back(s);
+}
+
+std::vector<Seen> only(char kind)
+{
+    std::vector<Seen> out;
+    for (const Seen& s : g_seen)
+        if (s.kind == kind)
+            out.push_back(s);
+    return out;
+}
+
+size_t count(char kind)
+{
+    size_t n = 0;
+    for (const Seen& s : g_seen)
+        n += s.kind == kind;
+    return n;
+}
+
+constexpr uint64_t k_self = 2001;
+constexpr uint64_t k_boss = 9001;
+
+// The add-on loaded, with a recorder in place of the encoders.
+class CombatCallbacks : public LoadedAddon {
+protected:
+    void SetUp() override
+    {
+        LoadedAddon::SetUp();
+        load();
+        g_seen.clear();
+        g_combat_sink = {seen_agent, seen_combat, seen_cast};
+        g_settings.inst = 1;
+        g_self_agent_id = 0;
+        g_last_local_hit_ms = 0;
+        g_tracked_agent_count = 1; // a squad member is known: no replay requests in these tests
+    }
+    void TearDown() override
+    {
+        g_combat_sink = default_combat_sink();
+        g_tracked_agent_count = 0;
+        LoadedAddon::TearDown();
+    }
+
+    ArcAgent self_src = player_agent(k_self, true);
+    ArcAgent boss = npc_agent(k_boss);
+
+    void squad(const ArcCombatEvent& ev, const ArcAgent* src, const ArcAgent* dst, const char* name = "Skill")
+    {
+        ArcCombatPayload p{&ev, src, dst, name};
+        on_squad_combat_event(&p);
+    }
+    void local(const ArcCombatEvent& ev, const ArcAgent* src, const ArcAgent* dst, const char* name = "Skill")
+    {
+        ArcCombatPayload p{&ev, src, dst, name};
+        on_local_combat_event(&p);
+    }
+    ArcCombatEvent own_strike(int32_t value) { return EventBuilder().from(k_self).to(k_boss).value(value).skill(5).build(); }
+};
+
+} // namespace
+
+TEST(DamageHit, Table)
+{
+    struct Case {
+        const char* what;
+        ArcCombatEvent ev;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"normal strike", EventBuilder().value(100).result(0).build(), true},
+        {"critical", EventBuilder().value(100).result(1).build(), true},
+        {"glancing", EventBuilder().value(100).result(2).build(), true},
+        {"block", EventBuilder().value(100).result(3).build(), false},
+        {"evade", EventBuilder().value(100).result(4).build(), false},
+        {"interrupt", EventBuilder().value(100).result(5).build(), true},
+        {"absorb", EventBuilder().value(100).result(6).build(), false},
+        {"blind", EventBuilder().value(100).result(7).build(), false},
+        {"killing blow", EventBuilder().value(100).result(8).build(), true},
+        {"downed", EventBuilder().value(100).result(9).build(), true},
+        {"breakbar", EventBuilder().value(100).result(10).build(), false},
+        {"result above the table", EventBuilder().value(100).result(40).build(), false},
+        {"zero strike", EventBuilder().value(0).build(), false},
+        {"negative strike", EventBuilder().value(-100).build(), false},
+        {"condition tick", EventBuilder().buff(1).buff_dmg(50).build(), true},
+        {"tick with value set (a buff application)", EventBuilder().buff(1).buff_dmg(50).value(3000).build(), false},
+        {"tick of zero", EventBuilder().buff(1).buff_dmg(0).build(), false},
+        {"state change", EventBuilder().value(100).statechange(8).build(), false},
+        {"activation", EventBuilder().value(100).activation(1).build(), false},
+        {"buff removal", EventBuilder().buff(1).buff_dmg(50).buffremove(1).build(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(is_damage_hit(c.ev), c.hit) << c.what;
+}
+
+TEST_F(CombatCallbacks, SquadCopyOfAnOwnHitIsDroppedForEightSeconds)
+{
+    local(own_strike(-1200), &self_src, &boss);
+    ASSERT_EQ(count('E'), 1u);
+    struct Step {
+        uint64_t after_ms;
+        bool inst;
+        bool forwarded;
+    };
+    const Step steps[] = {{0, true, false}, {7999, true, false}, {8000, true, true}, {0, false, true}, {7999, false, true}};
+    for (const Step& s : steps) {
+        g_seen.clear();
+        g_settings.inst = s.inst;
+        g_last_local_hit_ms = platform::tick_ms64();
+        platform::manual_clock().advance(s.after_ms);
+        squad(own_strike(1200), &self_src, &boss);
+        EXPECT_EQ(count('E'), s.forwarded ? 1u : 0u) << "after " << s.after_ms << " ms, inst " << s.inst;
+    }
+}
+
+TEST_F(CombatCallbacks, NonDamageEventsOfTheLocalPlayerAlwaysPassTheSquadFeed)
+{
+    local(own_strike(-1200), &self_src, &boss);
+    const ArcCombatEvent events[] = {
+        EventBuilder().from(k_self).to(k_self).buff(1).value(3000).skill(740).build(), // boon application
+        EventBuilder().from(k_self).statechange(1).build(),
+        EventBuilder().from(k_self).to(k_boss).value(500).result(3).build(),
+        EventBuilder().from(k_self).to(k_boss).value(500).result(10).build(),
+        EventBuilder().from(k_self).to(k_boss).value(0).build(),
+    };
+    g_seen.clear();
+    for (const ArcCombatEvent& ev : events)
+        squad(ev, &self_src, &boss);
+    EXPECT_EQ(count('E'), std::size(events));
+}
+
+TEST_F(CombatCallbacks, LocalFeedStrikeArrivesPositiveAndTheSquadCopyIsDropped)
+{
+    local(own_strike(-1200), &self_src, &boss);
+    ASSERT_EQ(count('E'), 1u);
+    EXPECT_EQ(+only('E')[0].ev.value, 1200);
+    EXPECT_EQ(g_self_agent_id.load(), k_self);
+    EXPECT_EQ(g_last_local_hit_ms.load(), platform::tick_ms64());
+
+    ArcCombatEvent tick = EventBuilder().from(k_self).to(k_boss).buff(1).buff_dmg(-300).skill(736).build();
+    local(tick, &self_src, &boss);
+    ASSERT_EQ(count('E'), 2u);
+    EXPECT_EQ(+only('E')[1].ev.buff_dmg, 300);
+    EXPECT_EQ(+only('E')[1].ev.value, 0);
+
+    squad(own_strike(1200), &self_src, &boss);
+    EXPECT_EQ(count('E'), 2u);
+}
+
+TEST_F(CombatCallbacks, LocalFeedDestinationChoice)
+{
+    // The squad feed teaches the species of an NPC the local feed later names without an NPC agent.
+    ArcAgent ally = player_agent(3001);
+    ArcCombatEvent teach = EventBuilder().from(3001).to(9100).value(10).build();
+    ArcAgent npc = npc_agent(9100, 16199, "Golem");
+    squad(teach, &ally, &npc);
+    g_seen.clear();
+
+    ArcAgent as_player{"Golem", 9100, 0, 0, 0, 0};
+    ArcCombatEvent known = EventBuilder().from(k_self).to(9100).value(-50).build();
+    local(known, &self_src, &as_player);
+    ASSERT_EQ(count('E'), 1u);
+    EXPECT_EQ(only('E').back().dst.prof, 16199u);
+    EXPECT_EQ(only('E').back().dst.elite, k_arc_non_player);
+    EXPECT_EQ(only('E').back().dst_name, "Golem");
+
+    ArcAgent friend_player = player_agent(3002);
+    local(EventBuilder().from(k_self).to(3002).value(-50).build(), &self_src, &friend_player);
+    EXPECT_EQ(count('E'), 1u) << "an own hit on a player is not forwarded";
+
+    local(EventBuilder().from(k_self).to(9200).value(-50).iff(1).build(), &self_src, nullptr);
+    ASSERT_EQ(count('E'), 2u);
+    EXPECT_EQ(only('E').back().dst.prof, 0u);
+    EXPECT_EQ(only('E').back().dst_name, "(null)");
+
+    local(EventBuilder().from(k_self).to(9300).value(-50).iff(0).build(), &self_src, nullptr);
+    EXPECT_EQ(count('E'), 2u) << "no destination, not a foe";
+
+    local(EventBuilder().from(k_self).to(k_boss).value(-50).build(), &self_src, &boss);
+    EXPECT_EQ(count('E'), 3u) << "an NPC destination is used as it is";
+}
+
+TEST_F(CombatCallbacks, LocalFeedOnlyFeedsCastsWithInstantValuesOff)
+{
+    g_settings.inst = 0;
+    local(own_strike(-1200), &self_src, &boss);
+    EXPECT_EQ(count('E'), 0u);
+    ASSERT_EQ(count('C'), 1u);
+    EXPECT_TRUE(g_seen[0].cast_hit);
+
+    g_seen.clear();
+    local(EventBuilder().from(k_self).to(k_boss).skill(5).activation(1).build(), &self_src, &boss);
+    local(EventBuilder().from(k_self).statechange(1).build(), &self_src, nullptr);
+    ASSERT_EQ(count('C'), 1u) << "state changes never reach the cast history";
+    EXPECT_FALSE(g_seen[0].cast_hit);
+}
+
+TEST_F(CombatCallbacks, LocalFeedIgnoresWhatIsNotAnOwnDamageHit)
+{
+    ArcAgent other = player_agent(3001, false);
+    const struct {
+        const char* what;
+        ArcCombatEvent ev;
+        const ArcAgent* src;
+    } cases[] = {
+        {"not the local player", EventBuilder().from(3001).to(k_boss).value(-100).build(), &other},
+        {"positive strike", EventBuilder().from(k_self).to(k_boss).value(100).build(), &self_src},
+        {"on itself", EventBuilder().from(k_self).to(k_self).value(-100).build(), &self_src},
+        {"tick with value", EventBuilder().from(k_self).to(k_boss).buff(1).buff_dmg(-5).value(10).build(), &self_src},
+        {"activation", EventBuilder().from(k_self).to(k_boss).value(-100).activation(1).build(), &self_src},
+        {"removal", EventBuilder().from(k_self).to(k_boss).value(-100).buffremove(1).build(), &self_src},
+    };
+    for (const auto& c : cases) {
+        g_seen.clear();
+        local(c.ev, c.src, &boss);
+        EXPECT_EQ(count('E'), 0u) << c.what;
+    }
+    ArcCombatPayload notification{nullptr, &self_src, &boss, nullptr};
+    on_local_combat_event(&notification);
+    on_local_combat_event(nullptr);
+    EXPECT_EQ(count('A'), 0u);
+}
+
+TEST_F(CombatCallbacks, AgentNotificationsAreAllEncoded)
+{
+    ArcAgent src{"Char", 2001, 1, 0, 0, 0};
+    ArcAgent dst{"acc.1234", 101, 1, 62, 1, 2};
+    ArcCombatPayload add{nullptr, &src, &dst, nullptr};
+    on_squad_combat_event(&add);
+    ArcAgent target{"Boss", 9001, 1, 5, 0, 0};
+    ArcCombatPayload target_change{nullptr, &target, nullptr, nullptr};
+    on_squad_combat_event(&target_change);
+    ASSERT_EQ(count('A'), 2u);
+    EXPECT_EQ(g_seen[0].dst_name, "acc.1234");
+    EXPECT_FALSE(g_seen[1].has_dst);
+    EXPECT_EQ(g_arcdps_seen.load(), 1);
+    EXPECT_EQ(g_arcdps_present.load(), 1);
+}
+
+TEST_F(CombatCallbacks, JoinPayloads)
+{
+    auto join = [] {
+        ArcAgentUpdate u{};
+        std::strcpy(u.account, "acc.1234");
+        std::strcpy(u.character, "Char Name");
+        u.id = 2001;
+        u.instance_id = 101;
+        u.added = 1;
+        u.self = 1;
+        u.prof = 6;
+        u.elite = 56;
+        u.team = 7;
+        u.subgroup = 3;
+        return u;
+    };
+    ArcAgentUpdate good = join();
+    on_agent_join_event(&good);
+    ASSERT_EQ(count('A'), 1u);
+    EXPECT_EQ(g_seen[0].src_name, "Char Name");
+    EXPECT_EQ(g_seen[0].dst_name, "acc.1234");
+    EXPECT_EQ(g_seen[0].dst.id, 101u);
+    EXPECT_EQ(g_seen[0].dst.prof, 6u);
+    EXPECT_EQ(g_seen[0].dst.elite, 56u);
+    EXPECT_EQ(g_seen[0].dst.team, 3u);
+
+    ArcAgentUpdate full = join();
+    std::memset(full.character, 'x', 64);
+    g_seen.clear();
+    on_agent_join_event(&full);
+    ASSERT_EQ(count('A'), 1u);
+    EXPECT_EQ(g_seen[0].src_name, std::string(64, 'x'));
+
+    ArcAgentUpdate bad[5] = {join(), join(), join(), join(), join()};
+    bad[0].account[0] = 0;
+    bad[1].character[0] = 0;
+    bad[2].added = 0;
+    bad[3].target = 1;
+    bad[4].id = 0;
+    g_seen.clear();
+    for (ArcAgentUpdate& u : bad)
+        on_agent_join_event(&u);
+    on_agent_join_event(nullptr);
+    EXPECT_EQ(count('A'), 0u);
+    EXPECT_EQ(g_join_callbacks_in_flight.load(), 0);
+}
+
+TEST_F(CombatCallbacks, NpcSpeciesMapStopsAtItsCap)
+{
+    ArcAgent ally = player_agent(3001);
+    const size_t start = npc_species_count();
+    for (uint64_t id = 1; npc_species_count() < k_npc_species_cap; ++id) {
+        ArcAgent npc = npc_agent(100000 + id, 7);
+        squad(EventBuilder().from(3001).to(100000 + id).value(1).build(), &ally, &npc);
+    }
+    EXPECT_GE(k_npc_species_cap, start);
+    uint64_t packed = 0;
+    ASSERT_TRUE(find_npc_species(100001, packed));
+    EXPECT_EQ(packed >> 32, 7u);
+    ArcAgent changed = npc_agent(100001, 99);
+    squad(EventBuilder().from(3001).to(100001).value(1).build(), &ally, &changed);
+    ArcAgent fresh = npc_agent(999999999, 5);
+    squad(EventBuilder().from(3001).to(999999999).value(1).build(), &ally, &fresh);
+    EXPECT_EQ(npc_species_count(), k_npc_species_cap);
+    ASSERT_TRUE(find_npc_species(100001, packed));
+    EXPECT_EQ(packed >> 32, 7u) << "a full map no longer updates";
+    EXPECT_FALSE(find_npc_species(999999999, packed));
+}
+
+TEST_F(CombatCallbacks, JoinReplayAtMostEveryTenSecondsWhileNoSquadMemberIsKnown)
+{
+    g_tracked_agent_count = 0;
+    auto replays = [&] {
+        size_t n = 0;
+        for (const std::string& c : test_loader_calls(loader))
+            n += c == "event_raise EV_REPLAY_ARCDPS_SQUAD_JOIN null";
+        return n;
+    };
+    const size_t at_load = replays();
+    ASSERT_EQ(at_load, 1u);
+    ArcAgent ally = player_agent(3001);
+    const ArcCombatEvent ev = EventBuilder().from(3001).to(k_boss).value(1).build();
+    squad(ev, &ally, &boss);
+    EXPECT_EQ(replays(), 1u) << "within 10 s of the load's request";
+    platform::manual_clock().advance(9999);
+    squad(ev, &ally, &boss);
+    EXPECT_EQ(replays(), 1u);
+    platform::manual_clock().advance(1);
+    squad(ev, &ally, &boss);
+    squad(ev, &ally, &boss);
+    EXPECT_EQ(replays(), 2u);
+    EXPECT_EQ(count('E'), 4u) << "the events themselves are processed regardless";
+    g_tracked_agent_count = 1;
+    platform::manual_clock().advance(60000);
+    squad(ev, &ally, &boss);
+    EXPECT_EQ(replays(), 2u) << "no requests once a squad member is cached";
+}
