@@ -24,7 +24,6 @@ int32_t g_ui_language_chinese = -1;
 // PROVISIONAL until the model and the language setting exist.
 struct ProvisionalModel { std::map<std::string, std::string, std::less<>> label_overrides; bool ui_non_german = false; };
 static ProvisionalModel g_live_view;
-static int32_t provisional_lang = 0;
 
 static int32_t g_chinese_font_forced = -1;
 
@@ -48,7 +47,7 @@ static bool windows_language_is_chinese()
 
 static bool chinese_wanted()
 {
-    const int32_t lang = provisional_lang;
+    const int32_t lang = g_settings.lang;
     if (lang != 3 && lang != 0) return false;
     // The font test comes first so that the Windows language is only asked when it can matter.
     if (!chinese_font_active()) return false;
