@@ -1,0 +1,33 @@
+// [SECTION] Aggregates
+//
+// "Trash" aggregates and the overall total hold the sums of several fights. Merging lays the merged
+// fights' seconds and deaths end to end and marks the target species of a merged boss fight with
+// bit 31 in every species key. An aggregate only grows. All under the engine lock.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "feed/fight_record.h"
+
+struct LiveEngine;
+
+// [SECTION] Aggregates ------------------------------------------------------------------------------
+
+FightPtr create_aggregate_fight(int32_t kind, int64_t time, const std::string& name);
+
+// Adds fight (plain or itself an aggregate) into aggregate; fight is left unchanged.
+void merge_fight_into(const LiveEngine& engine, FightRecord& aggregate, const FightRecord& fight);
+
+// What one merge needs to know about the merged fight.
+struct MergeContext {
+    bool plain = false;       // the merged fight is a plain fight
+    uint32_t boss_target = 0; // its target species when it is a plain boss fight, else 0
+    int64_t second_offset = 0; // the aggregate's seconds before this merge
+};
+
+inline uint32_t mark_species_key(const MergeContext& m, uint32_t key)
+{
+    return (m.plain && m.boss_target != 0 && key == m.boss_target) ? (key | k_boss_species_bit) : key;
+}
+
+void merge_agent_stats(PlayerDamage& dst, const PlayerDamage& src, const MergeContext& m);

@@ -1,0 +1,229 @@
+// [SECTION] Fight start and end
+// [SECTION] Log rules
+// [SECTION] Targets and names
+// [SECTION] Damage sets
+#include "feed/fight_lifecycle.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "feed/fight_aggregate.h"
+#include "feed/live_engine.h"
+#include "feed/live_engine_hooks.h"
+
+// [SECTION] Fight start and end ---------------------------------------------------------------------
+
+void invalidate_total_view(LiveEngine& engine)
+{
+    destroy_fight(engine.total_view);
+    engine.total_view_invalid = 1;
+}
+
+uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint64_t owner)
+{
+    if (engine.current_fight) {
+        const FightRecord& f = *engine.current_fight;
+        if (t > f.end && t - f.end > idle_timeout_ms(engine))
+            close_current_fight(engine);
+    }
+    if (!engine.current_fight) {
+        prune_condition_trackers(engine, t);
+        if (engine.overall_total && engine.segment_gap_ms != 0 && t > engine.overall_total->end &&
+            t - engine.overall_total->end > engine.segment_gap_ms)
+            destroy_fight(engine.overall_total);
+        invalidate_total_view(engine);
+        auto f = std::make_unique<FightRecord>();
+        f->start = f->end = f->buff_time = t;
+        f->target_species = engine.log_target_species;
+        f->last_hit_tick = now_ms;
+        f->boss = engine.log_running;
+        f->combat_start = find_combat_start(engine, t);
+        f->roster.reserve(engine.agents.size());
+        for (const auto& [id, info] : engine.agents)
+            if (!engine.left_agents.count(id))
+                f->roster.insert(id);
+        engine.current_fight = std::move(f);
+    }
+    FightRecord& f = *engine.current_fight;
+    if (t > f.end) {
+        f.end = t;
+        f.last_hit_tick = now_ms;
+    }
+    return get_player_position(f, owner);
+}
+
+void close_current_fight(LiveEngine& engine)
+{
+    invalidate_total_view(engine);
+    if (!engine.current_fight)
+        return;
+    {
+        const FightRecord& running = *engine.current_fight;
+        prune_condition_trackers(engine, running.end > running.buff_time ? running.end : running.buff_time);
+    }
+    FightPtr f = std::move(engine.current_fight);
+    engine.last_fight_end = f->end;
+    engine.last_fight_end_known = 1;
+    f->name = get_fight_name(engine, *f, get_fight_target_id(engine, *f));
+    f->closed = 1;
+
+    const int64_t duration = f->kind == k_fight_plain ? f->end - f->start : f->duration_sum;
+    if (duration < k_min_kept_fight_ms || f->players.empty()) {
+        destroy_fight(f);
+        return;
+    }
+    engine.fights_closed += 1;
+
+    if (!engine.overall_total)
+        engine.overall_total = create_aggregate_fight(k_fight_total, f->start, "Gesamt");
+    merge_fight_into(engine, *engine.overall_total, *f);
+
+    auto& history = engine.fight_history;
+    const FightRecord* h = history.empty() ? nullptr : history.front().get();
+    const bool gap_exceeded =
+        engine.segment_gap_ms != 0 && h && h->end < f->start && f->start - h->end > engine.segment_gap_ms;
+    if (engine.merge_trash && !f->boss && h && !h->boss && (h->kind == k_fight_plain || h->kind == k_fight_trash) &&
+        !gap_exceeded) {
+        FightPtr& front = history.front();
+        if (h->kind == k_fight_plain) {
+            FightPtr g = create_aggregate_fight(k_fight_trash, h->start, "Trash");
+            merge_fight_into(engine, *g, *h);
+            front = std::move(g); // frees the plain fight
+        }
+        if (FightRecord* trash = front.get())
+            merge_fight_into(engine, *trash, *f);
+        destroy_fight(f);
+        return;
+    }
+    history.push_back(std::move(f));
+    std::rotate(history.begin(), history.end() - 1, history.end()); // newest first
+    while (history.size() > k_fight_history_cap) {
+        destroy_fight(history.back());
+        history.pop_back();
+    }
+}
+
+void close_idle_fight(LiveEngine& engine, int64_t now_ms)
+{
+    if (!engine.current_fight)
+        return;
+    const int64_t last = engine.current_fight->last_hit_tick;
+    if (now_ms > last && now_ms - last > idle_timeout_ms(engine)) {
+        close_current_fight(engine);
+        engine.log_running = 0;
+    }
+}
+
+// [SECTION] Log rules -------------------------------------------------------------------------------
+
+void on_log_start(LiveEngine& engine, int64_t t, int32_t species)
+{
+    if (engine.current_fight) {
+        FightRecord& f = *engine.current_fight;
+        if (t > f.end && t - f.end > k_idle_timeout_ms) {
+            close_current_fight(engine);
+        } else if (f.boss || t <= f.start || t - f.start <= 1000) {
+            f.boss = 1;
+            if (f.target_species == 0)
+                f.target_species = species;
+        } else {
+            // The fight began well before the log: it was trash before the encounter.
+            close_current_fight(engine);
+        }
+    }
+    engine.log_running = 1;
+    engine.log_target_species = species;
+}
+
+void on_log_end(LiveEngine& engine)
+{
+    close_current_fight(engine);
+    engine.log_target_species = 0;
+    engine.log_running = 0;
+}
+
+// [SECTION] Targets and names -----------------------------------------------------------------------
+
+const IndexedSum32& species_damage_with_barrier(const LiveEngine& engine, const FightRecord& fight)
+{
+    return engine.damage_sets_swapped ? fight.species_damage_no_barrier : fight.species_damage;
+}
+
+const IndexedSum64& agent_damage_with_barrier(const LiveEngine& engine, const FightRecord& fight)
+{
+    return engine.damage_sets_swapped ? fight.agent_damage_no_barrier : fight.agent_damage;
+}
+
+int32_t get_fight_target_id(const LiveEngine& engine, const FightRecord& fight)
+{
+    const IndexedSum32& species = species_damage_with_barrier(engine, fight);
+    if (fight.target_species != 0 && indexed_sum_has(species, uint32_t(fight.target_species)))
+        return fight.target_species;
+    const IndexedSum32::Entry* best = nullptr;
+    for (const auto& e : species.entries)
+        if (!best || e.sum > best->sum)
+            best = &e;
+    return best ? int32_t(best->key) : 0;
+}
+
+std::string get_fight_name(const LiveEngine& engine, const FightRecord& fight, int32_t target)
+{
+    if (fight.closed)
+        return fight.name;
+    if (target != 0) {
+        auto it = engine.species_names.find(uint32_t(target));
+        if (it != engine.species_names.end() && !it->second.empty())
+            return it->second;
+    }
+    const IndexedSum64::Entry* best = nullptr;
+    for (const auto& e : agent_damage_with_barrier(engine, fight).entries)
+        if (!best || e.sum > best->sum)
+            best = &e;
+    if (best) {
+        auto it = engine.npc_names.find(best->key);
+        if (it != engine.npc_names.end() && !it->second.name.empty())
+            return it->second.name;
+    }
+    return "Kampf";
+}
+
+uint64_t find_main_target_agent(const LiveEngine& engine, const FightRecord& fight)
+{
+    const int32_t t = get_fight_target_id(engine, fight);
+    if (t == 0)
+        return 0;
+    const IndexedSum64::Entry* best = nullptr;
+    for (const auto& e : agent_damage_with_barrier(engine, fight).entries) {
+        auto it = engine.npc_names.find(e.key);
+        if (it == engine.npc_names.end() || it->second.species != t)
+            continue;
+        if (!best || e.sum > best->sum)
+            best = &e;
+    }
+    return best ? best->key : 0;
+}
+
+// [SECTION] Damage sets -----------------------------------------------------------------------------
+
+void swap_damage_sets(LiveEngine& engine)
+{
+    FightRecord* seen[k_fight_history_cap + 8];
+    size_t n = 0;
+    auto swap_one = [&](FightRecord* f) {
+        if (!f)
+            return;
+        for (size_t i = 0; i < n; ++i)
+            if (seen[i] == f)
+                return;
+        if (n < sizeof seen / sizeof seen[0])
+            seen[n++] = f;
+        std::swap(f->players, f->players_no_barrier);
+        std::swap(f->species_damage, f->species_damage_no_barrier);
+        std::swap(f->agent_damage, f->agent_damage_no_barrier);
+    };
+    swap_one(engine.current_fight.get());
+    swap_one(engine.overall_total.get());
+    swap_one(engine.total_view.get());
+    for (auto& f : engine.fight_history)
+        swap_one(f.get());
+}

@@ -1,0 +1,317 @@
+// Fight lifecycle: the keep test, the "Trash" rule, the segment gap, the history cap, the log rules,
+// the idle end and the fight names.
+#include "feed/fight_lifecycle.h"
+#include "tests/feed/record_builder.h"
+
+namespace {
+
+class Lifecycle : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        feed(squad_add(k_p1));
+        feed(squad_add(k_p2));
+    }
+    void log_start(uint64_t t, uint32_t species = k_boss_species) { feed(Combat().at(t).from(species).state(9)); }
+    void log_end(uint64_t t) { feed(Combat().at(t).state(10)); }
+};
+
+TEST_F(Lifecycle, KeepTestAtThreeSeconds)
+{
+    struct Case {
+        uint64_t length;
+        bool kept;
+    };
+    for (const Case c : {Case{2999, false}, Case{3000, true}}) {
+        reset_live_engine();
+        const int64_t closed_before = engine().fights_closed;
+        fight(100000, 100000 + c.length);
+        idle_out();
+        EXPECT_FALSE(running());
+        EXPECT_EQ(history_size(), c.kept ? 1u : 0u) << c.length;
+        EXPECT_EQ(bool(engine().overall_total), c.kept) << c.length;
+        EXPECT_EQ(engine().fights_closed - closed_before, c.kept ? 1 : 0) << c.length;
+        // The end is known either way: the next fight's combat start may not reach behind it.
+        EXPECT_EQ(engine().last_fight_end, int64_t(100000 + c.length));
+    }
+}
+
+TEST_F(Lifecycle, IdleEndRunsOnTheTickAfterEveryRecord)
+{
+    strike(100000, k_p1, 100);
+    advance(8000);
+    feed(skill_name_record(1, "x"));
+    EXPECT_TRUE(running());
+    advance(1);
+    feed(Bytes{'H', 2, 29, 0, 0, 0, 0, 0, 0, 0, 0}); // a skipped record still runs the idle test
+    EXPECT_FALSE(running());
+}
+
+TEST_F(Lifecycle, AHitPastTheTimeoutInEventTimeStartsANewFight)
+{
+    fight(100000, 104000);
+    // The ticks say nothing passed, the event times say 8001 ms.
+    strike(112001, k_p1, 100);
+    ASSERT_TRUE(running());
+    EXPECT_EQ(running()->start, 112001);
+    EXPECT_EQ(history_size(), 1u);
+}
+
+TEST_F(Lifecycle, OlderHitsLeaveTheEndAlone)
+{
+    strike(100000, k_p1, 100);
+    const int64_t first_tick = running()->last_hit_tick;
+    advance(500);
+    strike(99000, k_p1, 100);
+    EXPECT_EQ(running()->end, 100000);
+    EXPECT_EQ(running()->last_hit_tick, first_tick);
+    EXPECT_EQ(running()->players[0].total, 200);
+}
+
+TEST_F(Lifecycle, TrashMergesOneToThree)
+{
+    engine().segment_gap_ms = 1800000;
+    fight(100000, 105000);
+    idle_out();
+    ASSERT_EQ(history_size(), 1u);
+    EXPECT_EQ(history(0).kind, k_fight_plain);
+
+    fight(125000, 130000);
+    idle_out();
+    ASSERT_EQ(history_size(), 1u);
+    EXPECT_EQ(history(0).kind, k_fight_trash);
+    EXPECT_EQ(history(0).name, "Trash");
+    EXPECT_EQ(history(0).merged_count, 2);
+    EXPECT_EQ(history(0).start, 100000);
+    EXPECT_EQ(history(0).end, 130000);
+
+    fight(150000, 155000);
+    idle_out();
+    ASSERT_EQ(history_size(), 1u);
+    EXPECT_EQ(history(0).merged_count, 3);
+    EXPECT_EQ(history(0).players[0].total, 600);
+
+    ASSERT_TRUE(engine().overall_total);
+    EXPECT_EQ(engine().overall_total->name, "Gesamt");
+    EXPECT_EQ(engine().overall_total->merged_count, 3);
+    EXPECT_EQ(engine().overall_total->start, 100000);
+    EXPECT_EQ(engine().fights_closed, 3);
+}
+
+TEST_F(Lifecycle, WithoutTrashMergeEveryFightIsItsOwnEntry)
+{
+    engine().merge_trash = 0;
+    fight(100000, 105000);
+    idle_out();
+    fight(125000, 130000);
+    idle_out();
+    ASSERT_EQ(history_size(), 2u);
+    EXPECT_EQ(history(0).start, 125000); // newest first
+}
+
+TEST_F(Lifecycle, SegmentGap)
+{
+    engine().segment_gap_ms = 60000;
+    fight(100000, 105000);
+    idle_out();
+    // 61 s after the previous entry's end (and the overall total's end).
+    fight(166000, 170000);
+    ASSERT_TRUE(running());
+    EXPECT_FALSE(engine().overall_total); // dropped at the fight start
+    idle_out();
+    ASSERT_EQ(history_size(), 2u);
+    EXPECT_EQ(history(0).kind, k_fight_plain);
+    EXPECT_EQ(history(1).kind, k_fight_plain);
+    ASSERT_TRUE(engine().overall_total);
+    EXPECT_EQ(engine().overall_total->merged_count, 1);
+    EXPECT_EQ(engine().overall_total->start, 166000);
+
+    // 60 s after: merged into trash, and the total goes on.
+    fight(230000, 234000);
+    idle_out();
+    ASSERT_EQ(history_size(), 2u);
+    EXPECT_EQ(history(0).kind, k_fight_trash);
+    EXPECT_EQ(engine().overall_total->merged_count, 2);
+
+    // Gap 0: never exceeded.
+    engine().segment_gap_ms = 0;
+    fight(9000000, 9004000);
+    idle_out();
+    EXPECT_EQ(history(0).merged_count, 3);
+    EXPECT_EQ(engine().overall_total->merged_count, 3);
+}
+
+TEST_F(Lifecycle, BossFightsStayOutOfTrash)
+{
+    fight(100000, 105000);
+    idle_out();
+    log_start(120000);
+    fight(120500, 130000);
+    log_end(130500);
+    ASSERT_EQ(history_size(), 2u);
+    EXPECT_EQ(history(0).boss, 1);
+    EXPECT_EQ(history(0).kind, k_fight_plain);
+    // A non-boss fight after the boss fight is inserted on its own.
+    fight(140000, 145000);
+    idle_out();
+    ASSERT_EQ(history_size(), 3u);
+    EXPECT_EQ(history(0).kind, k_fight_plain);
+    EXPECT_EQ(history(1).boss, 1);
+}
+
+TEST_F(Lifecycle, HistoryHoldsFifteen)
+{
+    engine().merge_trash = 0;
+    for (uint64_t i = 0; i < 16; ++i) {
+        fight(100000 + i * 20000, 104000 + i * 20000);
+        idle_out();
+    }
+    ASSERT_EQ(history_size(), 15u);
+    EXPECT_EQ(history(0).start, int64_t(100000 + 15 * 20000));
+    EXPECT_EQ(history(14).start, int64_t(100000 + 1 * 20000));
+    EXPECT_EQ(engine().overall_total->merged_count, 16);
+}
+
+TEST_F(Lifecycle, LogStartAfterTheFirstHit)
+{
+    struct Case {
+        uint64_t after;
+        bool same_fight_is_boss;
+    };
+    for (const Case c : {Case{900, true}, Case{1000, true}, Case{1100, false}}) {
+        reset_live_engine();
+        log_end(1); // clears the log state of the previous case
+        strike(100000, k_p1, 100);
+        log_start(100000 + c.after);
+        EXPECT_EQ(engine().log_running, 1);
+        EXPECT_EQ(engine().log_target_species, int32_t(k_boss_species));
+        if (c.same_fight_is_boss) {
+            ASSERT_TRUE(running()) << c.after;
+            EXPECT_EQ(running()->boss, 1);
+            EXPECT_EQ(running()->start, 100000);
+            EXPECT_EQ(running()->target_species, int32_t(k_boss_species));
+        } else {
+            EXPECT_FALSE(running()) << c.after;
+            strike(100000 + c.after + 10, k_p1, 100);
+            ASSERT_TRUE(running());
+            EXPECT_EQ(running()->boss, 1);
+            EXPECT_EQ(running()->target_species, int32_t(k_boss_species));
+        }
+    }
+}
+
+TEST_F(Lifecycle, LogStartLongAfterTheLastHitClosesFirst)
+{
+    fight(100000, 104000);
+    log_start(112001);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(history_size(), 1u);
+    EXPECT_EQ(history(0).boss, 0);
+}
+
+TEST_F(Lifecycle, IdleTimeoutWhileALogRuns)
+{
+    log_start(99000);
+    strike(100000, k_p1, 100);
+    advance(60000);
+    feed(skill_name_record(1, "x"));
+    EXPECT_TRUE(running());
+    advance(30000);
+    feed(skill_name_record(1, "x"));
+    EXPECT_TRUE(running()); // 90000 is not more than 90000
+    advance(1);
+    feed(skill_name_record(1, "x"));
+    EXPECT_FALSE(running());
+    EXPECT_EQ(engine().log_running, 0);
+    EXPECT_EQ(engine().log_target_species, int32_t(k_boss_species)); // only a log end clears it
+}
+
+TEST_F(Lifecycle, LogEndClosesTheFight)
+{
+    log_start(99000);
+    fight(100000, 110000);
+    log_end(110500);
+    EXPECT_FALSE(running());
+    EXPECT_EQ(engine().log_running, 0);
+    EXPECT_EQ(engine().log_target_species, 0);
+    ASSERT_EQ(history_size(), 1u);
+    EXPECT_EQ(history(0).boss, 1);
+}
+
+TEST_F(Lifecycle, FightNames)
+{
+    // Nothing known: "Kampf".
+    fight(100000, 104000, k_p1, k_boss, k_boss_species);
+    idle_out();
+    EXPECT_EQ(history(0).name, "Kampf");
+    EXPECT_EQ(history(0).closed, 1);
+
+    // The NPC that took the most damage, by its own name.
+    engine().merge_trash = 0;
+    feed(npc_name_record(k_add, k_add_species, "Add"));
+    strike(200000, k_p1, 100, k_boss, k_boss_species);
+    strike(200100, k_p1, 500, k_add, k_add_species);
+    advance(4000);
+    strike(204100, k_p1, 1, k_boss, k_boss_species);
+    const FightRecord& f = *running();
+    EXPECT_EQ(get_fight_target_id(engine(), f), int32_t(k_add_species));
+    EXPECT_EQ(get_fight_name(engine(), f, get_fight_target_id(engine(), f)), "Add");
+    EXPECT_EQ(find_main_target_agent(engine(), f), k_add);
+    idle_out();
+    EXPECT_EQ(history(0).name, "Add");
+
+    // The log target wins over the most damaged species once it took damage.
+    feed(npc_name_record(k_boss, k_boss_species, "Wächter"));
+    log_start(299500);
+    strike(300000, k_p1, 10, k_boss, k_boss_species);
+    strike(300100, k_p1, 500, k_add, k_add_species);
+    EXPECT_EQ(get_fight_target_id(engine(), *running()), int32_t(k_boss_species));
+    EXPECT_EQ(get_fight_name(engine(), *running(), int32_t(k_boss_species)), "Wächter");
+    // A closed record keeps its stored name.
+    FightRecord closed;
+    closed.closed = 1;
+    closed.name = "Fest";
+    EXPECT_EQ(get_fight_name(engine(), closed, int32_t(k_boss_species)), "Fest");
+}
+
+TEST_F(Lifecycle, FightStartTakesLogStateRosterAndCombatStart)
+{
+    feed(Combat().at(95000).from(k_p1).state(1));
+    log_start(99500, 4242);
+    strike(100000, k_p1, 100);
+    const FightRecord& f = *running();
+    EXPECT_EQ(f.start, 100000);
+    EXPECT_EQ(f.end, 100000);
+    EXPECT_EQ(f.buff_time, 100000);
+    EXPECT_EQ(f.boss, 1);
+    EXPECT_EQ(f.target_species, 4242);
+    EXPECT_EQ(f.combat_start, 95000);
+    EXPECT_EQ(f.last_hit_tick, int64_t(tick));
+    EXPECT_EQ(f.merged_count, 1);
+    EXPECT_EQ(f.roster.size(), 2u);
+}
+
+TEST_F(Lifecycle, NonSquadEventsNeverStartAFight)
+{
+    feed(Combat().at(1000).from(k_boss).to_player(k_p1).val(100));
+    feed(Combat().at(1000).from(k_p1).to_player(k_p2).val(100));
+    feed(Combat().at(1000).from(k_p1).state(4));
+    feed(Combat().at(1000).from(9999).to_npc(k_boss).val(100));
+    EXPECT_FALSE(running());
+}
+
+TEST_F(Lifecycle, ClosingFreesTheCachedTotalView)
+{
+    fight(100000, 104000);
+    engine().total_view = std::make_unique<FightRecord>();
+    engine().total_view_invalid = 0;
+    close_current_fight(engine());
+    EXPECT_FALSE(engine().total_view);
+    EXPECT_EQ(engine().total_view_invalid, 1);
+    engine().total_view = std::make_unique<FightRecord>();
+    close_current_fight(engine()); // no fight: the view goes all the same
+    EXPECT_FALSE(engine().total_view);
+}
+
+} // namespace
