@@ -5,6 +5,7 @@
 #include "feed/fight_aggregate.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "feed/death_recap.h"
 #include "feed/fight_lifecycle.h"
@@ -70,13 +71,16 @@ void merge_agent_stats(PlayerDamage& dst, const PlayerDamage& src, const MergeCo
     }
 
     // The merged seconds follow the aggregate's; past a week of fight time the series stops.
+    // The keys arrive ascending and usually behind the aggregate's last one: insert with a hint.
+    auto hint = dst.per_second.lower_bound(m.second_offset);
     for (const auto& [second, sums] : src.per_second) {
         const int64_t k = m.second_offset + std::max<int64_t>(0, second);
         if (k > k_max_aggregate_second)
             break;
-        IndexedSum32& d = dst.per_second[k];
+        auto it = dst.per_second.try_emplace(hint, k);
+        hint = std::next(it);
         for (const auto& e : sums.entries)
-            add_to_indexed_sum(d, mark_species_key(m, e.key), e.sum);
+            add_to_indexed_sum(it->second, mark_species_key(m, e.key), e.sum);
     }
 }
 
