@@ -1,0 +1,539 @@
+// "fenster.ini": the built-in defaults as written, a full file read and written back unchanged, the line
+// order, the migration-free round trip of every kind of value, and saves that fail or wait.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/window_records.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+// Every default of the store, in the file's line order.
+const char* const k_defaults_file = R"(visible=1
+locked=0
+images=1
+opacity=0.92
+x=120
+y=160
+w=520
+h=520
+tab=dmg
+metric=dps
+scope=boss
+bmode=recv
+wmode=nm
+theme=details
+clickthru=1
+font=nexus
+fnum=same
+fhead=same
+fsize=0
+tfx=1
+bar=glanz
+corner=0
+anim=1
+rowh=1.90
+numf=voll
+extra=beides
+col_rank=1
+col_spec=1
+wt0=15000
+wt1=25000
+wt2=32000
+wup=1.0
+wdn=3.0
+wfd=0.3
+wfx=1
+sicon=1
+bhide=0
+top=0
+grp=0
+who=0
+hl=1
+bcol=0
+mini=0
+orient=0
+bamp=1
+sort=0
+frame=1
+inst=1
+ce=0
+dv=0
+drowh=1.45
+rowgap=1
+rt_tot=1
+rt_ps=1
+rt_pct=1
+rt_sep=0
+rt_br=0
+pctrel=0
+lt_cls=0
+rt_cls=0
+sicpos=0
+tb_time=1
+tb_fight=1
+bgc=
+tip_sk=1
+tip_n=5
+oscale=1.00
+seg_gap=30
+trash=1
+pwclick=0
+crowgap=-1
+gapv=0
+tblfit=1
+dock=1
+dockw=1
+dk=
+dwclick=0
+fy_bbf=1
+fy_hbf=1
+fy_gl=1
+fy_n=2
+fy_br=100
+au=0
+au_a=30
+au_dly=8
+au_hov=1
+au_pvp=0
+au_map=0
+sb=0
+sb_l=1
+sb_c=4
+sb_r=9
+st_on=0
+st_nm=1
+st_n=8
+st_sz=40
+st_x=-1
+st_y=-1
+cd_on=0
+cd_own=1
+cd_ooc=1
+cd_sc=1.40
+cd_x=-1
+cd_y=-1
+su_on=0
+su_trash=0
+su_t=12
+su_x=-1
+su_y=-1
+xlock=0
+lang=0
+gp_hide=1
+map_hide=0
+theme_pend=0
+clmode=0
+dbid=0
+au_hova=0
+mini_t=0.6
+docks=0
+bamps=15
+bgo=0
+bcw=
+ox=-1
+oy=-1
+bord=
+bbg=0
+bfg=0
+bbar=0
+)";
+
+// A value other than the default for every setting of window 1 and of windows 2 and 4 (window 3 unused),
+// each already in the form the writer produces.
+const char* const k_full_file = R"(visible=0
+locked=1
+images=0
+opacity=0.50
+x=300
+y=-40
+w=640
+h=410
+tab=boons
+metric=total
+scope=phase
+bmode=gensq
+wmode=cm
+theme=fairy
+clickthru=0
+font=roboto
+fnum=mono
+fhead=serif
+fsize=18
+tfx=0
+bar=ocean
+corner=3
+anim=0
+rowh=2.25
+numf=k
+extra=pct
+col_rank=0
+col_spec=0
+wt0=12000
+wt1=22000
+wt2=42000
+wup=2.5
+wdn=4.5
+wfd=1.5
+wfx=0
+sicon=0
+bhide=5
+top=10
+grp=1
+who=1
+hl=2
+bcol=1
+mini=1
+orient=1
+bamp=0
+sort=2
+frame=2
+inst=0
+ce=1
+dv=1
+drowh=1.75
+rowgap=4
+rt_tot=0
+rt_ps=0
+rt_pct=0
+rt_sep=2
+rt_br=3
+pctrel=1
+lt_cls=1
+rt_cls=1
+sicpos=1
+tb_time=0
+tb_fight=0
+bgc=#1a2b3c
+tip_sk=0
+tip_n=8
+oscale=1.25
+seg_gap=60
+trash=0
+pwclick=1
+crowgap=6
+gapv=1
+tblfit=0
+dock=0
+dockw=0
+dk=2b
+dwclick=1
+fy_bbf=0
+fy_hbf=0
+fy_gl=0
+fy_n=3
+fy_br=70
+au=2
+au_a=55
+au_dly=20
+au_hov=0
+au_pvp=1
+au_map=1
+sb=1
+sb_l=3
+sb_c=7
+sb_r=0
+st_on=1
+st_nm=0
+st_n=12
+st_sz=64
+st_x=800
+st_y=600
+cd_on=1
+cd_own=0
+cd_ooc=0
+cd_sc=2.10
+cd_x=50
+cd_y=75
+su_on=1
+su_trash=1
+su_t=30
+su_x=1000
+su_y=200
+xlock=1
+lang=3
+gp_hide=0
+map_hide=1
+theme_pend=1
+clmode=2
+dbid=-1
+au_hova=1
+mini_t=2.5
+docks=1
+bamps=4095
+bgo=1
+bcw=90,40,40,40,40,40,40,40,40,40,40,40,40
+ox=400
+oy=300
+bord=11,10,9,8,7,6,5,4,3,2,1,0
+bbg=3
+bfg=4
+bbar=1
+w2.used=1
+w2.visible=0
+w2.locked=1
+w2.clickthru=0
+w2.opacity=0.75
+w2.x=10
+w2.y=20
+w2.w=300
+w2.h=200
+w2.tab=deaths
+w2.metric=pct
+w2.scope=all
+w2.bmode=gen
+w2.wmode=cm
+w2.bhide=3
+w2.top=5
+w2.grp=1
+w2.who=1
+w2.hl=0
+w2.bcol=2
+w2.mini=1
+w2.orient=1
+w2.sort=1
+w2.frame=0
+w2.dk=1r
+w2.au=1
+w2.ce=1
+w2.bamps=0
+w2.bgo=1
+w2.bcw=1,2,3,4,5,6,7,8,9,10,11,12,400
+w2.bord=1,0,2,3,4,5,6,7,8,9,10,11
+w2.bbg=1
+w2.bfg=2
+w2.bbar=1
+w4.used=1
+w4.visible=0
+w4.locked=1
+w4.clickthru=0
+w4.opacity=0.10
+w4.x=-200
+w4.y=900
+w4.w=1200
+w4.h=48
+w4.tab=compact
+w4.metric=total
+w4.scope=phase
+w4.bmode=gensq
+w4.wmode=cm
+w4.bhide=4095
+w4.top=10
+w4.grp=1
+w4.who=1
+w4.hl=2
+w4.bcol=1
+w4.mini=1
+w4.orient=1
+w4.sort=2
+w4.frame=2
+w4.dk=3l
+w4.au=2
+w4.ce=1
+w4.bamps=1
+w4.bgo=1
+w4.bcw=0,0,0,0,0,0,0,0,0,0,0,0,0
+w4.bord=0,1,2,3,4,5,6,7,8,9,11,10
+w4.bbg=4
+w4.bfg=1
+w4.bbar=1
+)";
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Line by line, so that a difference names the setting.
+void expect_same_lines(const std::string& got, const std::string& expected)
+{
+    const std::vector<std::string> a = lines_of(got), b = lines_of(expected);
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << "line " << i + 1;
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_TRUE(!got.empty() && got.back() == '\n');
+}
+
+std::string file_text(const std::string& path)
+{
+    std::string text;
+    platform::read_file(path, text);
+    return text;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::install_manual_clock(1'000'000);
+        g_active_window = 0;
+        reset_settings_to_defaults();
+        path = dir.file("fenster.ini");
+        g_settings_path = path;
+    }
+    void TearDown() override
+    {
+        g_active_window = 0;
+        g_settings_path.clear();
+        reset_settings_to_defaults();
+        platform::remove_manual_clock();
+    }
+    std::string formatted()
+    {
+        std::string out;
+        format_settings_file(out);
+        return out;
+    }
+    ScratchDir dir;
+    std::string path;
+};
+
+} // namespace
+
+TEST_F(SettingsFile, DefaultsAreWrittenAsTheTableSays)
+{
+    expect_same_lines(formatted(), k_defaults_file); // 128 lines, none for the unused windows 2 to 4
+    set_window_slot_used(3, true);
+    const std::vector<std::string> lines = lines_of(formatted());
+    ASSERT_EQ(lines.size(), 128u + 34u);
+    EXPECT_EQ(lines[128], "w4.used=1");
+    // A fresh window 2 to 4 has its own place and size; everything else as window 1.
+    const std::vector<std::string> window_defaults = {
+        "visible=1", "locked=0", "clickthru=1", "opacity=0.92", "x=150", "y=190", "w=420", "h=360",
+        "tab=dmg", "metric=dps", "scope=boss", "bmode=recv", "wmode=nm", "bhide=0", "top=0", "grp=0",
+        "who=0", "hl=1", "bcol=0", "mini=0", "orient=0", "sort=0", "frame=1", "dk=", "au=0", "ce=0",
+        "bamps=15", "bgo=0", "bcw=", "bord=", "bbg=0", "bfg=0", "bbar=0"};
+    for (size_t i = 0; i < window_defaults.size(); ++i)
+        EXPECT_EQ(lines[129 + i], "w4." + window_defaults[i]);
+}
+
+TEST_F(SettingsFile, FullFileRoundTripsUnchanged)
+{
+    ASSERT_TRUE(platform::write_file_replace(path, k_full_file));
+    ASSERT_TRUE(read_settings_file(path));
+    ASSERT_TRUE(save_settings_file());
+    expect_same_lines(file_text(path), k_full_file); // byte for byte: lines keep any CR
+
+    // The fixture really changes every value: no line of it equals the default's line.
+    const std::vector<std::string> full = lines_of(k_full_file);
+    reset_settings_to_defaults();
+    set_window_slot_used(1, true);
+    set_window_slot_used(3, true);
+    const std::vector<std::string> defaults = lines_of(formatted());
+    ASSERT_EQ(full.size(), defaults.size());
+    for (size_t i = 0; i < full.size(); ++i) {
+        if (full[i].find(".used=") == std::string::npos) {
+            EXPECT_NE(full[i], defaults[i]) << "line " << i << " is a default";
+        }
+    }
+
+    // And the values arrive typed where they belong.
+    ASSERT_TRUE(read_settings_file(path));
+    EXPECT_FLOAT_EQ(g_settings.opacity, 0.5f);
+    EXPECT_EQ(g_settings.inst.load(), 0);
+    EXPECT_EQ(g_settings.st_on.load(), 1);
+    EXPECT_EQ(g_settings.dbid, -1);
+    EXPECT_STREQ(g_settings.bord, "11,10,9,8,7,6,5,4,3,2,1,0");
+    EXPECT_TRUE(window_slot_used(1));
+    EXPECT_FALSE(window_slot_used(2));
+    EXPECT_TRUE(window_slot_used(3));
+    EXPECT_FLOAT_EQ(parked_window_settings(1)->x, 10.0f);
+    EXPECT_STREQ(parked_window_settings(1)->tab, "deaths");
+    EXPECT_STREQ(parked_window_settings(3)->dk, "3l");
+    EXPECT_EQ(parked_window_settings(2)->ce, 0) << "windows 2 and 4 had ce lines: window 3 keeps its own";
+}
+
+TEST_F(SettingsFile, FloatsAreRoundedToTheirFormat)
+{
+    ASSERT_TRUE(platform::write_file_replace(path, "opacity=0.456\nx=12.6\nwup=2.25\nrowh=2.004\nwt0=1234.5\n"));
+    ASSERT_TRUE(read_settings_file(path));
+    std::string text = formatted();
+    EXPECT_NE(text.find("\nopacity=0.46\n"), std::string::npos);
+    EXPECT_NE(text.find("\nx=13\n"), std::string::npos);
+    EXPECT_NE(text.find("\nwup=2.2\n"), std::string::npos) << "2.25 is exactly halfway: to even";
+    EXPECT_NE(text.find("\nrowh=2.00\n"), std::string::npos);
+    EXPECT_NE(text.find("\nwt0=1234\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, MissingFileChangesNothing)
+{
+    g_settings.tfx = 0;
+    EXPECT_FALSE(read_settings_file(dir.file("nothing.ini")));
+    EXPECT_EQ(g_settings.tfx, 0);
+}
+
+TEST_F(SettingsFile, SaveNeedsAPathAndNoWindowSwappedIn)
+{
+    mark_settings_dirty();
+    g_settings_path.clear();
+    EXPECT_FALSE(save_settings_file());
+    EXPECT_EQ(g_settings_dirty, 1);
+    g_settings_path = path;
+    g_active_window = 2;
+    EXPECT_FALSE(save_settings_file()) << "the globals hold window 3's values";
+    EXPECT_FALSE(platform::stat_file(path).exists);
+    g_active_window = 0;
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(g_settings_dirty, 0);
+}
+
+TEST_F(SettingsFile, FailedSaveLeavesThePreviousFileWhole)
+{
+    ASSERT_TRUE(save_settings_file());
+    const std::string before = file_text(path);
+    g_settings.tfx = 0;
+    mark_settings_dirty();
+    // The replacement is written beside the file first; a folder in its place makes that write fail.
+    ASSERT_TRUE(platform::create_directory(path + ".tmp"));
+    EXPECT_FALSE(save_settings_file());
+    EXPECT_EQ(file_text(path), before);
+    EXPECT_EQ(g_settings_dirty, 1) << "a failed save keeps the change pending";
+}
+
+TEST_F(SettingsFile, AutosaveWaitsForAQuietSpell)
+{
+    platform::ManualClock& clock = platform::manual_clock();
+    mark_settings_dirty();
+    const uint64_t changed = clock.now();
+    EXPECT_FALSE(autosave_settings_if_due(changed + 1500));
+    EXPECT_FALSE(platform::stat_file(path).exists);
+    g_active_window = 1;
+    EXPECT_FALSE(autosave_settings_if_due(changed + 1501)) << "never with a window swapped in";
+    g_active_window = 0;
+    EXPECT_TRUE(autosave_settings_if_due(changed + 1501));
+    EXPECT_TRUE(platform::stat_file(path).exists);
+    EXPECT_EQ(g_settings_dirty, 0);
+    EXPECT_FALSE(autosave_settings_if_due(changed + 5000)) << "nothing to save";
+
+    // The load-time migration marks dirty without a time: the first frame saves.
+    g_settings_dirty = 1;
+    g_settings_dirty_time = 0;
+    EXPECT_TRUE(autosave_settings_if_due(clock.now()));
+}
+
+TEST_F(SettingsFile, FailingAutosaveRetriesOncePerSecond)
+{
+    const std::string blocker = path + ".tmp";
+    ASSERT_TRUE(platform::create_directory(blocker));
+    mark_settings_dirty();
+    const uint64_t t = platform::manual_clock().now() + 2000;
+    EXPECT_FALSE(autosave_settings_if_due(t));
+    ASSERT_TRUE(std::filesystem::remove(blocker));
+    EXPECT_FALSE(autosave_settings_if_due(t + 16));
+    EXPECT_FALSE(autosave_settings_if_due(t + 999));
+    EXPECT_FALSE(platform::stat_file(path).exists) << "no try within the second";
+    EXPECT_TRUE(autosave_settings_if_due(t + 1000));
+    EXPECT_TRUE(platform::stat_file(path).exists);
+}
