@@ -220,8 +220,16 @@ bool advances_newest_time(uint8_t sc)
     }
 }
 
-void apply_combat_record(LiveEngine& e, const CombatFields& ev, uint64_t tick)
+// Event times are differenced and offset everywhere as signed 64-bit values; a bogus time near the
+// top of the unsigned range would overflow them. Millennia past any real time, the cap changes nothing
+// that is real.
+constexpr uint64_t k_max_event_time = uint64_t(1) << 62;
+
+void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
 {
+    CombatFields ev = raw;
+    if (ev.time > k_max_event_time)
+        ev.time = k_max_event_time;
     const int64_t t = int64_t(ev.time);
     if (ev.src_instid != 0 && is_squad_member(e, ev.src_agent))
         e.instance_owners[ev.src_instid] = ev.src_agent;

@@ -290,6 +290,23 @@ TEST_F(Intake, BreakbarNeedsAnNpcTargetAndAFight)
     EXPECT_EQ(running()->players[0].total, 100); // breakbar is not damage
 }
 
+TEST_F(Intake, BogusEventTimesStayArithmeticallySound)
+{
+    feed(squad_add(k_p1));
+    strike(100000, k_p1, 100);
+    strike(UINT64_MAX, k_p1, 100); // past the timeout in event time: a new fight
+    ASSERT_TRUE(running());
+    strike(100000, k_p1, 50); // far older than that fight's start: its second 0
+    feed(Combat().at(UINT64_MAX).from(k_p1).state(4));
+    feed(Combat().at(0).from(k_p1).state(5));
+    feed(Combat().at(UINT64_MAX).from(k_p1).state(9));
+    EXPECT_EQ(running()->players.at(0).total, 150);
+    EXPECT_EQ(running()->players.at(0).per_second.begin()->first, 0);
+    EXPECT_EQ(running()->deaths.size(), 2u);
+    EXPECT_EQ(running()->deaths[1].time_from_start, 0);
+    EXPECT_EQ(find_combat_start(engine(), 0), 0);
+}
+
 TEST_F(Intake, FindCombatStart)
 {
     feed(squad_add(k_p1));
