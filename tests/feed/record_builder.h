@@ -28,7 +28,7 @@ inline void put_name(Bytes& b, const std::string& s)
 }
 
 // 'A': source id, prof, elite, team; destination flag, prof, elite, self, team; two names.
-struct AgentRecordSpec {
+struct AgentRecordFields {
     uint64_t id = 0;
     uint32_t prof = 0;
     uint32_t elite = 0;
@@ -42,7 +42,7 @@ struct AgentRecordSpec {
     std::string account;
 };
 
-inline Bytes agent_record(const AgentRecordSpec& s)
+inline Bytes agent_record(const AgentRecordFields& s)
 {
     Bytes b(34, 0);
     b[0] = 'A';
@@ -66,7 +66,7 @@ inline Bytes agent_record(const AgentRecordSpec& s)
 inline Bytes squad_add(uint64_t id, const std::string& name = "Player", const std::string& account = ":Acc.1234",
                        uint16_t subgroup = 1, bool self = false, uint32_t prof = 4, uint32_t elite = 55)
 {
-    AgentRecordSpec s;
+    AgentRecordFields s;
     s.id = id;
     s.prof = 1;
     s.destination = true;
@@ -81,7 +81,7 @@ inline Bytes squad_add(uint64_t id, const std::string& name = "Player", const st
 
 inline Bytes squad_remove(uint64_t id)
 {
-    AgentRecordSpec s;
+    AgentRecordFields s;
     s.id = id;
     s.destination = true;
     return agent_record(s);

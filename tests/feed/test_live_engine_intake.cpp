@@ -39,14 +39,14 @@ TEST_F(Intake, AgentRecordsBuildTheSquad)
 
 TEST_F(Intake, NotificationsThatAreNotSquadAddsChangeNothing)
 {
-    AgentRecordSpec target;
+    AgentRecordFields target;
     target.id = 77;
     target.prof = 3;
     target.elite = 1; // a target notification
     target.destination = true;
     target.name = "Ziel";
     feed(agent_record(target));
-    AgentRecordSpec no_dst;
+    AgentRecordFields no_dst;
     no_dst.id = 78;
     no_dst.prof = 3;
     feed(agent_record(no_dst));
