@@ -1,4 +1,5 @@
-// A non-blocking IPv4 UDP sender: fire and forget.
+// A non-blocking IPv4 UDP sender: fire and forget. And a small receiver on 127.0.0.1 for tests that
+// play the companion program.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,5 +18,13 @@ bool udp_send(UdpSender* sender, const void* data, size_t size);
 void udp_close(UdpSender* sender);
 
 constexpr uint32_t k_loopback_ipv4 = 0x7F000001u;
+
+struct UdpReceiver;
+// Bound to 127.0.0.1 on a free port, with a large receive buffer. Null when that fails.
+UdpReceiver* udp_receiver_open();
+uint16_t udp_receiver_port(const UdpReceiver* receiver);
+// One datagram into buffer (cut at capacity): its size, or -1 when none arrived within timeout_ms.
+int32_t udp_receive(UdpReceiver* receiver, void* buffer, size_t capacity, uint32_t timeout_ms);
+void udp_receiver_close(UdpReceiver* receiver);
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <new>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -49,6 +50,57 @@ void udp_close(UdpSender* s)
         return;
     close(s->fd);
     delete s;
+}
+
+// [SECTION] Receiver (tests)
+
+struct UdpReceiver {
+    int fd;
+    uint16_t port;
+};
+
+UdpReceiver* udp_receiver_open()
+{
+    int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (fd < 0)
+        return nullptr;
+    int size = 4 << 20; // the sender bursts a whole pass at once; the kernel caps this at its maximum
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = 0;
+    at.sin_addr.s_addr = htonl(k_loopback_ipv4);
+    socklen_t len = sizeof at;
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    auto* r = new (std::nothrow) UdpReceiver{fd, ntohs(at.sin_port)};
+    if (!r)
+        close(fd);
+    return r;
+}
+
+uint16_t udp_receiver_port(const UdpReceiver* r) { return r ? r->port : 0; }
+
+int32_t udp_receive(UdpReceiver* r, void* buffer, size_t capacity, uint32_t timeout_ms)
+{
+    if (!r)
+        return -1;
+    pollfd p{r->fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout_ms)) <= 0)
+        return -1;
+    const ssize_t n = recv(r->fd, buffer, capacity, 0);
+    return n < 0 ? -1 : static_cast<int32_t>(n);
+}
+
+void udp_receiver_close(UdpReceiver* r)
+{
+    if (!r)
+        return;
+    close(r->fd);
+    delete r;
 }
 
 } // namespace platform

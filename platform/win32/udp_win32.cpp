@@ -53,4 +53,58 @@ void udp_close(UdpSender* s)
     delete s;
 }
 
+// [SECTION] Receiver (tests)
+
+struct UdpReceiver {
+    SOCKET sock;
+    uint16_t port;
+};
+
+UdpReceiver* udp_receiver_open()
+{
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (sock == INVALID_SOCKET)
+        return nullptr;
+    int size = 4 << 20; // the sender bursts a whole pass at once
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = 0;
+    at.sin_addr.s_addr = htonl(k_loopback_ipv4);
+    int len = sizeof at;
+    if (bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        getsockname(sock, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
+        closesocket(sock);
+        return nullptr;
+    }
+    auto* r = new (std::nothrow) UdpReceiver{sock, ntohs(at.sin_port)};
+    if (!r)
+        closesocket(sock);
+    return r;
+}
+
+uint16_t udp_receiver_port(const UdpReceiver* r) { return r ? r->port : 0; }
+
+int32_t udp_receive(UdpReceiver* r, void* buffer, size_t capacity, uint32_t timeout_ms)
+{
+    if (!r)
+        return -1;
+    fd_set read_set;
+    FD_ZERO(&read_set);
+    FD_SET(r->sock, &read_set);
+    timeval wait{static_cast<long>(timeout_ms / 1000), static_cast<long>(timeout_ms % 1000) * 1000};
+    if (select(0, &read_set, nullptr, nullptr, &wait) <= 0)
+        return -1;
+    const int n = recv(r->sock, static_cast<char*>(buffer), static_cast<int>(capacity), 0);
+    return n < 0 ? -1 : n;
+}
+
+void udp_receiver_close(UdpReceiver* r)
+{
+    if (!r)
+        return;
+    closesocket(r->sock);
+    delete r;
+}
+
 } // namespace platform

@@ -112,7 +112,10 @@ TEST_F(Lifecycle, LoadUnloadLoadInOneProcess)
     load();
     EXPECT_EQ(std::memcmp(rising, g_rising_particles, sizeof rising), 0);
     EXPECT_EQ(std::memcmp(twinkle, g_twinkle_particles, sizeof twinkle), 0);
-    EXPECT_NE(g_stream_write_buffer, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(g_stream_lock); // the sender swaps the buffers under it
+        EXPECT_NE(g_stream_write_buffer, nullptr);
+    }
     EXPECT_NE(g_sender_thread, nullptr);
     EXPECT_EQ(g_stream_running.load(), 1);
     // The second load registered everything once more.
