@@ -30,7 +30,6 @@ uint8_t g_settings_dirty = 0;
 uint64_t g_settings_dirty_time = 0;
 std::string g_settings_path;
 uint8_t g_window_ce_seen = 0;
-ParkedWindowSettings g_parked_window_settings[4];
 
 void mark_settings_dirty()
 {
@@ -851,19 +850,21 @@ void format_column_order(const int32_t order[12]) { format_column_order(order, g
 
 WindowSettings* parked_window_settings(int32_t slot)
 {
-    return slot >= 1 && slot <= 3 ? &g_parked_window_settings[slot].settings : nullptr;
+    return slot >= 1 && slot <= 3 ? &g_window_slots[slot].settings : nullptr;
 }
 
-bool window_slot_used(int32_t slot) { return slot >= 1 && slot <= 3 && g_parked_window_settings[slot].used; }
+bool window_slot_used(int32_t slot) { return slot >= 1 && slot <= 3 && g_window_slots[slot].used; }
 
 void set_window_slot_used(int32_t slot, bool used)
 {
     if (slot >= 1 && slot <= 3)
-        g_parked_window_settings[slot].used = used ? 1 : 0;
+        g_window_slots[slot].used = used ? 1 : 0;
 }
 
 void reset_parked_window_settings(int32_t slot)
 {
-    if (slot >= 0 && slot <= 3)
-        g_parked_window_settings[slot] = ParkedWindowSettings{};
+    if (slot >= 0 && slot <= 3) {
+        g_window_slots[slot].used = 0;
+        g_window_slots[slot].settings = fresh_window_settings();
+    }
 }

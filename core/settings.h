@@ -266,18 +266,14 @@ void format_column_order(const int32_t order[12], char* dst, size_t size);
 // [SECTION] Parked settings of windows 2 to 4
 
 // The per-window settings and used flag of windows 2 to 4 while they are not swapped in, by slot 1 to 3
-// (window 2 to 4). Slot 0 exists but never holds a window.
-struct ParkedWindowSettings {
-    uint8_t used = 0;
-    WindowSettings settings = fresh_window_settings();
-};
-extern ParkedWindowSettings g_parked_window_settings[4];
+// (window 2 to 4): the `settings` and `used` of the window records (core/window_records.h). Slot 0
+// exists but never holds a window.
 
 // Null for a slot outside 1..3.
 WindowSettings* parked_window_settings(int32_t slot);
 bool window_slot_used(int32_t slot);
 void set_window_slot_used(int32_t slot, bool used);
-// Slot back to a never-used window.
+// The slot's settings and used flag back to a never-used window's (the rest of the record stays).
 void reset_parked_window_settings(int32_t slot);
 
 // [SECTION] The settings file and the autosave
