@@ -120,6 +120,7 @@ void finish_addon_load(LoaderApi* api)
     g_active_window = 0;
     reset_window_slots();
     g_options_window = 0;
+    reset_frame_state();
     g_close_window_request = -1;
     g_new_window_request = -1;
     g_addon_dir.clear();

@@ -8,6 +8,10 @@ std::atomic<int32_t> g_companion_worker_running{0};
 platform::Thread* g_companion_worker_thread = nullptr;
 void* g_companion_request_handle = nullptr;
 std::vector<CompanionPost> g_companion_posts;
+std::string g_view_request_paths[4];
+std::string g_single_get_path;
+
+void update_view_request_path() {}
 
 void queue_companion_post(const char* path, const std::string& body)
 {

@@ -10,3 +10,7 @@ void release_fonts_at_unload()
     g_building_font_slot = -1;
     g_font_build_mode = -1;
 }
+
+void update_cjk_font() {}
+
+ImFont* chinese_font_to_push() { return nullptr; }

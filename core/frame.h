@@ -1,7 +1,44 @@
-// The two render callbacks and the per-frame driver. (Start-up subset.)
+// The two render callbacks and the per-frame driver: game state, the interface's requests, the poll
+// mask, autosave, hiding, and every window drawn with its own state swapped in.
 #pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "core/loader_api.h"
+
+// MumbleLink offsets of the fields read here (the game's published layout).
+constexpr size_t k_mumble_ui_tick = 4;
+constexpr size_t k_mumble_map_id = 1136;
+constexpr size_t k_mumble_map_type = 1140;
+constexpr size_t k_mumble_ui_state = 1156;
+constexpr size_t k_mumble_min_size = 1160;
+
+extern const uint8_t* g_mumble_link;
+extern const LoaderLinkBlock* g_nexus_link;
+extern uint8_t g_in_combat;
+extern uint8_t g_competitive_map;
+extern uint8_t g_game_running;
+extern uint8_t g_fight_active;
+extern uint8_t g_view_fight_running_next;
+extern uint8_t g_view_fight_running;
+extern uint64_t g_auto_hide_until_ms;
+extern uint32_t g_map_id;
+extern int32_t g_side_feed_window;
+extern int32_t g_first_damage_window;
+extern std::atomic<uint32_t> g_poll_mask;
+extern uint8_t g_requery_all;
+extern uint8_t g_tick_seen;
+extern uint32_t g_last_ui_tick;
+extern uint64_t g_last_ui_tick_change_ms;
+extern uint8_t g_gameplay_seen;
+extern uint8_t g_window_docked[4];
 
 void render_frame_callback();
 void render_options_tab();
+void render_frame();
 // Rebuilds the live-view request paths of window 1 and of every used window.
 void refresh_all_window_requests();
+// Load: the frame state back to its start values.
+void reset_frame_state();
+// True when this frame would hide everything (outside gameplay, or the map open).
+bool frame_hidden();

@@ -1,0 +1,3 @@
+#include "meter/side_overlays.h"
+
+void draw_streamer_tools() {}
