@@ -1,0 +1,52 @@
+// The sandbox's built-in fight drives the real add-on: through the event bus, the callbacks and the
+// encoders into the live engine, which must see the squad, a boss fight with a down and a death, and
+// the trash after it.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "feed/live_engine.h"
+#include "platform/clock.h"
+#include "tests/support/fixtures.h"
+#include "tools/sandbox/scripted_fight.h"
+
+namespace {
+class ScriptedFightRun : public LoadedAddon {};
+} // namespace
+
+TEST_F(ScriptedFightRun, BossFightThenTrash)
+{
+    load();
+    ScriptedFight fight = make_scripted_fight();
+    ASSERT_GT(fight.events.size(), 1000u);
+    const uint64_t start = platform::tick_ms64();
+    for (uint64_t t = 0; t <= fight.length_ms + 10000; t += 50) {
+        platform::manual_clock().set(start + t);
+        play_scripted_fight(fight, loader, t);
+    }
+    EXPECT_EQ(fight.next, fight.events.size());
+
+    ASSERT_NE(g_live_engine, nullptr);
+    std::lock_guard<std::mutex> lock(g_live_engine->engine_lock);
+    const LiveEngine& e = *g_live_engine;
+    EXPECT_EQ(e.agents.size(), 5u);
+    ASSERT_GE(e.fight_history.size(), 1u);
+    const FightRecord* boss = nullptr;
+    for (const FightPtr& f : e.fight_history)
+        if (f->target_species == 15438)
+            boss = f.get();
+    ASSERT_NE(boss, nullptr) << "the boss fight was kept";
+    EXPECT_EQ(boss->players.size(), 5u);
+    EXPECT_GE(boss->end - boss->start, 55000);
+    EXPECT_LE(boss->end - boss->start, 62000);
+    int downs = 0, deaths = 0;
+    for (const DeathRecord& d : boss->deaths)
+        (d.dead ? deaths : downs) += 1;
+    EXPECT_GE(downs, 1);
+    EXPECT_GE(deaths, 1);
+    EXPECT_GT(boss->damage_taken.rows.size(), 0u);
+    EXPECT_NE(e.overall_total, nullptr);
+    // The trash is a fight of its own; it closes on the next record or build after its idle time.
+    const bool trash_kept = e.fight_history.size() >= 2 || (e.current_fight && e.current_fight->players.size() >= 3);
+    EXPECT_TRUE(trash_kept);
+}
