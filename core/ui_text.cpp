@@ -15,15 +15,12 @@
 
 #include "core/fonts.h"
 #include "core/settings.h"
+#include "liveview/live_view_model.h"
 #include "platform/system.h"
 
 // [SECTION] Lookup inputs
 
 int32_t g_ui_language_chinese = -1;
-
-// PROVISIONAL until the model and the language setting exist.
-struct ProvisionalModel { std::map<std::string, std::string, std::less<>> label_overrides; bool ui_non_german = false; };
-static ProvisionalModel g_live_view;
 
 static int32_t g_chinese_font_forced = -1;
 
@@ -32,9 +29,8 @@ void set_chinese_font_active_for_test(int32_t forced) { g_chinese_font_forced = 
 bool chinese_font_active()
 {
     if (g_chinese_font_forced >= 0) return g_chinese_font_forced != 0;
-    // A slot index alone is not enough: the slot must also hold a built font, which only the font
-    // atlas code can tell; until it does, the Chinese table stays off.
-    if (g_active_font_slot < 0) return false;
+    // Besides g_active_font_slot >= 0 the slot must hold a built font. The font slots cannot tell
+    // that yet, so the Chinese table stays off until the atlas code answers here.
     return false;
 }
 
@@ -90,10 +86,9 @@ std::string translate(const char* german)
         const UiTextMap& zh = chinese_map();
         if (auto it = zh.find(key); it != zh.end()) return it->second;
     }
-    const auto& overrides = g_live_view.label_overrides;
-    if (!overrides.empty()) {
-        if (auto it = overrides.find(std::string(key)); it != overrides.end()) return it->second;
-    }
+    // The window swapped in is the window being drawn, so these are its overrides and its flag.
+    const LabelOverrideMap& overrides = g_live_view.label_overrides;
+    if (auto it = overrides.find(key); it != overrides.end()) return it->second;
     if (g_live_view.ui_non_german) {
         const UiTextMap& en = english_map();
         if (auto it = en.find(key); it != en.end()) return it->second;

@@ -94,7 +94,7 @@ const UiTextPair k_chinese_text_table[k_chinese_text_table_size] = {
     {"Ja, einsetzen", "是，应用"},
     {"Klassenname", "职业名称"},
     {"Kontur", "描边"},
-    {"Kopfzeile", "标题栏"},
+    {"Kopfzeile", "表头"},
     {"QEL Live-Meter – Einstellungen", "QEL 实时统计 – 设置"},
     {"Ozean", "海洋"},
     {"Platzierung", "位置"},
