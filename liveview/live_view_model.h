@@ -311,7 +311,7 @@ struct SummaryPlayerRow { // "SP"
 // German source text to display text; ordered by byte-wise comparison, looked up without a copy.
 using LabelOverrideMap = std::map<std::string, std::string, std::less<>>;
 
-// Every member with its defaults. The move operations of this part are the plain member-wise ones;
+// Every member with its defaults. The move operations of this struct are the plain member-wise ones;
 // LiveViewModel below adds the explicit emptying of the source and removes copying.
 struct LiveViewModelFields {
     uint8_t filled = 0;        // set by every parse
