@@ -15,7 +15,7 @@
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
-#include "platform/clock.h"
+#include "liveview/live_view_model.h"
 
 // [SECTION] Measuring and layout
 
@@ -204,8 +204,7 @@ bool draw_choice_buttons(const char* id, char* buffer, size_t buffer_size, const
     if (!clicked_key)
         return false;
     copy_line_bounded(buffer, buffer_size, clicked_key);
-    g_settings_dirty = true;
-    g_settings_dirty_time = platform::tick_ms64();
+    mark_settings_dirty();
     if (g_choice_request_rebuild)
         g_choice_request_rebuild();
     return true;
@@ -273,3 +272,10 @@ void push_dark_window_style()
 }
 
 // [SECTION] Fight names
+
+std::string format_fight_name(const FightEntry& entry)
+{
+    if (entry.kind == 2)
+        return format_translated("Trash \xC2\xB7 {} K\xC3\xA4mpfe", std::to_string(entry.merged), "");
+    return translate(entry.name.c_str());
+}

@@ -40,7 +40,8 @@ LoaderTexture* get_image_texture(const ImageTableEntry* table, size_t count, con
     const size_t name_len = std::strlen(name);
     const ImageTableEntry* row = nullptr;
     for (size_t i = 0; i < count; ++i)
-        if (table[i].name && std::strlen(table[i].name) == name_len && std::memcmp(table[i].name, name, name_len) == 0) {
+        if (table[i].name && std::strlen(table[i].name) == name_len &&
+            std::memcmp(table[i].name, name, name_len) == 0) {
             row = &table[i];
             break;
         }

@@ -10,6 +10,11 @@
 
 #include <algorithm>
 
+#include "core/companion_link.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "liveview/live_view_model.h"
+
 // [SECTION] Design keys
 
 const char* const k_design_keys[k_design_count] = {"details", "classic", "zevuzizuvo", "fairy"};
@@ -213,3 +218,43 @@ MeterPalette& fill_theme_palette(MeterPalette& out, const PaletteInputs& in)
 }
 
 // [SECTION] The window swapped in
+
+DesignChoiceInputs current_design_inputs()
+{
+    DesignChoiceInputs in;
+    in.model_design = g_live_view.design_name;
+    in.theme = g_settings.theme;
+    in.lacks_details = g_companion_lacks_details != 0;
+    in.lacks_fairy = g_companion_lacks_fairy != 0;
+    return in;
+}
+
+PaletteInputs current_palette_inputs()
+{
+    PaletteInputs in;
+    in.design = current_design_inputs();
+    in.opacity = g_settings.opacity;
+    in.bgc = g_settings.bgc;
+    in.fy_br = g_settings.fy_br;
+    return in;
+}
+
+int32_t current_design_index() { return design_index_for(current_design_inputs()); }
+
+bool is_table_design() { return table_design_for(current_design_inputs()); }
+
+MeterPalette& build_theme_palette(MeterPalette& out) { return fill_theme_palette(out, current_palette_inputs()); }
+
+void set_design(int32_t index)
+{
+    const char* key = design_key_for_index(index);
+    // A locally written model means the companion did not answer: the meter window sends the
+    // design once the companion's text is shown again.
+    if (g_live_view.is_local)
+        g_settings.theme_pend = 1;
+    else
+        queue_companion_post("/api/design", build_design_post_body(key));
+    g_live_view.design_name = key;
+    copy_line_bounded(g_settings.theme, sizeof g_settings.theme, key);
+    mark_settings_dirty();
+}

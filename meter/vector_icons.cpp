@@ -227,9 +227,11 @@ void draw_chain(const IconFrame& f)
 }
 
 using IconFn = void (*)(const IconFrame&);
+// In icon index order (VectorIcon).
 constexpr IconFn k_icon_functions[k_vector_icon_count] = {
-    draw_gear, draw_clock, draw_sword, draw_share, draw_reset, draw_cross, draw_padlock, draw_plus, draw_lightning, draw_pie, draw_drop,
-    draw_heart, draw_star, draw_shield, draw_breakbar, draw_compact, draw_skull, draw_tick, draw_eye, draw_list_rows, draw_chain,
+    draw_gear, draw_clock, draw_sword, draw_share, draw_reset, draw_cross, draw_padlock,
+    draw_plus, draw_lightning, draw_pie, draw_drop, draw_heart, draw_star, draw_shield,
+    draw_breakbar, draw_compact, draw_skull, draw_tick, draw_eye, draw_list_rows, draw_chain,
 };
 
 } // namespace

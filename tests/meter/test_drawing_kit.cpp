@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
+#include "liveview/live_view_model.h"
 #include "meter/drawing_kit.h"
 #include "platform/clock.h"
 
@@ -126,10 +127,11 @@ TEST_F(SameLineTest, KeepsAnItemThatEndsExactlyAtTheRightEdge)
                            ImGui::GetStyle().ItemSpacing.x;
         same_line_if_fits(room + extra);
         ImGui::Dummy(ImVec2(room + extra, 10));
-        if (extra == 0.0f)
+        if (extra == 0.0f) {
             EXPECT_EQ(ImGui::GetItemRectMin().y, first_y);
-        else
+        } else {
             EXPECT_GT(ImGui::GetItemRectMin().y, first_y);
+        }
         end_frame();
     }
 }
@@ -167,10 +169,11 @@ TEST_F(IconButtonTest, HoverFillColoursAndClick)
         begin_frame();
         const int before = vertex_count();
         EXPECT_EQ(draw_icon_button("##b", k_icon_close, 20.0f, "Schließen"), s.clicked) << "step " << n;
-        if (s.fill)
+        if (s.fill) {
             EXPECT_GT(vertices_with_colour(before, s.fill), 0) << "step " << n;
-        else
+        } else {
             EXPECT_EQ(vertices_with_colour(before, 0x18ffffff) + vertices_with_colour(before, 0x28ffffff), 0);
+        }
         EXPECT_GT(vertices_with_colour(before, s.icon), 0) << "step " << n;
         EXPECT_GT(vertices_with_colour(before, s.shadow), 0) << "step " << n;
         end_frame();
@@ -224,8 +227,9 @@ TEST_F(TextEffectTest, CopiesAndColoursPerEffect)
         draw_text_effect(draw_list(), nullptr, 13.0f, ImVec2(50, 50), 0x80ffffff, "ab");
         const int per_copy = vertices_with_colour(before, 0x80ffffff);
         EXPECT_EQ(per_copy, 8) << "tfx " << c.tfx; // two glyph quads
-        if (c.copies)
+        if (c.copies) {
             EXPECT_EQ(vertices_with_colour(before, c.effect_colour), c.copies * per_copy) << "tfx " << c.tfx;
+        }
         EXPECT_EQ(vertex_count() - before, (c.copies + 1) * per_copy) << "tfx " << c.tfx;
         end_frame();
     }
@@ -371,16 +375,15 @@ TEST_F(WindowStyleTest, MissingAddonNoticeCopiesTheAddressAndShowsTheToast)
     MeterPalette pal;
     pal.dim_text = 0xff0000f2;
     const char* address = "https://example.invalid/arcdps";
-    ImVec2 button_centre;
     begin_frame();
     const int before = vertex_count();
     draw_missing_addon_notice(pal, "Modul fehlt", address, "arc");
-    button_centre = ImVec2(0.5f * (ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x), ImGui::GetItemRectMax().y - 4);
+    const float button_y = ImGui::GetItemRectMax().y - 4;
     EXPECT_EQ(vertices_with_colour(before, 0xff6ebeff), 4); // the bar at the left
     EXPECT_GT(vertices_with_colour(before, 0xff0000f2), 0); // the address in the dim colour
     end_frame();
     // The copy button is the group's last line; press it.
-    mouse = ImVec2(30, button_centre.y);
+    mouse = ImVec2(30, button_y);
     for (bool down : {true, false}) {
         mouse_down = down;
         begin_frame();
@@ -391,4 +394,25 @@ TEST_F(WindowStyleTest, MissingAddonNoticeCopiesTheAddressAndShowsTheToast)
     EXPECT_EQ(g_toast_text, translate("Link kopiert"));
     EXPECT_EQ(g_toast_time, 7000u);
     platform::remove_manual_clock();
+}
+
+// [SECTION] Fight names
+
+TEST(FightName, TrashAggregateAndTranslatedName)
+{
+    FightEntry trash;
+    trash.kind = 2;
+    trash.merged = 5;
+    trash.name = "Trash";
+    FightEntry boss;
+    boss.kind = 1;
+    boss.name = "Schaden"; // a German source text: names are translated too
+    const uint8_t saved = g_live_view.ui_non_german;
+    g_live_view.ui_non_german = 0;
+    EXPECT_EQ(format_fight_name(trash), "Trash \xC2\xB7 5 K\xC3\xA4mpfe");
+    EXPECT_EQ(format_fight_name(boss), "Schaden");
+    g_live_view.ui_non_german = 1;
+    EXPECT_EQ(format_fight_name(trash), "Trash \xC2\xB7 5 fights");
+    EXPECT_EQ(format_fight_name(boss), "Damage");
+    g_live_view.ui_non_german = saved;
 }

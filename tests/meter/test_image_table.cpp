@@ -12,7 +12,10 @@
 
 namespace {
 
-uint32_t be32(const unsigned char* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t be32(const unsigned char* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 // A PNG that starts with its signature and an IHDR of a non-empty RGBA image.
 void expect_png(const unsigned char* data, uint64_t size, const std::string& what)

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "core/companion_link.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "liveview/live_view_model.h"
 #include "meter/palette.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -209,4 +214,101 @@ TEST(Palette, TooOldCompanionFallsBackToTheTheme)
     const MeterPalette details = palette_for(in);
     EXPECT_EQ(details.table_design, 1);
     EXPECT_EQ(details.accent, 0xff40ccffu);
+}
+
+// [SECTION] The window swapped in
+
+namespace {
+
+struct WindowState {
+    WindowState()
+    {
+        platform::install_manual_clock(42'000);
+        reset_settings_to_defaults();
+        init_live_view_model(g_live_view);
+        g_companion_lacks_details = g_companion_lacks_fairy = 0;
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        g_companion_posts.clear();
+    }
+    ~WindowState()
+    {
+        init_live_view_model(g_live_view);
+        reset_settings_to_defaults();
+        g_companion_lacks_details = g_companion_lacks_fairy = 0;
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        g_companion_posts.clear();
+        platform::remove_manual_clock();
+    }
+    static std::vector<CompanionPost> posts()
+    {
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        return g_companion_posts;
+    }
+};
+
+} // namespace
+
+TEST(SetDesign, CompanionModelQueuesThePostAndShowsAtOnce)
+{
+    WindowState state;
+    g_live_view.is_local = 0;
+    g_live_view.design_name = "classic";
+    g_settings.theme_pend = 0;
+    set_design(3);
+    const auto posts = WindowState::posts();
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].path, "/api/design");
+    EXPECT_EQ(posts[0].body, "{\"theme\":\"fairy\"}");
+    EXPECT_EQ(g_settings.theme_pend, 0);
+    EXPECT_EQ(g_live_view.design_name, "fairy");
+    EXPECT_STREQ(g_settings.theme, "fairy");
+    EXPECT_EQ(g_settings_dirty, 1);
+    EXPECT_EQ(g_settings_dirty_time, 42'000u);
+    EXPECT_EQ(current_design_index(), 3);
+    EXPECT_TRUE(is_table_design());
+    MeterPalette p;
+    EXPECT_EQ(build_theme_palette(p).fairy, 1);
+
+    // A pending push stays pending: the POST does not clear it.
+    g_settings.theme_pend = 1;
+    set_design(7); // anything from 4 on is "classic"
+    EXPECT_EQ(g_settings.theme_pend, 1);
+    EXPECT_STREQ(g_settings.theme, "classic");
+    EXPECT_EQ(WindowState::posts().back().body, "{\"theme\":\"classic\"}");
+    EXPECT_EQ(current_design_index(), 1);
+}
+
+TEST(SetDesign, LocalModelLeavesThePushPending)
+{
+    WindowState state;
+    g_live_view.is_local = 1;
+    set_design(2);
+    EXPECT_TRUE(WindowState::posts().empty());
+    EXPECT_EQ(g_settings.theme_pend, 1);
+    EXPECT_EQ(g_live_view.design_name, "zevuzizuvo");
+    EXPECT_STREQ(g_settings.theme, "zevuzizuvo");
+    EXPECT_EQ(current_design_index(), 2);
+    MeterPalette p;
+    EXPECT_EQ(build_theme_palette(p).picture_design, 1);
+}
+
+TEST(SetDesign, PaletteOfTheWindowReadsItsSettings)
+{
+    WindowState state;
+    g_live_view.design_name = "classic";
+    g_settings.opacity = 0.0f;
+    copy_line_bounded(g_settings.bgc, sizeof g_settings.bgc, "#102030");
+    MeterPalette p;
+    build_theme_palette(p);
+    EXPECT_EQ(p.background_left, 0x00302010u);
+    EXPECT_EQ(p.bar_track >> 24, 0u);
+    g_live_view.design_name = "fairy";
+    g_settings.fy_br = 40;
+    build_theme_palette(p);
+    EXPECT_EQ(p.background_left, 0x0060523cu);
+    g_live_view.design_name = "classic";
+    copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "details");
+    g_companion_lacks_details = 1;
+    EXPECT_EQ(current_design_index(), 0);
+    EXPECT_TRUE(is_table_design());
 }
