@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/companion_link.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
@@ -170,8 +171,6 @@ void draw_help_text(const char* german)
 
 // [SECTION] Choice buttons
 
-void (*g_choice_request_rebuild)() = nullptr;
-
 float measure_choice_row_width(const std::vector<KeyChoice>& choices)
 {
     float width = 0.0f;
@@ -205,8 +204,7 @@ bool draw_choice_buttons(const char* id, char* buffer, size_t buffer_size, const
         return false;
     copy_line_bounded(buffer, buffer_size, clicked_key);
     mark_settings_dirty();
-    if (g_choice_request_rebuild)
-        g_choice_request_rebuild();
+    update_view_request_path();
     return true;
 }
 

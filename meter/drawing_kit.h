@@ -64,10 +64,6 @@ struct KeyChoice {
     std::string label;
 };
 
-// How a choice rebuilds the current window's live-data request. Seam: set to
-// update_view_request_path once the companion link provides it; while null nothing is rebuilt.
-extern void (*g_choice_request_rebuild)();
-
 // Sum of measure_button_width of every label (the buttons sit without spacing).
 float measure_choice_row_width(const std::vector<KeyChoice>& choices);
 // One small button per option on one line, the option equal to `buffer` highlighted. A click copies

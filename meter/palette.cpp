@@ -26,6 +26,14 @@ const char* design_key_for_index(int32_t index)
     return k_design_keys[index];
 }
 
+const char* find_design_key(std::string_view key)
+{
+    for (const char* k : k_design_keys)
+        if (key == k)
+            return k;
+    return nullptr;
+}
+
 std::string build_design_post_body(std::string_view key)
 {
     std::string body = "{\"theme\":\"";

@@ -29,7 +29,11 @@ extern const char* const k_design_keys[k_design_count];
 
 // The key for a design index; 4 and above (and anything negative) mean "classic".
 const char* design_key_for_index(int32_t index);
-// The body of the "/api/design" POST for a design key: {"theme":"<key>"} without blanks.
+// The table's own text for a known key (exact, case-sensitive), null for anything else. A `theme`
+// read from a file or a profile text is outside input: only a key found here may go to the companion.
+const char* find_design_key(std::string_view key);
+// The body of the "/api/design" POST for a design key: {"theme":"<key>"} without blanks. The key is
+// written as it is (no JSON escaping): pass only a key of the table.
 std::string build_design_post_body(std::string_view key);
 
 // [SECTION] MeterPalette

@@ -242,8 +242,6 @@ TEST_F(TextEffectTest, CopiesAndColoursPerEffect)
 using ChoiceButtonTest = HeadlessFrame;
 
 namespace {
-int g_rebuilds = 0;
-void count_rebuild() { ++g_rebuilds; }
 
 MeterPalette choice_palette()
 {
@@ -259,8 +257,6 @@ MeterPalette choice_palette()
 TEST_F(ChoiceButtonTest, HighlightsTheCurrentKeyAndCopiesAClickedOne)
 {
     platform::install_manual_clock(5000);
-    g_choice_request_rebuild = count_rebuild;
-    g_rebuilds = 0;
     g_settings_dirty = 0;
     char scope[8] = "all";
     const std::vector<KeyChoice> choices = {{"boss", "Boss"}, {"all", "Alle Ziele"}, {"phase", "Phase"}};
@@ -285,8 +281,6 @@ TEST_F(ChoiceButtonTest, HighlightsTheCurrentKeyAndCopiesAClickedOne)
     EXPECT_STREQ(scope, "boss");
     EXPECT_EQ(g_settings_dirty, 1);
     EXPECT_EQ(g_settings_dirty_time, 5000u);
-    EXPECT_EQ(g_rebuilds, 1);
-    g_choice_request_rebuild = nullptr;
     platform::remove_manual_clock();
 }
 

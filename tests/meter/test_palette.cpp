@@ -95,6 +95,10 @@ TEST(DesignChoice, KeysAndPostBody)
     EXPECT_STREQ(design_key_for_index(7), "classic");
     EXPECT_STREQ(design_key_for_index(-1), "classic");
     EXPECT_EQ(build_design_post_body("fairy"), "{\"theme\":\"fairy\"}");
+    for (const char* key : k_design_keys)
+        EXPECT_EQ(find_design_key(key), key);
+    for (const char* other : {"", "Fairy", "fairy ", "fairy\"}", "classicx", "deta"})
+        EXPECT_EQ(find_design_key(other), nullptr) << other;
 }
 
 TEST(Palette, ColoursOfEachDesignAtFullOpacity)
