@@ -15,6 +15,7 @@
 #include "core/frame.h"
 #include "core/icon_cache.h"
 #include "core/settings.h"
+#include "core/toast.h"
 #include "core/window_records.h"
 #include "data/addon_icons.h"
 #include "feed/combat_callbacks.h"
@@ -121,6 +122,7 @@ void finish_addon_load(LoaderApi* api)
     reset_window_slots();
     g_options_window = 0;
     reset_frame_state();
+    reset_toast();
     g_close_window_request = -1;
     g_new_window_request = -1;
     g_addon_dir.clear();
