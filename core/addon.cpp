@@ -18,6 +18,7 @@
 #include "core/toast.h"
 #include "core/window_records.h"
 #include "data/addon_icons.h"
+#include "meter/image_table.h"
 #include "feed/combat_callbacks.h"
 #include "feed/forward_stream.h"
 #include "feed/live_engine.h"
@@ -229,6 +230,7 @@ void begin_addon_unload()
     if (g_active_window == 0)
         save_settings_file();
     release_fonts_at_unload();
+    clear_image_texture_cache(); // the loader's texture records die with this load
     {
         std::lock_guard<std::mutex> lock(g_link_lock);
         g_companion_posts.clear();
