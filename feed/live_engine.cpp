@@ -18,6 +18,8 @@
 
 LiveEngine* g_live_engine = nullptr;
 const AgentInfo g_default_agent{};
+std::map<uint32_t, std::string> g_custom_name_map;
+std::mutex g_custom_name_lock;
 
 // The published design maps of the consumable tracking join here; the default agent needs nothing.
 void init_statistics_globals() {}

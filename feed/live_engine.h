@@ -10,6 +10,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,11 @@ struct NpcInfo {
 
 // The writer's stand-in for agents missing from the squad table.
 extern const AgentInfo g_default_agent;
+
+// Specialisation labels by specialisation id, published from the companion's design file; read by
+// the live view text writer under the engine lock. Guarded by g_custom_name_lock.
+extern std::map<uint32_t, std::string> g_custom_name_map;
+extern std::mutex g_custom_name_lock;
 
 // [SECTION] LiveEngine ------------------------------------------------------------------------------
 

@@ -1,0 +1,280 @@
+// [SECTION] Fight list and durations
+// [SECTION] Choosing the fight
+// [SECTION] Phases
+// [SECTION] Values and header
+#include "liveview/writer_fight_choice.h"
+
+#include <algorithm>
+
+#include "feed/fight_aggregate.h"
+#include "feed/fight_lifecycle.h"
+#include "feed/fight_tables.h"
+#include "liveview/writer_values.h"
+
+// [SECTION] Fight list and durations ----------------------------------------------------------------
+
+void collect_fight_list(const LiveEngine& engine, std::vector<const FightRecord*>& list)
+{
+    list.clear();
+    list.reserve(engine.fight_history.size() + 1);
+    if (engine.current_fight)
+        list.push_back(engine.current_fight.get());
+    for (const FightPtr& f : engine.fight_history)
+        if (f)
+            list.push_back(f.get());
+}
+
+int64_t fight_duration(const LiveEngine& engine, const FightRecord& fight)
+{
+    if (fight.kind == k_fight_plain)
+        return engine.durations_from_combat_start ? fight.end - fight.combat_start : fight.end - fight.start;
+    return engine.durations_from_combat_start ? fight.combat_duration_sum : fight.duration_sum;
+}
+
+bool running_fight_counts(const LiveEngine& engine)
+{
+    return engine.current_fight && !engine.current_fight->players.empty();
+}
+
+int32_t fight_kind_code(const FightRecord& fight) { return fight.kind == k_fight_trash ? 2 : (fight.boss ? 1 : 0); }
+
+// [SECTION] Choosing the fight ----------------------------------------------------------------------
+
+namespace {
+
+// The overall total with the running fight merged in, rebuilt at most once a second.
+const FightRecord* total_view(LiveEngine& engine, uint64_t now_ms)
+{
+    const int64_t now = int64_t(now_ms);
+    if (engine.total_view && !engine.total_view_invalid && now >= engine.total_view_tick &&
+        now - engine.total_view_tick < 1000)
+        return engine.total_view.get();
+    destroy_fight(engine.total_view);
+    const FightRecord& running = *engine.current_fight;
+    FightPtr view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
+    if (engine.overall_total)
+        merge_fight_into(engine, *view, *engine.overall_total);
+    merge_fight_into(engine, *view, running);
+    engine.total_view = std::move(view);
+    engine.total_view_tick = now;
+    engine.total_view_invalid = 0;
+    return engine.total_view.get();
+}
+
+// The index selector: its leading number, within the list.
+size_t list_index(const std::string& selector, size_t count)
+{
+    const int64_t i = parse_leading_integer(selector);
+    if (i < 1)
+        return 0;
+    return uint64_t(i) >= count ? count - 1 : size_t(i);
+}
+
+} // namespace
+
+// [SECTION] Phases ----------------------------------------------------------------------------------
+
+std::vector<PhaseSpan> find_phases(const LiveEngine& engine, const FightRecord& fight, uint32_t target)
+{
+    // A fight's series never goes past k_max_fight_second, so neither does the walk: the seconds
+    // beyond hold nothing, and a bogus event time cannot make the array huge.
+    const int64_t n = std::min(floored_duration(fight.end - fight.start) / 1000, k_max_fight_second);
+    std::vector<int64_t> a(size_t(n) + 1, 0);
+    const std::vector<PlayerDamage>& with_barrier =
+        engine.damage_sets_swapped ? fight.players_no_barrier : fight.players;
+    for (const PlayerDamage& p : with_barrier) {
+        for (auto it = p.per_second.lower_bound(0); it != p.per_second.end() && it->first <= n; ++it)
+            a[size_t(it->first)] += indexed_sum_of(it->second, target);
+    }
+
+    std::vector<PhaseSpan> phases;
+    bool open = false;
+    PhaseSpan span;
+    int64_t gap = 0;
+    for (int64_t s = 0; s <= n; ++s) {
+        if (a[size_t(s)] <= 0) {
+            if (open)
+                ++gap;
+        } else if (!open) {
+            open = true;
+            span = {s, s};
+            gap = 0;
+        } else if (gap < 3) {
+            span.last = s;
+            gap = 0;
+        } else {
+            phases.push_back(span);
+            span = {s, s};
+            gap = 0;
+        }
+    }
+    if (open)
+        phases.push_back(span);
+    return phases;
+}
+
+// [SECTION] Values and header -----------------------------------------------------------------------
+
+namespace {
+
+int64_t marked_target_damage(const PlayerDamage& p)
+{
+    int64_t sum = 0;
+    for (const auto& e : p.species_damage.entries)
+        if (e.key & k_boss_species_bit)
+            sum += e.sum;
+    return sum;
+}
+
+void compute_player_values(const LiveEngine& engine, ChosenFight& c)
+{
+    const FightRecord& f = *c.fight;
+    const bool aggregate = f.kind != k_fight_plain;
+    c.values.clear();
+    c.values.reserve(f.players.size());
+    c.sum_total = 0;
+    c.sum_target = 0;
+    for (const PlayerDamage& p : f.players) {
+        PlayerValueTally t;
+        t.damage = &p;
+        t.info = &find_agent_info(engine, p.agent);
+        t.total = p.total;
+        t.total_per_second = per_second_value(t.total, c.dall);
+        if (aggregate)
+            t.target = marked_target_damage(p);
+        else if (c.target != 0)
+            t.target = indexed_sum_of(p.species_damage, uint32_t(c.target));
+        t.target_per_second = per_second_value(t.target, c.dtgt);
+        c.sum_total += t.total;
+        c.sum_target += t.target;
+        c.values.push_back(t);
+    }
+}
+
+int64_t top_value(const ChosenFight& c)
+{
+    const bool by_target = c.has_target && c.sum_target > 0;
+    auto value_of = [by_target](const PlayerValueTally& t) { return by_target ? t.target_per_second : t.total_per_second; };
+    for (const PlayerValueTally& t : c.values)
+        if (t.info && t.info->self)
+            return value_of(t);
+    int64_t best = 0;
+    bool any = false;
+    for (const PlayerValueTally& t : c.values) {
+        const int64_t v = value_of(t);
+        if (!any || v > best)
+            best = v;
+        any = true;
+    }
+    return best;
+}
+
+void choose_phase(const ViewRequest& request, ChosenFight& c)
+{
+    c.selected_phase = -1;
+    if (request.scope != "phase" || c.phases.empty())
+        return;
+    const int64_t last = int64_t(c.phases.size()) - 1;
+    int64_t i = last;
+    int64_t parsed = 0;
+    if (!request.phase.empty() && parse_whole_signed(request.phase, &parsed))
+        i = parsed;
+    c.selected_phase = int32_t(std::clamp<int64_t>(i, 0, last));
+}
+
+void write_header(SnapshotText& text, const LiveEngine& engine, const ViewRequest& request, ChosenFight& c)
+{
+    const bool boss_scope = request.scope == "boss" || request.scope == "phase";
+    c.boss_mode = boss_scope && c.has_target && c.sum_target > 0 ? 1 : 0;
+    if (!c.boss_mode) {
+        c.value = c.sum_total;
+        c.duration = c.dall;
+        c.divisor = c.dall;
+    } else if (c.selected_phase < 0) {
+        c.value = c.sum_target;
+        c.duration = c.dtgt;
+        c.divisor = c.dtgt;
+    } else {
+        const PhaseSpan& ph = c.phases[size_t(c.selected_phase)];
+        c.value = 0;
+        for (const PlayerDamage& p : c.fight->players)
+            c.value += sum_target_damage_in_seconds(p, uint32_t(c.target), ph.start, ph.last);
+        c.divisor = std::max<int64_t>(1, (ph.last - ph.start) * 1000 + 1000);
+        c.duration = c.dtgt;
+    }
+
+    append_text_field(text, "F");
+    append_string_field(text, get_fight_name(engine, *c.fight, c.target));
+    append_integer_field(text, c.is_current);
+    append_integer_field(text, c.duration);
+    append_integer_field(text, c.boss_mode);
+    append_integer_field(text, c.has_target);
+    append_integer_field(text, c.value);
+    append_integer_field(text, per_second_value(c.value, c.divisor));
+    append_text_field(text, "");
+    append_integer_field(text, 0);
+    append_integer_field(text, top_value(c));
+    append_integer_field(text, c.selected_phase);
+    end_record(text);
+}
+
+} // namespace
+
+bool choose_and_write_fight(SnapshotText& text, LiveEngine& engine, const ViewRequest& request, uint64_t now_ms,
+                            bool total_available, ChosenFight& c)
+{
+    c = ChosenFight();
+    std::vector<const FightRecord*> list;
+    collect_fight_list(engine, list);
+    const bool total = request.fight == "g" && total_available;
+
+    if (list.empty() && !total) {
+        if (request.tab == "dmg") {
+            std::vector<uint64_t> ids;
+            ids.reserve(engine.agents.size());
+            for (const auto& [id, info] : engine.agents)
+                if (!engine.left_agents.count(id))
+                    ids.push_back(id);
+            append_zero_damage_rows(text, engine, ids);
+        }
+        return false;
+    }
+
+    if (total) {
+        c.fight = running_fight_counts(engine) ? total_view(engine, now_ms) : engine.overall_total.get();
+        c.is_current = engine.current_fight ? 1 : 0;
+    } else {
+        c.fight = list[request.fight.empty() ? 0 : list_index(request.fight, list.size())];
+        c.is_current = c.fight == engine.current_fight.get() ? 1 : 0;
+    }
+    const FightRecord& f = *c.fight;
+
+    c.dall = floored_duration(fight_duration(engine, f));
+    if (f.kind == k_fight_plain) {
+        c.target = get_fight_target_id(engine, f);
+        c.dtgt = c.dall;
+        c.has_target = c.target != 0 ? 1 : 0;
+    } else {
+        c.target = 0;
+        if (f.kind == k_fight_total)
+            c.dtgt = floored_duration(engine.durations_from_combat_start ? f.boss_combat_duration_sum
+                                                                          : f.boss_duration_sum);
+        else
+            c.dtgt = c.dall;
+        c.has_target = f.has_boss_target ? 1 : 0;
+    }
+
+    if (f.kind == k_fight_plain && c.target != 0)
+        c.phases = find_phases(engine, f, uint32_t(c.target));
+    for (size_t i = 0; i < c.phases.size(); ++i) {
+        append_text_field(text, "PH");
+        append_integer_field(text, int64_t(i));
+        append_integer_field(text, c.phases[i].start * 1000);
+        append_integer_field(text, c.phases[i].last * 1000 + 1000);
+        end_record(text);
+    }
+    choose_phase(request, c);
+    compute_player_values(engine, c);
+    write_header(text, engine, request, c);
+    return true;
+}
