@@ -6,6 +6,7 @@
 extern int32_t g_player_window_owner;  // window owning the player detail window, -1 closed
 extern std::string g_player_window_player;
 extern std::string g_player_window_compare;
+extern int32_t g_player_window_tab;    // 0 "Skills", 1 "Ziele", 2 "Phasen", 3 "Kurve", 4 "Erlitten"
 extern int32_t g_detail_window_owner;  // window owning the deaths or enemy-skill window, -1 closed
 extern uint8_t g_detail_window_raise;
 extern uint8_t g_tooltip_shown;        // the row list drew its top-skills tooltip this frame
