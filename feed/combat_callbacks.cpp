@@ -139,7 +139,7 @@ void on_squad_combat_event(void* payload)
         std::lock_guard<std::mutex> lock(g_stream_lock);
         auto& map = npc_species();
         if (map.size() < k_npc_species_cap) // full at 4096: neither added nor updated any more
-            map[ev.dst_agent] = (static_cast<uint64_t>(p->dst->prof) << 32) | p->dst->elite;
+            map[uint64_t{ev.dst_agent}] = (static_cast<uint64_t>(p->dst->prof) << 32) | p->dst->elite; // packed field: copy
     }
 
     const uint64_t self = g_self_agent_id.load(std::memory_order_relaxed);
