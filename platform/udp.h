@@ -20,8 +20,8 @@ void udp_close(UdpSender* sender);
 constexpr uint32_t k_loopback_ipv4 = 0x7F000001u;
 
 struct UdpReceiver;
-// Bound to 127.0.0.1 on a free port, with a large receive buffer. Null when that fails.
-UdpReceiver* udp_receiver_open();
+// Bound to 127.0.0.1 on the port (0: a free one), with a large receive buffer. Null when that fails.
+UdpReceiver* udp_receiver_open(uint16_t port = 0);
 uint16_t udp_receiver_port(const UdpReceiver* receiver);
 // One datagram into buffer (cut at capacity): its size, or -1 when none arrived within timeout_ms.
 int32_t udp_receive(UdpReceiver* receiver, void* buffer, size_t capacity, uint32_t timeout_ms);

@@ -59,7 +59,7 @@ struct UdpReceiver {
     uint16_t port;
 };
 
-UdpReceiver* udp_receiver_open()
+UdpReceiver* udp_receiver_open(uint16_t port)
 {
     int fd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (fd < 0)
@@ -68,7 +68,7 @@ UdpReceiver* udp_receiver_open()
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     sockaddr_in at{};
     at.sin_family = AF_INET;
-    at.sin_port = 0;
+    at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(k_loopback_ipv4);
     socklen_t len = sizeof at;
     if (bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||

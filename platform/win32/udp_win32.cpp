@@ -60,7 +60,7 @@ struct UdpReceiver {
     uint16_t port;
 };
 
-UdpReceiver* udp_receiver_open()
+UdpReceiver* udp_receiver_open(uint16_t port)
 {
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET)
@@ -69,7 +69,7 @@ UdpReceiver* udp_receiver_open()
     setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
     sockaddr_in at{};
     at.sin_family = AF_INET;
-    at.sin_port = 0;
+    at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(k_loopback_ipv4);
     int len = sizeof at;
     if (bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||

@@ -3,6 +3,10 @@
 // every frame and raises the built-in fight's combat events through the event bus.
 //
 //   qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] [--dir DIR] [--headless]
+//               [--capture FILE]
+//
+// --capture records the run's forward stream, listening on the forward port as the companion
+// would, in the capture format of qel-liveview.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include "core/addon.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "tools/livetext/capture.h"
 #include "tools/loader/test_loader.h"
 #include "tools/sandbox/png_writer.h"
 #include "tools/sandbox/scripted_fight.h"
@@ -32,6 +37,7 @@ struct Options {
     std::string addon = KESTRIX_DEFAULT_ADDON;
     std::string dir;
     std::string screenshot;
+    std::string capture;
     long frames = -1; // -1: until the window closes (headless: the fight's length)
     double speed = 1.0;
     bool headless = false;
@@ -54,9 +60,10 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--screenshot") o.screenshot = value("--screenshot");
         else if (a == "--dir") o.dir = value("--dir");
         else if (a == "--headless") o.headless = true;
+        else if (a == "--capture") o.capture = value("--capture");
         else {
             std::fprintf(stderr, "usage: qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] "
-                                 "[--dir DIR] [--headless]\n");
+                                 "[--dir DIR] [--headless] [--capture FILE]\n");
             return false;
         }
     }
@@ -251,6 +258,15 @@ int run_window(const Options& o)
 }
 #endif
 
+int run(const Options& o)
+{
+#if defined(KESTRIX_SANDBOX_GLFW)
+    if (!o.headless)
+        return run_window(o);
+#endif
+    return run_headless(o);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,9 +274,16 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o))
         return 2;
-#if defined(KESTRIX_SANDBOX_GLFW)
-    if (!o.headless)
-        return run_window(o);
-#endif
-    return run_headless(o);
+    CaptureRecorder* capture = nullptr;
+    if (!o.capture.empty()) {
+        capture = start_capture(o.capture, 47322);
+        if (!capture) {
+            std::fprintf(stderr, "qel-sandbox: cannot record %s (is the forward port in use?)\n", o.capture.c_str());
+            return 1;
+        }
+    }
+    const int rc = run(o);
+    if (capture)
+        std::printf("qel-sandbox: %zu datagrams captured\n", stop_capture(capture));
+    return rc;
 }
