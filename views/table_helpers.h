@@ -1,0 +1,37 @@
+// Small drawing helpers that every table view shares, so that all tables look alike: the row style
+// of the active design, the specialisation picture in front of a name, a text shortened to its cell,
+// and a label-over-value cell of the key-figure tables.
+//
+// [SECTION] Row style
+// [SECTION] Cells
+//
+// They draw into the current ImGui window and keep no state. Render thread only.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "meter/palette.h"
+
+// [SECTION] Row style
+
+inline constexpr int k_table_row_style_colours = 2;
+inline constexpr int k_table_row_style_vars = 1;
+// The cell padding (4, floor(gap / 2)) of the active design's row gap: `rowgap` in the table
+// designs, else `crowgap` (negative: the style's item spacing, truncated, plus 3).
+ImVec2 table_row_cell_padding();
+// Pushes the row colours and the cell padding; the caller pops k_table_row_style_vars style values
+// and k_table_row_style_colours colours after its table, also when the table was not drawn.
+void push_table_row_style();
+
+// [SECTION] Cells
+
+// The specialisation picture (1.1 font heights, tinted with `colour`) when `sicon` is on and the
+// picture is there, else a 3-pixel stripe of `colour`; the cursor ends to its right on the same line.
+void draw_spec_icon(std::string_view spec, uint32_t colour);
+// `text` in `colour`, shortened with "..." to the available width (at least 8 pixels); with
+// `tooltip` a shortened text shows the whole one on hover.
+void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
+// Next table column: the translated label in the dim colour over the value in the cell colour.
+void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value);
