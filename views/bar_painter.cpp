@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "core/ui_text.h"
 #include "meter/palette.h"
 #include "meter/vector_icons.h"
 
@@ -19,7 +20,7 @@ const BarStyle k_bar_styles[k_bar_style_count] = {
     {"glanz", "Glanz (Klassenfarbe)", 0, 0},
     {"verlauf", "Verlauf (Klassenfarbe)", 0, 0},
     {"flach", "Flach (Klassenfarbe)", 0, 0},
-    {"details", "Details (Klassenfarbe)", 0, 0},
+    {"details", k_text_details_bar_style_label, 0, 0}, // the details look is called "Dunkel"
     {"sunset", "Sonnenuntergang", 0xff625effu, 0xff47b3ffu},
     {"ocean", "Ozean", 0xffc86e12u, 0xffe6d620u},
     {"toxic", "Gift", 0xff28a03cu, 0xff3cf0c8u},

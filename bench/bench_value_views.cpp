@@ -1,0 +1,151 @@
+// One frame of four meter windows with 50 player rows each, drawn by the details row list and by the
+// column chart, each against a bare ImGui baseline of the same windows and rows (one filled bar and two
+// texts per row, nothing else) measured alternately in the same loop. The counter "ratio" is the
+// view's time over the baseline's; the goal is at most 1.5.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/settings.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/palette.h"
+#include "tools/loader/test_loader.h"
+#include "views/bars_view.h"
+#include "views/detail_rows.h"
+#include "views/view_dispatch.h"
+
+namespace {
+
+constexpr int k_windows = 4;
+constexpr int k_rows = 50;
+const char* const k_window_names[k_windows] = {"bench1", "bench2", "bench3", "bench4"};
+
+void fill_rows()
+{
+    init_live_view_model(g_live_view);
+    for (int i = 0; i < k_rows; ++i) {
+        PlayerRow r;
+        r.id = std::to_string(10000 + i);
+        r.name = "Player Name " + std::to_string(i + 1);
+        r.account = "account." + std::to_string(1000 + i);
+        r.spec = i % 3 ? "Weaver" : "Druid";
+        r.colour = 0xff3070c0u + static_cast<uint32_t>(i * 0x010203);
+        r.subgroup = 1 + i / 5;
+        r.is_self = i == 7;
+        r.sort_value = r.per_second = 40000.0 * (k_rows - i) / k_rows + 17.3;
+        r.total = r.per_second * 312.5;
+        r.percent = 2;
+        r.compare_percent = i % 4 ? -1 : 90 + i;
+        g_live_view.player_rows.push_back(r);
+    }
+    g_live_view.filled = 1;
+    g_live_view.is_local = 1;
+}
+
+MeterPalette palette()
+{
+    MeterPalette p;
+    p.text = 0xffe8e8e8u;
+    p.dim_text = 0xff9a9a9au;
+    p.accent = 0xff40ccffu;
+    p.bar_track = 0x50202020u;
+    p.table_design = 1;
+    p.cell_text = 0xffffffffu;
+    return p;
+}
+
+template <typename Body>
+void frame(ImVec2 size, Body body)
+{
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    for (int w = 0; w < k_windows; ++w) {
+        ImGui::SetNextWindowPos(ImVec2(10.0f + 30.0f * float(w), 10.0f + 20.0f * float(w)));
+        ImGui::SetNextWindowSize(size);
+        ImGui::Begin(k_window_names[w], nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+        body();
+        ImGui::End();
+    }
+    ImGui::EndFrame();
+}
+
+// The baseline of one window: per row one filled bar and two texts, placed by hand.
+void baseline_rows(float pitch)
+{
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 o = ImGui::GetCursorScreenPos();
+    const float w = ImGui::GetContentRegionAvail().x;
+    static std::vector<std::string> values;
+    if (values.empty())
+        for (const PlayerRow& r : g_live_view.player_rows)
+            values.push_back(std::to_string(static_cast<long long>(r.per_second)));
+    for (size_t i = 0; i < g_live_view.player_rows.size(); ++i) {
+        const PlayerRow& r = g_live_view.player_rows[i];
+        const float y = o.y + pitch * float(i);
+        dl->AddRectFilled(ImVec2(o.x, y), ImVec2(o.x + w * float(r.sort_value / 40017.3), y + pitch - 1), r.colour);
+        dl->AddText(ImVec2(o.x + 4, y + 2), 0xffffffffu, r.name.c_str());
+        dl->AddText(ImVec2(o.x + w - 60, y + 2), 0xffffffffu, values[i].c_str());
+    }
+}
+
+template <typename View>
+void compare_with_baseline(benchmark::State& state, ImVec2 size, View view)
+{
+    TestLoader* loader = test_loader_create(true);
+    reset_settings_to_defaults();
+    fill_rows();
+    const MeterPalette p = palette();
+    const float pitch = std::floor(g_settings.drowh * 13.0f) + float(g_settings.rowgap);
+    // Warm-up: windows, fonts and the bar animation exist before the timing starts.
+    for (int i = 0; i < 3; ++i) {
+        frame(size, [&] { view(p, size); });
+        frame(size, [&] { baseline_rows(pitch); });
+    }
+    using clock = std::chrono::steady_clock;
+    clock::duration view_time{}, base_time{};
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        frame(size, [&] { view(p, size); });
+        const auto t1 = clock::now();
+        frame(size, [&] { baseline_rows(pitch); });
+        const auto t2 = clock::now();
+        view_time += t1 - t0;
+        base_time += t2 - t1;
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double view_us = std::chrono::duration<double, std::micro>(view_time).count() / n;
+    const double base_us = std::chrono::duration<double, std::micro>(base_time).count() / n;
+    state.counters["view_us"] = view_us;
+    state.counters["baseline_us"] = base_us;
+    state.counters["ratio"] = base_us > 0 ? view_us / base_us : 0;
+    init_live_view_model(g_live_view);
+    g_bar_anim.clear();
+    test_loader_destroy(loader);
+}
+
+void BM_details_rows_four_windows(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), [](const MeterPalette& p, ImVec2) { draw_table_rows(p); });
+}
+
+void BM_column_chart_four_windows(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(1250, 1000), [](const MeterPalette& p, ImVec2 size) {
+        g_settings.orient = 1;
+        const ImVec2 avail = ImGui::GetContentRegionAvail();
+        (void)size;
+        draw_column_chart(p, avail);
+    });
+}
+
+} // namespace
+
+BENCHMARK(BM_details_rows_four_windows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_column_chart_four_windows)->Unit(benchmark::kMicrosecond);

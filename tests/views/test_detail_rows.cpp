@@ -1,0 +1,384 @@
+// The row list of the table designs in a headless frame: geometry, value texts in both number styles,
+// comparison colours, the bar animation, the rows and gaps drawn, clicks and tooltips, and the
+// top-skills tooltip with its request path and its own-engine refresh.
+#include "tests/meter/headless_frame.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/companion_link.h"
+#include "core/frame.h"
+#include "core/settings.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/meter_window.h"
+#include "meter/palette.h"
+#include "platform/clock.h"
+#include "views/bars_view.h"
+#include "views/detail_rows.h"
+#include "views/view_dispatch.h"
+#include "views/view_services.h"
+
+namespace {
+
+void set_text(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src); }
+#define SET(field, value) set_text(g_settings.field, sizeof(g_settings.field), value)
+
+constexpr uint32_t k_track = 0xff102030u;
+
+MeterPalette table_palette()
+{
+    MeterPalette p;
+    p.text = 0xffe0e0e0u;
+    p.dim_text = 0xff909090u;
+    p.accent = 0xff40ccffu;
+    p.bar_track = k_track;
+    p.table_design = 1;
+    p.cell_text = 0xffffffffu;
+    return p;
+}
+
+class DetailRowsTest : public HeadlessFrame {
+protected:
+    void SetUp() override
+    {
+        HeadlessFrame::SetUp();
+        platform::install_manual_clock(1000000);
+        reset_settings_to_defaults();
+        init_live_view_model(g_live_view);
+        g_bar_anim.clear();
+        reset_view_services();
+        reset_tooltip_state();
+        g_fairy_look = 0;
+        g_test_mode = 0;
+        g_fight_selection = -1;
+        g_phase_selection = -1;
+        g_settings.anim = 0;
+    }
+    void TearDown() override
+    {
+        if (in_frame)
+            end_frame();
+        init_live_view_model(g_live_view);
+        g_bar_anim.clear();
+        reset_view_services();
+        reset_tooltip_state();
+        reset_settings_to_defaults();
+        g_requery_all = 0;
+        g_companion_version = 0;
+        {
+            std::lock_guard<std::mutex> lock(g_link_lock);
+            g_single_get_path.clear();
+        }
+        platform::remove_manual_clock();
+        HeadlessFrame::TearDown();
+    }
+
+    static PlayerRow make_row(int i, double value, bool self = false)
+    {
+        PlayerRow r;
+        r.id = std::to_string(2000 + i);
+        r.name = "Player " + std::to_string(i + 1);
+        r.account = "acc." + std::to_string(i + 1);
+        r.spec = "Weaver";
+        r.colour = 0xff2060a0u + static_cast<uint32_t>(i);
+        r.subgroup = 1;
+        r.is_self = self;
+        r.sort_value = r.per_second = value;
+        r.total = value * 100;
+        r.percent = 20;
+        r.compare_percent = -1;
+        return r;
+    }
+    static void rows(int n, int self_rank = 0)
+    {
+        g_live_view.player_rows.clear();
+        for (int i = 0; i < n; ++i)
+            g_live_view.player_rows.push_back(make_row(i, 1000.0 * (n - i), i + 1 == self_rank));
+    }
+    // Top edge of every bar track drawn from vertex `from` on (tracks are square without rounding).
+    static std::vector<float> track_tops(int from)
+    {
+        std::vector<float> tops;
+        const ImDrawList* dl = draw_list();
+        for (int i = from; i + 3 < dl->VtxBuffer.Size; ++i)
+            if (dl->VtxBuffer[i].col == k_track && dl->VtxBuffer[i + 2].col == k_track) {
+                tops.push_back(dl->VtxBuffer[i].pos.y);
+                i += 3;
+            }
+        return tops;
+    }
+    // Draws the list for three frames with the mouse at `at`, pressed in the middle one.
+    void click_at(ImVec2 at)
+    {
+        mouse = at;
+        for (bool down : {false, true, false}) {
+            mouse_down = down;
+            begin_frame();
+            draw_table_rows(table_palette());
+            end_frame();
+        }
+    }
+    // The first row's centre (the window's content starts at (18, 18)).
+    ImVec2 row_centre(int index) const
+    {
+        const float fs = 13.0f;
+        const float pitch = std::floor(g_settings.drowh * fs) + float(g_settings.rowgap);
+        return ImVec2(200, 18 + pitch * float(index) + pitch / 2);
+    }
+};
+
+} // namespace
+
+// [SECTION] Geometry and texts
+
+TEST_F(DetailRowsTest, GeometryByCornerSettingAndDesign)
+{
+    struct Case {
+        int corner;
+        bool fairy;
+        float radius; // for R = floor(1.45 x 20) = 29
+    };
+    const Case cases[] = {{0, false, 0}, {1, false, 0}, {2, false, 3}, {3, false, 14.5f},
+                          {0, true, 5}, {2, true, 3}, {3, true, 14.5f}};
+    for (const Case& c : cases) {
+        g_settings.corner = c.corner;
+        g_fairy_look = c.fairy;
+        const TableRowGeometry g = table_row_geometry(20);
+        EXPECT_EQ(g.bar_height, 29);
+        EXPECT_EQ(g.pitch, 30);
+        EXPECT_FLOAT_EQ(g.radius, c.radius) << c.corner << " fairy " << c.fairy;
+    }
+    g_fairy_look = 1;
+    g_settings.corner = 0;
+    EXPECT_FLOAT_EQ(table_row_geometry(10).radius, std::min(0.28f * 14, 5.0f));
+    g_settings.sicpos = 1;
+    EXPECT_TRUE(table_row_geometry(10).inline_icon);
+    EXPECT_FALSE(table_row_geometry(10).icon_cell);
+}
+
+TEST_F(DetailRowsTest, RowTextsInBothNumberStyles)
+{
+    PlayerRow r = make_row(0, 12345);
+    r.total = 1234567;
+    const RankedRow ranked{8, &r};
+    TableRowTexts t;
+    for (uint8_t english : {uint8_t(0), uint8_t(1)}) {
+        g_live_view.ui_non_german = english;
+        build_table_row_texts(ranked, 4938268, 12345, t);
+        EXPECT_EQ(t.label, "9. Player 1");
+        EXPECT_EQ(t.value, english ? "12,345 (1.23 M, 25.0 %)" : "12.345 (1,23 Mio, 25,0 %)");
+        EXPECT_EQ(t.comparison, "");
+    }
+    g_settings.who = 1;
+    g_settings.col_rank = 0;
+    r.compare_percent = 87;
+    build_table_row_texts(ranked, 0, 1, t);
+    EXPECT_EQ(t.label, "acc.1");
+    EXPECT_EQ(t.comparison, "  87 %");
+    r.account.clear();
+    build_table_row_texts(ranked, 0, 1, t);
+    EXPECT_EQ(t.label, "Player 1") << "an empty account falls back to the name";
+}
+
+TEST_F(DetailRowsTest, ComparisonColours)
+{
+    const uint32_t text = 0xffabcdefu;
+    EXPECT_EQ(comparison_colour(74, text), 0xff708affu);
+    EXPECT_EQ(comparison_colour(75, text), text);
+    EXPECT_EQ(comparison_colour(99, text), text);
+    EXPECT_EQ(comparison_colour(100, text), 0xff9cdc6fu);
+    EXPECT_EQ(comparison_colour(250, text), 0xff9cdc6fu);
+}
+
+TEST_F(DetailRowsTest, BarAnimationStartsAtTheTargetThenEases)
+{
+    EXPECT_FLOAT_EQ(ease_bar_fraction("7", 0.8f, 0.5f), 0.8f);
+    EXPECT_FLOAT_EQ(ease_bar_fraction("7", 0.2f, 0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(ease_bar_fraction("7", 0.2f, 0.5f), 0.35f);
+    EXPECT_FLOAT_EQ(g_bar_anim.at("7"), 0.35f);
+    EXPECT_FLOAT_EQ(ease_bar_fraction("8", 0.1f, 0.5f), 0.1f);
+}
+
+// [SECTION] The list
+
+TEST_F(DetailRowsTest, EmptyTextsAndNoRowWhenTheGroupHasNone)
+{
+    begin_frame();
+    int from = vertex_count();
+    draw_table_rows(table_palette());
+    EXPECT_GT(vertex_count(), from) << "the empty text";
+    end_frame();
+
+    rows(3);
+    DefenceRow self;
+    self.is_self = 1;
+    self.subgroup = 4;
+    g_live_view.defence_rows.push_back(self);
+    g_settings.grp = 1;
+    begin_frame();
+    from = vertex_count();
+    draw_table_rows(table_palette());
+    EXPECT_EQ(vertex_count(), from) << "no row and no empty text";
+    end_frame();
+}
+
+TEST_F(DetailRowsTest, TopCutAppendsTheOwnRowBehindATwoPixelGap)
+{
+    rows(12, 9);
+    g_settings.top = 5;
+    g_settings.sicon = 0; // no icon cell: the tracks are the only squares in the track colour
+    begin_frame();
+    const int from = vertex_count();
+    draw_table_rows(table_palette());
+    const std::vector<float> tops = track_tops(from);
+    end_frame();
+    const float pitch = std::floor(1.45f * 13) + 1;
+    ASSERT_EQ(tops.size(), 6u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(tops[static_cast<size_t>(i)], 18 + pitch * float(i));
+    EXPECT_FLOAT_EQ(tops[5], 18 + pitch * 5 + 2);
+}
+
+TEST_F(DetailRowsTest, BarsScaleToTheBestShownRow)
+{
+    rows(3);
+    g_settings.sicon = 0;
+    SET(bar, "flach");
+    begin_frame();
+    const int from = vertex_count();
+    draw_table_rows(table_palette());
+    // The first bar is as long as its track, the third a third of it.
+    const PlayerRow& third = g_live_view.player_rows[2];
+    const uint32_t fill = (third.colour & 0xffffffu) | (static_cast<uint32_t>(255 * 0.92f) << 24);
+    float right = 0;
+    for (int i = from; i < vertex_count(); ++i)
+        if (draw_list()->VtxBuffer[i].col == fill)
+            right = std::max(right, draw_list()->VtxBuffer[i].pos.x);
+    const float W = ImGui::GetContentRegionAvail().x;
+    end_frame();
+    EXPECT_NEAR(right, 18 + W / 3, 0.01f);
+}
+
+TEST_F(DetailRowsTest, ClickOpensThePlayerAndLockedClickThroughIgnoresIt)
+{
+    rows(3);
+    click_at(row_centre(1));
+    EXPECT_EQ(g_player_window_owner, 0);
+    EXPECT_EQ(g_player_window_player, "2001");
+    EXPECT_EQ(g_player_window_tab, 0);
+
+    reset_view_services();
+    g_settings.locked = 1;
+    g_settings.clickthru = 1;
+    click_at(row_centre(1));
+    EXPECT_EQ(g_player_window_owner, -1);
+    EXPECT_EQ(g_tooltip_shown, 0);
+
+    g_settings.locked = 0;
+    SET(tab, "taken");
+    click_at(row_centre(2));
+    EXPECT_EQ(g_player_window_player, "2002");
+    EXPECT_EQ(g_player_window_tab, 4);
+    EXPECT_EQ(g_tooltip_shown, 0) << "no top skills outside dmg";
+
+    g_settings.pwclick = 1;
+    SET(tab, "dmg");
+    click_at(row_centre(0));
+    EXPECT_EQ(g_selected_player, "2000");
+    g_selected_player.clear();
+}
+
+TEST_F(DetailRowsTest, RowWithoutValueGetsThePlainTooltipAndNoClick)
+{
+    rows(2);
+    g_live_view.player_rows[1].sort_value = 0;
+    g_live_view.player_rows[1].total = 0;
+    click_at(row_centre(1));
+    EXPECT_EQ(g_player_window_owner, -1);
+    EXPECT_EQ(g_tooltip_shown, 0);
+    EXPECT_TRUE(g_tooltip_player.empty());
+}
+
+// [SECTION] Top-skills tooltip
+
+TEST_F(DetailRowsTest, TooltipRequestPath)
+{
+    EXPECT_EQ(build_tooltip_request_path("42"),
+              "/api/live/ingame?tab=dmg&metric=dps&scope=boss&bmode=recv&mode=nm&fight=&player=42&phase=");
+    SET(metric, "pct");
+    SET(scope, "all");
+    g_settings.ce = 1;
+    g_fight_selection = 3;
+    g_phase_selection = 2;
+    EXPECT_EQ(build_tooltip_request_path("42"),
+              "/api/live/ingame?tab=dmg&metric=total&scope=all&bmode=recv&mode=nm&fight=3&player=42&phase=2&ce=1&nb=1");
+    g_fight_selection = -2;
+    g_companion_version = 24;
+    EXPECT_NE(build_tooltip_request_path("1").find("&fight=&"), std::string::npos);
+    g_companion_version = 25;
+    EXPECT_NE(build_tooltip_request_path("1").find("&fight=g&"), std::string::npos);
+    EXPECT_EQ(build_tooltip_request_path(std::string(400, '9')).size(), 319u);
+}
+
+TEST_F(DetailRowsTest, OwnEngineWritesTheTooltipViewAtMostEvery300Ms)
+{
+    uint64_t now = 5000000;
+    refresh_tooltip_view("11", now);
+    EXPECT_EQ(g_tooltip_player, "11");
+    EXPECT_EQ(g_tooltip_local_build_ms, now) << "a new player builds at once";
+    refresh_tooltip_view("11", now + 299);
+    EXPECT_EQ(g_tooltip_local_build_ms, now);
+    refresh_tooltip_view("11", now + 300);
+    EXPECT_EQ(g_tooltip_local_build_ms, now + 300);
+
+    // Another player: the old answer goes and the build is due at once.
+    g_tooltip_view.detail_present = 1;
+    g_tooltip_view.detail_id = "11";
+    refresh_tooltip_view("12", now + 301);
+    EXPECT_EQ(g_tooltip_local_build_ms, now + 301);
+    EXPECT_EQ(g_tooltip_view.detail_id, "");
+    EXPECT_EQ(g_tooltip_player, "12");
+}
+
+TEST_F(DetailRowsTest, HoverShowsTheTopSkillsTableOfTheHoveredPlayer)
+{
+    rows(3);
+    g_settings.tip_n = 2;
+    mouse = row_centre(0);
+    for (int frame = 0; frame < 2; ++frame) { // the first frame makes the window known to the hover test
+        begin_frame();
+        draw_table_rows(table_palette());
+        end_frame();
+    }
+    EXPECT_EQ(g_tooltip_shown, 1);
+    EXPECT_EQ(g_tooltip_player, "2000");
+
+    // The answer for that player (as the companion or the own engine would write it); the next frame
+    // within 300 ms shows it without another build.
+    g_tooltip_view.detail_present = 1;
+    g_tooltip_view.detail_id = "2000";
+    for (int i = 0; i < 5; ++i) {
+        PlayerSkillRow s;
+        s.skill = "Skill " + std::to_string(i);
+        s.damage = 1000.0 * (5 - i);
+        s.percent = 20;
+        g_tooltip_view.detail_skills.push_back(s);
+    }
+    ImGuiWindow* tooltip = nullptr;
+    for (int frame = 0; frame < 2; ++frame) { // a new table measures its columns in its first frame
+        platform::manual_clock().advance(100);
+        begin_frame();
+        draw_table_rows(table_palette());
+        tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        end_frame();
+    }
+    ASSERT_NE(tooltip, nullptr);
+    // The rank numbers "1." and "2." are gold: two glyphs each, four vertices a glyph.
+    const ImU32 gold = ImGui::ColorConvertFloat4ToU32(ImVec4(1.0f, 0.8f, 0.251f, 1.0f));
+    int gold_vertices = 0;
+    for (const ImDrawVert& v : tooltip->DrawList->VtxBuffer)
+        gold_vertices += v.col == gold;
+    EXPECT_EQ(gold_vertices, 2 * 2 * 4);
+}

@@ -1,0 +1,615 @@
+// The value view: bars or columns, the column chart, rotated text and long value series.
+//
+// [SECTION] Shared by the value views
+// [SECTION] Design art hooks
+// [SECTION] Value view
+// [SECTION] Column chart: plan
+// [SECTION] Column chart: drawing
+// [SECTION] Rotated text
+// [SECTION] Value series
+#include "views/bars_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/addon.h"
+#include "core/frame.h"
+#include "core/loader_api.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/drawing_kit.h"
+#include "meter/image_table.h"
+#include "meter/meter_window.h"
+#include "meter/number_format.h"
+#include "meter/vector_icons.h"
+#include "views/bar_painter.h"
+#include "views/detail_rows.h"
+#include "views/view_dispatch.h"
+
+namespace {
+
+std::string_view setting_text(const char* buffer, size_t size) { return std::string_view(buffer, strnlen(buffer, size)); }
+std::string_view tab_setting() { return setting_text(g_settings.tab, sizeof(g_settings.tab)); }
+std::string_view metric_setting() { return setting_text(g_settings.metric, sizeof(g_settings.metric)); }
+std::string_view scope_setting() { return setting_text(g_settings.scope, sizeof(g_settings.scope)); }
+std::string_view bar_setting() { return setting_text(g_settings.bar, sizeof(g_settings.bar)); }
+std::string_view numf_setting() { return setting_text(g_settings.numf, sizeof(g_settings.numf)); }
+
+#if IMGUI_VERSION_NUM >= 18200
+constexpr int k_round_bottom_corners = ImDrawFlags_RoundCornersBottom;
+#else
+constexpr int k_round_bottom_corners = ImDrawCornerFlags_Bot;
+#endif
+
+constexpr float k_pi = 3.14159265358979f;
+
+// Colours of the column chart that depend on the design: picture design first.
+struct ColumnColours {
+    uint32_t sheen, own_outline, own_overlay, own_strip, own_label;
+};
+constexpr ColumnColours k_picture_column_colours = {0x3cffffffu, 0xf0dca0ffu, 0x60d796ffu, 0xffd796ffu, 0xfff0dcffu};
+constexpr ColumnColours k_plain_column_colours = {0x2dffffffu, 0x96ffffffu, 0x606ab2d8u, 0xff6ab2d8u, 0xffa8e4ffu};
+
+// A fraction of the scale for the bars and columns: not a number gives 0.
+float scale_fraction(double value, double scale)
+{
+    const double f = value / scale;
+    if (!(f > 0))
+        return 0.0f;
+    return f >= 1 ? 1.0f : static_cast<float>(f);
+}
+
+} // namespace
+
+// [SECTION] Shared by the value views
+
+uint32_t subgroup_colour(int32_t subgroup)
+{
+    const int32_t index = subgroup < 1 ? 7 : (subgroup - 1) % 8;
+    return k_subgroup_colours[index];
+}
+
+uint32_t value_bar_colour(const PlayerRow& row, int32_t bcol, bool picture_design)
+{
+    if (bcol == 2)
+        return picture_design ? k_bcol_picture_colour : k_bcol_plain_colour;
+    if (bcol == 1)
+        return subgroup_colour(row.subgroup);
+    return row.colour;
+}
+
+float bar_ease_factor(float dt)
+{
+    if (!(dt > 0.0f) || dt > 0.5f)
+        return 1.0f - std::exp(-0.9f);
+    return 1.0f - std::exp(-9.0f * dt);
+}
+
+float bar_ease_factor() { return bar_ease_factor(ImGui::GetIO().DeltaTime); }
+
+uint32_t fairy_hash(uint32_t v)
+{
+    v ^= v >> 15;
+    v *= 0x85ebca77u;
+    return (v & 0xffffffu) ^ (v >> 13);
+}
+
+uint32_t fairy_phase_seed(uint32_t i) { return i * 0x81af14c1u + 0xdaa66d13u; }
+
+uint32_t fairy_tint(uint32_t colour)
+{
+    auto f = [&](int shift) {
+        const float c = float((colour >> shift) & 0xffu);
+        return static_cast<uint32_t>(255.0f + (c - 255.0f) * 0.3f);
+    };
+    return f(0) | (f(8) << 8) | (f(16) << 16) | 0xff000000u;
+}
+
+float text_width_at(ImFont* font, float size, std::string_view text)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    if (!font || text.empty())
+        return 0.0f;
+    return font->CalcTextSizeA(size, 3.0e38f, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+std::string_view display_name(const PlayerRow& row, int32_t who)
+{
+    if (who == 1 && !row.account.empty())
+        return row.account;
+    return row.name;
+}
+
+// [SECTION] Design art hooks
+
+SparklePainter g_sparkle_painter = nullptr;
+FairySpritePainter g_fairy_sprite_painter = nullptr;
+
+// [SECTION] Value view
+
+void draw_value_bars(const MeterPalette& palette, ImVec2 available)
+{
+    const std::string_view tab = tab_setting();
+    if (g_settings.orient == 1 && tab != "compact" && (tab == "dmg" || tab == "taken" || tab == "cc")) {
+        if (g_live_view.player_rows.empty() || !draw_column_chart(palette, available))
+            draw_classic_rows(palette);
+        return;
+    }
+    if (palette.table_design)
+        draw_table_rows(palette);
+    else
+        draw_classic_rows(palette);
+}
+
+// [SECTION] Column chart: plan
+
+namespace {
+
+float column_weight(const ColumnChartPlan& plan, const RankedRow& r)
+{
+    return plan.picture_column && r.row->is_self ? 1.8f : 1.0f;
+}
+
+float weight_sum(const ColumnChartPlan& plan)
+{
+    float sum = 0;
+    for (const RankedRow& r : plan.columns.rows)
+        sum += column_weight(plan, r);
+    return sum;
+}
+
+// The highest level k <= level with a known picture path, 0 none.
+int32_t picture_level_for(const LiveViewModel& model, int32_t level)
+{
+    for (int32_t k = std::clamp(level, 1, 3); k >= 1; --k)
+        if (!model.picture_paths[static_cast<size_t>(k - 1)].empty())
+            return k;
+    return 0;
+}
+
+} // namespace
+
+void plan_column_chart(const LiveViewModel& model, const MeterPalette& palette, ImVec2 origin, ImVec2 available,
+                       ColumnChartPlan& out)
+{
+    const float fs = ImGui::GetFontSize();
+    const float W = available.x, H = available.y;
+    out.fits = false;
+    out.font_size = fs;
+    out.origin = origin;
+    out.size = available;
+    out.columns.rows.clear();
+    out.columns.self_appended = false;
+
+    out.picture_level = picture_level_for(model, g_level_state.level);
+    out.picture_column = palette.picture_design && g_settings.images && g_active_window == g_first_damage_window &&
+                         out.picture_level > 0;
+    out.level_marks = palette.picture_design && metric_setting() == "dps" && tab_setting() == "dmg" &&
+                      scope_setting() != "phase";
+    out.icon_size = g_settings.sicon ? 1.15f * fs : 0.0f;
+
+    float label_length = 3.0f * fs;
+    const std::string_view rank_prefix = g_settings.col_rank ? "10. " : "";
+    for (const PlayerRow& row : model.player_rows)
+        label_length = std::max(label_length, text_width_at(nullptr, fs, rank_prefix) +
+                                                  text_width_at(nullptr, fs, display_name(row, g_settings.who)) + 6);
+    const float label_space = std::min(label_length, std::max(0.42f * H, 3.0f * fs));
+
+    out.top_edge = origin.y + 0.3f * fs;
+    out.bottom_edge = origin.y + H - label_space - (out.icon_size > 0 ? out.icon_size + 4 : 0) - 6;
+    out.column_height = out.bottom_edge - out.top_edge;
+    if (!(out.column_height >= 3.0f * fs) || 3.0f * fs > W)
+        return;
+    out.fits = true;
+
+    select_value_rows(model, g_settings.grp, g_settings.top, out.columns);
+    out.gap = std::max(0.3f * fs, 3.0f);
+    std::vector<RankedRow>& cols = out.columns.rows;
+    // Drop columns from the low ranks upward until the rest fit; an own column stays last.
+    while (cols.size() > 1) {
+        const float separator = out.columns.self_appended ? 2.0f * out.gap : 0.0f;
+        if (!(weight_sum(out) * (1.5f * fs + out.gap) - out.gap + separator > W))
+            break;
+        int64_t pos = static_cast<int64_t>(cols.size()) - 1;
+        if (cols[static_cast<size_t>(pos)].row->is_self)
+            --pos;
+        if (pos < 0)
+            break;
+        cols.erase(cols.begin() + pos);
+        const RankedRow& last = cols.back();
+        out.columns.self_appended =
+            last.row->is_self && last.rank_index != static_cast<int32_t>(cols.size()) - 1;
+    }
+    reorder_value_rows(cols, out.columns.self_appended, g_settings.sort);
+
+    const float n = static_cast<float>(cols.size());
+    const float separator = out.columns.self_appended ? 2.0f * out.gap : 0.0f;
+    const float weights = weight_sum(out);
+    out.unit_width = weights > 0 ? std::min(3.4f * fs, (W - out.gap * (n - 1) - separator) / weights) : 0.0f;
+
+    double scale = 1;
+    for (const RankedRow& r : cols)
+        if (r.row->sort_value > scale)
+            scale = r.row->sort_value;
+    if (out.level_marks)
+        scale = std::max(scale, 1.25 * model.level_thresholds[2]);
+    out.scale_max = static_cast<float>(scale);
+}
+
+// [SECTION] Column chart: drawing
+
+namespace {
+
+struct ColumnAnchor {
+    ImVec2 pos;
+    uint32_t index;
+    uint32_t colour;
+};
+
+// The value text of a column or classic row: which number `metric` and `tab` put first.
+struct MainValue {
+    std::string text;
+    bool per_second = false; // the text is the per-second value
+};
+
+MainValue column_value_text(const PlayerRow& row, std::string_view metric, std::string_view tab)
+{
+    MainValue v;
+    if (metric == "dps" && tab == "cc") {
+        v.text = format_short_number(row.total);
+    } else if (metric == "dps") {
+        v.text = numf_setting() == "k" ? format_compact_value(row.per_second) : format_grouped_integer(row.per_second);
+        v.per_second = true;
+    } else if (metric == "pct" && tab == "dmg") {
+        v.text = std::to_string(row.percent) + " %";
+    } else {
+        v.text = format_short_number(row.total);
+    }
+    return v;
+}
+
+void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view tab)
+{
+    const PlayerRow& row = *r.row;
+    std::string line = value.text;
+    if (value.per_second)
+        line += " · " + format_short_number(row.total);
+    line += " · " + std::to_string(row.percent) + " %";
+    if (row.compare_percent >= 0)
+        line += " · " + std::to_string(row.compare_percent) + " %";
+    const std::string group = translate("Gruppe");
+    if (tab == "taken")
+        ImGui::SetTooltip("%d. %s\n%s\n%s · %s · %s %d\n%s", r.rank_index + 1, row.name.c_str(), line.c_str(),
+                          row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup,
+                          translate("Klick: welche Skills Schaden gemacht haben").c_str());
+    else
+        ImGui::SetTooltip("%d. %s\n%s\n%s · %s · %s %d", r.rank_index + 1, row.name.c_str(), line.c_str(),
+                          row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup);
+}
+
+float column_radius(float w, bool picture_design)
+{
+    switch (g_settings.corner) {
+    case 1: return 0.0f;
+    case 2: return 5.0f;
+    case 3: return w / 2;
+    default: {
+        const float r = picture_design ? w / 2 : 5.0f;
+        return g_settings.corner == 0 ? std::min(r, 10.0f) : r;
+    }
+    }
+}
+
+// The normal column by the `bar` setting (the fairy bar in the fairy look).
+void paint_column(ImDrawList* dl, ImVec2 p0, ImVec2 p1, uint32_t c, float r, const ColumnColours& colours)
+{
+    const float w = p1.x - p0.x, h = p1.y - p0.y;
+    if (g_fairy_look) {
+        draw_gradient_bar(dl, p0, p1, c, r, 1);
+        return;
+    }
+    const std::string_view style = bar_setting();
+    const uint32_t a = colour_alpha(c);
+    const BarStyle* row = find_bar_style(style);
+    if (style == "details" || style == "verlauf") {
+        const bool details = style == "details";
+        const uint32_t a1 = static_cast<uint32_t>((details ? 0.9f : 0.92f) * float(a));
+        const float base = details ? 230.0f : 235.0f, part = details ? 0.42f : 0.45f;
+        const uint32_t top = scale_colour_rgb(c, details ? 0.58f : 0.55f,
+                                              static_cast<uint32_t>(float(a1) + (base - float(a1)) * part));
+        fill_rect_gradient_vertical(dl, p0, p1, with_alpha(c, a1), top, r);
+        if (details) {
+            dl->AddLine(ImVec2(p0.x + 0.5f, p0.y), ImVec2(p0.x + 0.5f, p1.y), 0x28ffffffu, 1.0f);
+            return;
+        }
+    } else if (is_fixed_gradient_style(row)) {
+        fill_rect_gradient_vertical(dl, p0, p1, scale_alpha(row->colour_b, 0.94f), scale_alpha(row->colour_a, 0.94f), r);
+        dl->PushClipRect(ImVec2(p0.x, p1.y - std::min(h, 0.6f * r + 4.0f)), p1, true);
+        fill_rounded_rect(dl, p0, p1, c, r);
+        dl->PopClipRect();
+    } else {
+        fill_rounded_rect(dl, p0, p1, with_alpha(c, static_cast<uint32_t>(0.92f * float(a))), r); // "flach", "glanz"
+        if (style == "flach")
+            return;
+    }
+    if (h > 6 && w > 6)
+        fill_rounded_rect(dl, ImVec2(p0.x + 1, p0.y + 2), ImVec2(p0.x + 0.42f * w, p1.y - 2), colours.sheen, r);
+}
+
+// The own column as its level picture; false when the picture is not there (the normal column then).
+bool paint_picture_column(ImDrawList* dl, const ColumnChartPlan& plan, float x, float w, float h, float r,
+                          uint32_t column_colour)
+{
+    const LiveViewModel& model = g_live_view;
+    const int32_t k = plan.picture_level;
+    if (k < 1 || !g_loader_api || !g_loader_api->texture_get_or_create_from_file)
+        return false;
+    char id[64];
+    std::snprintf(id, sizeof(id), "QEL_WF_%d_%lld", k,
+                  static_cast<long long>(model.picture_versions[static_cast<size_t>(k - 1)]));
+    LoaderTexture* tex =
+        g_loader_api->texture_get_or_create_from_file(id, model.picture_paths[static_cast<size_t>(k - 1)].c_str());
+    if (!tex || tex->width == 0 || tex->height == 0 || !tex->resource)
+        return false;
+
+    const float focus = static_cast<float>(model.focus_percent[static_cast<size_t>(k - 1)]) / 100.0f;
+    const float a = float(tex->width) / float(tex->height);
+    const float c = w / plan.column_height;
+    ImVec2 uv0(0, 0), uv1(1, 1);
+    if (a > c) {
+        const float u = std::max(0.0f, std::min(1.0f - c / a, focus - c / (2 * a)));
+        uv0.x = u;
+        uv1.x = u + c / a;
+    } else {
+        uv1.y = a / c;
+    }
+    const ImVec2 p0(x, plan.top_edge), p1(x + w, plan.bottom_edge);
+    const float opacity = std::clamp(g_settings.opacity, 0.0f, 1.0f);
+    dl->AddImageRounded(tex->resource, p0, p1, uv0, uv1, with_alpha(0xffffffu, uint32_t(opacity * 40)), r,
+                        k_round_all_corners);
+    if (h > 0) {
+        dl->PushClipRect(ImVec2(x, plan.bottom_edge - h), p1, true);
+        dl->AddImageRounded(tex->resource, p0, p1, uv0, uv1, with_alpha(0xffffffu, uint32_t(opacity * 255)), r,
+                            k_round_all_corners);
+        dl->PopClipRect();
+        dl->PushClipRect(ImVec2(x, plan.bottom_edge - std::min(h, 4.0f)), p1, true);
+        fill_rounded_rect(dl, ImVec2(x, plan.bottom_edge - h), p1, column_colour, r);
+        dl->PopClipRect();
+    }
+    return true;
+}
+
+void draw_column_fairies(ImDrawList* dl, const std::vector<ColumnAnchor>& anchors, float fs, float unit_width)
+{
+    if (!g_fairy_sprite_painter)
+        return;
+    const float t = static_cast<float>(ImGui::GetTime());
+    const float size0 = std::min(1.6f * fs, unit_width);
+    const float sprite = 1.95f * size0;
+    for (const ColumnAnchor& a : anchors) {
+        const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(a.index))) / 16777215.0f;
+        const ImVec2 p(a.pos.x, a.pos.y + 0.08f * sprite + 0.1f * size0 * std::sin(1.25f * t + phase));
+        const float flap = smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase));
+        g_fairy_sprite_painter(dl, p, sprite, flap, 0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
+    }
+}
+
+} // namespace
+
+bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
+{
+    static ColumnChartPlan plan; // render thread only; keeps its list's capacity from frame to frame
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    plan_column_chart(g_live_view, palette, origin, available, plan);
+    if (!plan.fits)
+        return false;
+
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float fs = plan.font_size;
+    const float H = available.y;
+    const std::string_view tab = tab_setting(), metric = metric_setting();
+    const ColumnColours& colours = palette.picture_design ? k_picture_column_colours : k_plain_column_colours;
+    const bool locked_through = g_settings.locked && g_settings.clickthru;
+    const float k = bar_ease_factor();
+    const float label_offset = plan.icon_size > 0 ? plan.icon_size + 4 : 0.0f;
+    ImFont* number_font = g_number_font ? g_number_font : ImGui::GetFont();
+    std::vector<ColumnAnchor> anchors;
+
+    float x = origin.x;
+    const size_t n = plan.columns.rows.size();
+    for (size_t i = 0; i < n; ++i) {
+        const RankedRow& rr = plan.columns.rows[i];
+        const PlayerRow& row = *rr.row;
+        if (i + 1 == n && plan.columns.self_appended)
+            x += 2 * plan.gap;
+        const float w = column_weight(plan, rr) * plan.unit_width;
+        if (!(w > 0))
+            break;
+
+        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
+        ImGui::SetCursorScreenPos(ImVec2(x, plan.top_edge));
+        const bool clicked = ImGui::InvisibleButton("col", ImVec2(w, std::max(1.0f, H - 0.3f * fs - 2)));
+        const bool hovered = ImGui::IsItemHovered();
+        if (clicked && !g_test_mode && !locked_through &&
+            ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
+            open_player_from_row(row.id);
+
+        const MainValue value = column_value_text(row, metric, tab);
+        if (hovered && !g_test_mode)
+            column_tooltip(rr, value, tab);
+
+        const float r = column_radius(w, palette.picture_design != 0);
+        const ImVec2 area0(x, plan.top_edge), area1(x + w, plan.bottom_edge);
+        fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+
+        float f = scale_fraction(row.sort_value, plan.scale_max);
+        if (g_settings.anim)
+            f = ease_bar_fraction(row.id, f, k);
+        float h = f * plan.column_height;
+        if (h > 0 && h < 2 * r)
+            h = std::min(plan.column_height, 2 * r);
+        const float column_top = plan.bottom_edge - h;
+        const uint32_t c = value_bar_colour(row, g_settings.bcol, palette.picture_design != 0);
+
+        const bool picture = plan.picture_column && row.is_self &&
+                             paint_picture_column(dl, plan, x, w, h, r, c);
+        if (!picture && h >= 1)
+            paint_column(dl, ImVec2(x, column_top), ImVec2(x + w, plan.bottom_edge), c, r, colours);
+
+        if (g_fairy_look && g_settings.fy_bbf && h > 1.2f * fs)
+            anchors.push_back(ColumnAnchor{
+                ImVec2(x + 0.55f * w, std::max(column_top, plan.top_edge + 0.9f * std::min(1.6f * fs, w))),
+                static_cast<uint32_t>(i), c});
+
+        if (plan.level_marks)
+            for (const double wt : {g_live_view.level_thresholds[1], g_live_view.level_thresholds[2]}) {
+                const float y = plan.bottom_edge - static_cast<float>(wt) * plan.column_height / plan.scale_max;
+                dl->AddLine(ImVec2(x + 3, y), ImVec2(x + w - 3, y), 0x78ffffffu, 1.0f);
+            }
+
+        if (row.is_self && g_settings.hl == 2) {
+            fill_rounded_rect(dl, area0, area1, colours.own_overlay, r);
+            dl->AddRectFilled(ImVec2(x, plan.bottom_edge - 6), area1, colours.own_strip, std::min(r, 3.0f),
+                              k_round_bottom_corners);
+        }
+        if (row.is_self && g_settings.hl == 1)
+            outline_rounded_rect(dl, area0, area1, colours.own_outline, r, 2.0f);
+        else if (hovered)
+            outline_rounded_rect(dl, area0, area1, scale_alpha(palette.accent, 0.6f), r, 1.0f);
+
+        // The value reads upward inside the column, or above it when it does not fit there.
+        const float tw = text_width_at(number_font, fs, value.text);
+        const float vx = x + (w - fs) / 2;
+        if (h >= tw + 12)
+            draw_rotated_text(dl, number_font, fs, ImVec2(vx, plan.bottom_edge - 6), palette.text, value.text);
+        else if (column_top - 4 - tw >= plan.top_edge)
+            draw_rotated_text(dl, number_font, fs, ImVec2(vx, column_top - 4), palette.text, value.text);
+
+        const float s = plan.bottom_edge + 4;
+        if (g_settings.sicon && !row.spec.empty()) {
+            const LoaderTexture* tex =
+                get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, row.spec.c_str());
+            if (tex && tex->resource) {
+                const ImVec2 p0(x + (w - plan.icon_size) / 2, s);
+                const ImVec2 p1(p0.x + plan.icon_size, p0.y + plan.icon_size);
+                dl->AddImage(tex->resource, ImVec2(p0.x + 1, p0.y + 1), ImVec2(p1.x + 1, p1.y + 1), ImVec2(0, 0),
+                             ImVec2(1, 1), 0x8c000000u);
+                dl->AddImage(tex->resource, p0, p1, ImVec2(0, 0), ImVec2(1, 1), c);
+            }
+        }
+
+        std::string label;
+        if (g_settings.col_rank)
+            label = std::to_string(rr.rank_index + 1) + ". ";
+        label += display_name(row, g_settings.who);
+        label = ellipsize_to_width(nullptr, label, origin.y + H - (s + label_offset) - 2);
+        const float lw = text_width_at(nullptr, fs, label);
+        const uint32_t label_colour = row.is_self && g_settings.hl == 2 ? colours.own_label : palette.text;
+        draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label);
+
+        ImGui::PopID();
+        x += w + plan.gap;
+    }
+
+    if (g_fairy_look)
+        draw_column_fairies(dl, anchors, fs, plan.unit_width);
+
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(available.x > 1 ? available.x - 1 : 1.0f, available.y > 2 ? available.y - 2 : 1.0f));
+    return true;
+}
+
+// [SECTION] Rotated text
+
+void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
+                       std::string_view text)
+{
+    if (!draw_list || text.empty())
+        return;
+    if (!font)
+        font = ImGui::GetFont();
+    // Nothing may be clipped before it is turned: ImGui drops glyphs outside the clip rectangle.
+    draw_list->PushClipRect(ImVec2(-100000, -100000), ImVec2(100000, 100000), false);
+    const int first = draw_list->VtxBuffer.Size;
+
+    const int effect = g_settings.tfx == 0 && g_fairy_look ? 2 : g_settings.tfx;
+    const uint32_t text_alpha = colour >> 24;
+    const uint32_t effect_colour = g_fairy_look ? with_alpha(0x004a1634u, text_alpha * 215 / 255)
+                                                : with_alpha(0x00000000u, text_alpha * 200 / 255);
+    const char* b = text.data();
+    const char* e = text.data() + text.size();
+    if (effect == 1) {
+        draw_list->AddText(font, size, ImVec2(pivot.x - 1, pivot.y + 1), effect_colour, b, e);
+    } else if (effect == 2) {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx != 0 || dy != 0)
+                    draw_list->AddText(font, size, ImVec2(pivot.x + float(dx), pivot.y + float(dy)), effect_colour, b, e);
+    }
+    draw_list->AddText(font, size, pivot, colour, b, e);
+
+    for (int i = first; i < draw_list->VtxBuffer.Size; ++i) {
+        ImVec2& p = draw_list->VtxBuffer.Data[i].pos;
+        const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+        p = ImVec2(pivot.x + dy, pivot.y - dx);
+    }
+    draw_list->PopClipRect();
+}
+
+// [SECTION] Value series
+
+void thin_series_points(const ImVec2* points, int count, std::vector<ImVec2>& out)
+{
+    out.clear();
+    if (!points || count <= 0)
+        return;
+    float lo = points[0].x, hi = points[0].x;
+    for (int i = 1; i < count; ++i) {
+        lo = std::min(lo, points[i].x);
+        hi = std::max(hi, points[i].x);
+    }
+    if (static_cast<double>(count) <= 2.0 * (static_cast<double>(hi) - lo + 1)) {
+        out.assign(points, points + count);
+        return;
+    }
+    int i = 0;
+    while (i < count) {
+        // One run: the points that fall into the same whole pixel column.
+        const float column = std::floor(points[i].x);
+        int end = i + 1;
+        while (end < count && std::floor(points[end].x) == column)
+            ++end;
+        int low = i, high = i;
+        for (int j = i + 1; j < end; ++j) {
+            if (points[j].y < points[low].y)
+                low = j;
+            if (points[j].y > points[high].y)
+                high = j;
+        }
+        int keep[4] = {i, std::min(low, high), std::max(low, high), end - 1};
+        for (int k = 0; k < 4; ++k)
+            if (k == 0 || keep[k] != keep[k - 1])
+                out.push_back(points[keep[k]]);
+        i = end;
+    }
+}
+
+void draw_series_polyline(ImDrawList* draw_list, const ImVec2* points, int count, ImU32 colour, float thickness)
+{
+    if (!draw_list || count < 2)
+        return;
+    static std::vector<ImVec2> thinned; // render thread only; reused from frame to frame
+    thin_series_points(points, count, thinned);
+    const int n = static_cast<int>(thinned.size());
+    // Pieces share their end points, so the line runs on without a gap.
+    for (int start = 0; start < n - 1; start += k_series_points_per_call - 1) {
+        const int len = std::min(k_series_points_per_call, n - start);
+        draw_list->AddPolyline(thinned.data() + start, len, colour, 0, thickness);
+    }
+}

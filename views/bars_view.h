@@ -1,0 +1,119 @@
+// The value view of "dmg", "taken", "cc" and "heal": upright columns side by side (the column chart,
+// `orient` 1) or one of the two row lists; the helpers that the value views share; the text turned a
+// quarter turn; and the polyline of long value series.
+//
+// [SECTION] Shared by the value views
+// [SECTION] Design art hooks
+// [SECTION] Value view
+// [SECTION] Column chart
+// [SECTION] Rotated text
+// [SECTION] Value series
+//
+// Render thread only, inside the current window's frame. Nothing here keeps state between frames
+// except the bar animation of the window (g_bar_anim).
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "meter/palette.h"
+#include "views/row_order.h"
+
+struct LiveViewModel;
+struct PlayerRow;
+
+// [SECTION] Shared by the value views
+
+// Bar colours of `bcol` 1, by subgroup n (index n - 1 modulo 8; index 7 for a subgroup below 1).
+inline constexpr uint32_t k_subgroup_colours[8] = {0xffd59b5bu, 0xff537be0u, 0xff70c06cu, 0xffd66bc8u,
+                                                   0xff50c0e0u, 0xffc1c14fu, 0xff8060e0u, 0xffaa9c96u};
+uint32_t subgroup_colour(int32_t subgroup);
+// The colour `bcol` 2 gives every bar: one for the picture design, one for every other design.
+inline constexpr uint32_t k_bcol_picture_colour = 0xffc878ffu;
+inline constexpr uint32_t k_bcol_plain_colour = 0xff6ab2d8u;
+// A row's bar or column colour: `bcol` 2 the design colour, 1 the subgroup colour, else its own.
+uint32_t value_bar_colour(const PlayerRow& row, int32_t bcol, bool picture_design);
+
+// The easing factor of the bar animation for a frame of `dt` seconds: 1 - e^(-9 dt); a first frame
+// or a stall (dt not above 0 or above 0.5) eases as a frame of 0.1 s.
+float bar_ease_factor(float dt);
+float bar_ease_factor(); // for ImGui's frame time
+// The 24-bit hash behind the fairies' phases: v ^= v >> 15, v *= 0x85ebca77, (v & 0xffffff) ^ (v >> 13),
+// all in 32-bit unsigned arithmetic.
+uint32_t fairy_hash(uint32_t seed);
+// The phase seed of the fairy at list position i: i * 0x81af14c1 + 0xdaa66d13.
+uint32_t fairy_phase_seed(uint32_t i);
+inline float smoothstep01(float u) { return u * u * (3.0f - 2.0f * u); }
+// A colour moved 70 % of the way to white, opaque: the fairies' tint.
+uint32_t fairy_tint(uint32_t colour);
+// Width of `text` in `font` (null: the current font) at `size` pixels.
+float text_width_at(ImFont* font, float size, std::string_view text);
+// The name a value row shows: the account with `who` 1 when it has one, else the character name.
+std::string_view display_name(const PlayerRow& row, int32_t who);
+
+// [SECTION] Design art hooks
+// The glitter star and the flying fairy belong to the design art, which sets these when it is linked
+// in; while they are null the views leave their fairies out and draw everything else.
+
+using SparklePainter = void (*)(ImDrawList* draw_list, ImVec2 position, float size, uint32_t colour, float alpha);
+using FairySpritePainter = void (*)(ImDrawList* draw_list, ImVec2 position, float height, float flap, float tilt,
+                                    uint8_t mirrored, uint32_t colour, float alpha);
+extern SparklePainter g_sparkle_painter;
+extern FairySpritePainter g_fairy_sprite_painter;
+
+// [SECTION] Value view
+// draw_value_bars (palette, available size) is declared with the other views in views/view_dispatch.h.
+
+// [SECTION] Column chart
+
+// Where the columns go in one frame, worked out before anything is drawn.
+struct ColumnChartPlan {
+    bool fits = false;          // false: the classic row list is drawn instead
+    float font_size = 0;
+    ImVec2 origin;              // top-left of the area (the cursor when the chart began)
+    ImVec2 size;                // the available size
+    float top_edge = 0;
+    float bottom_edge = 0;      // the base line of the columns
+    float column_height = 0;
+    float icon_size = 0;        // 0 without specialisation icons
+    float gap = 0;
+    float unit_width = 0;       // width of a column of weight 1
+    float scale_max = 1;
+    bool level_marks = false;
+    bool picture_column = false; // the own column shows the level picture
+    int32_t picture_level = 0;   // the level whose picture it shows
+    ValueRowSelection columns;   // fitted and ordered; `self_appended` as after the fit
+};
+
+// Plans the chart of the current window at `origin` in `available` for the current font. The model's
+// rows are borrowed by `out.columns`.
+void plan_column_chart(const LiveViewModel& model, const MeterPalette& palette, ImVec2 origin, ImVec2 available,
+                       ColumnChartPlan& out);
+// Draws the column chart of the current window; false (nothing drawn) when the columns do not fit.
+bool draw_column_chart(const MeterPalette& palette, ImVec2 available);
+
+// [SECTION] Rotated text
+
+// `text` turned a quarter turn so that it reads upward from `pivot`, its glyph height to the right of
+// it, with the `tfx` effect (the fairy look's outline when `tfx` is 0). font null: the current font.
+void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
+                       std::string_view text);
+
+// [SECTION] Value series
+// A long fight's per-second series has a point per second: a 4-hour fight has 14,400. ImGui's 16-bit
+// indices cannot address one polyline of more than 65,536 vertices (an anti-aliased thick line costs
+// 4 per point), and drawing far more points than pixels costs time for nothing. So a series is thinned
+// to the lowest and highest point of every pixel column (its outline stays) and drawn in pieces of
+// at most k_series_points_per_call points that share their end points.
+
+inline constexpr int k_series_points_per_call = 8192; // 32,768 vertices at 4 per point
+inline constexpr int k_series_max_vertices_per_point = 4;
+
+// Keeps, for every run of points within the same whole pixel column, its first, lowest, highest and
+// last point (in their order); series with no more points than 2 per pixel of their width stay whole.
+// `out` is cleared first.
+void thin_series_points(const ImVec2* points, int count, std::vector<ImVec2>& out);
+// An open polyline through the points, thinned and split as above.
+void draw_series_polyline(ImDrawList* draw_list, const ImVec2* points, int count, ImU32 colour, float thickness);

@@ -1,0 +1,519 @@
+// The row list of the table designs and its top-skills tooltip.
+//
+// [SECTION] Bar animation
+// [SECTION] Row geometry and texts
+// [SECTION] Top-skills tooltip state
+// [SECTION] On-demand link
+// [SECTION] Top-skills tooltip
+// [SECTION] Fairies
+// [SECTION] Drawing
+#include "views/detail_rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/companion_link.h"
+#include "core/loader_api.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "liveview/live_view_parser.h"
+#include "liveview/live_view_writer.h"
+#include "liveview/view_request.h"
+#include "meter/drawing_kit.h"
+#include "meter/image_table.h"
+#include "meter/meter_window.h"
+#include "meter/number_format.h"
+#include "meter/vector_icons.h"
+#include "platform/clock.h"
+#include "views/bar_painter.h"
+#include "views/bars_view.h"
+#include "views/view_dispatch.h"
+#include "views/view_services.h"
+
+namespace {
+
+std::string_view setting_text(const char* buffer, size_t size) { return std::string_view(buffer, strnlen(buffer, size)); }
+#define QEL_SETTING_TEXT(field) setting_text(g_settings.field, sizeof(g_settings.field))
+
+#if IMGUI_VERSION_NUM >= 18200
+constexpr int k_round_left_corners = ImDrawFlags_RoundCornersLeft;
+#else
+constexpr int k_round_left_corners = ImDrawCornerFlags_Left;
+#endif
+#if IMGUI_VERSION_NUM >= 18100
+constexpr int k_table_fit_contents = ImGuiTableFlags_SizingFixedFit;
+#else
+constexpr int k_table_fit_contents = ImGuiTableFlags_SizingPolicyFixed;
+#endif
+
+constexpr float k_pi = 3.14159265358979f;
+
+// Colours of the list (0xAABBGGRR).
+constexpr uint32_t k_icon_cell_fairy = 0x6e642846u;
+constexpr uint32_t k_icon_cell_fairy_outline = 0x96f5dcffu;
+constexpr uint32_t k_icon_cell_plain = 0x96000000u;
+constexpr uint32_t k_own_overlay = 0x4640ccffu;
+constexpr uint32_t k_own_strip = 0xff40ccffu;
+constexpr uint32_t k_own_outline = 0xaaffffffu;
+constexpr uint32_t k_hover_outline = 0xc88ce6ffu;
+constexpr uint32_t k_own_name = 0xffa8e4ffu;
+constexpr uint32_t k_inline_icon_tint = 0xebffffffu;
+const ImVec4 k_rank_gold(1.0f, 0.8f, 0.251f, 1.0f);
+
+const LoaderTexture* spec_texture(const std::string& spec)
+{
+    if (spec.empty())
+        return nullptr;
+    const LoaderTexture* tex = get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, spec.c_str());
+    return tex && tex->resource ? tex : nullptr;
+}
+
+} // namespace
+
+// [SECTION] Bar animation
+
+float ease_bar_fraction(std::string_view agent_id, float target, float k)
+{
+    auto it = g_bar_anim.find(agent_id);
+    if (it == g_bar_anim.end()) {
+        g_bar_anim.emplace(std::string(agent_id), target);
+        return target;
+    }
+    it->second = it->second + (target - it->second) * k;
+    return it->second;
+}
+
+// [SECTION] Row geometry and texts
+
+TableRowGeometry table_row_geometry(float font_size)
+{
+    TableRowGeometry g;
+    g.bar_height = std::floor(g_settings.drowh * font_size);
+    g.pitch = g.bar_height + static_cast<float>(g_settings.rowgap);
+    g.icon_cell = g_settings.sicon && g_settings.sicpos == 0;
+    g.inline_icon = g_settings.sicon && g_settings.sicpos == 1;
+    if (g_settings.corner == 2)
+        g.radius = 3.0f;
+    else if (g_settings.corner == 3)
+        g.radius = g.bar_height / 2;
+    else
+        g.radius = g_fairy_look ? std::min(0.28f * g.bar_height, 5.0f) : 0.0f;
+    return g;
+}
+
+void build_table_row_texts(const RankedRow& row, double total_base, double top_base, TableRowTexts& out)
+{
+    out.label.clear();
+    if (g_settings.col_rank)
+        out.label = std::to_string(row.rank_index + 1) + ". ";
+    out.label += display_name(*row.row, g_settings.who);
+    out.value = format_bar_value_text(*row.row, total_base, top_base);
+    out.comparison.clear();
+    if (row.row->compare_percent >= 0)
+        out.comparison = "  " + std::to_string(row.row->compare_percent) + " %";
+}
+
+uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
+{
+    if (compare_percent < 75)
+        return 0xff708affu;
+    if (compare_percent >= 100)
+        return 0xff9cdc6fu;
+    return text_colour;
+}
+
+// [SECTION] Top-skills tooltip state
+
+LiveViewModel g_tooltip_view;
+uint32_t g_tooltip_seq_handled = 0;
+uint64_t g_tooltip_local_build_ms = 0;
+
+void reset_tooltip_state()
+{
+    init_live_view_model(g_tooltip_view);
+    g_tooltip_seq_handled = 0;
+    g_tooltip_local_build_ms = 0;
+}
+
+namespace {
+
+// The fight parameter of the tooltip's view: the overall total, the current fight or a history index.
+std::string tooltip_fight(bool total_as_g)
+{
+    if (g_fight_selection == -2)
+        return total_as_g ? "g" : "";
+    if (g_fight_selection < 0)
+        return "";
+    return std::to_string(g_fight_selection);
+}
+
+std::string tooltip_phase() { return g_phase_selection >= 0 ? std::to_string(g_phase_selection) : std::string(); }
+
+std::string_view tooltip_metric()
+{
+    const std::string_view metric = QEL_SETTING_TEXT(metric);
+    return metric == "pct" ? std::string_view("total") : metric;
+}
+
+} // namespace
+
+std::string build_tooltip_request_path(std::string_view agent_id)
+{
+    std::string path = "/api/live/ingame?tab=dmg&metric=";
+    path += tooltip_metric();
+    path += "&scope=";
+    path += QEL_SETTING_TEXT(scope);
+    path += "&bmode=";
+    path += QEL_SETTING_TEXT(bmode);
+    path += "&mode=";
+    path += QEL_SETTING_TEXT(wmode);
+    path += "&fight=";
+    path += tooltip_fight(g_companion_version > 24);
+    path += "&player=";
+    path += agent_id;
+    path += "&phase=";
+    path += tooltip_phase();
+    if (g_settings.ce)
+        path += "&ce=1&nb=1";
+    if (path.size() > k_tooltip_path_max)
+        path.resize(k_tooltip_path_max);
+    return path;
+}
+
+// [SECTION] On-demand link
+
+bool tooltip_link_serves_window(int32_t window)
+{
+    std::lock_guard<std::mutex> lock(g_link_lock);
+    (void)window; // the link keeps no online flag and no per-window GET result yet
+    return false;
+}
+
+bool exchange_tooltip_request(const std::string& path, uint32_t handled_seq, uint32_t& seq, std::string& text)
+{
+    std::lock_guard<std::mutex> lock(g_link_lock);
+    if (g_single_get_path != path)
+        g_single_get_path = path; // the link has no answer time to clear yet; it asks on its next cycle
+    (void)handled_seq;
+    (void)seq;
+    (void)text;
+    return false; // and no answer to hand over
+}
+
+// [SECTION] Top-skills tooltip
+
+void refresh_tooltip_view(std::string_view agent_id, uint64_t now_ms)
+{
+    if (g_tooltip_player != agent_id) {
+        g_tooltip_player.assign(agent_id);
+        init_live_view_model(g_tooltip_view);
+        g_tooltip_local_build_ms = 0;
+    }
+    const bool companion = tooltip_link_serves_window(g_active_window) && !g_companion_too_old && !g_live_view.is_local;
+    if (companion) {
+        static std::string answer; // render thread only; keeps its capacity
+        uint32_t seq = 0;
+        if (exchange_tooltip_request(build_tooltip_request_path(agent_id), g_tooltip_seq_handled, seq, answer)) {
+            parse_live_view_text(answer, g_tooltip_view);
+            g_tooltip_seq_handled = seq;
+        }
+        return;
+    }
+    if (g_tooltip_local_build_ms != 0 && now_ms - g_tooltip_local_build_ms < k_tooltip_local_build_interval_ms)
+        return;
+    ViewRequest request;
+    request.tab = "dmg";
+    request.metric = tooltip_metric();
+    request.scope = QEL_SETTING_TEXT(scope);
+    request.bmode = QEL_SETTING_TEXT(bmode);
+    request.wmode = QEL_SETTING_TEXT(wmode);
+    request.design = QEL_SETTING_TEXT(theme);
+    request.fight = tooltip_fight(true);
+    request.player = agent_id;
+    request.phase = tooltip_phase();
+    request.seg_gap = g_settings.seg_gap;
+    request.trash = g_settings.trash;
+    request.ce = g_settings.ce;
+    request.nb = g_settings.ce;
+    static std::string text; // render thread only; keeps its capacity
+    build_live_view_text(text, request, now_ms);
+    parse_live_view_text(text, g_tooltip_view);
+    g_tooltip_local_build_ms = now_ms;
+}
+
+namespace {
+
+void dim_text(const MeterPalette& palette, std::string_view text)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+}
+
+void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
+{
+    g_tooltip_shown = 1;
+    refresh_tooltip_view(row.id, platform::tick_ms64());
+
+    const float fs = ImGui::GetFontSize();
+    ImGui::BeginTooltip();
+    if (const LoaderTexture* tex = spec_texture(row.spec)) {
+        ImGui::Image(tex->resource, ImVec2(1.2f * fs, 1.2f * fs), ImVec2(0, 0), ImVec2(1, 1),
+                     ImGui::ColorConvertU32ToFloat4(row.colour));
+        ImGui::SameLine();
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, row.colour);
+    ImGui::TextUnformatted(row.name.c_str());
+    ImGui::PopStyleColor();
+    const std::string group = translate("Gruppe");
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+    ImGui::Text("%s · %s · %s %d", row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup);
+    ImGui::PopStyleColor();
+
+    const LiveViewModel& view = g_tooltip_view;
+    if (view.detail_present && view.detail_id == row.id) {
+        if (!view.detail_skills.empty()) {
+            ImGui::Separator();
+            const int shown = static_cast<int>(std::min<size_t>(view.detail_skills.size(),
+                                                                static_cast<size_t>(std::max(0, g_settings.tip_n))));
+            if (ImGui::BeginTable("tipsk", 3, k_table_fit_contents)) {
+                const std::string minion = translate("Begleiter");
+                for (int i = 0; i < shown; ++i) {
+                    const PlayerSkillRow& s = view.detail_skills[static_cast<size_t>(i)];
+                    ImGui::TableNextRow();
+                    ImGui::TableSetColumnIndex(0);
+                    ImGui::TextColored(k_rank_gold, "%d.", i + 1);
+                    ImGui::SameLine();
+                    if (s.is_minion)
+                        ImGui::Text("[%s] %s", minion.c_str(), s.skill.c_str());
+                    else
+                        ImGui::TextUnformatted(s.skill.c_str());
+                    ImGui::TableSetColumnIndex(1);
+                    ImGui::PushStyleColor(ImGuiCol_Text, palette.cell_text);
+                    ImGui::TextUnformatted(format_short_number(s.damage).c_str());
+                    ImGui::PopStyleColor();
+                    ImGui::TableSetColumnIndex(2);
+                    dim_text(palette, format_percent(s.percent));
+                }
+                ImGui::EndTable();
+            }
+            const size_t rest = view.detail_skills.size() - static_cast<size_t>(shown);
+            if (rest > 0)
+                dim_text(palette, format_translated("… und {} weitere", std::to_string(rest), ""));
+        }
+    } else {
+        dim_text(palette, translate("Skills werden geladen …"));
+    }
+    dim_text(palette, translate("Klick: Details · Rechtsklick: Anzeige-Menü"));
+    ImGui::EndTooltip();
+}
+
+void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
+{
+    const std::string group = translate("Gruppe");
+    if (taken)
+        ImGui::SetTooltip("%s\n%s · %s · %s %d\n%s", row.name.c_str(), row.account.c_str(), row.spec.c_str(),
+                          group.c_str(), row.subgroup, translate("Klick: welche Skills Schaden gemacht haben").c_str());
+    else
+        ImGui::SetTooltip("%s\n%s · %s · %s %d", row.name.c_str(), row.account.c_str(), row.spec.c_str(),
+                          group.c_str(), row.subgroup);
+}
+
+// [SECTION] Fairies
+
+struct RowAnchor {
+    ImVec2 pos;
+    uint32_t index;
+    bool big;
+    uint32_t colour;
+};
+
+void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, float R)
+{
+    const float t = static_cast<float>(ImGui::GetTime());
+    const float S = 1.95f * R;
+    for (const RowAnchor& a : anchors) {
+        const uint32_t i = a.index;
+        const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(i))) / 16777215.0f;
+        const float yy = a.pos.y + 0.08f * S + 0.1f * R * std::sin(1.25f * t + phase);
+        if (a.big && g_settings.fy_gl && g_sparkle_painter) {
+            static constexpr uint32_t k_glitter[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
+            const float o = float(fairy_hash(i * 0x28b7bc6fu + 0x538453d7u)) / 16777215.0f;
+            for (uint32_t j = 0; j < 7; ++j) {
+                const float zt = 0.38f * t + float(j) / 7.0f + o;
+                const float Z = zt - std::floor(zt);
+                const ImVec2 p(a.pos.x - 0.45f * S - 2.6f * R * Z,
+                               yy + 0.12f * S + 0.2f * R * std::sin(0.7f * t + 5 * Z + 1.7f * float(j)));
+                const float size = ((1 - Z) * 0.7f + 0.5f) * (0.1f * R + 0.6f);
+                const float rate = 3 + 3 * float(fairy_hash(0x9e3779b1u + i * 0xefa6f28fu + j * 0x538453d7u)) / 16777215.0f;
+                const float p_phase =
+                    2 * k_pi * float(fairy_hash(i * 0x4f5a9de5u + 0x17156075u + j * 0x8d12dfdu)) / 16777215.0f;
+                const float u = smoothstep01(0.5f + 0.5f * std::sin(4 * k_pi * t / rate + p_phase));
+                const float alpha =
+                    (0.55f + 0.45f * u * u) * std::pow(1 - Z, 1.4f) * (Z < 0.08f ? Z / 0.08f : 1.0f);
+                g_sparkle_painter(dl, p, size, k_glitter[j % 3], alpha);
+            }
+        }
+        if (g_fairy_sprite_painter)
+            g_fairy_sprite_painter(dl, ImVec2(a.pos.x, yy), S,
+                                   smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase)),
+                                   0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
+    }
+}
+
+} // namespace
+
+// [SECTION] Drawing
+
+void draw_table_rows(const MeterPalette& palette)
+{
+    const float fs = ImGui::GetFontSize();
+    const TableRowGeometry geo = table_row_geometry(fs);
+    const float R = geo.bar_height;
+    static ValueRowSelection chosen; // render thread only; keeps its capacity
+    select_value_rows(chosen);
+    reorder_value_rows(chosen.rows, chosen.self_appended);
+
+    const std::string_view tab = QEL_SETTING_TEXT(tab);
+    if (g_live_view.player_rows.empty()) {
+        const char* empty = tab == "taken" ? "Noch kein erlittener Schaden."
+                            : tab == "cc"  ? "Noch kein Breakbar-Schaden."
+                                           : "Noch kein Schaden auf den Boss.";
+        ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+        draw_translated_text(empty);
+        ImGui::PopStyleColor();
+        return;
+    }
+
+    double top_base = 1;
+    for (const RankedRow& r : chosen.rows)
+        top_base = std::max(top_base, r.row->sort_value);
+    double total_base = 0;
+    for (const PlayerRow& r : g_live_view.player_rows)
+        total_base += r.total;
+
+    const float k = bar_ease_factor();
+    const bool locked_through = g_settings.locked && g_settings.clickthru;
+    ImFont* number_font = g_number_font ? g_number_font : ImGui::GetFont();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool fairy = g_fairy_look != 0;
+    static std::vector<RowAnchor> anchors;
+    anchors.clear();
+    TableRowTexts texts;
+
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
+    if (fairy)
+        dl->ChannelsSplit(2);
+
+    const size_t n = chosen.rows.size();
+    for (size_t i = 0; i < n; ++i) {
+        const RankedRow& rr = chosen.rows[i];
+        const PlayerRow& row = *rr.row;
+        if (i + 1 == n && chosen.self_appended)
+            ImGui::Dummy(ImVec2(1, 2));
+
+        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
+        const ImVec2 p(ImGui::GetCursorScreenPos());
+        const float x0 = p.x, y0 = p.y;
+        const float W = ImGui::GetContentRegionAvail().x;
+        const bool clicked = ImGui::InvisibleButton("row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
+        const bool hovered = ImGui::IsItemHovered();
+        const bool has_value = row.sort_value > 0 || row.total > 0;
+        if (clicked && !g_test_mode && !locked_through && ((tab == "dmg" && has_value) || tab == "taken"))
+            open_player_from_row(row.id);
+        if (hovered && !g_test_mode && !locked_through) {
+            if (g_settings.tip_sk && tab == "dmg" && has_value)
+                draw_top_skills_tooltip(palette, row);
+            else
+                draw_plain_row_tooltip(row, tab == "taken");
+        }
+
+        if (fairy)
+            dl->ChannelsSetCurrent(0);
+        const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_texture(row.spec) : nullptr;
+        float xs = x0;
+        if (geo.icon_cell) {
+            const ImVec2 c0(x0, y0), c1(x0 + R, y0 + R);
+            if (fairy) {
+                fill_rounded_rect(dl, c0, c1, k_icon_cell_fairy, 3.0f);
+                outline_rounded_rect(dl, c0, c1, k_icon_cell_fairy_outline, 3.0f, 1.0f);
+            } else {
+                dl->AddRectFilled(c0, c1, k_icon_cell_plain);
+            }
+            if (spec_image) {
+                const float inset = 0.08f * R;
+                dl->AddImage(spec_image->resource, ImVec2(x0 + inset, y0 + inset), ImVec2(x0 + R - inset, y0 + R - inset),
+                             ImVec2(0, 0), ImVec2(1, 1), row.colour);
+            } else {
+                dl->AddRectFilled(ImVec2(x0 + 2, y0 + 2), ImVec2(x0 + R - 2, y0 + R - 2), scale_alpha(row.colour, 0.7f));
+            }
+            xs = x0 + R + 1;
+        }
+        const ImVec2 t0(xs, y0), t1(x0 + W, y0 + R);
+        fill_rounded_rect(dl, t0, t1, palette.bar_track, geo.radius);
+
+        float f = 0;
+        {
+            const double q = row.sort_value / top_base;
+            f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
+        }
+        if (g_settings.anim)
+            f = ease_bar_fraction(row.id, f, k);
+        const float b = (x0 + W - xs) * f;
+        const uint32_t colour = value_bar_colour(row, g_settings.bcol, false);
+        if (b > 0)
+            draw_styled_bar(dl, t0, ImVec2(xs + b, y0 + R), colour, geo.radius, 0);
+        if (fairy && g_settings.fy_bbf && b > 0.9f * R)
+            anchors.push_back(RowAnchor{ImVec2(std::min(x0 + W - 0.45f * R, xs + b - 0.15f * R), y0 + 0.5f * R),
+                                        static_cast<uint32_t>(i), b > 2.4f * R, colour});
+
+        if (row.is_self && g_settings.hl == 2) {
+            fill_rounded_rect(dl, t0, t1, k_own_overlay, geo.radius);
+            dl->AddRectFilled(t0, ImVec2(xs + 3, y0 + R), k_own_strip, std::min(geo.radius, 3.0f), k_round_left_corners);
+        } else if (row.is_self && g_settings.hl == 1) {
+            outline_rounded_rect(dl, t0, t1, k_own_outline, geo.radius, 1.5f);
+        }
+        if (hovered)
+            outline_rounded_rect(dl, t0, t1, k_hover_outline, geo.radius, 1.0f);
+
+        if (fairy)
+            dl->ChannelsSetCurrent(1);
+        const float ty = y0 + (R - fs) / 2;
+        float tx = xs + 4;
+        if (geo.inline_icon && spec_image) {
+            const float s = 0.86f * R;
+            const ImVec2 i0(tx, y0 + (R - s) / 2);
+            dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + s, i0.y + s), ImVec2(0, 0), ImVec2(1, 1),
+                         k_inline_icon_tint);
+            tx += 4 + s;
+        }
+        build_table_row_texts(rr, total_base, top_base, texts);
+        const float wv = text_width_at(number_font, fs, texts.value);
+        const float wc = text_width_at(number_font, fs, texts.comparison);
+        const std::string label = ellipsize_to_width(nullptr, texts.label, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8));
+        const uint32_t name_colour = g_settings.lt_cls                  ? row.colour
+                                     : row.is_self && g_settings.hl == 2 ? k_own_name
+                                                                         : palette.text;
+        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), name_colour, label);
+        if (!texts.comparison.empty())
+            draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc, ty),
+                             comparison_colour(row.compare_percent, palette.text), texts.comparison);
+        draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), g_settings.rt_cls ? row.colour : palette.text,
+                         texts.value);
+        ImGui::PopID();
+    }
+
+    if (fairy) {
+        dl->ChannelsSetCurrent(0);
+        draw_row_fairies(dl, anchors, R);
+        dl->ChannelsMerge();
+    }
+    ImGui::PopStyleVar();
+}

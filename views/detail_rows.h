@@ -1,0 +1,83 @@
+// The row list of the "details" and "fairy" designs: one bar per player with an icon cell, the rank
+// and name inside the bar and the value text at its right end; the top-skills tooltip with its
+// on-demand live view; the eased bar fractions that every value bar and column shares; the fairies
+// that sit on the longer bars.
+//
+// [SECTION] Bar animation
+// [SECTION] Row geometry and texts
+// [SECTION] Top-skills tooltip state
+// [SECTION] On-demand link
+// [SECTION] Drawing
+//
+// Render thread only, except the on-demand request fields of the companion link, which are touched
+// only under g_link_lock and copied out before anything is parsed.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "liveview/live_view_model.h"
+#include "meter/palette.h"
+#include "views/row_order.h"
+
+// [SECTION] Bar animation
+// g_bar_anim (core/window_records.h) is per window and travels with the window's state.
+
+// With `anim` on, eases the player's shown fraction toward `target` by the factor `k` and stores it;
+// a player seen for the first time shows the target at once. Returns the fraction to draw.
+float ease_bar_fraction(std::string_view agent_id, float target, float k);
+
+// [SECTION] Row geometry and texts
+
+struct TableRowGeometry {
+    float bar_height = 0;  // R = floor(`drowh` x font size)
+    float pitch = 0;       // R + `rowgap`
+    float radius = 0;
+    bool icon_cell = false;   // `sicon` with `sicpos` 0: an R x R cell at the left
+    bool inline_icon = false; // `sicon` with `sicpos` 1: the icon inside the bar
+};
+TableRowGeometry table_row_geometry(float font_size);
+
+struct TableRowTexts {
+    std::string label;      // rank and display name (not yet shortened)
+    std::string value;      // format_bar_value_text of the row
+    std::string comparison; // "  n %" or empty
+};
+// The texts of one row for the two bases (total of all player rows, best shown sort value).
+void build_table_row_texts(const RankedRow& row, double total_base, double top_base, TableRowTexts& out);
+// Comparison colour: below 75 red-orange, from 100 green, else `text_colour`.
+uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour);
+
+// [SECTION] Top-skills tooltip state
+// g_tooltip_player and g_tooltip_shown live with the frame driver's view services.
+
+extern LiveViewModel g_tooltip_view;         // the hovered player's top skills ("D" and "DS")
+extern uint32_t g_tooltip_seq_handled;       // last on-demand answer parsed into g_tooltip_view
+extern uint64_t g_tooltip_local_build_ms;    // tick of the last own-engine build, 0 forces one
+
+inline constexpr size_t k_tooltip_path_max = 319;
+inline constexpr uint64_t k_tooltip_local_build_interval_ms = 300;
+
+// The on-demand GET path of the top skills of `agent_id` for the current window's settings and
+// selections, cut to 319 characters.
+std::string build_tooltip_request_path(std::string_view agent_id);
+// Makes sure g_tooltip_view holds (or is about to hold) the top skills of `agent_id`: a new player
+// resets it; the companion's answer is taken over when it serves the window, else the own engine
+// writes the view at most every 300 ms.
+void refresh_tooltip_view(std::string_view agent_id, uint64_t now_ms);
+// Load and tests: no tooltip view, nothing handled.
+void reset_tooltip_state();
+
+// [SECTION] On-demand link
+// Placeholder until the companion link keeps its answers: the link has no online flag, no per-window
+// GET result and no on-demand answer yet, so the companion never serves the tooltip and the own
+// engine writes it. These two are the only places that touch the link for the tooltip.
+
+// Under g_link_lock: the companion is online and the window's last GET succeeded.
+bool tooltip_link_serves_window(int32_t window);
+// Under g_link_lock: puts `path` up as the on-demand GET (asking at once when it changed) and copies
+// out a new answer. True, with `seq` and `text`, when the answer number differs from `handled_seq`.
+bool exchange_tooltip_request(const std::string& path, uint32_t handled_seq, uint32_t& seq, std::string& text);
+
+// [SECTION] Drawing
+// draw_table_rows (palette) is declared with the other views in views/view_dispatch.h.
