@@ -197,8 +197,12 @@ void write_header(SnapshotText& text, const LiveEngine& engine, const ViewReques
     } else {
         const PhaseSpan& ph = c.phases[size_t(c.selected_phase)];
         c.value = 0;
-        for (const PlayerDamage& p : c.fight->players)
-            c.value += sum_target_damage_in_seconds(p, uint32_t(c.target), ph.start, ph.last);
+        c.phase_amounts.clear();
+        c.phase_amounts.reserve(c.values.size());
+        for (const PlayerValueTally& t : c.values) {
+            c.phase_amounts.push_back(sum_target_damage_in_seconds(*t.damage, uint32_t(c.target), ph.start, ph.last));
+            c.value += c.phase_amounts.back();
+        }
         c.divisor = std::max<int64_t>(1, (ph.last - ph.start) * 1000 + 1000);
         c.duration = c.dtgt;
     }

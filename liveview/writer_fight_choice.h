@@ -39,6 +39,9 @@ struct ChosenFight {
     int64_t value = 0;      // F value: A, B or the selected phase's target damage
     int64_t divisor = 1000; // of the F value's per-second figure
     int64_t duration = 1000;
+    // With a selected phase in boss mode: each player's target damage in it, in table order. Each
+    // walks the player's per-second series, so it is summed once for the header and the rows.
+    std::vector<int64_t> phase_amounts;
 };
 
 // [SECTION] Fight list and durations ----------------------------------------------------------------

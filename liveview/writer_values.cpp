@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "feed/fight_tables.h"
 #include "liveview/live_view_format.h"
 #include "liveview/row_orders.h"
 
@@ -83,13 +82,12 @@ void write_damage_rows(SnapshotText& text, const LiveEngine& engine, const ViewR
             end_value_row(text, *t.info);
         }
     } else {
-        const PhaseSpan& ph = c.phases[size_t(c.selected_phase)];
         std::vector<PhaseValueTally> rows;
         rows.reserve(c.values.size());
-        for (const PlayerValueTally& t : c.values) {
+        for (size_t i = 0; i < c.values.size(); ++i) {
             PhaseValueTally p;
-            p.player = &t;
-            p.amount = sum_target_damage_in_seconds(*t.damage, uint32_t(c.target), ph.start, ph.last);
+            p.player = &c.values[i];
+            p.amount = c.phase_amounts[i]; // the selected phase's target damage
             p.per_second = per_second_value(p.amount, c.divisor);
             rows.push_back(p);
         }
