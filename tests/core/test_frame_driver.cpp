@@ -171,10 +171,10 @@ TEST_F(FrameDriver, AutosaveOnceAfterTheLastChangeIsOlderThan1500Ms)
     frame(2000); // the load's row-gap migration saved once
     platform::delete_file(ini());
     const uint64_t t = platform::tick_ms64();
-    g_settings.x = 111;
+    g_settings.au_dly = 5;
     mark_settings_dirty();
     frame(1000);
-    g_settings.x = 222;
+    g_settings.au_dly = 6;
     mark_settings_dirty();
     while (platform::tick_ms64() < t + 2500) {
         frame(100);
@@ -184,7 +184,7 @@ TEST_F(FrameDriver, AutosaveOnceAfterTheLastChangeIsOlderThan1500Ms)
     ASSERT_TRUE(platform::stat_file(ini()).exists);
     std::string text;
     ASSERT_TRUE(platform::read_file(ini(), text));
-    EXPECT_NE(text.find("\nx=222"), std::string::npos);
+    EXPECT_NE(text.find("\nau_dly=6\n"), std::string::npos);
     platform::delete_file(ini());
     for (int i = 0; i < 30; ++i)
         frame(100);
