@@ -435,6 +435,19 @@ void draw_table_rows(const MeterPalette& palette)
                 draw_plain_row_tooltip(row, tab == "taken");
         }
 
+        float f = 0;
+        {
+            const double q = row.sort_value / top_base;
+            f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
+        }
+        if (g_settings.anim)
+            f = ease_bar_fraction(row.id, f, k);
+        // A row scrolled out of sight keeps its animation going but draws nothing.
+        if (!ImGui::IsItemVisible()) {
+            ImGui::PopID();
+            continue;
+        }
+
         if (fairy)
             dl->ChannelsSetCurrent(0);
         const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_texture(row.spec) : nullptr;
@@ -459,13 +472,6 @@ void draw_table_rows(const MeterPalette& palette)
         const ImVec2 t0(xs, y0), t1(x0 + W, y0 + R);
         fill_rounded_rect(dl, t0, t1, palette.bar_track, geo.radius);
 
-        float f = 0;
-        {
-            const double q = row.sort_value / top_base;
-            f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
-        }
-        if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k);
         const float b = (x0 + W - xs) * f;
         const uint32_t colour = value_bar_colour(row, g_settings.bcol, false);
         if (b > 0)

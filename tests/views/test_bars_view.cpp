@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "liveview/live_view_model.h"
+#include "meter/image_table.h"
 #include "meter/meter_window.h"
 #include "meter/palette.h"
 #include "views/bars_view.h"
@@ -42,6 +43,7 @@ protected:
     void SetUp() override
     {
         HeadlessFrame::SetUp();
+        clear_image_texture_cache(); // an earlier suite's records point into its own loader
         reset_settings_to_defaults();
         init_live_view_model(g_live_view);
         g_bar_anim.clear();
@@ -61,6 +63,7 @@ protected:
         reset_view_services();
         reset_settings_to_defaults();
         g_requery_all = 0;
+        clear_image_texture_cache(); // its records belong to this test's loader
         HeadlessFrame::TearDown();
     }
 

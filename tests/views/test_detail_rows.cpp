@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "liveview/live_view_model.h"
+#include "meter/image_table.h"
 #include "meter/meter_window.h"
 #include "meter/palette.h"
 #include "platform/clock.h"
@@ -44,6 +45,7 @@ protected:
     void SetUp() override
     {
         HeadlessFrame::SetUp();
+        clear_image_texture_cache(); // an earlier suite's records point into its own loader
         platform::install_manual_clock(1000000);
         reset_settings_to_defaults();
         init_live_view_model(g_live_view);
@@ -72,6 +74,7 @@ protected:
             g_single_get_path.clear();
         }
         platform::remove_manual_clock();
+        clear_image_texture_cache(); // its records belong to this test's loader
         HeadlessFrame::TearDown();
     }
 
@@ -239,6 +242,22 @@ TEST_F(DetailRowsTest, TopCutAppendsTheOwnRowBehindATwoPixelGap)
     for (int i = 0; i < 5; ++i)
         EXPECT_FLOAT_EQ(tops[static_cast<size_t>(i)], 18 + pitch * float(i));
     EXPECT_FLOAT_EQ(tops[5], 18 + pitch * 5 + 2);
+}
+
+TEST_F(DetailRowsTest, RowsOutOfSightDrawNothingButKeepTheirAnimation)
+{
+    rows(40);
+    g_settings.sicon = 0;
+    g_settings.anim = 1;
+    begin_frame(ImVec2(400, 300));
+    const int from = vertex_count();
+    draw_table_rows(table_palette());
+    const size_t drawn = track_tops(from).size();
+    end_frame();
+    // About 300 / 19 rows fit; the window's clip rectangle reaches a little into its padding.
+    EXPECT_GE(drawn, 15u);
+    EXPECT_LE(drawn, 16u);
+    EXPECT_EQ(g_bar_anim.size(), 40u);
 }
 
 TEST_F(DetailRowsTest, BarsScaleToTheBestShownRow)
