@@ -145,7 +145,7 @@ void fill_view_request(ViewRequest& r)
     r.wmode = g_settings.wmode;
     r.design = g_settings.theme;
     if (g_fight_selection == -2)
-        r.fight = "g";
+        r.fight.assign(1, 'g'); // not = "g": GCC 12 warns falsely (-Wrestrict) on that form
     else if (g_fight_selection >= 0)
         r.fight = std::to_string(g_fight_selection);
     r.player = request_player();

@@ -359,3 +359,37 @@ TEST_F(MeterFrames, ToastOnlyInItsOwnWindowAndForItsTime)
     frame(1);
     EXPECT_EQ(toast_vertices(), 0);
 }
+
+// [SECTION] Border
+
+TEST_F(MeterFrames, BorderByFrameDesignAndOpacity)
+{
+    struct Case {
+        const char* theme;
+        int32_t frame_kind;
+        float opacity;
+        ImU32 colour; // 0: no border at all
+    };
+    const Case cases[] = {
+        {"classic", 1, 0.92f, 0x466ab2d8}, {"classic", 2, 0.92f, 0xe66ab2d8}, {"classic", 0, 0.92f, 0},
+        {"classic", 1, 0.0f, 0},           {"details", 1, 0.92f, 0xdc4c4646}, {"details", 2, 0.92f, 0xdc40ccff},
+        {"zevuzizuvo", 1, 0.92f, 0x6edca0ff}, {"fairy", 2, 0.92f, 0},
+    };
+    const ImU32 all[] = {0x466ab2d8, 0xe66ab2d8, 0xdc4c4646, 0xdc40ccff, 0x6edca0ff, 0xebd796ff};
+    for (const Case& c : cases) {
+        std::strcpy(g_settings.theme, c.theme);
+        g_settings.frame = c.frame_kind;
+        g_settings.opacity = c.opacity;
+        frame();
+        frame(); // the model of the first frame carries the design
+        const ImDrawList* dl = window(meter_window_name(0))->DrawList;
+        int expected = 0, others = 0;
+        for (int i = 0; i < dl->VtxBuffer.Size; ++i)
+            for (ImU32 col : all)
+                if (dl->VtxBuffer[i].col == col)
+                    (col == c.colour ? expected : others) += 1;
+        EXPECT_EQ(others, 0) << c.theme << " frame " << c.frame_kind;
+        if (c.colour)
+            EXPECT_GT(expected, 0) << c.theme << " frame " << c.frame_kind;
+    }
+}
