@@ -43,7 +43,6 @@ void reset_meter_live_data()
     init_live_view_model(g_side_view_model);
     g_side_view_model_ready = 0;
     g_last_side_build_ms = 0;
-    g_companion_answer_reader = read_empty_link_state;
     reset_side_window_data();
 }
 

@@ -36,6 +36,7 @@ constexpr uint64_t k_local_build_interval_ms = 100;
 constexpr uint64_t k_side_build_interval_ms = 250;
 
 // Load and tests: the shared state above back to its start (the side model emptied, not freed).
+// The installed answer reader stays.
 void reset_meter_live_data();
 
 // [SECTION] The companion's answer

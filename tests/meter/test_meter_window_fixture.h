@@ -34,6 +34,7 @@ protected:
         set_mumble(k_mumble_ui_tick, 1);
         load();
         reset_meter_live_data();
+        g_companion_answer_reader = read_empty_link_state;
         reset_meter_window_state();
         reset_content_area();
         g_arcdps_seen.store(0);
