@@ -19,6 +19,9 @@
 #include "core/window_records.h"
 #include "data/addon_icons.h"
 #include "meter/image_table.h"
+#include "meter/meter_live_data.h"
+#include "meter/meter_window.h"
+#include "views/content_area.h"
 #include "feed/combat_callbacks.h"
 #include "feed/forward_stream.h"
 #include "feed/live_engine.h"
@@ -124,6 +127,9 @@ void finish_addon_load(LoaderApi* api)
     g_options_window = 0;
     reset_frame_state();
     reset_toast();
+    reset_meter_window_state();
+    reset_meter_live_data();
+    reset_content_area();
     g_close_window_request = -1;
     g_new_window_request = -1;
     g_addon_dir.clear();
