@@ -2,6 +2,12 @@
 // column chart, each against a bare ImGui baseline of the same windows and rows (one filled bar and two
 // texts per row, nothing else) measured alternately in the same loop. The counter "ratio" is the
 // view's time over the baseline's; the goal is at most 1.5.
+//
+// The view frames draw every window with its state swapped in, as the frame driver does (each window
+// keeps its own bar animation and kept texts); the baseline reads window 1's rows for all four, which
+// are the same, and pays no swap. "view_vertices" and "baseline_vertices" count what one frame puts
+// into the four draw lists. The "_new_values" variants give every row a new value before every frame
+// (outside the timing): the worst case of a model replaced every frame, where nothing kept applies.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -27,7 +33,7 @@ constexpr int k_windows = 4;
 constexpr int k_rows = 50;
 const char* const k_window_names[k_windows] = {"bench1", "bench2", "bench3", "bench4"};
 
-void fill_rows()
+void fill_rows(double scale = 1.0)
 {
     init_live_view_model(g_live_view);
     for (int i = 0; i < k_rows; ++i) {
@@ -39,7 +45,7 @@ void fill_rows()
         r.colour = 0xff3070c0u + static_cast<uint32_t>(i * 0x010203);
         r.subgroup = 1 + i / 5;
         r.is_self = i == 7;
-        r.sort_value = r.per_second = 40000.0 * (k_rows - i) / k_rows + 17.3;
+        r.sort_value = r.per_second = scale * (40000.0 * (k_rows - i) / k_rows + 17.3);
         r.total = r.per_second * 312.5;
         r.percent = 2;
         r.compare_percent = i % 4 ? -1 : 90 + i;
@@ -47,6 +53,16 @@ void fill_rows()
     }
     g_live_view.filled = 1;
     g_live_view.is_local = 1;
+}
+
+// Every window's model, each filled with the same rows.
+void fill_all_windows(double scale = 1.0)
+{
+    for (uint32_t w = 0; w < k_windows; ++w) {
+        swap_window_state(w);
+        fill_rows(scale);
+        swap_window_state(w);
+    }
 }
 
 MeterPalette palette()
@@ -61,19 +77,28 @@ MeterPalette palette()
     return p;
 }
 
+// One frame of the four windows; with `swap` every window is drawn with its state swapped in. Returns
+// the vertices the four draw lists received.
 template <typename Body>
-void frame(ImVec2 size, Body body)
+int frame(ImVec2 size, bool swap, Body body)
 {
     ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
     ImGui::NewFrame();
+    int vertices = 0;
     for (int w = 0; w < k_windows; ++w) {
+        if (swap)
+            swap_window_state(static_cast<uint32_t>(w));
         ImGui::SetNextWindowPos(ImVec2(10.0f + 30.0f * float(w), 10.0f + 20.0f * float(w)));
         ImGui::SetNextWindowSize(size);
         ImGui::Begin(k_window_names[w], nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
         body();
+        vertices += ImGui::GetWindowDrawList()->VtxBuffer.Size;
         ImGui::End();
+        if (swap)
+            swap_window_state(static_cast<uint32_t>(w));
     }
     ImGui::EndFrame();
+    return vertices;
 }
 
 // The baseline of one window: per row one filled bar and two texts, placed by hand.
@@ -96,25 +121,33 @@ void baseline_rows(float pitch)
 }
 
 template <typename View>
-void compare_with_baseline(benchmark::State& state, ImVec2 size, View view)
+void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values, View view)
 {
     TestLoader* loader = test_loader_create(true);
     reset_settings_to_defaults();
-    fill_rows();
+    reset_window_slots();
+    fill_all_windows();
     const MeterPalette p = palette();
     const float pitch = std::floor(g_settings.drowh * 13.0f) + float(g_settings.rowgap);
     // Warm-up: windows, fonts and the bar animation exist before the timing starts.
     for (int i = 0; i < 3; ++i) {
-        frame(size, [&] { view(p, size); });
-        frame(size, [&] { baseline_rows(pitch); });
+        frame(size, true, [&] { view(p, size); });
+        frame(size, false, [&] { baseline_rows(pitch); });
     }
     using clock = std::chrono::steady_clock;
     clock::duration view_time{}, base_time{};
+    int view_vertices = 0, base_vertices = 0;
+    int64_t round = 0;
     for (auto _ : state) {
+        if (new_values) {
+            state.PauseTiming();
+            fill_all_windows(1.0 + 0.001 * static_cast<double>(++round % 97));
+            state.ResumeTiming();
+        }
         const auto t0 = clock::now();
-        frame(size, [&] { view(p, size); });
+        view_vertices = frame(size, true, [&] { view(p, size); });
         const auto t1 = clock::now();
-        frame(size, [&] { baseline_rows(pitch); });
+        base_vertices = frame(size, false, [&] { baseline_rows(pitch); });
         const auto t2 = clock::now();
         view_time += t1 - t0;
         base_time += t2 - t1;
@@ -125,27 +158,43 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, View view)
     state.counters["view_us"] = view_us;
     state.counters["baseline_us"] = base_us;
     state.counters["ratio"] = base_us > 0 ? view_us / base_us : 0;
-    init_live_view_model(g_live_view);
-    g_bar_anim.clear();
+    state.counters["view_vertices"] = view_vertices;
+    state.counters["baseline_vertices"] = base_vertices;
+    reset_window_slots();
     test_loader_destroy(loader);
+}
+
+void details_rows(const MeterPalette& p, ImVec2) { draw_table_rows(p); }
+
+void column_chart(const MeterPalette& p, ImVec2)
+{
+    g_settings.orient = 1;
+    draw_column_chart(p, ImGui::GetContentRegionAvail());
 }
 
 void BM_details_rows_four_windows(benchmark::State& state)
 {
-    compare_with_baseline(state, ImVec2(420, 1000), [](const MeterPalette& p, ImVec2) { draw_table_rows(p); });
+    compare_with_baseline(state, ImVec2(420, 1000), false, details_rows);
 }
 
 void BM_column_chart_four_windows(benchmark::State& state)
 {
-    compare_with_baseline(state, ImVec2(1250, 1000), [](const MeterPalette& p, ImVec2 size) {
-        g_settings.orient = 1;
-        const ImVec2 avail = ImGui::GetContentRegionAvail();
-        (void)size;
-        draw_column_chart(p, avail);
-    });
+    compare_with_baseline(state, ImVec2(1250, 1000), false, column_chart);
+}
+
+void BM_details_rows_four_windows_new_values(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), true, details_rows);
+}
+
+void BM_column_chart_four_windows_new_values(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(1250, 1000), true, column_chart);
 }
 
 } // namespace
 
 BENCHMARK(BM_details_rows_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_details_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_column_chart_four_windows_new_values)->Unit(benchmark::kMicrosecond);

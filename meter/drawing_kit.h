@@ -6,12 +6,14 @@
 // [SECTION] Measuring and layout
 // [SECTION] Buttons
 // [SECTION] Text
+// [SECTION] Kept text
 // [SECTION] Choice buttons
 // [SECTION] Notices and styles
 // [SECTION] Fight names
 //
-// Everything draws through ImGui into the current window and keeps no state. Colours are 0xAABBGGRR;
-// g_fairy_look (meter/palette.h) switches the icon button and the text effect to the fairy colours.
+// Everything draws through ImGui into the current window and keeps no state of its own (kept texts
+// belong to their callers). Colours are 0xAABBGGRR; g_fairy_look (meter/palette.h) switches the icon
+// button and the text effect to the fairy colours.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -52,8 +54,81 @@ bool draw_gear_button(ImU32 colour);
 // font null: the current font.
 void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                       std::string_view text);
+// One text drawn in layers (the effect's copies, then the text itself), each as AddText draws it.
+inline constexpr int k_text_effect_max_layers = 9;
+struct TextLayers {
+    ImFont* font = nullptr; // null: the current font
+    float size = 0;         // 0: the draw list's font size
+    int count = 0;
+    ImVec2 positions[k_text_effect_max_layers];
+    ImU32 colours[k_text_effect_max_layers] = {};
+};
+// The layers of the `tfx` effect for text at `pos`: the shadow at `shadow_offset` or the eight
+// outline copies in the effect colour, then the text itself.
+void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, ImVec2 shadow_offset, TextLayers& out);
+// `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
+// vertices, indices and commands), with the glyphs looked up once for all layers and without
+// AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer
+// not drawn at all (transparent, or above or below the clip rectangle). False when nothing was drawn
+// or the text has a line break (then drawn through AddText, which these counts do not describe).
+bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
 // The translated German text in grey, wrapped at the window's right edge.
 void draw_help_text(const char* german);
+
+// [SECTION] Kept text
+// A meter's texts stay the same for many frames while their glyph vertices cost the most of a row.
+// A TextLayersCache keeps what add_text_layers wrote for one text together with every input:
+// drawing the same text with the same layers, font, size and clip rectangle again copies the kept
+// vertices (the draw list receives the same bytes and commands as from AddText). The glyphs are the
+// one input that can change behind a text's back (a font atlas rebuilt between frames), so a
+// GlyphGuard keeps a copy of every glyph its kept texts were made from; check_glyph_guard compares
+// them with the font and starts a new generation on any difference. Replays need a guard checked in
+// the same frame. Render thread only.
+
+inline constexpr size_t k_glyph_guard_max = 2048;
+
+struct GlyphGuard {
+    struct Entry {
+        ImWchar c = 0;
+        bool present = false;
+        ImFontGlyph glyph;
+    };
+    const ImFont* font = nullptr;
+    float font_size = 0;
+    uint32_t generation = 0;
+    const ImGuiContext* checked_context = nullptr;
+    int checked_frame = -1;
+    std::vector<Entry> entries;  // each character once
+    std::vector<uint64_t> noted; // one bit per character below 65536 that has an entry
+};
+
+struct TextLayersCache {
+    bool valid = false;
+    std::string text;
+    const ImFont* font = nullptr;
+    float size = 0;
+    ImVec2 clip_min, clip_max;
+    int count = 0;
+    ImVec2 positions[k_text_effect_max_layers];
+    ImU32 colours[k_text_effect_max_layers] = {};
+    int quads[k_text_effect_max_layers] = {};
+    std::vector<ImDrawVert> vertices;
+    const GlyphGuard* guard = nullptr;
+    uint32_t generation = 0;
+};
+
+// Once per frame before replaying texts of `font` (null: the current font) kept under this guard.
+void check_glyph_guard(GlyphGuard& guard, const ImFont* font);
+// Replays the kept vertices when every input equals the kept one; false (nothing drawn) otherwise.
+bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text,
+                        const TextLayersCache& cache, const GlyphGuard& guard);
+// Keeps the vertices from `first_vertex` to the end of the draw list, which add_text_layers has just
+// written for these inputs (with its `layer_quads`), possibly moved in place by the caller.
+void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int first_vertex,
+                        const int* layer_quads, TextLayersCache& cache, GlyphGuard& guard);
+// draw_text_effect through a kept text.
+void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
+                      std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
 
 // [SECTION] Choice buttons
 

@@ -5,11 +5,14 @@
 // [SECTION] The bar value text
 #include "meter/number_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -69,24 +72,108 @@ namespace {
 
 bool english_style() { return g_live_view.ui_non_german != 0; }
 
-// Every formatted number fits easily: the longest is "%.0f" of a double near its maximum (309 digits).
-constexpr size_t k_number_buffer = 352;
+// Every formatted number fits: the longest is a double near its maximum with thousands separators
+// (309 digits and 102 separators).
+constexpr size_t k_number_buffer = 448;
 
-// The text snprintf wrote into `buffer`; empty when it failed.
-std::string printed(const char* buffer, int n)
+// One number being written: the formatters print into this on the stack and make one string of it.
+struct NumberText {
+    char data[k_number_buffer];
+    size_t size = 0;
+
+    void put(char c)
+    {
+        if (size + 1 < k_number_buffer)
+            data[size++] = c;
+    }
+    void put(std::string_view text)
+    {
+        for (char c : text)
+            put(c);
+    }
+    // `value` as printf's "%.<precision>f" prints it. std::to_chars with a precision is defined as
+    // exactly that (in the "C" locale) and is several times faster than snprintf; infinities and
+    // not-a-number still go through snprintf, because the C libraries disagree on the sign of a
+    // negative not-a-number and the text must stay what this platform printed before.
+    void put_fixed(double value, int precision)
+    {
+        if (std::isfinite(value)) {
+            const std::to_chars_result r =
+                std::to_chars(data + size, data + k_number_buffer - 1, value, std::chars_format::fixed, precision);
+            if (r.ec == std::errc()) {
+                size = static_cast<size_t>(r.ptr - data);
+                return;
+            }
+        }
+        char b[k_number_buffer];
+        const int n = std::snprintf(b, sizeof b, "%.*f", precision, value);
+        if (n > 0)
+            put(std::string_view(b, std::min(static_cast<size_t>(n), sizeof b - 1)));
+    }
+    void put_integer(int64_t value)
+    {
+        const std::to_chars_result r = std::to_chars(data + size, data + k_number_buffer - 1, value);
+        if (r.ec == std::errc())
+            size = static_cast<size_t>(r.ptr - data);
+    }
+    // In the German style every "." printed so far becomes ",".
+    void decimal_comma()
+    {
+        if (!english_style())
+            for (size_t i = 0; i < size; ++i)
+                if (data[i] == '.')
+                    data[i] = ',';
+    }
+    std::string str() const { return std::string(data, size); }
+    std::string_view view() const { return std::string_view(data, size); }
+};
+
+void short_number(NumberText& t, double value)
 {
-    if (n <= 0)
-        return std::string();
-    return std::string(buffer, size_t(n) < k_number_buffer ? size_t(n) : k_number_buffer - 1);
+    if (value >= 1'000'000.0) {
+        t.put_fixed(value / 1'000'000.0, 2);
+        t.put(english_style() ? " M" : " Mio");
+    } else if (value >= 1000.0) {
+        t.put_fixed(value / 1000.0, 1);
+        t.put('k');
+    } else {
+        t.put_fixed(value, 0);
+    }
+    t.decimal_comma();
 }
 
-std::string with_decimal_comma(std::string text)
+void grouped_integer(NumberText& t, double value)
 {
-    if (!english_style())
-        for (char& c : text)
-            if (c == '.')
-                c = ',';
-    return text;
+    NumberText digits;
+    digits.put_fixed(std::fabs(value), 0);
+    const char separator = english_style() ? ',' : '.';
+    if (value < 0)
+        t.put('-');
+    const size_t n = digits.size;
+    for (size_t i = 0; i < n; ++i) {
+        t.put(digits.data[i]);
+        const size_t after = n - 1 - i;
+        if (after > 0 && after % 3 == 0)
+            t.put(separator);
+    }
+}
+
+void compact_value(NumberText& t, double value)
+{
+    if (std::fabs(value) < 1000.0) {
+        t.put_fixed(value, 0);
+        return;
+    }
+    t.put_fixed(value / 1000.0, 1);
+    t.put('k');
+    t.decimal_comma();
+}
+
+void percent_text(NumberText& t, double percent)
+{
+    t.put_fixed(percent, 1);
+    t.put(" %");
+    t.decimal_comma();
 }
 
 } // namespace
@@ -103,61 +190,51 @@ std::string format_mm_ss(double ms)
         s = -INT64_C(9'200'000'000'000'000'000);
     else if (seconds == seconds)
         s = static_cast<int64_t>(seconds);
-    char b[k_number_buffer];
-    return printed(b, std::snprintf(b, sizeof b, "%" PRId64 ":%02" PRId64, s / 60, s % 60));
+    NumberText t;
+    t.put_integer(s / 60);
+    t.put(':');
+    const int64_t rest = s % 60; // "%02": a leading zero for 0 to 9; a negative rest has its sign
+    if (rest >= 0 && rest < 10)
+        t.put('0');
+    t.put_integer(rest);
+    return t.str();
 }
 
 std::string format_short_number(double value)
 {
-    char b[k_number_buffer];
-    if (value >= 1'000'000.0) {
-        const char* unit = english_style() ? "M" : "Mio";
-        return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.2f %s", value / 1'000'000.0, unit)));
-    }
-    if (value >= 1000.0)
-        return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.1fk", value / 1000.0)));
-    return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.0f", value)));
+    NumberText t;
+    short_number(t, value);
+    return t.str();
 }
 
 std::string format_grouped_integer(double value)
 {
-    char b[k_number_buffer];
-    const std::string digits = printed(b, std::snprintf(b, sizeof b, "%.0f", std::fabs(value)));
-    const char separator = english_style() ? ',' : '.';
-    std::string out;
-    out.reserve(digits.size() + digits.size() / 3 + 1);
-    if (value < 0)
-        out += '-';
-    const size_t n = digits.size();
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[i];
-        const size_t after = n - 1 - i;
-        if (after > 0 && after % 3 == 0)
-            out += separator;
-    }
-    return out;
+    NumberText t;
+    grouped_integer(t, value);
+    return t.str();
 }
 
 std::string format_k(double value)
 {
-    char b[k_number_buffer];
-    if (std::fmod(value, 1000.0) == 0.0)
-        return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.0fk", value / 1000.0)));
-    return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.1fk", value / 1000.0)));
+    NumberText t;
+    t.put_fixed(value / 1000.0, std::fmod(value, 1000.0) == 0.0 ? 0 : 1);
+    t.put('k');
+    t.decimal_comma();
+    return t.str();
 }
 
 std::string format_compact_value(double value)
 {
-    char b[k_number_buffer];
-    if (std::fabs(value) < 1000.0)
-        return printed(b, std::snprintf(b, sizeof b, "%.0f", value));
-    return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.1fk", value / 1000.0)));
+    NumberText t;
+    compact_value(t, value);
+    return t.str();
 }
 
 std::string format_percent(double percent)
 {
-    char b[k_number_buffer];
-    return with_decimal_comma(printed(b, std::snprintf(b, sizeof b, "%.1f %%", percent)));
+    NumberText t;
+    percent_text(t, percent);
+    return t.str();
 }
 
 std::string format_phase_label(const PhaseEntry& phase)
@@ -189,7 +266,27 @@ enum class BarPart { total, per_second, percent };
 
 } // namespace
 
-std::string format_bar_value_text(const PlayerRow& row, double total_base, double top_base)
+static_assert(sizeof(BarTextStyle::tab) == sizeof(Settings::tab));
+static_assert(sizeof(BarTextStyle::metric) == sizeof(Settings::metric));
+static_assert(sizeof(BarTextStyle::numf) == sizeof(Settings::numf));
+
+BarTextStyle current_bar_text_style()
+{
+    BarTextStyle s;
+    std::memcpy(s.tab, g_settings.tab, sizeof s.tab);
+    std::memcpy(s.metric, g_settings.metric, sizeof s.metric);
+    std::memcpy(s.numf, g_settings.numf, sizeof s.numf);
+    s.rt_tot = g_settings.rt_tot;
+    s.rt_ps = g_settings.rt_ps;
+    s.rt_pct = g_settings.rt_pct;
+    s.rt_sep = g_settings.rt_sep;
+    s.rt_br = g_settings.rt_br;
+    s.pctrel = g_settings.pctrel;
+    s.english = english_style() ? 1 : 0;
+    return s;
+}
+
+void format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out)
 {
     const std::string_view tab = g_settings.tab;
     const std::string_view metric = g_settings.metric;
@@ -214,37 +311,60 @@ std::string format_bar_value_text(const PlayerRow& row, double total_base, doubl
         }
         return false;
     };
-    // Only the parts shown are formatted: this runs for every bar row in every frame.
+    NumberText t;
+    // Only the parts shown are formatted.
     auto text = [&](BarPart part) {
         switch (part) {
         case BarPart::total:
-            return breakbar ? format_grouped_integer(row.total) : format_short_number(row.total);
+            if (breakbar)
+                grouped_integer(t, row.total);
+            else
+                short_number(t, row.total);
+            return;
         case BarPart::per_second:
-            return std::string_view(g_settings.numf) == "k" ? format_compact_value(row.per_second)
-                                                            : format_grouped_integer(row.per_second);
+            if (std::string_view(g_settings.numf) == "k")
+                compact_value(t, row.per_second);
+            else
+                grouped_integer(t, row.per_second);
+            return;
         case BarPart::percent:
             if (g_settings.pctrel == 1)
-                return format_percent(top_base > 0.0 ? row.sort_value / top_base * 100.0 : 0.0);
-            return format_percent(total_base > 0.0 ? row.total / total_base * 100.0 : double(row.percent));
+                percent_text(t, top_base > 0.0 ? row.sort_value / top_base * 100.0 : 0.0);
+            else
+                percent_text(t, total_base > 0.0 ? row.total / total_base * 100.0 : double(row.percent));
+            return;
         }
-        return std::string();
+    };
+    // Each part is printed on its own and appended, so that the decimal comma of one part never
+    // touches the separators and brackets around it.
+    auto append_part = [&](BarPart part) {
+        t.size = 0;
+        text(part);
+        out.append(t.data, t.size);
     };
 
-    std::string out = text(primary);
+    out.clear();
+    append_part(primary);
     const bool show_first = enabled(first);
     const bool show_second = enabled(second);
     if (!show_first && !show_second)
-        return out;
+        return;
     const char* const* brackets = k_bar_text_brackets[style_index(g_settings.rt_br)];
     out += ' ';
     out += brackets[0];
     if (show_first) {
-        out += text(first);
+        append_part(first);
         if (show_second)
             out += k_bar_text_separators[style_index(g_settings.rt_sep)];
     }
     if (show_second)
-        out += text(second);
+        append_part(second);
     out += brackets[1];
+}
+
+std::string format_bar_value_text(const PlayerRow& row, double total_base, double top_base)
+{
+    std::string out;
+    format_bar_value_text(row, total_base, top_base, out);
     return out;
 }

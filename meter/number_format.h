@@ -5,9 +5,9 @@
 // [SECTION] The bar value text
 //
 // German style: decimal comma, "." between thousands, "Mio"; English style: decimal point, ","
-// between thousands, "M". The formatters read the style from the English flag of the current
-// window's model; `is_non_german_ui` is what sets that flag at every parse and language change.
-// Render thread only.
+// between thousands, "M". The numbers are the texts of printf's "%.Nf", written with std::to_chars.
+// The formatters read the style from the English flag of the current window's model;
+// `is_non_german_ui` is what sets that flag at every parse and language change. Render thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -55,8 +55,24 @@ inline constexpr int32_t k_bar_text_style_count = 4;
 extern const char* const k_bar_text_separators[k_bar_text_style_count];
 extern const char* const k_bar_text_brackets[k_bar_text_style_count][2];
 
+// Everything besides the row that shapes the bar value text: the settings format_bar_value_text
+// reads and the number style. The row lists keep their formatted texts while this stays the same.
+struct BarTextStyle {
+    char tab[8] = {};
+    char metric[8] = {};
+    char numf[8] = {};
+    uint8_t rt_tot = 0, rt_ps = 0, rt_pct = 0;
+    int32_t rt_sep = 0, rt_br = 0, pctrel = 0;
+    uint8_t english = 0;
+
+    bool operator==(const BarTextStyle&) const = default;
+};
+BarTextStyle current_bar_text_style();
+
 // The value text at the right end of a bar row: the primary part for `metric` and `tab`, then the
 // enabled other parts (`rt_tot`, `rt_ps`, `rt_pct`) in brackets. The percent part is the row's share
 // of `total_base` (`pctrel` 0; the row's own percentage when the base is not above 0) or its sort
 // value against `top_base` (`pctrel` 1).
 std::string format_bar_value_text(const PlayerRow& row, double total_base, double top_base);
+// The same into `out`, which keeps its capacity (the row lists format into their cached texts).
+void format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out);

@@ -126,6 +126,39 @@ std::string_view display_name(const PlayerRow& row, int32_t who)
     return row.name;
 }
 
+MeasureFontKey measure_font_key(ImFont* font, float size)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    MeasureFontKey k;
+    k.font = font;
+    k.size = size;
+    if (font) {
+        k.font_size = font->FontSize;
+        k.glyph_count = font->Glyphs.Size;
+        k.glyphs = font->Glyphs.Data;
+        k.advances = font->IndexAdvanceX.Data;
+    }
+    return k;
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const LoaderTexture* SpecTextureMemo::get(const std::string& spec)
+{
+    for (const auto& [name, tex] : seen)
+        if (name == spec)
+            return tex;
+    const LoaderTexture* tex = nullptr;
+    if (!spec.empty()) {
+        tex = get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, spec.c_str());
+        if (tex && !tex->resource)
+            tex = nullptr;
+    }
+    seen.emplace_back(spec, tex);
+    return tex;
+}
+
 // [SECTION] Design art hooks
 
 SparklePainter g_sparkle_painter = nullptr;
@@ -164,6 +197,31 @@ float weight_sum(const ColumnChartPlan& plan)
     return sum;
 }
 
+// The widths of the model's display names in the current font, kept per window: the plan measures
+// every name in every frame to size the label space, and names change only with the model.
+struct NameWidthCache {
+    MeasureFontKey font;
+    std::vector<std::pair<std::string, float>> widths; // by model row
+};
+NameWidthCache g_name_widths[k_max_windows]; // render thread only
+
+NameWidthCache& name_width_cache()
+{
+    return g_name_widths[g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0];
+}
+
+float kept_name_width(NameWidthCache& cache, size_t i, std::string_view name, float size)
+{
+    if (cache.widths.size() <= i)
+        cache.widths.resize(i + 1, {std::string(), -1.0f});
+    auto& [kept, width] = cache.widths[i];
+    if (width < 0 || kept != name) {
+        kept.assign(name);
+        width = text_width_at(nullptr, size, name);
+    }
+    return width;
+}
+
 // The highest level k <= level with a known picture path, 0 none.
 int32_t picture_level_for(const LiveViewModel& model, int32_t level)
 {
@@ -196,9 +254,19 @@ void plan_column_chart(const LiveViewModel& model, const MeterPalette& palette, 
 
     float label_length = 3.0f * fs;
     const std::string_view rank_prefix = g_settings.col_rank ? "10. " : "";
-    for (const PlayerRow& row : model.player_rows)
-        label_length = std::max(label_length, text_width_at(nullptr, fs, rank_prefix) +
-                                                  text_width_at(nullptr, fs, display_name(row, g_settings.who)) + 6);
+    const float prefix_width = text_width_at(nullptr, fs, rank_prefix);
+    NameWidthCache& names = name_width_cache();
+    const MeasureFontKey name_font = measure_font_key(nullptr, fs);
+    if (!(names.font == name_font) ||
+        (!names.widths.empty() && names.widths[0].second >= 0 &&
+         text_width_at(nullptr, fs, names.widths[0].first) != names.widths[0].second)) {
+        names.font = name_font;
+        names.widths.clear();
+    }
+    for (size_t i = 0; i < model.player_rows.size(); ++i) {
+        const float name_width = kept_name_width(names, i, display_name(model.player_rows[i], g_settings.who), fs);
+        label_length = std::max(label_length, prefix_width + name_width + 6);
+    }
     const float label_space = std::min(label_length, std::max(0.42f * H, 3.0f * fs));
 
     out.top_edge = origin.y + 0.3f * fs;
@@ -272,6 +340,101 @@ MainValue column_value_text(const PlayerRow& row, std::string_view metric, std::
         v.text = format_short_number(row.total);
     }
     return v;
+}
+
+// The texts of every column of one window, kept from frame to frame like the row list's: made again
+// when the row, the settings they come from or a font changes.
+struct CachedColumn {
+    bool valid = false;
+    std::string name; // display_name of the row
+    int32_t rank_index = 0;
+    double total = 0, per_second = 0;
+    int32_t percent = 0;
+    MainValue value;
+    float value_width = 0;
+    std::string full_label; // rank and name
+    std::string label;      // full_label shortened to label_room
+    float label_room = -1;  // below 0: not shortened yet
+    float label_width = 0;
+    TextLayersCache value_drawn, label_drawn;
+};
+
+struct ColumnTextCache {
+    BarTextStyle style;
+    uint8_t col_rank = 0;
+    int32_t who = 0;
+    MeasureFontKey number_font, label_font;
+    GlyphGuard number_glyphs, label_glyphs;
+    std::vector<CachedColumn> columns;
+};
+
+ColumnTextCache g_column_texts[k_max_windows]; // render thread only
+
+ColumnTextCache& prepare_column_texts(size_t columns, ImFont* number_font, float fs)
+{
+    const int32_t slot = g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0;
+    ColumnTextCache& cache = g_column_texts[slot];
+    const BarTextStyle style = current_bar_text_style();
+    const MeasureFontKey number_key = measure_font_key(number_font, fs);
+    const MeasureFontKey label_key = measure_font_key(nullptr, fs);
+    bool same = cache.style == style && cache.col_rank == g_settings.col_rank && cache.who == g_settings.who &&
+                cache.number_font == number_key && cache.label_font == label_key;
+    if (same && !cache.columns.empty() && cache.columns[0].valid) {
+        const CachedColumn& probe = cache.columns[0];
+        same = text_width_at(number_font, fs, probe.value.text) == probe.value_width &&
+               (probe.label_room < 0 || text_width_at(nullptr, fs, probe.label) == probe.label_width);
+    }
+    if (!same) {
+        cache.style = style;
+        cache.col_rank = g_settings.col_rank;
+        cache.who = g_settings.who;
+        cache.number_font = number_key;
+        cache.label_font = label_key;
+        for (CachedColumn& c : cache.columns)
+            c.valid = false;
+    }
+    if (cache.columns.size() < columns)
+        cache.columns.resize(columns);
+    check_glyph_guard(cache.number_glyphs, number_font);
+    check_glyph_guard(cache.label_glyphs, nullptr);
+    return cache;
+}
+
+CachedColumn& kept_column(ColumnTextCache& cache, size_t i, const RankedRow& rr, std::string_view metric,
+                          std::string_view tab, ImFont* number_font, float fs)
+{
+    CachedColumn& c = cache.columns[i];
+    const PlayerRow& row = *rr.row;
+    const std::string_view name = display_name(row, g_settings.who);
+    if (c.valid && c.rank_index == rr.rank_index && same_bits(c.total, row.total) &&
+        same_bits(c.per_second, row.per_second) && c.percent == row.percent && c.name == name)
+        return c;
+    c.valid = true;
+    c.name.assign(name);
+    c.rank_index = rr.rank_index;
+    c.total = row.total;
+    c.per_second = row.per_second;
+    c.percent = row.percent;
+    c.value = column_value_text(row, metric, tab);
+    c.value_width = text_width_at(number_font, fs, c.value.text);
+    c.full_label.clear();
+    if (g_settings.col_rank) {
+        c.full_label = std::to_string(rr.rank_index + 1);
+        c.full_label += ". ";
+    }
+    c.full_label += name;
+    c.label_room = -1;
+    return c;
+}
+
+const std::string& kept_column_label(CachedColumn& c, float room, float fs)
+{
+    if (c.label_room != room) {
+        c.label = ellipsize_to_width(nullptr, c.full_label, room);
+        c.label_room = room;
+        c.label_width = text_width_at(nullptr, fs, c.label);
+    }
+    return c.label;
 }
 
 void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view tab)
@@ -402,6 +565,14 @@ void draw_column_fairies(ImDrawList* dl, const std::vector<ColumnAnchor>& anchor
 
 } // namespace
 
+void reset_column_text_caches()
+{
+    for (ColumnTextCache& c : g_column_texts)
+        c = ColumnTextCache();
+    for (NameWidthCache& c : g_name_widths)
+        c = NameWidthCache();
+}
+
 bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 {
     static ColumnChartPlan plan; // render thread only; keeps its list's capacity from frame to frame
@@ -419,7 +590,11 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
     const float k = bar_ease_factor();
     const float label_offset = plan.icon_size > 0 ? plan.icon_size + 4 : 0.0f;
     ImFont* number_font = g_number_font ? g_number_font : ImGui::GetFont();
-    std::vector<ColumnAnchor> anchors;
+    static std::vector<ColumnAnchor> anchors; // render thread only; keeps its capacity
+    anchors.clear();
+    static SpecTextureMemo spec_textures; // render thread only; emptied for every chart
+    spec_textures.clear();
+    ColumnTextCache& texts = prepare_column_texts(plan.columns.rows.size(), number_font, fs);
 
     float x = origin.x;
     const size_t n = plan.columns.rows.size();
@@ -440,7 +615,8 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
             open_player_from_row(row.id);
 
-        const MainValue value = column_value_text(row, metric, tab);
+        CachedColumn& kept = kept_column(texts, i, rr, metric, tab, number_font, fs);
+        const MainValue& value = kept.value;
         if (hovered && !g_test_mode)
             column_tooltip(rr, value, tab);
 
@@ -484,18 +660,18 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             outline_rounded_rect(dl, area0, area1, scale_alpha(palette.accent, 0.6f), r, 1.0f);
 
         // The value reads upward inside the column, or above it when it does not fit there.
-        const float tw = text_width_at(number_font, fs, value.text);
+        const float tw = kept.value_width;
         const float vx = x + (w - fs) / 2;
         if (h >= tw + 12)
-            draw_rotated_text(dl, number_font, fs, ImVec2(vx, plan.bottom_edge - 6), palette.text, value.text);
+            draw_rotated_text(dl, number_font, fs, ImVec2(vx, plan.bottom_edge - 6), palette.text, value.text,
+                              kept.value_drawn, texts.number_glyphs);
         else if (column_top - 4 - tw >= plan.top_edge)
-            draw_rotated_text(dl, number_font, fs, ImVec2(vx, column_top - 4), palette.text, value.text);
+            draw_rotated_text(dl, number_font, fs, ImVec2(vx, column_top - 4), palette.text, value.text,
+                              kept.value_drawn, texts.number_glyphs);
 
         const float s = plan.bottom_edge + 4;
         if (g_settings.sicon && !row.spec.empty()) {
-            const LoaderTexture* tex =
-                get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, row.spec.c_str());
-            if (tex && tex->resource) {
+            if (const LoaderTexture* tex = spec_textures.get(row.spec)) {
                 const ImVec2 p0(x + (w - plan.icon_size) / 2, s);
                 const ImVec2 p1(p0.x + plan.icon_size, p0.y + plan.icon_size);
                 dl->AddImage(tex->resource, ImVec2(p0.x + 1, p0.y + 1), ImVec2(p1.x + 1, p1.y + 1), ImVec2(0, 0),
@@ -504,14 +680,11 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             }
         }
 
-        std::string label;
-        if (g_settings.col_rank)
-            label = std::to_string(rr.rank_index + 1) + ". ";
-        label += display_name(row, g_settings.who);
-        label = ellipsize_to_width(nullptr, label, origin.y + H - (s + label_offset) - 2);
-        const float lw = text_width_at(nullptr, fs, label);
+        const std::string& label = kept_column_label(kept, origin.y + H - (s + label_offset) - 2, fs);
+        const float lw = kept.label_width;
         const uint32_t label_colour = row.is_self && g_settings.hl == 2 ? colours.own_label : palette.text;
-        draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label);
+        draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label, kept.label_drawn,
+                          texts.label_glyphs);
 
         ImGui::PopID();
         x += w + plan.gap;
@@ -527,8 +700,20 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 
 // [SECTION] Rotated text
 
-void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
-                       std::string_view text)
+namespace {
+
+// Turns the vertices from `first` on a quarter turn about `pivot`.
+void turn_upward(ImDrawList* draw_list, int first, ImVec2 pivot)
+{
+    for (int i = first; i < draw_list->VtxBuffer.Size; ++i) {
+        ImVec2& p = draw_list->VtxBuffer.Data[i].pos;
+        const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+        p = ImVec2(pivot.x + dy, pivot.y - dx);
+    }
+}
+
+void rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour, std::string_view text,
+                  TextLayersCache* cache, GlyphGuard* guard)
 {
     if (!draw_list || text.empty())
         return;
@@ -536,30 +721,35 @@ void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 p
         font = ImGui::GetFont();
     // Nothing may be clipped before it is turned: ImGui drops glyphs outside the clip rectangle.
     draw_list->PushClipRect(ImVec2(-100000, -100000), ImVec2(100000, 100000), false);
-    const int first = draw_list->VtxBuffer.Size;
-
-    const int effect = g_settings.tfx == 0 && g_fairy_look ? 2 : g_settings.tfx;
-    const uint32_t text_alpha = colour >> 24;
-    const uint32_t effect_colour = g_fairy_look ? with_alpha(0x004a1634u, text_alpha * 215 / 255)
-                                                : with_alpha(0x00000000u, text_alpha * 200 / 255);
-    const char* b = text.data();
-    const char* e = text.data() + text.size();
-    if (effect == 1) {
-        draw_list->AddText(font, size, ImVec2(pivot.x - 1, pivot.y + 1), effect_colour, b, e);
-    } else if (effect == 2) {
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                if (dx != 0 || dy != 0)
-                    draw_list->AddText(font, size, ImVec2(pivot.x + float(dx), pivot.y + float(dy)), effect_colour, b, e);
-    }
-    draw_list->AddText(font, size, pivot, colour, b, e);
-
-    for (int i = first; i < draw_list->VtxBuffer.Size; ++i) {
-        ImVec2& p = draw_list->VtxBuffer.Data[i].pos;
-        const float dx = p.x - pivot.x, dy = p.y - pivot.y;
-        p = ImVec2(pivot.x + dy, pivot.y - dx);
+    // The shadow sits left and below before the turn: right and below after it, as for upright text.
+    TextLayers layers;
+    text_effect_layers(font, size, pivot, colour, ImVec2(-1, 1), layers);
+    // A kept text holds its vertices already turned; the pivot is the last layer's position.
+    if (!cache || !replay_text_layers(draw_list, layers, text, *cache, *guard)) {
+        const int first = draw_list->VtxBuffer.Size;
+        int quads[k_text_effect_max_layers];
+        const bool recordable = add_text_layers(draw_list, layers, text, quads);
+        turn_upward(draw_list, first, pivot);
+        if (cache && recordable)
+            record_text_layers(draw_list, layers, text, first, quads, *cache, *guard);
+        else if (cache)
+            cache->valid = false;
     }
     draw_list->PopClipRect();
+}
+
+} // namespace
+
+void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
+                       std::string_view text)
+{
+    rotated_text(draw_list, font, size, pivot, colour, text, nullptr, nullptr);
+}
+
+void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
+                       std::string_view text, TextLayersCache& cache, GlyphGuard& guard)
+{
+    rotated_text(draw_list, font, size, pivot, colour, text, &cache, &guard);
 }
 
 // [SECTION] Value series

@@ -9,11 +9,14 @@
 // [SECTION] Rotated text
 // [SECTION] Value series
 //
-// Render thread only, inside the current window's frame. Nothing here keeps state between frames
-// except the bar animation of the window (g_bar_anim).
+// Render thread only, inside the current window's frame. What is kept between frames: the bar
+// animation of the window (g_bar_anim) and, per window, the column texts with their drawn vertices
+// and the names' widths, each checked against what it was made from before it is used.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -21,8 +24,10 @@
 #include "meter/palette.h"
 #include "views/row_order.h"
 
+struct GlyphGuard;
 struct LiveViewModel;
 struct PlayerRow;
+struct TextLayersCache;
 
 // [SECTION] Shared by the value views
 
@@ -52,6 +57,36 @@ uint32_t fairy_tint(uint32_t colour);
 float text_width_at(ImFont* font, float size, std::string_view text);
 // The name a value row shows: the account with `who` 1 when it has one, else the character name.
 std::string_view display_name(const PlayerRow& row, int32_t who);
+
+// What a measured text width depends on besides the text: the font, the size it is measured at, and
+// what of the font changes when its atlas is rebuilt (the ImFont object itself may stay). The value
+// views keep texts and widths from frame to frame while this stays the same.
+struct MeasureFontKey {
+    const ImFont* font = nullptr;
+    float size = 0;
+    float font_size = 0; // the font's own size
+    int glyph_count = 0;
+    const void* glyphs = nullptr;
+    const void* advances = nullptr;
+
+    bool operator==(const MeasureFontKey&) const = default;
+};
+// The key of `font` (null: the current font) at `size` pixels.
+MeasureFontKey measure_font_key(ImFont* font, float size);
+// True when both hold the same bits: a cached text of -0 is not the text of 0.
+bool same_bits(double a, double b);
+
+struct LoaderTexture;
+// Specialisation textures looked up once per list and frame: 50 rows share a few dozen names, and
+// a texture not ready yet is asked for again in the next frame. The records are only borrowed for
+// the frame (the image cache owns them); clear() before every list.
+struct SpecTextureMemo {
+    std::vector<std::pair<std::string_view, const LoaderTexture*>> seen;
+
+    void clear() { seen.clear(); }
+    // The ready texture of `spec` (null: none, or not ready); `spec` must outlive the list.
+    const LoaderTexture* get(const std::string& spec);
+};
 
 // [SECTION] Design art hooks
 // The glitter star and the flying fairy belong to the design art, which sets these when it is linked
@@ -92,7 +127,11 @@ struct ColumnChartPlan {
 void plan_column_chart(const LiveViewModel& model, const MeterPalette& palette, ImVec2 origin, ImVec2 available,
                        ColumnChartPlan& out);
 // Draws the column chart of the current window; false (nothing drawn) when the columns do not fit.
+// Every window keeps its columns' texts (and the plan its names' widths) from frame to frame and
+// makes them again when a row, the settings they come from or a font changes.
 bool draw_column_chart(const MeterPalette& palette, ImVec2 available);
+// Forgets the kept column texts and name widths of every window.
+void reset_column_text_caches();
 
 // [SECTION] Rotated text
 
@@ -100,6 +139,9 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available);
 // it, with the `tfx` effect (the fairy look's outline when `tfx` is 0). font null: the current font.
 void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
                        std::string_view text);
+// The same through a kept text (meter/drawing_kit.h), which holds the turned vertices.
+void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
+                       std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
 
 // [SECTION] Value series
 // A long fight's per-second series has a point per second: a 4-hour fight has 14,400. ImGui's 16-bit

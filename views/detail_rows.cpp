@@ -2,6 +2,7 @@
 //
 // [SECTION] Bar animation
 // [SECTION] Row geometry and texts
+// [SECTION] Row text cache
 // [SECTION] Top-skills tooltip state
 // [SECTION] On-demand link
 // [SECTION] Top-skills tooltip
@@ -111,13 +112,18 @@ TableRowGeometry table_row_geometry(float font_size)
 void build_table_row_texts(const RankedRow& row, double total_base, double top_base, TableRowTexts& out)
 {
     out.label.clear();
-    if (g_settings.col_rank)
-        out.label = std::to_string(row.rank_index + 1) + ". ";
+    if (g_settings.col_rank) {
+        out.label += std::to_string(row.rank_index + 1);
+        out.label += ". ";
+    }
     out.label += display_name(*row.row, g_settings.who);
-    out.value = format_bar_value_text(*row.row, total_base, top_base);
+    format_bar_value_text(*row.row, total_base, top_base, out.value);
     out.comparison.clear();
-    if (row.row->compare_percent >= 0)
-        out.comparison = "  " + std::to_string(row.row->compare_percent) + " %";
+    if (row.row->compare_percent >= 0) {
+        out.comparison += "  ";
+        out.comparison += std::to_string(row.row->compare_percent);
+        out.comparison += " %";
+    }
 }
 
 uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
@@ -127,6 +133,131 @@ uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
     if (compare_percent >= 100)
         return 0xff9cdc6fu;
     return text_colour;
+}
+
+// [SECTION] Row text cache
+// Formatting, measuring and shortening the texts of 50 rows cost more than the rest of the list,
+// and their glyph vertices most of what is left, while they change only when the model, a setting
+// or a font does: a new model comes with a parse, a few times a second at most, while the list is
+// drawn every frame. So every window keeps its rows' texts, each with what it was made from, and the
+// vertices they were last drawn with (kept texts, meter/drawing_kit.h), and makes them again only
+// when that differs.
+
+namespace {
+
+struct CachedRowTexts {
+    // What the texts were made from (the numbers bit for bit).
+    bool valid = false;
+    std::string name; // display_name of the row
+    int32_t rank_index = 0;
+    double total = 0, per_second = 0, sort_value = 0;
+    int32_t percent = 0, compare_percent = 0;
+    // The texts with the widths of the value and comparison in the number font.
+    TableRowTexts texts;
+    float value_width = 0, comparison_width = 0;
+    // The label as shown: texts.label shortened to label_room, and its width in the current font.
+    std::string label;
+    float label_room = -1; // below 0: not shortened yet
+    float label_width = 0;
+    // The three texts as last drawn.
+    TextLayersCache label_drawn, value_drawn, comparison_drawn;
+};
+
+// What every row's texts of one window depend on besides the row.
+struct RowTextCache {
+    BarTextStyle style;
+    uint8_t col_rank = 0;
+    int32_t who = 0;
+    double total_base = 0, top_base = 0;
+    MeasureFontKey number_font, label_font;
+    GlyphGuard number_glyphs, label_glyphs;
+    std::vector<CachedRowTexts> rows;
+};
+
+RowTextCache g_row_text_cache[k_max_windows]; // render thread only
+
+RowTextCache& row_text_cache()
+{
+    const int32_t slot = g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0;
+    return g_row_text_cache[slot];
+}
+
+// Makes the cache fit this frame's list: every row is made again when anything the texts share changed,
+// or when a font measures a kept text differently (an atlas rebuilt in place).
+void prepare_row_text_cache(RowTextCache& cache, size_t rows, double total_base, double top_base, ImFont* number_font,
+                            float font_size)
+{
+    const BarTextStyle style = current_bar_text_style();
+    const MeasureFontKey number_key = measure_font_key(number_font, font_size);
+    const MeasureFontKey label_key = measure_font_key(nullptr, font_size);
+    bool same = cache.style == style && cache.col_rank == g_settings.col_rank && cache.who == g_settings.who &&
+                same_bits(cache.total_base, total_base) && same_bits(cache.top_base, top_base) &&
+                cache.number_font == number_key && cache.label_font == label_key;
+    if (same && !cache.rows.empty() && cache.rows[0].valid) {
+        const CachedRowTexts& probe = cache.rows[0];
+        same = text_width_at(number_font, font_size, probe.texts.value) == probe.value_width &&
+               (probe.label_room < 0 || text_width_at(nullptr, font_size, probe.label) == probe.label_width);
+    }
+    if (!same) {
+        cache.style = style;
+        cache.col_rank = g_settings.col_rank;
+        cache.who = g_settings.who;
+        cache.total_base = total_base;
+        cache.top_base = top_base;
+        cache.number_font = number_key;
+        cache.label_font = label_key;
+        for (CachedRowTexts& c : cache.rows)
+            c.valid = false;
+    }
+    if (cache.rows.size() < rows)
+        cache.rows.resize(rows);
+    check_glyph_guard(cache.number_glyphs, number_font);
+    check_glyph_guard(cache.label_glyphs, nullptr);
+}
+
+// The texts of `row` at list position `i`, made again when the row changed.
+CachedRowTexts& cached_row_texts(RowTextCache& cache, size_t i, const RankedRow& row, double total_base,
+                                 double top_base, ImFont* number_font, float font_size)
+{
+    CachedRowTexts& c = cache.rows[i];
+    const PlayerRow& r = *row.row;
+    const std::string_view name = display_name(r, g_settings.who);
+    if (c.valid && c.rank_index == row.rank_index && same_bits(c.total, r.total) &&
+        same_bits(c.per_second, r.per_second) && same_bits(c.sort_value, r.sort_value) && c.percent == r.percent &&
+        c.compare_percent == r.compare_percent && c.name == name)
+        return c;
+    c.valid = true;
+    c.name.assign(name);
+    c.rank_index = row.rank_index;
+    c.total = r.total;
+    c.per_second = r.per_second;
+    c.sort_value = r.sort_value;
+    c.percent = r.percent;
+    c.compare_percent = r.compare_percent;
+    build_table_row_texts(row, total_base, top_base, c.texts);
+    c.value_width = text_width_at(number_font, font_size, c.texts.value);
+    c.comparison_width = text_width_at(number_font, font_size, c.texts.comparison);
+    c.label_room = -1;
+    return c;
+}
+
+// The label shortened to `room`, made again when the room or the label changed.
+const std::string& shown_label(CachedRowTexts& c, float room, float font_size)
+{
+    if (c.label_room != room) {
+        c.label = ellipsize_to_width(nullptr, c.texts.label, room);
+        c.label_room = room;
+        c.label_width = text_width_at(nullptr, font_size, c.label);
+    }
+    return c.label;
+}
+
+} // namespace
+
+void reset_row_text_caches()
+{
+    for (RowTextCache& c : g_row_text_cache)
+        c = RowTextCache();
 }
 
 // [SECTION] Top-skills tooltip state
@@ -406,7 +537,10 @@ void draw_table_rows(const MeterPalette& palette)
     const bool fairy = g_fairy_look != 0;
     static std::vector<RowAnchor> anchors;
     anchors.clear();
-    TableRowTexts texts;
+    RowTextCache& cache = row_text_cache();
+    prepare_row_text_cache(cache, chosen.rows.size(), total_base, top_base, number_font, fs);
+    static SpecTextureMemo spec_textures; // render thread only; emptied for every list
+    spec_textures.clear();
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     if (fairy)
@@ -450,7 +584,7 @@ void draw_table_rows(const MeterPalette& palette)
 
         if (fairy)
             dl->ChannelsSetCurrent(0);
-        const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_texture(row.spec) : nullptr;
+        const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_textures.get(row.spec) : nullptr;
         float xs = x0;
         if (geo.icon_cell) {
             const ImVec2 c0(x0, y0), c1(x0 + R, y0 + R);
@@ -500,19 +634,20 @@ void draw_table_rows(const MeterPalette& palette)
                          k_inline_icon_tint);
             tx += 4 + s;
         }
-        build_table_row_texts(rr, total_base, top_base, texts);
-        const float wv = text_width_at(number_font, fs, texts.value);
-        const float wc = text_width_at(number_font, fs, texts.comparison);
-        const std::string label = ellipsize_to_width(nullptr, texts.label, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8));
+        CachedRowTexts& cached = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
+        const float wv = cached.value_width;
+        const float wc = cached.comparison_width;
+        const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
         const uint32_t name_colour = g_settings.lt_cls                  ? row.colour
                                      : row.is_self && g_settings.hl == 2 ? k_own_name
                                                                          : palette.text;
-        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), name_colour, label);
-        if (!texts.comparison.empty())
+        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), name_colour, label, cached.label_drawn, cache.label_glyphs);
+        if (!cached.texts.comparison.empty())
             draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc, ty),
-                             comparison_colour(row.compare_percent, palette.text), texts.comparison);
+                             comparison_colour(row.compare_percent, palette.text), cached.texts.comparison,
+                             cached.comparison_drawn, cache.number_glyphs);
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), g_settings.rt_cls ? row.colour : palette.text,
-                         texts.value);
+                         cached.texts.value, cached.value_drawn, cache.number_glyphs);
         ImGui::PopID();
     }
 

@@ -47,6 +47,9 @@ struct TableRowTexts {
 void build_table_row_texts(const RankedRow& row, double total_base, double top_base, TableRowTexts& out);
 // Comparison colour: below 75 red-orange, from 100 green, else `text_colour`.
 uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour);
+// The row list keeps every window's row texts and widths from frame to frame and makes a row's
+// again when the row, the settings or bases they come from, or the fonts change. This forgets them.
+void reset_row_text_caches();
 
 // [SECTION] Top-skills tooltip state
 // g_tooltip_player and g_tooltip_shown live with the frame driver's view services.

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -130,6 +133,89 @@ TEST(NumberFormat, PhaseLabel)
     phase.end_ms = 130'500;
     Style s(false);
     EXPECT_EQ(format_phase_label(phase), "Phase 2 \xC2\xB7 1:05-2:10");
+}
+
+// [SECTION] The same texts as printf
+
+namespace {
+
+// "%.<precision>f" as printf writes it, and `suffix`: what the formatters must keep printing.
+std::string printf_text(int precision, double v, const char* suffix = "")
+{
+    char b[400];
+    const int n = std::snprintf(b, sizeof b, "%.*f%s", precision, v, suffix);
+    return n > 0 ? std::string(b, static_cast<size_t>(n)) : std::string();
+}
+std::string comma(std::string t, bool english)
+{
+    if (!english)
+        for (char& c : t)
+            if (c == '.')
+                c = ',';
+    return t;
+}
+std::string printf_short(double v, bool english)
+{
+    if (v >= 1'000'000.0)
+        return comma(printf_text(2, v / 1'000'000.0) + (english ? " M" : " Mio"), english);
+    if (v >= 1000.0)
+        return comma(printf_text(1, v / 1000.0, "k"), english);
+    return comma(printf_text(0, v), english);
+}
+std::string printf_grouped(double v, bool english)
+{
+    const std::string digits = printf_text(0, std::fabs(v));
+    std::string out = v < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        out += digits[i];
+        const size_t after = digits.size() - 1 - i;
+        if (after > 0 && after % 3 == 0)
+            out += english ? ',' : '.';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(NumberFormat, EveryFormatterPrintsWhatPrintfPrints)
+{
+    // Ties at every digit the formats keep, values near the branch limits, huge, tiny, negative,
+    // negative zero, infinities, not-a-number, and a deterministic spread of doubles.
+    std::vector<double> values = {0.0,       -0.0,     0.5,      1.5,        2.5,       0.05,      0.15,
+                                  0.25,      0.35,     999.5,    999.95,     1000.05,   1049.95,   12'345.65,
+                                  999'999.5, 1e6 - 5e-3, 1'234'565.0, 2'500'000.5, 1e15, 1e308,   -1e308,
+                                  5e-324,    -2.5,     -999.5,   -1500.05,   std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::nan(""), -std::nan("")};
+    uint64_t state = 0x9e3779b97f4a7c15ull;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t r = state >> 11;
+        if (i % 3 == 0)
+            values.push_back(double(r % 200'000'000) / 20.0); // many exact ties at .x5 and .xx5
+        else if (i % 3 == 1)
+            values.push_back(std::ldexp(double(r), -int(r % 64)) * (r & 1 ? -1 : 1));
+        else
+            values.push_back(double(r % 4'000'000) / 8.0 - 100'000);
+    }
+    for (const bool english : {false, true}) {
+        Style s(english);
+        for (const double v : values) {
+            ASSERT_EQ(format_short_number(v), printf_short(v, english)) << v;
+            ASSERT_EQ(format_grouped_integer(v), printf_grouped(v, english)) << v;
+            const int k_digits = std::fmod(v, 1000.0) == 0.0 ? 0 : 1;
+            ASSERT_EQ(format_k(v), comma(printf_text(k_digits, v / 1000.0, "k"), english)) << v;
+            const std::string compact =
+                std::fabs(v) < 1000.0 ? printf_text(0, v) : comma(printf_text(1, v / 1000.0, "k"), english);
+            ASSERT_EQ(format_compact_value(v), compact) << v;
+            ASSERT_EQ(format_percent(v), comma(printf_text(1, v, " %"), english)) << v;
+        }
+    }
+    // Minutes and seconds of negative and huge durations.
+    EXPECT_EQ(format_mm_ss(-65'000), "-1:-5");
+    EXPECT_EQ(format_mm_ss(-5'000), "0:-5");
+    EXPECT_EQ(format_mm_ss(-60'000), "-1:00");
+    EXPECT_EQ(format_mm_ss(1e300), "153333333333333333:20");
+    EXPECT_EQ(format_mm_ss(std::nan("")), "0:00");
 }
 
 // [SECTION] The bar value text

@@ -1,10 +1,12 @@
 // The value view in a headless frame: the choice between the column chart and the row lists, the
-// chart's fit by window size, its columns, the rotated text, the easing rule, the click that opens a
-// player, and long value series that stay within ImGui's 16-bit indices.
+// chart's fit by window size, its columns, the kept column texts, the rotated text, the easing rule,
+// the click that opens a player, and long value series that stay within ImGui's 16-bit indices.
 #include "tests/meter/headless_frame.h"
+#include "tests/views/drawn_bytes.h"
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,7 @@ protected:
         init_live_view_model(g_live_view);
         g_bar_anim.clear();
         reset_view_services();
+        reset_column_text_caches();
         g_fairy_look = 0;
         g_test_mode = 0;
         g_level_state = fresh_level_state();
@@ -276,6 +279,67 @@ TEST_F(BarsViewTest, ClickOnAColumnOpensThePlayer)
     EXPECT_EQ(g_player_window_owner, 0);
     EXPECT_EQ(g_player_window_player, "1001");
     EXPECT_EQ(g_player_window_tab, 0);
+}
+
+TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
+{
+    struct Change {
+        const char* what;
+        std::function<void()> before, after;
+        ImVec2 size_after = ImVec2(600, 300);
+    };
+    auto none = [] {};
+    const std::vector<Change> changes = {
+        {"per second in place", none, [] { g_live_view.player_rows[1].per_second += 7; }},
+        {"total in place", [] { SET(metric, "total"); }, [] { g_live_view.player_rows[2].total *= 3; }},
+        {"percent in place", [] { SET(metric, "pct"); }, [] { g_live_view.player_rows[0].percent = 77; }},
+        {"negative zero", [] { SET(metric, "total"); g_live_view.player_rows[2].total = 0.0; },
+         [] { g_live_view.player_rows[2].total = -0.0; }},
+        {"name", none, [] { g_live_view.player_rows[1].name = "Renamed Player"; }},
+        {"account shown", [] { g_settings.who = 1; }, [] { g_live_view.player_rows[0].account = "other.4321"; }},
+        {"rows reordered", none, [] { std::swap(g_live_view.player_rows[0], g_live_view.player_rows[1]); }},
+        {"compact numbers", none, [] { SET(numf, "k"); }},
+        {"breakbar tab", none, [] { SET(tab, "cc"); }},
+        {"rank", none, [] { g_settings.col_rank = 0; }},
+        {"English style", none, [] { g_live_view.ui_non_german = 1; }},
+        {"outline", none, [] { g_settings.tfx = 2; }},
+        {"fairy look", none, [] { g_fairy_look = 1; }},
+        {"lower window", none, none, ImVec2(600, 200)},
+        {"new model", none,
+         [] {
+             rows(4, 2, 30000);
+             g_live_view.player_rows[0].name = "A much longer name than before";
+         }},
+    };
+    auto draw_once = [&](ImVec2 size) {
+        begin_frame(size);
+        const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
+        EXPECT_TRUE(draw_column_chart(test_palette(false), ImGui::GetContentRegionAvail()));
+        DrawnBytes bytes(draw_list(), from, from_index);
+        end_frame();
+        return bytes;
+    };
+    for (const Change& c : changes) {
+        reset_settings_to_defaults();
+        g_settings.orient = 1;
+        g_settings.anim = 0;
+        g_fairy_look = 0;
+        init_live_view_model(g_live_view);
+        rows(6, 3);
+        for (PlayerRow& r : g_live_view.player_rows)
+            r.account = "acc." + r.id;
+        g_live_view.player_rows[4].name = "J\xC3\xB6rg \xC2\xB7 A Name Longer Than The Label Space";
+        c.before();
+        const DrawnBytes before = draw_once(ImVec2(600, 300));
+        EXPECT_TRUE(draw_once(ImVec2(600, 300)) == before) << c.what << ": the same chart twice";
+        c.after();
+        const DrawnBytes kept = draw_once(c.size_after);
+        reset_column_text_caches();
+        const DrawnBytes fresh = draw_once(c.size_after);
+        EXPECT_TRUE(kept == fresh) << c.what;
+        EXPECT_FALSE(kept == before) << c.what << " changed nothing drawn";
+    }
+    g_fairy_look = 0;
 }
 
 // [SECTION] Shared helpers

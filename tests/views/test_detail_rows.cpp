@@ -1,9 +1,11 @@
 // The row list of the table designs in a headless frame: geometry, value texts in both number styles,
-// comparison colours, the bar animation, the rows and gaps drawn, clicks and tooltips, and the
-// top-skills tooltip with its request path and its own-engine refresh.
+// comparison colours, the bar animation, the rows and gaps drawn, clicks and tooltips, the kept row
+// texts, and the top-skills tooltip with its request path and its own-engine refresh.
 #include "tests/meter/headless_frame.h"
+#include "tests/views/drawn_bytes.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ protected:
         g_bar_anim.clear();
         reset_view_services();
         reset_tooltip_state();
+        reset_row_text_caches();
         g_fairy_look = 0;
         g_test_mode = 0;
         g_fight_selection = -1;
@@ -318,6 +321,97 @@ TEST_F(DetailRowsTest, RowWithoutValueGetsThePlainTooltipAndNoClick)
     EXPECT_EQ(g_player_window_owner, -1);
     EXPECT_EQ(g_tooltip_shown, 0);
     EXPECT_TRUE(g_tooltip_player.empty());
+}
+
+// [SECTION] Kept texts
+
+TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
+{
+    struct Change {
+        const char* what;
+        std::function<void()> before, after;
+        ImVec2 size_after = ImVec2(400, 300);
+    };
+    auto none = [] {};
+    const std::vector<Change> changes = {
+        {"total in place", none, [] { g_live_view.player_rows[2].total *= 3; }},
+        {"per second in place", none, [] { g_live_view.player_rows[1].per_second += 7; }},
+        {"sort value against the best", [] { g_settings.pctrel = 1; },
+         [] { g_live_view.player_rows[4].sort_value /= 2; }},
+        {"comparison appears", none, [] { g_live_view.player_rows[3].compare_percent = 80; }},
+        {"name", none, [] { g_live_view.player_rows[1].name = "Renamed Player"; }},
+        {"account shown", [] { g_settings.who = 1; }, [] { g_live_view.player_rows[0].account = "other.4321"; }},
+        {"who", none, [] { g_settings.who = 1; }},
+        {"rows reordered", none, [] { std::swap(g_live_view.player_rows[0], g_live_view.player_rows[1]); }},
+        {"negative zero", [] { SET(metric, "total"); g_live_view.player_rows[2].total = 0.0; },
+         [] { g_live_view.player_rows[2].total = -0.0; }},
+        {"total part off", none, [] { g_settings.rt_tot = 0; }},
+        {"separator and brackets", none, [] { g_settings.rt_sep = 2; g_settings.rt_br = 1; }},
+        {"compact numbers", none, [] { SET(numf, "k"); }},
+        {"metric", none, [] { SET(metric, "total"); }},
+        {"breakbar tab", none, [] { SET(tab, "cc"); }},
+        {"rank column", none, [] { g_settings.col_rank = 0; }},
+        {"English style", none, [] { g_live_view.ui_non_german = 1; }},
+        {"outline", none, [] { g_settings.tfx = 2; }},
+        {"fairy look", none, [] { g_fairy_look = 1; }},
+        {"name colours", none, [] { g_settings.lt_cls = 1; }},
+        {"narrower window", none, none, ImVec2(230, 300)},
+        {"new model", none, [] { rows(5, 2); g_live_view.player_rows[0].name = "A much longer name than before"; }},
+    };
+    auto draw_once = [&](ImVec2 size) {
+        begin_frame(size);
+        const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
+        draw_table_rows(table_palette());
+        DrawnBytes bytes(draw_list(), from, from_index);
+        end_frame();
+        return bytes;
+    };
+    for (const Change& c : changes) {
+        reset_settings_to_defaults();
+        g_settings.anim = 0;
+        g_fairy_look = 0;
+        init_live_view_model(g_live_view);
+        rows(8, 3);
+        g_live_view.player_rows[0].compare_percent = 120;
+        g_live_view.player_rows[6].name = "J\xC3\xB6rg \xC2\xB7 Longer Name Than The Window";
+        c.before();
+        const DrawnBytes before = draw_once(ImVec2(400, 300));
+        EXPECT_TRUE(draw_once(ImVec2(400, 300)) == before) << c.what << ": the same list twice";
+        c.after();
+        const DrawnBytes kept = draw_once(c.size_after);
+        reset_row_text_caches();
+        const DrawnBytes fresh = draw_once(c.size_after);
+        EXPECT_TRUE(kept == fresh) << c.what;
+        EXPECT_FALSE(kept == before) << c.what << " changed nothing drawn";
+    }
+    g_fairy_look = 0;
+}
+
+TEST_F(DetailRowsTest, EveryWindowKeepsItsOwnTexts)
+{
+    reset_window_slots();
+    rows(6, 2);
+    swap_window_state(1);
+    rows(4, 1);
+    g_live_view.player_rows[0].name = "Second Window";
+    swap_window_state(1);
+    auto draw_window = [&](uint32_t slot) {
+        swap_window_state(slot);
+        begin_frame();
+        const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
+        draw_table_rows(table_palette());
+        DrawnBytes bytes(draw_list(), from, from_index);
+        end_frame();
+        swap_window_state(slot);
+        return bytes;
+    };
+    const DrawnBytes first = draw_window(0), second = draw_window(1);
+    EXPECT_FALSE(first == second);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(draw_window(0) == first);
+        EXPECT_TRUE(draw_window(1) == second);
+    }
+    reset_window_slots();
 }
 
 // [SECTION] Top-skills tooltip
