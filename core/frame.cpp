@@ -334,11 +334,11 @@ static bool map_open()
     return ml && read_u32(ml, k_mumble_ui_tick) != 0 && (read_u32(ml, k_mumble_ui_state) & 1u);
 }
 
-bool frame_hidden()
+// True when this frame hides everything (outside gameplay, or the map open).
+static bool frame_hidden(uint64_t now)
 {
     if (g_options_open)
         return false;
-    const uint64_t now = platform::tick_ms64();
     bool hidden = g_settings.gp_hide && gameplay_hidden(now);
     if (!hidden && g_settings.map_hide)
         hidden = map_open();
@@ -365,7 +365,7 @@ void render_frame()
     publish_window_state();
     autosave_settings_if_due(now);
 
-    if (frame_hidden()) {
+    if (frame_hidden(now)) {
         {
             std::lock_guard<std::mutex> lock(g_link_lock);
             g_single_get_path.clear();

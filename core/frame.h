@@ -40,5 +40,3 @@ void render_frame();
 void refresh_all_window_requests();
 // Load: the frame state back to its start values.
 void reset_frame_state();
-// True when this frame would hide everything (outside gameplay, or the map open).
-bool frame_hidden();

@@ -85,7 +85,7 @@ struct LiveEngine {
     // consumable_slots joins here with the consumable tracking.
     std::unordered_set<uint64_t> left_agents;
     int64_t newest_event_time = 0;
-    // Records applied, for the start-up window.
+    // Records applied (read by live_engine_counters).
     uint32_t agent_records = 0;
     uint32_t combat_records = 0;
 };

@@ -389,7 +389,8 @@ TEST_F(MeterFrames, BorderByFrameDesignAndOpacity)
                 if (dl->VtxBuffer[i].col == col)
                     (col == c.colour ? expected : others) += 1;
         EXPECT_EQ(others, 0) << c.theme << " frame " << c.frame_kind;
-        if (c.colour)
+        if (c.colour) {
             EXPECT_GT(expected, 0) << c.theme << " frame " << c.frame_kind;
+        }
     }
 }
