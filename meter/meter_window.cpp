@@ -22,6 +22,8 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "meter/classic_header.h"
+#include "meter/header_strip.h"
 #include "meter/vector_icons.h"
 #include "platform/clock.h"
 #include "views/content_area.h"
@@ -50,6 +52,7 @@ void reset_meter_window_state()
     for (auto& r : g_lock_button_rects)
         std::fill(std::begin(r), std::end(r), 0.0f);
     g_number_font = nullptr;
+    reset_header_strip_state();
 }
 
 static bool compact_view() { return std::strcmp(g_settings.tab, "compact") == 0; }
@@ -452,10 +455,15 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
     g_number_font = fonts.number;
     report_drag();
     draw_body_background(pal);
-    // The header strip or the classic header and toolbar come before the content, the compact view
-    // instead of it; until they exist the content starts at the top of the window.
-    if (!compact_view())
-        draw_meter_content(pal, g_settings.locked && g_settings.clickthru ? 1 : 0);
+    // The header strip or the classic header and toolbar come before the content; the compact view
+    // replaces both.
+    if (!compact_view()) {
+        const bool lct = g_settings.locked && g_settings.clickthru;
+        if (pal.table_design)
+            draw_table_design_header(pal, fonts.header, lct);
+        else
+            draw_classic_header(pal, fonts.header, lct);
+    }
     draw_border(pal);
     draw_toast(now);
 }
