@@ -142,9 +142,42 @@ protected:
         return n;
     }
 
-    // Screen rectangle of the last item with this label in the named window (popups included): the
-    // test finds menu rows by their text, as a user does.
-    static bool find_text(const char* window_name_prefix, const char* text, ImVec2& centre);
+    // Moves the mouse over the rectangle in steps, a frame each, until ImGui reports the item `id`
+    // under it; `at` is the first place found. The tests find rows and buttons as a user does, by
+    // pointing at them, instead of recomputing every layout.
+    bool point_at(ImGuiID id, ImVec2 min, ImVec2 max, ImVec2& at, float step_x = 6.0f, float step_y = 3.0f)
+    {
+        return point_at_either(id, id, min, max, at, step_x, step_y);
+    }
+    bool point_at_either(ImGuiID id, ImGuiID other, ImVec2 min, ImVec2 max, ImVec2& at, float step_x = 6.0f,
+                         float step_y = 3.0f)
+    {
+        for (float y = min.y; y <= max.y; y += step_y)
+            for (float x = min.x; x <= max.x; x += step_x) {
+                mouse = ImVec2(x, y);
+                frame();
+                if (GImGui->HoveredId == id || GImGui->HoveredId == other) {
+                    at = mouse;
+                    return true;
+                }
+            }
+        return false;
+    }
+    // The same over a window's rectangle.
+    bool point_at(ImGuiID id, ImGuiWindow* w, ImVec2& at, float step_x = 6.0f, float step_y = 3.0f)
+    {
+        return w && point_at(id, w->Pos, ImVec2(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y), at, step_x, step_y);
+    }
+    // The popup opened last, null when none is open.
+    static ImGuiWindow* top_popup()
+    {
+        ImGuiContext& g = *GImGui;
+        return g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
+    }
+    static ImGuiID id_in(ImGuiID seed, const char* label) { return ImHashStr(label, 0, seed); }
+    // A menu item's id: newer ImGui versions push the label and give the row an empty one.
+    static ImGuiID menu_item_id(ImGuiID seed, const char* label) { return ImHashStr("", 0, ImHashStr(label, 0, seed)); }
+    static ImGuiID id_in(ImGuiID seed, int n) { return ImHashData(&n, sizeof n, seed); }
 };
 
 } // namespace header_test
