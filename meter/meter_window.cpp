@@ -23,7 +23,9 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/classic_header.h"
+#include "meter/docking.h"
 #include "meter/header_strip.h"
+#include "meter/side_overlays.h"
 #include "meter/vector_icons.h"
 #include "platform/clock.h"
 #include "views/content_area.h"
@@ -53,6 +55,8 @@ void reset_meter_window_state()
         std::fill(std::begin(r), std::end(r), 0.0f);
     g_number_font = nullptr;
     reset_header_strip_state();
+    reset_side_overlays();
+    reset_docking_state();
 }
 
 static bool compact_view() { return std::strcmp(g_settings.tab, "compact") == 0; }
