@@ -336,7 +336,7 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
 
     std::string title = header_strip_title();
     if (used_window_count() > 1)
-        title = "#" + std::to_string(wi + 1) + " " + title;
+        title.insert(0, std::string(1, '#').append(std::to_string(wi + 1)).append(1, ' '));
     const float tx = x + 18.0f;
     const float r = x + w - 3.0f - static_cast<float>(nb) * side;
     const float time_x = r - tw;

@@ -220,7 +220,8 @@ std::string builtin_icon_render_path(const RenderIconRow& row)
         out.push_back(k_hex[b >> 4]);
         out.push_back(k_hex[b & 15]);
     }
-    out += "/" + std::to_string(row.file_id) + ".png";
+    out.push_back('/');
+    out.append(std::to_string(row.file_id)).append(".png");
     return out;
 }
 
