@@ -27,6 +27,7 @@
 #include "meter/meter_window.h"
 #include "meter/palette.h"
 #include "meter/side_overlays.h"
+#include "options/options_frame.h"
 #include "options/options_panel.h"
 #include "platform/clock.h"
 #include "views/view_services.h"
@@ -71,7 +72,7 @@ void reset_frame_state()
     g_gameplay_seen = 0;
     std::memset(g_window_docked, 0, sizeof g_window_docked);
     g_fairy_look = 0;
-    g_options_open = 0;
+    reset_options_window_state();
     reset_view_services();
 }
 
@@ -104,6 +105,11 @@ static bool window_visible(int32_t index)
 static const char* window_tab(int32_t index)
 {
     return index == 0 ? g_settings.tab : g_window_slots[index].settings.tab;
+}
+
+bool is_ui_busy()
+{
+    return g_in_combat || g_fight_active || platform::tick_ms64() < g_auto_hide_until_ms;
 }
 
 void refresh_all_window_requests()
@@ -373,6 +379,7 @@ void render_frame()
         g_tooltip_player.clear();
         for (float& a : g_window_alpha)
             a = 0;
+        draw_options_window(); // a close or a copy to all windows still runs
         return;
     }
 
