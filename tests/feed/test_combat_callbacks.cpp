@@ -222,7 +222,7 @@ TEST_F(CombatCallbacks, OwnHitCopiesOfTheTwoFeedsPairOnce)
                 squad(b.build(), &self_src, &target);
             ASSERT_EQ(count('E'), s.forwarded ? 1u : 0u) << c.what << ", step " << i;
             if (s.forwarded) {
-                const ArcCombatEvent& out = only('E')[0].ev;
+                const ArcCombatEvent out = only('E')[0].ev;
                 EXPECT_EQ(s.tick ? +out.buff_dmg : +out.value, s.amount) << c.what << ", step " << i;
             }
         }
