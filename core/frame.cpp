@@ -107,11 +107,6 @@ static const char* window_tab(int32_t index)
     return index == 0 ? g_settings.tab : g_window_slots[index].settings.tab;
 }
 
-bool is_ui_busy()
-{
-    return g_in_combat || g_fight_active || platform::tick_ms64() < g_auto_hide_until_ms;
-}
-
 void refresh_all_window_requests()
 {
     for (int32_t i = 0; i < 4; ++i)

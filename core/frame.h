@@ -33,9 +33,6 @@ extern uint64_t g_last_ui_tick_change_ms;
 extern uint8_t g_gameplay_seen;
 extern uint8_t g_window_docked[4];
 
-// True while in combat, while a fight is active or before g_auto_hide_until_ms.
-bool is_ui_busy();
-
 void render_frame_callback();
 void render_options_tab();
 void render_frame();

@@ -9,7 +9,9 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "core/frame.h"
 #include "feed/live_engine.h"
+#include "platform/clock.h"
 #include "options/setting_widgets.h"
 
 // [SECTION] Menus
@@ -70,7 +72,7 @@ void build_font_lists()
 ImFont* get_embedded_font(const char* key)
 {
     for (FontRegistryEntry& e : g_font_registry)
-        if (e.key == key)
+        if (std::strcmp(e.key, key) == 0)
             return e.font;
     return nullptr;
 }
@@ -89,12 +91,23 @@ void release_chinese_label_font() {}
 void release_fonts_not_in_use()
 {
     for (FontRegistryEntry& e : g_font_registry) {
-        if (!e.registered || e.key == g_settings.font || e.key == g_settings.fnum || e.key == g_settings.fhead)
+        if (!e.registered || std::strcmp(e.key, g_settings.font) == 0 || std::strcmp(e.key, g_settings.fnum) == 0 ||
+            std::strcmp(e.key, g_settings.fhead) == 0)
             continue;
         if (g_loader_api && g_loader_api->font_release)
             g_loader_api->font_release(e.id.c_str(), nullptr);
         e.registered = 0;
         e.font = nullptr;
-        e.size = 0;
+        e.registered_size = 0;
     }
 }
+
+bool is_ui_busy()
+{
+    return g_in_combat || g_fight_active || platform::tick_ms64() < g_auto_hide_until_ms;
+}
+
+// [SECTION] Side overlays
+
+uint8_t g_side_pos_reset_pending = 0;
+int32_t g_summary_preview_request = 0;

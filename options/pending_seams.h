@@ -1,7 +1,9 @@
-// Entry points of the menus and of the embedded-font registry that the options call, in their least
-// form until the real ones are in the tree: the view combo writes `tab`, the fight and phase combos
-// show their preview only, the registry is empty. Each goes when its real counterpart lands.
+// Entry points of the menus, the embedded-font registry and the side overlays that the options call,
+// in their least form until the real ones are in the tree (meter/menus.h, core/fonts.h,
+// meter/side_overlays.h, with the same names and types): the view combo writes `tab`, the fight and
+// phase combos show their preview only, the registry is empty. Each goes when its real one lands.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,18 +20,22 @@ void reset_live_data();
 
 // [SECTION] Fonts
 
-struct FontChoice {
-    std::string key;
-    std::string label; // shown untranslated
-    std::string group; // "nexus", "klar", "schmal", "gaming", "fantasy", "fun", else pixel and mono
+struct FontRegistryEntry {
+    const char* key;
+    std::string id; // the id registered with the loader
+    const char* label;
+    const char* group;
+    const unsigned char* data;
+    size_t data_size;
+    ImFont* font = nullptr;
+    float registered_size = 0;
+    uint8_t registered = 0;
 };
 
-struct FontRegistryEntry {
-    std::string key;
-    std::string id; // the loader's font id
-    ImFont* font = nullptr;
-    int32_t size = 0;
-    uint8_t registered = 0;
+struct FontChoice {
+    const char* key;
+    const char* label; // shown untranslated
+    const char* group; // "nexus", "klar", "schmal", "gaming", "fantasy", "fun", else pixel and mono
 };
 
 extern std::vector<FontRegistryEntry> g_font_registry;
@@ -48,3 +54,11 @@ void release_chinese_label_font();
 // Every registered font whose key is not `font`, `fnum` or `fhead` given back to the loader and
 // marked unregistered (also without the loader's release call).
 void release_fonts_not_in_use();
+
+// In combat, while a fight is active or inside the auto-hide delay.
+bool is_ui_busy();
+
+// [SECTION] Side overlays
+
+extern uint8_t g_side_pos_reset_pending; // the overlays take their automatic places once
+extern int32_t g_summary_preview_request; // 1: show the last fight-end summary now

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/frame.h"
 #include "core/settings.h"
@@ -258,7 +259,7 @@ void draw_language_choice(const char* id, const MeterPalette& palette)
 
 // [SECTION] Font picker
 
-static const char* font_group_heading(const std::string& group)
+static const char* font_group_heading(std::string_view group)
 {
     if (group == "nexus") return "Spiel & Nexus";
     if (group == "klar") return "Klar & modern";
@@ -272,10 +273,11 @@ static const char* font_group_heading(const std::string& group)
 // The font an entry is drawn in, when it is there already.
 static ImFont* available_font(const FontChoice& c)
 {
-    if (c.key == "meno" || c.key == "menobig" || c.key == "fira")
-        return find_font_by_name(c.key.c_str());
+    const std::string_view key = c.key;
+    if (key == "meno" || key == "menobig" || key == "fira")
+        return find_font_by_name(c.key);
     for (const FontRegistryEntry& e : g_font_registry)
-        if (e.key == c.key)
+        if (key == e.key)
             return e.registered ? e.font : nullptr;
     return nullptr;
 }
@@ -296,8 +298,8 @@ void draw_font_picker(const char* label, char* buffer, bool offer_same_as_text)
         preview = translate("wie Text");
     } else {
         for (const FontChoice& c : g_font_choices)
-            if (c.key == buffer)
-                preview_german = c.label.c_str();
+            if (std::strcmp(c.key, buffer) == 0)
+                preview_german = c.label;
         preview = translate(preview_german);
     }
     const float fs = ImGui::GetFontSize();
@@ -310,27 +312,27 @@ void draw_font_picker(const char* label, char* buffer, bool offer_same_as_text)
     if (!g_font_registry_primed) {
         for (FontRegistryEntry& e : g_font_registry)
             if (!e.registered)
-                get_embedded_font(e.key.c_str());
+                get_embedded_font(e.key);
         g_font_registry_primed = 1;
     }
     if (offer_same_as_text && ImGui::Selectable(translate("wie Text").c_str(), same))
         store_font_key(buffer, "same");
     const double now = ImGui::GetTime();
     bool hover_seen = false;
-    const std::string* previous_group = nullptr;
+    const char* previous_group = nullptr;
     for (const FontChoice& c : g_font_choices) {
-        if (!previous_group || *previous_group != c.group) {
+        if (!previous_group || std::strcmp(previous_group, c.group) != 0) {
             ImGui::Spacing();
             ImGui::PushStyleColor(ImGuiCol_Text, k_heading_gold);
             draw_translated_text(font_group_heading(c.group));
             ImGui::PopStyleColor();
         }
-        previous_group = &c.group;
+        previous_group = c.group;
         ImFont* font = available_font(c);
-        ImGui::PushID(c.key.c_str());
+        ImGui::PushID(c.key);
         if (font)
             ImGui::PushFont(font);
-        const bool chosen = ImGui::Selectable(c.label.c_str(), !same && c.key == buffer);
+        const bool chosen = ImGui::Selectable(c.label, !same && std::strcmp(c.key, buffer) == 0);
         if (font)
             ImGui::PopFont();
         if (!font && ImGui::IsItemHovered()) {
@@ -339,13 +341,13 @@ void draw_font_picker(const char* label, char* buffer, bool offer_same_as_text)
                 g_font_hover_key = &c.key;
                 g_font_hover_since = now;
             } else if (now - g_font_hover_since >= 0.4 && now - g_last_font_load >= 1.0) {
-                find_font_by_name(c.key.c_str());
+                find_font_by_name(c.key);
                 g_last_font_load = now;
             }
         }
         ImGui::PopID();
         if (chosen)
-            store_font_key(buffer, c.key.c_str());
+            store_font_key(buffer, c.key);
     }
     if (!hover_seen)
         g_font_hover_key = nullptr;

@@ -178,9 +178,15 @@ TEST_F(OptionsWindow, WindowChooserOffersNewAndCloseOnlyWhereTheyApply)
 TEST_F(OptionsWindow, ClosingGivesBackPreviewFontsButKeepsTheChosenOnes)
 {
     static ImFont dummy[3];
-    g_font_registry = {{"inter", "QEL_F_inter", &dummy[0], 16, 1},
-                       {"cinzel", "QEL_F_cinzel", &dummy[1], 16, 1},
-                       {"vt323", "QEL_F_vt323", &dummy[2], 16, 1}};
+    g_font_registry.clear();
+    const char* keys[3] = {"inter", "cinzel", "vt323"};
+    for (int i = 0; i < 3; ++i) {
+        FontRegistryEntry e{keys[i], std::string("QEL_FONT_") + keys[i], keys[i], "klar", nullptr, 0};
+        e.font = &dummy[i];
+        e.registered_size = 16;
+        e.registered = 1;
+        g_font_registry.push_back(e);
+    }
     std::strcpy(g_settings.fnum, "cinzel");
     std::strcpy(g_options_search, "farbe");
     open_on(0);
