@@ -14,6 +14,7 @@
 #include "core/fonts.h"
 #include "core/frame.h"
 #include "core/icon_cache.h"
+#include "feed/skill_casts.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/window_records.h"
@@ -140,6 +141,7 @@ void finish_addon_load(LoaderApi* api)
     load_settings(dir);
 
     fill_particles();
+    g_skill_casts_lock_ready = 1; // the lock itself lives as long as the library
     refresh_all_window_requests();
 
     if (g_companion_worker_autostart) {
