@@ -141,7 +141,8 @@ void finish_addon_load(LoaderApi* api)
     load_settings(dir);
 
     fill_particles();
-    g_skill_casts_lock_ready = 1; // the lock itself lives as long as the library
+    g_skill_casts_lock_ready = 1; // the locks themselves live as long as the library
+    g_icon_lock_ready = 1;
     refresh_all_window_requests();
 
     if (g_companion_worker_autostart) {

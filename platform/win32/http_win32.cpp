@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <chrono>
@@ -8,6 +9,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -101,6 +105,63 @@ bool wait_for(Call& call, Step want, std::chrono::milliseconds limit)
     }
 }
 
+// The DER bytes of every certificate in a PEM file; empty when it cannot be read.
+std::vector<std::string> read_pem_certificates(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::string text;
+    if (!read_file(path, text, 1u << 20))
+        return out;
+    static const std::string begin = "-----BEGIN CERTIFICATE-----";
+    static const std::string end = "-----END CERTIFICATE-----";
+    size_t at = 0;
+    while ((at = text.find(begin, at)) != std::string::npos) {
+        const size_t stop = text.find(end, at);
+        if (stop == std::string::npos)
+            break;
+        std::string der;
+        uint32_t bits = 0;
+        int count = 0;
+        for (size_t i = at + begin.size(); i < stop; ++i) {
+            const char c = text[i];
+            int v = -1;
+            if (c >= 'A' && c <= 'Z') v = c - 'A';
+            else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+            else if (c >= '0' && c <= '9') v = c - '0' + 52;
+            else if (c == '+') v = 62;
+            else if (c == '/') v = 63;
+            if (v < 0)
+                continue; // line breaks and the padding
+            bits = (bits << 6) | static_cast<uint32_t>(v);
+            count += 6;
+            if (count >= 8) {
+                count -= 8;
+                der.push_back(static_cast<char>((bits >> count) & 0xFF));
+            }
+        }
+        if (!der.empty())
+            out.push_back(der);
+        at = stop + end.size();
+    }
+    return out;
+}
+
+// With a trust file the handshake accepts an unknown root, so the server's certificate must then be,
+// byte for byte, one of the file's. Name and date checks stay on.
+bool server_certificate_trusted(HINTERNET request, const std::vector<std::string>& trusted)
+{
+    PCCERT_CONTEXT cert = nullptr;
+    DWORD size = sizeof cert;
+    if (!WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &cert, &size) || !cert)
+        return false;
+    const std::string der(reinterpret_cast<const char*>(cert->pbCertEncoded), cert->cbCertEncoded);
+    CertFreeCertificateContext(cert);
+    for (const std::string& t : trusted)
+        if (t == der)
+            return true;
+    return false;
+}
+
 void arm(Call& call)
 {
     std::lock_guard<std::mutex> guard(call.lock);
@@ -141,10 +202,13 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
-    // The trust file needs a certificate check of our own after the handshake; until that exists a
-    // request with one fails rather than trusting less or more than asked.
-    if (endpoint.secure && !endpoint.trust_file.empty())
-        return false;
+    std::vector<std::string> trusted;
+    const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
+    if (check_trust) {
+        trusted = read_pem_certificates(endpoint.trust_file);
+        if (trusted.empty())
+            return false;
+    }
 
     const std::wstring agent = widen_ascii(request.user_agent ? request.user_agent : "");
     const DWORD access = endpoint.system_proxy ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY;
@@ -194,13 +258,20 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     const auto silence = std::chrono::milliseconds(t.receive_ms);
     bool answered = false;
     const std::wstring headers = widen_ascii(request.headers);
+    if (check_trust) {
+        DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+        WinHttpSetOption(req, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+    }
     arm(*call);
     const BOOL started = WinHttpSendRequest(
         req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(), static_cast<DWORD>(headers.size()),
         request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
         static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()),
         reinterpret_cast<DWORD_PTR>(call));
-    if (started && wait_for(*call, Step::sent, connect_and_send)) {
+    // The trust check runs once the handshake is done; a request to an untrusted server has then
+    // been sent (it carries no body and nothing secret), but its answer is never read.
+    if (started && wait_for(*call, Step::sent, connect_and_send) &&
+        (!check_trust || server_certificate_trusted(req, trusted))) {
         arm(*call);
         if (WinHttpReceiveResponse(req, nullptr) && wait_for(*call, Step::headers, silence)) {
             DWORD status = 0;
