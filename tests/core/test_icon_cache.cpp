@@ -219,9 +219,13 @@ TEST_F(IconWorker, LookupsInBatchesOfAHundred)
 {
     const std::string prefix = "https://" + g_render_server.host;
     std::string answer = "[";
-    for (uint32_t id = 1; id <= 150; id += 2) // every odd id has an icon
-        answer += (id > 1 ? "," : "") + std::string("{\"id\":") + std::to_string(id) + ",\"icon\":\"" + prefix +
-                  "/file/S" + std::to_string(id) + "/" + std::to_string(id) + ".png\"}";
+    for (uint32_t id = 1; id <= 150; id += 2) { // every odd id has an icon
+        const std::string n = std::to_string(id);
+        if (id > 1)
+            answer += ',';
+        answer.append("{\"id\":").append(n).append(",\"icon\":\"").append(prefix);
+        answer.append("/file/S").append(n).append("/").append(n).append(".png\"}");
+    }
     answer += "]";
     ASSERT_TRUE(server.set_body(answer, "/v2/skills"));
     ASSERT_TRUE(server.set_status(206, "/v2/skills"));
@@ -237,7 +241,7 @@ TEST_F(IconWorker, LookupsInBatchesOfAHundred)
     ASSERT_EQ(lines.size(), 2u);
     std::string first = "GET /v2/skills?ids=150";
     for (uint32_t id = 149; id >= 51; --id)
-        first += "," + std::to_string(id);
+        first.append(",").append(std::to_string(id));
     EXPECT_EQ(lines[0], first);
     EXPECT_EQ(lines[1].rfind("GET /v2/skills?ids=50,49,", 0), 0u);
     EXPECT_EQ(path_of(3), "/file/S3/3.png");

@@ -27,8 +27,7 @@ void check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    reset_window_slots();
-    reset_settings_to_defaults();
+    reset_settings_to_defaults(); // also the parked windows 2 to 4
     import_profile_text(text);
     {
         std::lock_guard<std::mutex> lock(g_link_lock);
