@@ -61,7 +61,7 @@ void write_debuff_view(SnapshotText& text, const LiveEngine& engine, const Fight
                 continue;
             DebuffPlayerTally t;
             t.source = source;
-            t.values.resize(columns.size());
+            t.values.reserve(columns.size());
             bool any = false;
             double score = 0;
             for (size_t i = 0; i < columns.size(); ++i) {
@@ -70,7 +70,7 @@ void write_debuff_view(SnapshotText& text, const LiveEngine& engine, const Fight
                 double v = 0;
                 if (it != entries.end())
                     v = round_to_one_decimal(double(it->second) / double(basis) * (row.stacking == 0 ? 100.0 : 1.0));
-                t.values[i] = v;
+                t.values.push_back(v);
                 any = any || v != 0;
                 score += 100.0 * v / columns[i].value;
             }
