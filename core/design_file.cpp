@@ -7,6 +7,7 @@
 #include "core/addon.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "feed/design_maps.h"
 #include "meter/meter_live_data.h"
 #include "platform/files.h"
 #include "platform/system.h"
@@ -18,7 +19,7 @@ uint64_t g_design_file_check_ms = 0;
 std::string g_adopted_file_theme;
 std::array<std::string, 3> g_stage_picture_paths;
 std::array<uint64_t, 3> g_stage_picture_stamps = {};
-DesignMapSink g_design_map_sink;
+DesignMapSink g_design_map_sink = {publish_custom_name_map, publish_buff_slot_map};
 
 void move_design_record(DesignRecord& to, DesignRecord& from)
 {

@@ -44,7 +44,8 @@ using SpecLabelMap = std::map<uint32_t, std::string>;
 using BuffSlotMap = std::map<uint32_t, int32_t>;
 
 // Where the two tables go after a reread (and, emptied, when the file disappears): the live engine's
-// published maps. Each call replaces the previous table as a whole. Null members publish nothing.
+// published maps (publish_custom_name_map, publish_buff_slot_map); tests look in between. Each call
+// replaces the previous table as a whole. Null members publish nothing.
 struct DesignMapSink {
     void (*custom_names)(const SpecLabelMap& labels) = nullptr;
     void (*buff_slots)(const BuffSlotMap& slots) = nullptr;

@@ -115,7 +115,7 @@ int g_publishes = 0;
 
 class DesignFileCheck : public LoadedAddon {
 protected:
-    std::string saved_roaming;
+    DesignMapSink saved_sink;
     std::string designs;
     void SetUp() override
     {
@@ -126,13 +126,14 @@ protected:
         ASSERT_TRUE(platform::create_directory(platform::join_path(dir.file("QEL Dravenloom"), "designs")));
         ASSERT_TRUE(platform::create_directory(designs));
         g_publishes = 0;
+        saved_sink = g_design_map_sink;
         g_design_map_sink.custom_names = [](const SpecLabelMap& m) { g_seen_specs = m; ++g_publishes; };
         g_design_map_sink.buff_slots = [](const BuffSlotMap& m) { g_seen_slots = m; };
         load();
     }
     void TearDown() override
     {
-        g_design_map_sink = DesignMapSink{};
+        g_design_map_sink = saved_sink;
         LoadedAddon::TearDown();
     }
     void write_file(const std::string& text, uint64_t now)
