@@ -16,16 +16,20 @@
 #include <imgui_internal.h>
 
 #include "core/addon.h"
+#include "core/companion_link.h"
+#include "core/icon_cache.h"
 #include "core/frame.h"
 #include "core/loader_api.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "feed/skill_casts.h"
 #include "meter/image_table.h"
 #include "meter/meter_window.h"
 #include "meter/number_format.h"
 #include "meter/vector_icons.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------
 
@@ -45,11 +49,17 @@ int64_t g_last_summary_stamp = -1;
 uint8_t g_summary_last_local = 0;
 int32_t g_summary_preview_request = 0;
 
-// The combat feed keeps no cast history yet: the bar shows its empty panel until it does.
 void copy_skill_cast_history(std::vector<StreamerCast>& out, uint64_t& last_cast_ms)
 {
-    out.clear();
-    last_cast_ms = 0;
+    static std::vector<SkillCastEntry> copy;
+    copy_skill_casts(copy, last_cast_ms);
+    out.resize(copy.size());
+    for (size_t i = 0; i < copy.size(); ++i) {
+        out[i].skill_id = copy[i].skill_id;
+        out[i].name.assign(copy[i].name);
+        out[i].time_ms = copy[i].time;
+        out[i].state = copy[i].state;
+    }
 }
 StreamerCastSource g_streamer_cast_source = copy_skill_cast_history;
 
@@ -228,15 +238,93 @@ std::string builtin_icon_render_path(const RenderIconRow& row)
 // A record counts only once its image has loaded.
 static LoaderTexture* loaded(LoaderTexture* t) { return t && t->resource ? t : nullptr; }
 
+void read_skill_icon_index()
+{
+    const std::string path = build_icon_index_path();
+    std::string text;
+    if (path.empty() || !platform::read_file(path, text))
+        return;
+    std::lock_guard<std::mutex> lock(g_icon_lock);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string_view line(text.data() + pos, std::min<size_t>(end - pos, 511)); // a 512-byte line buffer
+        pos = end + 1;
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            continue;
+        uint64_t id = 0;
+        bool too_big = false;
+        for (size_t i = 0; i < tab && line[i] >= '0' && line[i] <= '9'; ++i) {
+            id = id * 10 + static_cast<uint64_t>(line[i] - '0');
+            too_big = too_big || id > 0xffffffffull;
+        }
+        std::string_view render = line.substr(tab + 1);
+        while (!render.empty() && (render.back() == '\r' || render.back() == '\n'))
+            render.remove_suffix(1);
+        // A number past 32 bits names no skill: skipped rather than cut to another skill's id.
+        if (id == 0 || too_big || render.substr(0, 6) != "/file/" || render.size() > 199)
+            continue;
+        g_skill_icon_paths[static_cast<uint32_t>(id)] = std::string(render);
+    }
+}
+
 LoaderTexture* find_skill_icon_texture(const StreamerCast& cast)
 {
     if (!g_loader_api || !g_loader_api->texture_get_or_create_from_url || !g_loader_api->texture_get)
         return nullptr;
     const int32_t row = find_builtin_icon_row(cast.skill_id, cast.name);
     // A table hit whose render row is not built in falls through to the steps after it.
-    if (row >= 0 && static_cast<size_t>(row) < k_render_icon_count)
-        return loaded(g_loader_api->texture_get(builtin_icon_texture_id(k_render_icon_table[row]).c_str()));
-    return loaded(g_loader_api->texture_get(("QEL_SK_" + std::to_string(cast.skill_id)).c_str()));
+    if (row >= 0 && static_cast<size_t>(row) < k_render_icon_count) {
+        const RenderIconRow& r = k_render_icon_table[row];
+        const std::string id = builtin_icon_texture_id(r);
+        if (LoaderTexture* t = g_loader_api->texture_get(id.c_str()))
+            return loaded(t);
+        return loaded(get_render_icon_texture(id.c_str(), builtin_icon_render_path(r).c_str()));
+    }
+    bool online = false;
+    {
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        online = g_companion_online != 0;
+    }
+    const std::string id = "QEL_SK_" + std::to_string(cast.skill_id);
+    LoaderTexture* t = g_loader_api->texture_get(id.c_str());
+    if (!t && online) {
+        char base[96];
+        std::snprintf(base, sizeof base, "http://%s:%u", g_companion_endpoint.host.c_str(),
+                      static_cast<unsigned>(g_companion_endpoint.port));
+        const std::string path = "/api/live/skillicon?id=" + std::to_string(cast.skill_id);
+        return loaded(g_loader_api->texture_get_or_create_from_url(id.c_str(), base, path.c_str()));
+    }
+    if (t)
+        return loaded(t);
+    if (!g_icon_lock_ready.load())
+        return nullptr;
+    if (!g_icon_index_loaded) {
+        g_icon_index_loaded = true;
+        read_skill_icon_index();
+    }
+    std::string render;
+    bool absent = false;
+    {
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        const auto it = g_skill_icon_paths.find(cast.skill_id);
+        if (it != g_skill_icon_paths.end()) {
+            render = it->second;
+        } else {
+            absent = true;
+            if (g_pending_skill_ids.size() < k_pending_ids_cap &&
+                std::find(g_pending_skill_ids.begin(), g_pending_skill_ids.end(), cast.skill_id) == g_pending_skill_ids.end())
+                g_pending_skill_ids.push_back(cast.skill_id);
+        }
+    }
+    if (absent) {
+        ensure_icon_worker();
+        return nullptr;
+    }
+    return render.empty() ? nullptr : loaded(get_render_icon_texture(id.c_str(), render.c_str()));
 }
 
 // [SECTION] Streamer skill bar -----------------------------------------------------------------------

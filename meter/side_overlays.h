@@ -85,6 +85,8 @@ int32_t find_builtin_icon_row(uint32_t skill_id, std::string_view name);
 // "QEL_IC_<file id>" and "/file/<40 hex digits>/<file id>.png" of a render table row.
 std::string builtin_icon_texture_id(const RenderIconRow& row);
 std::string builtin_icon_render_path(const RenderIconRow& row);
+// Reads "skillicons.txt" into the skill-icon index (the bar does it once per load).
+void read_skill_icon_index();
 // The texture of a cast's box through the lookup chain, null for the fallback tile.
 LoaderTexture* find_skill_icon_texture(const StreamerCast& cast);
 

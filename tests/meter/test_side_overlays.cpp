@@ -12,7 +12,9 @@
 #include "core/frame.h"
 #include "core/options_window.h"
 #include "core/settings.h"
+#include "core/icon_cache.h"
 #include "meter/side_overlays.h"
+#include "platform/files.h"
 #include "tests/meter/test_meter_window_fixture.h"
 
 namespace {
@@ -252,4 +254,37 @@ TEST_F(OverlayFrames, HoverKeepsTheSummaryAndItCanBeDraggedAway)
     for (int i = 0; i < 40; ++i)
         overlays();
     EXPECT_LT(g_summary_alpha, 0.02f) << "fades once the pointer leaves after su_t";
+}
+
+TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
+{
+    const std::string index = build_icon_index_path();
+    ASSERT_FALSE(index.empty());
+    ASSERT_TRUE(platform::write_file_replace(index, "12\t/file/AB12/2.png\r\n"
+                                                    "4294967308\t/file/AB12/3.png\n" // past 32 bits: not id 12
+                                                    "13\tnot-a-path\n"
+                                                    "no tab here\n"
+                                                    "0\t/file/AB12/4.png\n"
+                                                    "14\t\n"));
+    g_icon_lock_ready.store(1);
+    g_icon_index_loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        g_skill_icon_paths.clear();
+        g_pending_skill_ids.clear();
+        for (uint32_t id = 100000; id < 100000 + k_pending_ids_cap - 1; ++id)
+            g_pending_skill_ids.push_back(id);
+    }
+    ImGui::NewFrame(); // texture calls outside a frame are fine; the frame keeps ImGui's checks on
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{7, "", 0, 1}), nullptr);
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{7, "", 0, 1}), nullptr);
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{8, "", 0, 1}), nullptr);
+    ImGui::EndFrame();
+    std::lock_guard<std::mutex> lock(g_icon_lock);
+    EXPECT_EQ(g_pending_skill_ids.size(), k_pending_ids_cap) << "7 queued once, 8 not past the cap";
+    EXPECT_EQ(g_pending_skill_ids.back(), 7u);
+    ASSERT_EQ(g_skill_icon_paths.size(), 1u);
+    EXPECT_EQ(g_skill_icon_paths[12], "/file/AB12/2.png");
+    g_pending_skill_ids.clear();
+    g_skill_icon_paths.clear();
 }
