@@ -165,16 +165,18 @@ struct Feeder {
 struct Session {
     LiveEngine* engine = nullptr;
     uint64_t now = 0;
+    uint64_t time = 0;  // event time of the next second
     std::string player; // a squad member's id
 };
 
 // Takes the engine the feeder filled out of g_live_engine, so several sessions can live at once.
-inline Session take_engine(const Feeder& f)
+inline Session take_engine(const Feeder& f, uint64_t time)
 {
     Session s;
     s.engine = g_live_engine;
     g_live_engine = nullptr;
     s.now = f.tick;
+    s.time = time;
     s.player = std::to_string(k_first_player + 3);
     return s;
 }
@@ -187,7 +189,7 @@ inline Session make_small_fight()
     f.squad(5);
     uint64_t t = 5000000;
     f.fight(t, 5, 60, false, k_first_npc, 16000, false);
-    return take_engine(f);
+    return take_engine(f, t);
 }
 
 // A 50-player ten-minute boss fight, still running.
@@ -198,7 +200,7 @@ inline Session make_raid_fight()
     f.squad(50);
     uint64_t t = 5000000;
     f.fight(t, 50, 600, true, k_first_npc, 16000, false);
-    return take_engine(f);
+    return take_engine(f, t);
 }
 
 // Two hours of 50 players: 50 fights (a boss after every four trash fights, 100 s each with a
@@ -216,7 +218,7 @@ inline Session make_two_hour_session(int fights = 50)
         f.tick += 35000;
     }
     f.fight(t, 50, 60, true, k_first_npc + 500, 17000, false);
-    return take_engine(f);
+    return take_engine(f, t);
 }
 
 // Ten players through short trash fights that merge into "Trash" aggregates around two boss fights,
@@ -237,7 +239,7 @@ inline Session make_trash_session()
         f.tick += 5000;
     }
     f.fight(t, 10, 9, false, k_first_npc + 100, 16002, false);
-    return take_engine(f);
+    return take_engine(f, t);
 }
 
 } // namespace squad_session
