@@ -64,7 +64,7 @@ const ViewCase k_views[] = {
     {"raid", "raid", "", "boss", false},  {"cc", "cc", "", "boss", false},
     {"taken", "taken", "", "boss", true}, {"def", "def", "", "boss", false},
     {"dmg_phase", "dmg", "", "phase", false}, {"total_cached", "dmg", "g", "boss", false},
-    {"total_rebuilt", "dmg", "g", "boss", false},
+    {"total_rebuilt", "dmg", "g", "boss", false}, {"total_first", "dmg", "g", "boss", false},
 };
 
 void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
@@ -77,6 +77,7 @@ void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
     if (v.player)
         r.player = sc.player;
     const bool rebuild = std::strcmp(v.name, "total_rebuilt") == 0;
+    const bool first = std::strcmp(v.name, "total_first") == 0;
     std::string text;
     // The same tick throughout: a later one would close the running fight as stale.
     const uint64_t now = sc.now;
@@ -84,6 +85,12 @@ void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
     for (auto _ : state) {
         if (rebuild)
             sc.engine->total_view_invalid = 1; // as after the cache's second: the build merges it anew
+        if (first) {
+            // No kept view yet: the build makes one (freeing the old one is not part of the build).
+            state.PauseTiming();
+            sc.engine->total_view.reset();
+            state.ResumeTiming();
+        }
         build_live_view_text(text, r, now);
         benchmark::DoNotOptimize(text.data());
     }
