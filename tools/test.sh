@@ -10,12 +10,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/tools/setup.sh"
 presets=("$@")
+# The loader's Dear ImGui: next to the tree, or where KESTRIX_IMGUI180_DIR says.
+imgui180=${KESTRIX_IMGUI180_DIR:-$root/../shared/imgui-1.80}
 if [ "${#presets[@]}" -eq 0 ]; then
   presets=(native asan tsan bench mingw fuzz)
-  if [ -f "$root/../shared/imgui-1.80/imgui.h" ]; then
+  if [ -f "$imgui180/imgui.h" ]; then
     presets+=(mingw-imgui180 native-imgui180)
   else
-    echo "== no ../shared/imgui-1.80: the builds against the loader's Dear ImGui are skipped"
+    echo "== no $imgui180: the builds against the loader's Dear ImGui are skipped"
   fi
 fi
 jobs=${KESTRIX_JOBS:-$(nproc)} # KESTRIX_JOBS: fewer on a shared machine
@@ -52,7 +54,9 @@ run_preset() {
     run_fuzz
     return
   fi
-  cmake --preset "$p" >/dev/null || return 1
+  local extra=()
+  case "$p" in *-imgui180) extra=(-DIMGUI_DIR="$imgui180") ;; esac
+  cmake --preset "$p" "${extra[@]}" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = bench ]; then
     local b
