@@ -5,13 +5,7 @@
 
 // [SECTION] Empty views
 
-void draw_boon_table(const MeterPalette&) {}
-void draw_raid_check_view(const MeterPalette&) {}
-void draw_defence_view(const MeterPalette&) {}
-void draw_taken_drilldown(const MeterPalette&) {}
-void draw_skill_drilldown(const MeterPalette&) {}
 void draw_deaths_view(const MeterPalette&) {}
 void draw_enemy_skills_view(const MeterPalette&) {}
 void draw_cleanses_view(const MeterPalette&) {}
 void draw_boss_conditions_view(const MeterPalette&) {}
-void draw_classic_rows(const MeterPalette&) {}
