@@ -6,12 +6,34 @@
 #include <imgui_internal.h>
 
 #include "core/ui_text.h"
+#include "liveview/live_view_model.h"
+
+#include <cstdio>
 
 // [SECTION] Settings
 
 bool bright_fairy_look() { return g_fairy_look && g_settings.fy_br > 65; }
 
 bool locked_click_through() { return g_settings.locked && g_settings.clickthru; }
+
+EventColours event_colours()
+{
+    if (bright_fairy_look())
+        return {0xff0c68ceu, 0xff3a28ceu, 0xffc44080u};
+    return {0xff6ebeffu, 0xff606effu, 0xffec8cc4u};
+}
+
+std::string format_one_decimal(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", value);
+    std::string s = buf;
+    if (!g_live_view.ui_non_german)
+        for (char& c : s)
+            if (c == '.')
+                c = ',';
+    return s;
+}
 
 // [SECTION] Text
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -25,6 +26,14 @@ inline std::string_view setting_view(const char* buffer, size_t size) { return s
 bool bright_fairy_look();
 // The window is `locked` and `clickthru`: clicks on rows are ignored, tooltips still show.
 bool locked_click_through();
+
+// The down, death and condition colours of the event views, darker in the bright fairy look.
+struct EventColours {
+    uint32_t down, death, condition;
+};
+EventColours event_colours();
+// "%.1f" with a decimal comma unless the current model is English-style.
+std::string format_one_decimal(double value);
 
 // [SECTION] Text
 
