@@ -125,6 +125,39 @@ void detail_prepare()
     g_detail_window_owner = 0;
 }
 
+void player_prepare()
+{
+    std::string t = "S\t1\t10\nF\tVale Guardian\t1\t312000\t1\t1\t9000000\t28846\n";
+    for (int i = 0; i < 10; ++i)
+        t += "R\t" + std::to_string(100 + i) + "\t" + k_names[i] + "\t" + (i == 6 ? "Druid" : k_specs[i]) + "\t" +
+             k_colours[i] + "\t" + std::to_string(1 + i / 5) + "\t" + (i == 2 ? "1" : "0") + "\t" +
+             std::to_string(31000 - 2100 * i) + "\t" + std::to_string(31000 - 2100 * i) + "\t" +
+             std::to_string((31000 - 2100 * i) * 312) + "\t" + std::to_string(14 - i) + "\t-1\taccount." +
+             std::to_string(1000 + i) + "\n";
+    t += "D\t102\tCyra Nightbloom\tDruid\taccount.1002\t1\t#8cdc82\t26800\t8361600\n";
+    const char* figures[][2] = {{"Krit", "41 %"},      {"Flanke", "63 %"},      {"Treffer", "2.140"}, {"Größter Treffer", "38,2k"},
+                                {"Zustände", "44 %"},  {"Macht", "24,1"},       {"Tode", "0"},        {"Downs", "1"}};
+    for (const auto& f : figures)
+        t += std::string("DK\t") + f[0] + "\t" + f[1] + "\n";
+    t += "DC\t";
+    for (int i = 0; i < 312; ++i)
+        t += (i ? "," : "") + std::to_string(18000 + (i * 7919) % 17000 + (i > 120 && i < 160 ? -12000 : 0));
+    t += "\n";
+    const char* skills[] = {"Solar Beam", "Lunar Impact", "Bleeding", "Burning", "Cosmic Ray", "Glyph of the Stars",
+                            "Bite", "Astral Wisp", "Poison", "Ancestral Grace"};
+    for (int i = 0; i < 10; ++i)
+        t += std::string("DS\t") + (i == 6 ? "1" : "0") + "\t" + skills[i] + "\t" + std::to_string(2100000 - 190000 * i) +
+             "\t" + std::to_string(25 - 2 * i) + "\t" + std::to_string(6700 - 600 * i) + "\t" + std::to_string(300 - 25 * i) +
+             "\t" + std::to_string(i == 2 || i == 3 || i == 8 ? -1 : 35 + i) + "\t" + std::to_string(60 - i) + "\t" +
+             std::to_string(21000 - 1500 * i) + "\t" + (i == 2 || i == 3 || i == 8 ? "1" : "0") + "\n";
+    t += "PH\t0\t0\t98000\nPH\t1\t121000\t230000\nPH\t2\t241000\t312000\n";
+    parse_live_view_text(t, g_live_view);
+    set_text(g_settings.tab, sizeof g_settings.tab, "dmg");
+    set_text(g_settings.theme, sizeof g_settings.theme, "classic");
+    g_player_window_owner = 0;
+    g_player_window_player = "102";
+}
+
 // A window like a meter window of the active design, with the content area inside.
 void meter_like_window(const char* title, int width, int height)
 {
@@ -144,12 +177,20 @@ void boons_draw() { meter_like_window("Boons", 820, 330); }
 void raid_draw() { meter_like_window("Essen & Utility", 640, 330); }
 void deaths_draw() { meter_like_window("Tode", 520, 480); }
 void detail_draw() { draw_deaths_window(); }
+void player_draw() { draw_player_window(); }
+void curve_prepare()
+{
+    player_prepare();
+    g_player_window_tab = 3;
+}
 
 const ViewScene k_scenes[] = {
     {"boons", 820, 330, boons_prepare, boons_draw},
     {"raid", 640, 330, raid_prepare, raid_draw},
     {"deaths", 520, 480, deaths_prepare, deaths_draw},
     {"detail", 880, 560, detail_prepare, detail_draw},
+    {"player", 920, 580, player_prepare, player_draw},
+    {"curve", 920, 580, curve_prepare, player_draw},
 };
 
 } // namespace

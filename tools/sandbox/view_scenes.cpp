@@ -2,7 +2,7 @@
 // screenshot, for the pictures of the views in docs/. The views draw only from a parsed model, so a
 // fixture text shows them exactly as a live text from the engine or the companion would.
 //
-//   qel-viewshot SCENE FILE.png      SCENE: boons, raid, deaths, detail
+//   qel-viewshot SCENE FILE.png      SCENE: boons, raid, deaths, detail, player, curve
 #include <cstdio>
 #include <cstring>
 #include <string>
