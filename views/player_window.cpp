@@ -21,6 +21,7 @@
 #include "meter/number_format.h"
 #include "meter/palette.h"
 #include "meter/vector_icons.h"
+#include "options/setting_widgets.h"
 #include "views/view_common.h"
 #include "views/view_services.h"
 
@@ -186,22 +187,14 @@ struct PlayerFrame {
     float fs = 13;
 };
 
-// The five tabs as buttons over `g_player_window_tab`, the chosen one in the active colour.
 void tab_row(const PlayerFrame& pf)
 {
+    static std::vector<IntChoice> tabs; // render thread only; labels follow the language
+    tabs.clear();
     const char* labels[5] = {"Skills", "Ziele", "Phasen", "Kurve", "Erlitten"};
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0)
-            ImGui::SameLine(0, 4);
-        const bool chosen = g_player_window_tab == i || (i == 4 && (g_player_window_tab < 0 || g_player_window_tab > 4));
-        ImGui::PushStyleColor(ImGuiCol_Button, chosen ? pf.palette.active_button : pf.palette.button);
-        ImGui::PushStyleColor(ImGuiCol_Text, chosen ? pf.palette.text : pf.palette.dim_text);
-        ImGui::PushID(i);
-        if (ImGui::Button((translate(labels[i]) + "##pw_tab").c_str()))
-            g_player_window_tab = i;
-        ImGui::PopID();
-        ImGui::PopStyleColor(2);
-    }
+    for (int32_t i = 0; i < 5; ++i)
+        tabs.push_back(IntChoice{i, translate(labels[i])});
+    draw_int_choice_buttons("pw_tab", &g_player_window_tab, &tabs, pf.palette);
 }
 
 void comparison_selector(const PlayerFrame& pf)
