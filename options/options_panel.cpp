@@ -25,6 +25,7 @@
 #include "options/option_rows.h"
 #include "options/options_sections.h"
 #include "options/pending_seams.h"
+#include "options/saved_profiles_block.h"
 #include "options/setting_widgets.h"
 #include "platform/clock.h"
 #include "views/bar_painter.h"
@@ -269,6 +270,7 @@ static void tab_profile(const MeterPalette& p)
                  "Schriften, Balken, Spalten und die Fenster mit Ansicht und Position.",
                  p);
     draw_profile_copy_paste();
+    draw_saved_profiles(p, false);
     ImGui::Separator();
     char version[32];
     std::snprintf(version, sizeof version, "QEL Kestrix %s", "2.29");

@@ -1,4 +1,6 @@
 // Section 12 "Profile & Vorlagen" and the template and clipboard rows it shares with the panel.
+#include <string>
+
 #include <imgui.h>
 
 #include "core/profile_text.h"
@@ -8,6 +10,7 @@
 #include "meter/drawing_kit.h"
 #include "meter/palette.h"
 #include "options/options_sections.h"
+#include "options/saved_profiles_block.h"
 #include "options/setting_widgets.h"
 
 static constexpr const char* k_template_names[3] = {"Streamer", "Kommandeur", "Minimal"};
@@ -46,10 +49,26 @@ void draw_template_buttons(bool panel)
             ImGui::EndTooltip();
         }
     }
+    if (g_profile_undo_text.empty())
+        return;
+    ImGui::SameLine();
+    if (button("Rückgängig", true)) {
+        g_pending_profile_text = g_profile_undo_text;
+        g_pending_profile_apply = 1;
+        g_profile_undo_text.clear();
+    }
+    if (panel)
+        draw_hover_help("Stellt alle Fenster so her, wie sie vor den Vorlagen waren.");
 }
 
 void draw_profile_copy_paste()
 {
+    if (button("Profil kopieren")) {
+        const std::string text = build_profile_text();
+        ImGui::SetClipboardText(text.c_str());
+        show_toast(translate("In die Zwischenablage kopiert"));
+    }
+    ImGui::SameLine();
     if (!button("Profil einfügen"))
         return;
     const char* clip = ImGui::GetClipboardText();
@@ -62,7 +81,7 @@ void draw_profile_copy_paste()
     }
 }
 
-void draw_profiles_section(const MeterPalette&)
+void draw_profiles_section(const MeterPalette& palette)
 {
     draw_section_heading("Vorlagen (dieses Fenster):");
     draw_template_buttons(false);
@@ -70,4 +89,5 @@ void draw_profiles_section(const MeterPalette&)
     draw_help_text("Aussehen und Fenster als Text kopieren und z. B. mit der Gruppe teilen. Einfügen übernimmt "
                    "Design, Schriften, Balken, Spalten und die Fenster mit Ansicht und Position.");
     draw_profile_copy_paste();
+    draw_saved_profiles(palette, true);
 }

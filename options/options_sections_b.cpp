@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "core/companion_link.h"
+#include "core/design_file.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/toast.h"
@@ -119,7 +120,7 @@ static void section_designs(const MeterPalette&)
 void draw_picture_design_values(bool panel)
 {
     const bool local = g_live_view.is_local != 0;
-    const bool file = design_file_loaded();
+    const bool file = g_design_file.loaded != 0;
     const char* source = !local ? "Werte kommen vom Programm"
                          : file ? "Werte aus den Programm-Einstellungen (addon.ini)"
                                 : "Ohne Programm – hier einstellbar";

@@ -111,7 +111,3 @@ bool is_ui_busy()
 
 uint8_t g_side_pos_reset_pending = 0;
 int32_t g_summary_preview_request = 0;
-
-// [SECTION] Design file
-
-bool design_file_loaded() { return false; }

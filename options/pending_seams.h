@@ -62,8 +62,3 @@ bool is_ui_busy();
 
 extern uint8_t g_side_pos_reset_pending; // the overlays take their automatic places once
 extern int32_t g_summary_preview_request; // 1: show the last fight-end summary now
-
-// [SECTION] Design file
-
-// The companion's design file was read.
-bool design_file_loaded();
