@@ -3,10 +3,12 @@
 // [SECTION] Food and utility check
 #include "liveview/writer_side_records.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "feed/consumable_slots.h"
 #include "feed/fight_lifecycle.h"
+#include "feed/player_series.h"
 #include "liveview/row_orders.h"
 #include "liveview/writer_fight_choice.h"
 
@@ -18,9 +20,12 @@ namespace {
 int64_t damage_in_seconds(const PlayerDamage& pd, int64_t first, int64_t last)
 {
     int64_t sum = 0;
-    for (auto it = pd.per_second.lower_bound(first); it != pd.per_second.end() && it->first <= last; ++it)
-        for (const auto& e : it->second.entries)
-            sum += e.sum;
+    for_each_series_run(pd, [&](uint32_t, int64_t run_first, const int64_t* values, size_t count) {
+        const int64_t lo = std::max(first, run_first);
+        const int64_t hi = std::min(last, run_first + int64_t(count) - 1);
+        for (int64_t s = lo; s <= hi; ++s)
+            sum += values[s - run_first];
+    });
     return sum;
 }
 

@@ -31,6 +31,9 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 #endif
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+#include "tools/sandbox/gl_textures.h"
+#endif
 
 namespace {
 
@@ -208,6 +211,9 @@ int run_window(const Options& o)
     loader->api.imgui_context = context;
     loader->echo_log = true;
     loader->addon_dir = o.dir.empty() ? default_dir() : o.dir;
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+    loader->make_texture = make_gl_texture;
+#endif
     fill_data_blocks(loader);
     Addon addon;
     if (!load_addon(o, loader, addon))
@@ -254,6 +260,9 @@ int run_window(const Options& o)
     std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
     unload_addon(addon);
     test_loader_destroy(loader);
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+    release_gl_textures();
+#endif
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(context);
