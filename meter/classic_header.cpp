@@ -3,6 +3,7 @@
 // [SECTION] Toolbar
 // [SECTION] Drawing
 #include "meter/classic_header.h"
+#include "meter/picture_levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,8 @@ void draw_classic_header(const MeterPalette& palette, ImFont* header_font, bool 
                 ImGui::PopStyleColor();
                 ImGui::PopTextWrapPos();
             }
+            if (palette.picture_design)
+                draw_classic_level_bar(palette);
         }
         if (!g_test_mode && !lct)
             draw_toolbar(palette);

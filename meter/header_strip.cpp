@@ -4,6 +4,7 @@
 // [SECTION] Share
 // [SECTION] The strip and the table designs' header
 #include "meter/header_strip.h"
+#include "meter/fairy_backdrop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -424,6 +425,8 @@ void draw_table_design_header(const MeterPalette& palette, ImFont* header_font, 
     if (!lct)
         draw_details_notice(wpos.x, w);
     draw_old_companion_warning();
+    if (palette.fairy)
+        draw_fairy_overlay(palette);
     draw_meter_content(palette, lct ? 1 : 0);
 
     if (!g_test_mode && !lct && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) &&

@@ -23,8 +23,11 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/classic_header.h"
+#include "meter/compact_view.h"
 #include "meter/docking.h"
+#include "meter/fairy_backdrop.h"
 #include "meter/header_strip.h"
+#include "meter/picture_levels.h"
 #include "meter/side_overlays.h"
 #include "meter/vector_icons.h"
 #include "platform/clock.h"
@@ -464,6 +467,10 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
     g_number_font = fonts.number;
     report_drag();
     draw_body_background(pal);
+    if (pal.fairy)
+        draw_fairy_backdrop(pal);
+    else if (pal.picture_design && g_live_view.filled)
+        draw_level_pictures(pal, now);
     // The header strip or the classic header and toolbar come before the content; the compact view
     // replaces both.
     if (!compact_view()) {
@@ -472,9 +479,13 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
             draw_table_design_header(pal, fonts.header, lct);
         else
             draw_classic_header(pal, fonts.header, lct);
+    } else {
+        draw_compact_panel(pal);
     }
     draw_border(pal);
     draw_toast(now);
+    if (pal.picture_design && g_live_view.filled)
+        draw_level_badge(pal, now);
 }
 
 void draw_meter_window()
@@ -491,9 +502,13 @@ void draw_meter_window()
     if (alpha <= 0.01f)
         return;
 
+    if (g_test_mode)
+        apply_test_rows(now);
     MeterPalette pal;
     build_theme_palette(pal);
     g_fairy_look = pal.fairy;
+    if (pal.picture_design && g_live_view.filled)
+        update_level_state(pal, now);
 
     const MeterFonts fonts = choose_fonts();
     if (fonts.main)
