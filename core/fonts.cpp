@@ -39,7 +39,10 @@ public:
     {
         return g_loader_api ? platform::create_rgba_texture(g_loader_api->swap_chain, rgba, width, height) : nullptr;
     }
-    void release_texture(void* texture) override { platform::release_rgba_texture(texture); }
+    void release_texture(void* texture) override
+    {
+        platform::release_rgba_texture(g_loader_api ? g_loader_api->swap_chain : nullptr, texture);
+    }
 };
 
 Direct3DFontTextures g_direct3d_textures;

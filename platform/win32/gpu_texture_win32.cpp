@@ -45,7 +45,7 @@ void* create_rgba_texture(void* swap_chain, const unsigned char* rgba, int32_t w
     return view;
 }
 
-void release_rgba_texture(void* view)
+void release_rgba_texture(void*, void* view)
 {
     if (view)
         static_cast<ID3D11ShaderResourceView*>(view)->Release();
