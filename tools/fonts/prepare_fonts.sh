@@ -15,7 +15,7 @@ collection=${KESTRIX_CJK_COLLECTION:-/usr/share/fonts/opentype/noto/NotoSansCJK-
 face=2
 # Debian's interpreter: that is where python3-fonttools is installed, whatever python3 is first on PATH.
 python=/usr/bin/python3
-cache=${KESTRIX_FONT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/qel-kestrix/fonts}
+cache=${KESTRIX_FONT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/qel-kestrix/fonts}
 sources=$root/fonts/font_sources.tsv
 lock_file=$root/fonts/package-lock.json
 
