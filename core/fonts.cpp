@@ -444,6 +444,8 @@ ImFont* chinese_label_font()
     return slot.font;
 }
 
+void release_chinese_label_font() { release_font_slot(g_font_slots[2]); }
+
 // [SECTION] Embedded font registry -------------------------------------------------------------------
 
 std::vector<FontRegistryEntry> g_font_registry;

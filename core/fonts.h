@@ -105,6 +105,8 @@ bool chinese_atlas_active();
 // The language choice's label font: starts slot 2's build when it has none at the current size; the
 // font once it exists, else null.
 ImFont* chinese_label_font();
+// The options window closed: the label slot's font and atlas are let go of.
+void release_chinese_label_font();
 
 // [SECTION] Embedded font registry
 

@@ -27,6 +27,7 @@
 #include "meter/meter_window.h"
 #include "meter/palette.h"
 #include "meter/side_overlays.h"
+#include "options/options_frame.h"
 #include "options/options_panel.h"
 #include "platform/clock.h"
 #include "views/view_services.h"
@@ -71,7 +72,7 @@ void reset_frame_state()
     g_gameplay_seen = 0;
     std::memset(g_window_docked, 0, sizeof g_window_docked);
     g_fairy_look = 0;
-    g_options_open = 0;
+    reset_options_window_state();
     reset_view_services();
 }
 
@@ -377,6 +378,7 @@ void render_frame()
         g_tooltip_player.clear();
         for (float& a : g_window_alpha)
             a = 0;
+        draw_options_window(); // a close or a copy to all windows still runs
         return;
     }
 

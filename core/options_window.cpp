@@ -2,6 +2,4 @@
 
 uint8_t g_options_open = 0;
 
-void draw_options_window() {}
-
 void draw_deaths_window() {}

@@ -6,6 +6,7 @@
 #include "feed/combat_callbacks.h"
 
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
 #include "core/addon.h"
@@ -39,6 +40,76 @@ static std::unordered_map<uint64_t, uint64_t>& npc_species()
 }
 
 namespace {
+
+enum class Feed : uint8_t { squad, local };
+
+// One own hit taken from one feed, waiting for the other feed's copy.
+struct OwnHit {
+    uint64_t event_time;
+    uint64_t target;
+    uint64_t arrived_ms; // 64-bit tick
+    uint32_t skill;
+    Feed feed;
+    bool waiting; // false: paired, expired slot or never used
+};
+
+// The most recent own hits of both feeds. Fixed size and its own lock: the event path never
+// allocates here and never waits on the stream lock for it. When more than the ring holds arrive
+// within the wait, the oldest copies lose their chance to pair (their twins then count twice).
+struct OwnHitRing {
+    std::mutex lock;
+    OwnHit slots[k_own_hit_ring_size]{};
+    size_t next = 0;
+};
+
+OwnHitRing& own_hit_ring()
+{
+    static OwnHitRing ring;
+    return ring;
+}
+
+// Whether this copy of an own hit is the second one. The first copy is kept in the ring and passes;
+// the second is paired with the nearest waiting copy of the other feed and is dropped.
+bool own_hit_is_second_copy(Feed feed, const ArcCombatEvent& ev, uint64_t now)
+{
+    OwnHitRing& ring = own_hit_ring();
+    std::lock_guard<std::mutex> lock(ring.lock);
+    const uint64_t time = ev.time;
+    const uint64_t target = ev.dst_agent;
+    const uint32_t skill = ev.skillid;
+    OwnHit* best = nullptr;
+    uint64_t best_gap = k_own_hit_pair_ms;
+    for (OwnHit& h : ring.slots) {
+        if (!h.waiting || h.feed == feed || h.skill != skill || h.target != target)
+            continue;
+        if (now - h.arrived_ms >= k_own_hit_wait_ms) {
+            h.waiting = false;
+            continue;
+        }
+        const uint64_t gap = h.event_time > time ? h.event_time - time : time - h.event_time;
+        if (gap < best_gap) {
+            best_gap = gap;
+            best = &h;
+        }
+    }
+    if (best) {
+        best->waiting = false;
+        return true;
+    }
+    ring.slots[ring.next] = OwnHit{time, target, now, skill, feed, true};
+    ring.next = (ring.next + 1) % k_own_hit_ring_size;
+    return false;
+}
+
+void clear_own_hit_ring()
+{
+    OwnHitRing& ring = own_hit_ring();
+    std::lock_guard<std::mutex> lock(ring.lock);
+    for (OwnHit& h : ring.slots)
+        h.waiting = false;
+    ring.next = 0;
+}
+
 // Counts a callback in flight for its whole run; unload waits for the count to reach zero.
 struct InFlight {
     std::atomic<int32_t>& counter;
@@ -81,7 +152,11 @@ void request_join_replay(uint64_t now_ms)
     api->event_raise("EV_REPLAY_ARCDPS_SQUAD_JOIN", nullptr);
 }
 
-void reset_combat_callback_state() { g_last_replay_request_ms.store(0); }
+void reset_combat_callback_state()
+{
+    g_last_replay_request_ms.store(0);
+    clear_own_hit_ring();
+}
 
 bool wait_for_combat_callbacks(uint32_t timeout_ms)
 {
@@ -142,11 +217,12 @@ void on_squad_combat_event(void* payload)
             map[uint64_t{ev.dst_agent}] = (static_cast<uint64_t>(p->dst->prof) << 32) | p->dst->elite; // packed field: copy
     }
 
+    // With own values shown instantly the local feed forwards own hits too; of the two copies of one
+    // hit only the first to arrive goes on.
     const uint64_t self = g_self_agent_id.load(std::memory_order_relaxed);
-    const uint64_t last_local = g_last_local_hit_ms.load(std::memory_order_relaxed); // 0: never
-    if (own_values_instant() && self != 0 && self == ev.src_agent && last_local != 0 &&
-        now - last_local < k_own_hit_window_ms && is_damage_hit(ev))
-        return; // the local feed already delivered this hit
+    if (own_values_instant() && self != 0 && self == ev.src_agent && is_damage_hit(ev) &&
+        own_hit_is_second_copy(Feed::squad, ev, now))
+        return;
 
     g_combat_sink.combat(p->ev, p->src, p->dst, p->skill_name);
 }
@@ -178,7 +254,6 @@ void on_local_combat_event(void* payload)
         return;
 
     g_self_agent_id.store(ev.src_agent, std::memory_order_relaxed);
-    g_last_local_hit_ms.store(platform::tick_ms64(), std::memory_order_relaxed);
 
     // The local feed reports own damage negative; the stream carries it positive like the squad feed.
     ArcCombatEvent copy = ev;
@@ -203,6 +278,11 @@ void on_local_combat_event(void* payload)
         }
         chosen = &dst;
     }
+    // Only a hit this feed forwards may stand in for the squad feed's copy.
+    const uint64_t now = platform::tick_ms64();
+    if (own_hit_is_second_copy(Feed::local, copy, now))
+        return;
+    g_last_local_hit_ms.store(now, std::memory_order_relaxed);
     g_combat_sink.combat(&copy, p->src, chosen, p->skill_name);
 }
 

@@ -14,7 +14,13 @@ extern std::atomic<int32_t> g_combat_callbacks_in_flight; // every callback, joi
 extern std::atomic<uint8_t> g_arcdps_seen;
 extern std::atomic<int32_t> g_arcdps_present; // -1 undecided, 0 absent, 1 present
 
-constexpr uint64_t k_own_hit_window_ms = 8000;
+// The two feeds deliver many own hits twice. A copy waits in a small ring for its twin: same skill,
+// same target, event times less than k_own_hit_pair_ms apart (under half the 1 s spacing of condition
+// ticks, so two ticks of one condition never pair). Amounts are not compared: the local feed reports
+// some condition ticks with other amounts than the squad feed. A copy waits at most k_own_hit_wait_ms.
+constexpr uint64_t k_own_hit_wait_ms = 8000;
+constexpr uint64_t k_own_hit_pair_ms = 400;
+constexpr size_t k_own_hit_ring_size = 256;
 constexpr uint64_t k_join_replay_interval_ms = 10000;
 constexpr uint32_t k_npc_species_cap = 4096;
 
@@ -38,7 +44,7 @@ void mark_arcdps_seen();
 
 // Raises the two join-replay events and stamps the request time.
 void request_join_replay(uint64_t now_ms);
-// Load: the replay time is reset (the species map and self id live on).
+// Load: the replay time and the own-hit ring are reset (the species map and self id live on).
 void reset_combat_callback_state();
 // Unload: waits until no callback runs, at most timeout_ms; false when some are still running.
 bool wait_for_combat_callbacks(uint32_t timeout_ms);

@@ -18,10 +18,9 @@
 
 LiveEngine* g_live_engine = nullptr;
 const AgentInfo g_default_agent{};
-std::map<uint32_t, std::string> g_custom_name_map;
-std::mutex g_custom_name_lock;
 
-// The published design maps of the consumable tracking join here; the default agent needs nothing.
+// The published design maps and their locks are constructed with the library (feed/design_maps.cpp)
+// and the default agent needs nothing, so there is nothing left to set up here.
 void init_statistics_globals() {}
 
 void create_live_engine()

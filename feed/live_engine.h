@@ -17,6 +17,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "feed/buff_tracking.h"
+#include "feed/consumable_slots.h"
+#include "feed/design_maps.h"
 #include "feed/fight_record.h"
 
 // [SECTION] Squad and names -------------------------------------------------------------------------
@@ -39,11 +42,6 @@ struct NpcInfo {
 // The writer's stand-in for agents missing from the squad table.
 extern const AgentInfo g_default_agent;
 
-// Specialisation labels by specialisation id, published from the companion's design file; read by
-// the live view text writer under the engine lock. Guarded by g_custom_name_lock.
-extern std::map<uint32_t, std::string> g_custom_name_map;
-extern std::mutex g_custom_name_lock;
-
 // [SECTION] LiveEngine ------------------------------------------------------------------------------
 
 constexpr int64_t k_idle_timeout_ms = 8000;
@@ -58,7 +56,11 @@ struct LiveEngine {
     std::unordered_map<uint64_t, NpcInfo> npc_names;
     std::unordered_map<uint32_t, std::string> species_names;
     std::unordered_map<uint32_t, std::string> skill_names;
-    // buff_trackers joins here with the buff tracking.
+    BuffTrackerMap buff_trackers;
+    size_t buff_stack_count = 0; // stacks in all trackers, against k_max_buff_stacks
+    // The credit list of one tracker advance, kept so that a busy stream stops allocating for it
+    // once it has seen its widest list (a thread_local would outlive the unloaded library).
+    std::vector<BuffCredit> buff_credits;
     std::unordered_map<uint64_t, std::vector<HitSample>> recent_hits;
     std::unordered_map<uint64_t, std::vector<HealthSample>> health_samples;
     FightPtr current_fight;
@@ -82,7 +84,7 @@ struct LiveEngine {
     uint8_t log_running = 0;
     int64_t last_record_tick = 0;
     uint8_t record_seen = 0;
-    // consumable_slots joins here with the consumable tracking.
+    ConsumableSlotMap consumable_slots;
     std::unordered_set<uint64_t> left_agents;
     int64_t newest_event_time = 0;
     // Records applied (read by live_engine_counters).

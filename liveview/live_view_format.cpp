@@ -226,25 +226,48 @@ int hex_value(char c)
 
 } // namespace
 
+// Read as sscanf("%02x%02x%02x") reads the bytes after "#", since the companion reads colours that way:
+// each field skips leading blanks, then takes up to two bytes of an optional sign, an optional "0x"
+// and hexadecimal digits; a field with no digit ends the scan. A NUL ends the text as it ends a C
+// string. A negative field keeps only its low byte (the scan's unsigned result would spill into the
+// other channels).
 uint32_t parse_hex_colour(std::string_view text)
 {
     uint32_t component[3] = {150, 160, 180};
     if (text.size() < 7 || text[0] != '#')
         return k_live_view_fallback_colour;
-    size_t p = 1;
+    const std::string_view rest = text.substr(1, text.find('\0', 1) - 1);
+    size_t p = 0;
+    const auto at = [&](size_t i) { return i < rest.size() ? rest[i] : '\0'; };
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     for (uint32_t& c : component) {
-        // One or two digits make a field; a field without any digit ends the scan.
-        const int high = p < text.size() ? hex_value(text[p]) : -1;
-        if (high < 0)
-            break;
-        ++p;
-        int value = high;
-        const int low = p < text.size() ? hex_value(text[p]) : -1;
-        if (low >= 0) {
-            value = value * 16 + low;
+        while (blank(at(p)))
             ++p;
+        int width = 2;
+        bool negative = false;
+        bool digits = false;
+        uint32_t value = 0;
+        if (at(p) == '-' || at(p) == '+') {
+            negative = at(p) == '-';
+            ++p;
+            --width;
         }
-        c = static_cast<uint32_t>(value);
+        if (width > 0 && at(p) == '0') {
+            digits = true;
+            ++p;
+            --width;
+            if (width > 0 && (at(p) == 'x' || at(p) == 'X')) {
+                ++p;
+                --width;
+            }
+        }
+        for (; width > 0 && hex_value(at(p)) >= 0; ++p, --width) {
+            value = value * 16 + static_cast<uint32_t>(hex_value(at(p)));
+            digits = true;
+        }
+        if (!digits)
+            break;
+        c = (negative ? 0u - value : value) & 0xFFu;
     }
     return 0xFF000000u | (component[2] << 16) | (component[1] << 8) | component[0];
 }

@@ -10,8 +10,10 @@
 
 #include "feed/fight_lifecycle.h"
 #include "feed/live_engine_hooks.h"
+#include "liveview/writer_buff_views.h"
 #include "liveview/writer_fields.h"
 #include "liveview/writer_fight_choice.h"
+#include "liveview/writer_side_records.h"
 #include "liveview/writer_values.h"
 
 // [SECTION] Build scope -----------------------------------------------------------------------------
@@ -159,7 +161,8 @@ bool write_overall_total(SnapshotText& text, const LiveEngine& engine)
 
 // [SECTION] Dispatch by view ------------------------------------------------------------------------
 
-// The views whose rows come with their own writers; until then their texts end after F.
+// The views whose rows come with their own writers; the deaths and enemy-skill views end after F until
+// theirs exist.
 bool is_view_with_own_writer(const std::string& tab)
 {
     return tab == "deaths" || tab == "tskill" || tab == "cleanse" || tab == "debuff" || tab == "boons";
@@ -172,6 +175,12 @@ void write_view_rows(SnapshotText& text, const LiveEngine& engine, const ViewReq
         write_agent_value_rows(text, engine, request, c);
     else if (tab == "def")
         write_defence_rows(text, engine, c);
+    else if (tab == "boons")
+        write_boon_view(text, engine, *c.fight, request.bmode);
+    else if (tab == "cleanse")
+        write_cleanse_view(text, engine, *c.fight, request.player);
+    else if (tab == "debuff")
+        write_debuff_view(text, engine, *c.fight);
     else if (!is_view_with_own_writer(tab))
         write_damage_rows(text, engine, request, c);
 }
@@ -196,7 +205,12 @@ void write_text(SnapshotText& text, LiveEngine& engine, const ViewRequest& reque
     write_head(text, engine, request, now_ms);
     write_fight_list(text, engine);
     const bool total_available = write_overall_total(text, engine);
-    // CU, SU with SP, and RH with RC join here.
+    if (request.cu)
+        write_current_dps(text, engine);
+    if (request.su)
+        write_fight_summary(text, engine);
+    if (request.tab == "raid")
+        write_raid_check(text, engine);
 
     ChosenFight chosen;
     if (!choose_and_write_fight(text, engine, request, now_ms, total_available, chosen))

@@ -48,11 +48,7 @@ constexpr int k_round_left_corners = ImDrawFlags_RoundCornersLeft;
 #else
 constexpr int k_round_left_corners = ImDrawCornerFlags_Left;
 #endif
-#if IMGUI_VERSION_NUM >= 18100
-constexpr int k_table_fit_contents = ImGuiTableFlags_SizingFixedFit;
-#else
-constexpr int k_table_fit_contents = ImGuiTableFlags_SizingPolicyFixed;
-#endif
+constexpr int k_table_fit_contents = ImGuiTableFlags_SizingFixedFit; // the same name in 1.80 and 1.86
 
 constexpr float k_pi = 3.14159265358979f;
 

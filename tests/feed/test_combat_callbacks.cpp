@@ -155,24 +155,89 @@ TEST(DamageHit, Table)
         EXPECT_EQ(is_damage_hit(c.ev), c.hit) << c.what;
 }
 
-TEST_F(CombatCallbacks, SquadCopyOfAnOwnHitIsDroppedForEightSeconds)
+// Each step is one copy of an own hit from one feed; the table says whether it is handed on.
+TEST_F(CombatCallbacks, OwnHitCopiesOfTheTwoFeedsPairOnce)
 {
-    local(own_strike(-1200), &self_src, &boss);
-    ASSERT_EQ(count('E'), 1u);
     struct Step {
-        uint64_t after_ms;
-        bool inst;
+        char feed; // 'L' local, 'S' squad
+        uint64_t time;
         bool forwarded;
+        uint32_t skill = 5;
+        uint64_t target = k_boss;
+        bool tick = false;    // a condition tick instead of a strike
+        int32_t amount = 1200; // the squad feed's amount; the local feed reports it negative
+        uint64_t wait_ms = 0;  // the clock moves on before this step
     };
-    const Step steps[] = {{0, true, false}, {7999, true, false}, {8000, true, true}, {0, false, true}, {7999, false, true}};
-    for (const Step& s : steps) {
-        g_seen.clear();
-        g_settings.inst = s.inst;
-        g_last_local_hit_ms = platform::tick_ms64();
-        platform::manual_clock().advance(s.after_ms);
-        squad(own_strike(1200), &self_src, &boss);
-        EXPECT_EQ(count('E'), s.forwarded ? 1u : 0u) << "after " << s.after_ms << " ms, inst " << s.inst;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool inst = true;
+    };
+    const Case cases[] = {
+        {"local first, squad copy dropped", {{'L', 1000, true}, {'S', 1000, false}}},
+        {"squad first, local copy dropped", {{'S', 1000, true}, {'L', 1000, false}}},
+        {"a local-only hit", {{'L', 1000, true}, {'L', 1000, true}}},
+        {"a squad-only hit (8 s after a local hit too)",
+         {{'L', 1000, true}, {'S', 5000, true}, {'S', 9000, true, 5, k_boss, false, 1200, 8000}}},
+        {"condition tick with other amounts",
+         {{'L', 1000, true, 736, k_boss, true, 310}, {'S', 1000, false, 736, k_boss, true, 287}}},
+        {"event times 399 ms apart pair", {{'L', 1000, true}, {'S', 1399, false}}},
+        {"event times 400 ms apart do not", {{'L', 1000, true}, {'S', 1400, true}, {'S', 600, true}}},
+        {"other skill or target", {{'L', 1000, true}, {'S', 1000, true, 6}, {'S', 1000, true, 5, 9002}}},
+        {"a copy waits 7999 ms", {{'L', 1000, true}, {'S', 1000, false, 5, k_boss, false, 1200, 7999}}},
+        {"but not 8000 ms", {{'S', 1000, true}, {'L', 1000, true, 5, k_boss, false, 1200, 8000}}},
+        {"each copy pairs once", {{'L', 1000, true}, {'S', 1000, false}, {'S', 1000, true}}},
+        {"the nearest copy wins", {{'L', 1000, true}, {'L', 1300, true}, {'S', 1290, false}, {'S', 700, false}}},
+        {"interleaved burst",
+         {{'L', 1000, true},
+          {'S', 2000, true},
+          {'L', 2000, false},
+          {'S', 1000, false},
+          {'L', 3000, true, 736, k_boss, true},
+          {'L', 3000, true},
+          {'S', 3000, false},
+          {'S', 3000, false, 736, k_boss, true},
+          {'S', 4000, true}}},
+        {"instant values off: the squad feed carries everything", {{'L', 1000, false}, {'S', 1000, true}}, false},
+    };
+    for (const Case& c : cases) {
+        reset_combat_callback_state(); // what a load does: an empty ring
+        g_settings.inst = c.inst;
+        g_last_local_hit_ms = 0;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            platform::manual_clock().advance(s.wait_ms);
+            const int32_t amount = s.feed == 'L' ? -s.amount : s.amount;
+            EventBuilder b;
+            b.from(k_self).to(s.target).skill(s.skill).time(s.time);
+            if (s.tick)
+                b.buff(1).buff_dmg(amount);
+            else
+                b.value(amount);
+            ArcAgent target = npc_agent(s.target);
+            g_seen.clear();
+            if (s.feed == 'L')
+                local(b.build(), &self_src, &target);
+            else
+                squad(b.build(), &self_src, &target);
+            ASSERT_EQ(count('E'), s.forwarded ? 1u : 0u) << c.what << ", step " << i;
+            if (s.forwarded) {
+                const ArcCombatEvent out = only('E')[0].ev;
+                EXPECT_EQ(s.tick ? +out.buff_dmg : +out.value, s.amount) << c.what << ", step " << i;
+            }
+        }
     }
+}
+
+TEST_F(CombatCallbacks, LocalHitsNotForwardedLeaveTheSquadCopyAlone)
+{
+    ArcAgent friend_player = player_agent(3002);
+    local(EventBuilder().from(k_self).to(3002).value(-50).skill(5).build(), &self_src, &friend_player);
+    EXPECT_EQ(count('E'), 0u);
+    EXPECT_EQ(g_self_agent_id.load(), k_self);
+    EXPECT_EQ(g_last_local_hit_ms.load(), 0u) << "only a forwarded local hit stamps the time";
+    squad(EventBuilder().from(k_self).to(3002).value(50).skill(5).build(), &self_src, &friend_player);
+    EXPECT_EQ(count('E'), 1u);
 }
 
 TEST_F(CombatCallbacks, NonDamageEventsOfTheLocalPlayerAlwaysPassTheSquadFeed)

@@ -145,7 +145,7 @@ TEST(LiveViewNumber, FieldAsDoubleOutsideTheRecordIsZero)
 // [SECTION] Colours
 
 struct ColourCase {
-    const char* text;
+    std::string_view text;
     uint32_t colour;
 };
 
@@ -168,8 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"#abc", k_live_view_fallback_colour}, ColourCase{"#abcde", k_live_view_fallback_colour},
                       ColourCase{"72C1D9", k_live_view_fallback_colour}, ColourCase{"x72C1D9", k_live_view_fallback_colour},
                       ColourCase{"", k_live_view_fallback_colour},
-                      // No sign and no blank inside a field: these are no hexadecimal digits.
-                      ColourCase{"#-1FFFF", k_live_view_fallback_colour}, ColourCase{"# 1FFFF", k_live_view_fallback_colour}));
+                      // Read as a "%02x" scan reads: blanks before a field, a sign and "0x" count as
+                      // the field's bytes, a negative field keeps its low byte, "0x" alone reads 0.
+                      ColourCase{"#-1FFFF", 0xFFFFFFFF}, ColourCase{"# 1FFFF", 0xFF0FFF1F},
+                      ColourCase{"#\t12 34\r56", 0xFF563412}, ColourCase{"#1 2 3 ", 0xFF030201},
+                      ColourCase{"#+a+b+c", 0xFF0C0B0A}, ColourCase{"#-f-f-f", 0xFFF1F1F1},
+                      ColourCase{"#0x1020304", 0xFF201000}, ColourCase{"#0X0x0x", 0xFF000000},
+                      ColourCase{"#-0x1234", 0xFFB4A000}, ColourCase{"#0xzzzz", 0xFFB4A000},
+                      ColourCase{"#- 1234", k_live_view_fallback_colour},
+                      ColourCase{std::string_view("#12\0" "3456", 8), 0xFFB4A012}));
 
 // [SECTION] Writing numbers and the locale
 

@@ -75,8 +75,9 @@ class WriterHead : public WriterTest {};
 
 TEST_F(WriterHead, EmptyEngineGivesExactlyTheFiveHeadRecords)
 {
-    for (const char* tab : {"dmg", "raid"})
-        EXPECT_EQ(build(tab), k_head_classic) << tab;
+    EXPECT_EQ(build("dmg"), k_head_classic);
+    // The raid check is written whatever the engine holds.
+    EXPECT_EQ(build("raid"), std::string(k_head_classic) + "RH\t0\t0\t0\n");
     ViewRequest r;
     r.design = "fairy";
     EXPECT_EQ(records_with(build(r), "T").at(0).at(1), "fairy");
@@ -239,7 +240,12 @@ TEST_F(WriterHead, DispatchByView)
     EXPECT_EQ(tail(view("anything")), (Codes{"R"}));
     EXPECT_EQ(tail(view("cc")), (Codes{"R"}));
     EXPECT_EQ(tail(view("def")), (Codes{"DR", "DR"}));
-    EXPECT_EQ(tail(view("boons")), Codes{});
+    Codes boons{"BD"};
+    boons.insert(boons.end(), 12, "BL");
+    boons.insert(boons.end(), {"BG", "BR"});
+    EXPECT_EQ(tail(view("boons")), boons) << "Ann is listed by her damage row";
+    EXPECT_EQ(tail(view("cleanse")), Codes{});
+    EXPECT_EQ(tail(view("debuff")), Codes{});
     ViewRequest taken = view("taken");
     taken.player = std::to_string(k_p2);
     EXPECT_EQ(tail(taken), (Codes{"R", "TD", "TS"}));

@@ -3,7 +3,7 @@
 // every frame and raises the built-in fight's combat events through the event bus.
 //
 //   qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] [--dir DIR] [--headless]
-//               [--capture FILE] [--chinese]
+//               [--capture FILE] [--open-options] [--chinese]
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tools/livetext/capture.h"
+#include "tools/sandbox/options_scene.h"
 #include "tools/loader/test_loader.h"
 #include "tools/sandbox/png_writer.h"
 #include "tools/sandbox/chinese_scene.h"
@@ -40,6 +41,7 @@ struct Options {
     std::string screenshot;
     bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
     std::string capture;
+    bool open_options = false; // press the options button for the screenshot
     long frames = -1; // -1: until the window closes (headless: the fight's length)
     double speed = 1.0;
     bool headless = false;
@@ -63,10 +65,11 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--dir") o.dir = value("--dir");
         else if (a == "--headless") o.headless = true;
         else if (a == "--capture") o.capture = value("--capture");
+        else if (a == "--open-options") o.open_options = true;
         else if (a == "--chinese") o.chinese = true;
         else {
             std::fprintf(stderr, "usage: qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] "
-                                 "[--dir DIR] [--headless] [--capture FILE] [--chinese]\n");
+                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--chinese]\n");
             return false;
         }
     }
@@ -232,6 +235,8 @@ int run_window(const Options& o)
         raised += play_scripted_fight(fight, loader, script_time(frame, o.speed));
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
+        if (o.open_options)
+            press_options_button(frame);
         ImGui::NewFrame();
         test_loader_render_stage(loader, k_render_frame);
         ImGui::SetNextWindowPos(ImVec2(820, 40), ImGuiCond_FirstUseEver);

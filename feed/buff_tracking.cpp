@@ -1,0 +1,366 @@
+// [SECTION] Tables
+// [SECTION] Stack bookkeeping
+// [SECTION] Advance
+// [SECTION] Applications
+// [SECTION] Removals and activations
+// [SECTION] Intake and pruning
+#include "feed/buff_tracking.h"
+
+#include <algorithm>
+
+#include "feed/live_engine.h"
+#include "feed/live_engine_records.h"
+
+// [SECTION] Tables ----------------------------------------------------------------------------------
+
+const BuffTableRow k_boon_table[k_boon_count] = {
+    {740, "Might", "Mgt", 1, 25},         {725, "Fury", "Fury", 0, 0},
+    {1187, "Quickness", "Quik", 0, 0},    {30328, "Alacrity", "Alac", 0, 0},
+    {717, "Protection", "Prot", 0, 0},    {718, "Regeneration", "Regn", 0, 0},
+    {726, "Vigor", "Vigr", 0, 0},         {743, "Aegis", "Aegs", 0, 0},
+    {1122, "Stability", "Stab", 1, 25},   {719, "Swiftness", "Swft", 0, 0},
+    {26980, "Resistance", "Rsis", 0, 0},  {873, "Resolution", "Rslv", 0, 0},
+};
+
+const BuffTableRow k_condition_table[k_condition_count] = {
+    {738, "Vulnerability", "Vuln", 1, 25}, {737, "Burning", "Burn", 1, 1500},
+    {736, "Bleeding", "Bleed", 1, 1500},   {19426, "Torment", "Torm", 1, 1500},
+    {723, "Poison", "Pois", 1, 1500},      {861, "Confusion", "Conf", 1, 1500},
+    {742, "Weakness", "Weak", 0, 5},       {26766, "Slow", "Slow", 0, 9},
+    {721, "Crippled", "Crip", 0, 5},       {722, "Chilled", "Chil", 0, 5},
+    {720, "Blind", "Blnd", 0, 9},          {791, "Fear", "Fear", 0, 5},
+    {727, "Immobile", "Immo", 0, 3},
+};
+
+const BuffTableRow* find_buff_table_row(uint32_t buff_id)
+{
+    for (const BuffTableRow& r : k_boon_table)
+        if (r.id == buff_id)
+            return &r;
+    for (const BuffTableRow& r : k_condition_table)
+        if (r.id == buff_id)
+            return &r;
+    return nullptr;
+}
+
+bool is_boon_row(const BuffTableRow* row) { return row >= k_boon_table && row < k_boon_table + k_boon_count; }
+
+// [SECTION] Stack bookkeeping -----------------------------------------------------------------------
+
+namespace {
+
+// Every erase goes through here so that the engine's stack count stays exact.
+void erase_stack(LiveEngine& e, BuffTrack& track, size_t i)
+{
+    track.stacks.erase(track.stacks.begin() + std::ptrdiff_t(i));
+    --e.buff_stack_count;
+}
+
+void erase_all_stacks(LiveEngine& e, BuffTrack& track)
+{
+    e.buff_stack_count -= track.stacks.size();
+    track.stacks.clear();
+}
+
+// Tracks whose agent is not of the tracked kind (a boon on a non-member, a condition on a member)
+// are never created, but an agent can join or leave the squad while its tracker lives.
+bool tracked_agent(const LiveEngine& e, const BuffTableRow* row, uint64_t agent)
+{
+    return is_boon_row(row) ? is_squad_member(e, agent) : agent != 0 && !is_squad_member(e, agent);
+}
+
+// [SECTION] Advance ---------------------------------------------------------------------------------
+
+void book_advance(LiveEngine& e, const BuffTrack& track, uint64_t agent, uint64_t time, int64_t uptime)
+{
+    FightRecord* f = e.current_fight.get();
+    if (!f)
+        return;
+    const uint32_t buff = uint32_t(track.row->id);
+    const bool boon = is_boon_row(track.row);
+    BuffUptimeTable& uptimes = boon ? f->boon_uptime : f->condition_uptime;
+    auto target = uptimes.find(agent);
+    if (target == uptimes.end()) {
+        if (!boon && uptimes.size() >= k_max_condition_targets)
+            return;
+        target = uptimes.emplace(agent, std::unordered_map<uint32_t, BuffUptime>{}).first;
+    }
+    BuffUptime& up = target->second[buff];
+    up.uptime_ms += uptime;
+    BuffBySourceTable& by_source = boon ? f->boon_by_source : f->condition_by_source;
+    for (const BuffCredit& c : e.buff_credits) {
+        up.stack_ms += c.ms;
+        by_source[c.source][BuffTargetKey{buff, agent}] += c.ms;
+    }
+    if (boon && int64_t(time) > f->buff_time)
+        f->buff_time = int64_t(time);
+}
+
+void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
+{
+    if (time <= track.last_update)
+        return;
+    int64_t dt = int64_t(time - track.last_update);
+    track.last_update = time;
+    if (track.stacks.empty())
+        return;
+    std::vector<BuffCredit>& credits = e.buff_credits;
+    credits.clear();
+    int64_t uptime = 0;
+    if (track.row->stacking != 0) {
+        int64_t longest = 0;
+        for (BuffStack& s : track.stacks) {
+            longest = std::max(longest, s.time_left);
+            const int64_t run = std::min(s.time_left, dt);
+            credit_buff_source(credits, s.source, run);
+            s.time_left -= run;
+        }
+        uptime = std::min(dt, longest);
+        const size_t before = track.stacks.size();
+        track.stacks.erase(std::remove_if(track.stacks.begin(), track.stacks.end(),
+                                          [](const BuffStack& s) { return s.time_left <= 0; }),
+                           track.stacks.end());
+        e.buff_stack_count -= before - track.stacks.size();
+    } else {
+        // The queue runs front first; the next stack starts the moment the front one runs out.
+        size_t front = 0;
+        while (dt > 0 && front < track.stacks.size()) {
+            BuffStack& s = track.stacks[front];
+            const int64_t run = std::min(s.time_left, dt);
+            credit_buff_source(credits, s.source, run);
+            s.time_left -= run;
+            if (s.time_left <= 0)
+                ++front;
+            uptime += run;
+            dt -= run;
+        }
+        if (front > 0) {
+            track.stacks.erase(track.stacks.begin(), track.stacks.begin() + std::ptrdiff_t(front));
+            e.buff_stack_count -= front;
+        }
+    }
+    book_advance(e, track, agent, time, uptime);
+}
+
+} // namespace
+
+void credit_buff_source(std::vector<BuffCredit>& credits, uint64_t source, int64_t ms)
+{
+    for (BuffCredit& c : credits) {
+        if (c.source == source) {
+            c.ms += ms;
+            return;
+        }
+    }
+    credits.push_back(BuffCredit{source, ms});
+}
+
+BuffTrack* advance_buff_tracker(LiveEngine& e, uint64_t agent, uint32_t buff_id, uint64_t time)
+{
+    const BuffTrackKey key{agent, buff_id};
+    auto it = e.buff_trackers.find(key);
+    if (it == e.buff_trackers.end()) {
+        const BuffTableRow* row = find_buff_table_row(buff_id);
+        if (!row || e.buff_trackers.size() >= k_max_buff_trackers)
+            return nullptr;
+        BuffTrack& track = e.buff_trackers[key];
+        track.last_update = time;
+        track.row = row;
+        return &track;
+    }
+    run_forward(e, it->second, agent, time);
+    return &it->second;
+}
+
+// [SECTION] Applications ----------------------------------------------------------------------------
+
+void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint64_t source,
+                      int32_t duration_ms, uint32_t overstack_ms, bool extend, uint32_t stack_id)
+{
+    BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
+    if (!track)
+        return;
+    // Both taken unsigned, as the combat add-on means them, and subtracted in 64 bits.
+    const int64_t effective = int64_t(uint32_t(duration_ms)) - int64_t(overstack_ms);
+    if (effective <= 0)
+        return;
+    std::vector<BuffStack>& stacks = track->stacks;
+    if (extend && !stacks.empty()) {
+        BuffStack* target = nullptr;
+        if (stack_id != 0)
+            for (BuffStack& s : stacks)
+                if (s.stack_id == stack_id) {
+                    target = &s;
+                    break;
+                }
+        if (!target)
+            for (BuffStack& s : stacks)
+                if (s.source == source) {
+                    target = &s;
+                    break;
+                }
+        if (!target)
+            target = &stacks.front();
+        target->time_left += effective;
+        return;
+    }
+    const uint32_t cap = track->row->cap;
+    if (cap == 0 && stacks.size() >= k_max_queued_stacks)
+        return;
+    if (e.buff_stack_count >= k_max_buff_stacks && (cap == 0 || stacks.size() < cap))
+        return;
+    stacks.push_back(BuffStack{effective, source, stack_id});
+    ++e.buff_stack_count;
+    if (cap != 0 && stacks.size() > cap) {
+        size_t least = 0;
+        for (size_t i = 1; i < stacks.size(); ++i)
+            if (stacks[i].time_left < stacks[least].time_left)
+                least = i;
+        erase_stack(e, *track, least);
+    }
+}
+
+void on_buff_applied(LiveEngine& e, uint64_t time, uint64_t source, uint16_t source_master, uint64_t target,
+                     uint32_t buff_id, int32_t duration_ms, uint32_t overstack_ms, bool extend, uint32_t stack_id)
+{
+    const BuffTableRow* row = find_buff_table_row(buff_id);
+    if (!row)
+        return;
+    if (!tracked_agent(e, row, target))
+        return;
+    uint64_t credited = 0;
+    if (!resolve_hit_owner(e, source, source_master, &credited))
+        credited = 0;
+    apply_buff_stack(e, time, target, buff_id, credited, duration_ms, overstack_ms, extend, stack_id);
+}
+
+// [SECTION] Removals and activations ----------------------------------------------------------------
+
+void remove_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint8_t kind,
+                       int32_t removed_ms, uint32_t stack_id)
+{
+    BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
+    if (!track || track->stacks.empty())
+        return;
+    std::vector<BuffStack>& stacks = track->stacks;
+    if (kind == 1) {
+        erase_all_stacks(e, *track);
+        return;
+    }
+    if (kind != 2 && kind != 3)
+        return;
+    if (stack_id != 0) {
+        for (size_t i = 0; i < stacks.size(); ++i)
+            if (stacks[i].stack_id == stack_id) {
+                erase_stack(e, *track, i);
+                return;
+            }
+    }
+    // Without a matching stack id the removed time says which stack went: the one whose time left
+    // is nearest, when it is near enough to be the same stack.
+    size_t best = 0;
+    int64_t best_distance = -1;
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        const int64_t d = stacks[i].time_left - int64_t(removed_ms);
+        const int64_t distance = d < 0 ? -d : d;
+        if (best_distance < 0 || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    if (best_distance < 200)
+        erase_stack(e, *track, best);
+}
+
+void on_buff_removed(LiveEngine& e, uint64_t time, uint64_t agent, uint64_t remover, uint32_t buff_id,
+                     uint8_t kind, int32_t removed_ms, uint8_t iff, uint32_t stack_id)
+{
+    const BuffTableRow* row = find_buff_table_row(buff_id);
+    if (!row)
+        return;
+    const bool boon = is_boon_row(row);
+    if (tracked_agent(e, row, agent))
+        remove_buff_stack(e, time, agent, buff_id, kind, removed_ms, stack_id);
+
+    if (kind != 1 || !e.current_fight || !is_squad_member(e, remover))
+        return;
+    uint64_t cleanse_kind = 0;
+    if (boon) {
+        if (iff != 1)
+            return;
+        cleanse_kind = 2;
+    } else {
+        if (!is_squad_member(e, agent))
+            return;
+        cleanse_kind = agent == remover ? 1 : 0;
+    }
+    CleanseEntry& entry =
+        get_cleanse_entry(get_cleanse_counters(e.current_fight->cleanses, remover), uint64_t(buff_id) * 4 + cleanse_kind);
+    entry.count += 1;
+    entry.removed_ms += std::max<int64_t>(removed_ms, 0);
+}
+
+void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id)
+{
+    auto it = e.buff_trackers.find(BuffTrackKey{agent, buff_id});
+    if (it == e.buff_trackers.end() || !tracked_agent(e, it->second.row, agent))
+        return;
+    BuffTrack& track = it->second;
+    run_forward(e, track, agent, time);
+    std::vector<BuffStack>& stacks = track.stacks;
+    for (size_t i = 1; i < stacks.size(); ++i) {
+        if (stacks[i].stack_id == stack_id) {
+            std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
+            return;
+        }
+    }
+}
+
+// [SECTION] Intake and pruning ----------------------------------------------------------------------
+
+void track_buff_record(LiveEngine& e, const CombatFields& ev)
+{
+    const BuffTableRow* row = find_buff_table_row(ev.skillid);
+    if (!row)
+        return;
+    switch (ev.is_statechange) {
+    case 0:
+        if (ev.buff_dmg != 0 || ev.buff == 0 || ev.is_activation != 0)
+            return;
+        if (ev.is_buffremove != 0)
+            on_buff_removed(e, ev.time, ev.src_agent, ev.dst_agent, ev.skillid, ev.is_buffremove, ev.value, ev.iff, 0);
+        else if (ev.value > 0)
+            on_buff_applied(e, ev.time, ev.src_agent, ev.src_master_instid, ev.dst_agent, ev.skillid, ev.value,
+                            ev.overstack_value, ev.is_offcycle != 0, 0);
+        return;
+    case 69: case 70:
+        if (ev.value > 0)
+            on_buff_applied(e, ev.time, ev.src_agent, ev.src_master_instid, ev.dst_agent, ev.skillid, ev.value, 0,
+                            ev.is_statechange == 70, ev.pad);
+        return;
+    case 71: case 72: {
+        const uint8_t kind = ev.is_statechange == 72 ? 1 : ev.is_buffremove != 0 ? ev.is_buffremove : 2;
+        on_buff_removed(e, ev.time, ev.src_agent, ev.dst_agent, ev.skillid, kind, ev.value, ev.iff, ev.pad);
+        return;
+    }
+    case 27:
+        if (row->stacking == 0 && ev.dst_agent != 0)
+            activate_buff_stack(e, ev.time, ev.src_agent, ev.skillid, uint32_t(ev.dst_agent & 0xFFFFFFFFu));
+        return;
+    default:
+        return;
+    }
+}
+
+void prune_condition_trackers(LiveEngine& e, int64_t time)
+{
+    const uint64_t t = time < 0 ? 0 : uint64_t(time);
+    for (auto it = e.buff_trackers.begin(); it != e.buff_trackers.end();) {
+        BuffTrack& track = it->second;
+        run_forward(e, track, it->first.agent, t);
+        if (track.stacks.empty() && !is_boon_row(track.row))
+            it = e.buff_trackers.erase(it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,17 @@
+// [SECTION] Side-overlay and raid-check records
+//
+// The blocks of a build that do not depend on the fight the view shows: the current-DPS record CU,
+// the fight-end summary SU with its top rows SP, and the food and utility check RH with its RC rows.
+// Under the engine lock, inside a build.
+#pragma once
+#include "feed/live_engine.h"
+#include "liveview/writer_fields.h"
+
+// [SECTION] Side-overlay and raid-check records -----------------------------------------------------
+
+// CU over the last seconds of the running fight; nothing without one or without player rows.
+void write_current_dps(SnapshotText& text, const LiveEngine& engine);
+// SU and SP of the newest fight of the history; nothing while the history is empty.
+void write_fight_summary(SnapshotText& text, const LiveEngine& engine);
+// RH and one RC per squad member that has not left.
+void write_raid_check(SnapshotText& text, const LiveEngine& engine);
