@@ -15,6 +15,7 @@
 #include "core/fonts.h"
 #include "core/frame.h"
 #include "core/icon_cache.h"
+#include "feed/skill_casts.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/window_records.h"
@@ -136,15 +137,20 @@ void finish_addon_load(LoaderApi* api)
     g_new_window_request = -1;
     g_addon_dir.clear();
     g_settings_path.clear();
+    reset_companion_link_state();
     g_details_notice_ms = 0;
     reset_settings_to_defaults();
     load_settings(dir);
 
     fill_particles();
+    g_skill_casts_lock_ready = 1; // the locks themselves live as long as the library
+    g_icon_lock_ready = 1;
     refresh_all_window_requests();
 
-    g_companion_worker_running = 1;
-    g_companion_worker_thread = platform::start_thread(run_companion_worker, nullptr);
+    if (g_companion_worker_autostart) {
+        g_companion_worker_running = 1;
+        g_companion_worker_thread = platform::start_thread(run_companion_worker, nullptr);
+    }
 
     api->render_register(k_render_frame, render_frame_callback);
     api->render_register(k_render_options, render_options_tab);
@@ -203,14 +209,14 @@ static void stop_worker(platform::Thread*& thread, void*& request_handle)
     if (!thread)
         return;
     for (;;) {
-        void* taken = nullptr;
         {
+            // Aborted under the lock: the transaction frees its handle only after taking this lock.
             std::lock_guard<std::mutex> lock(g_request_handle_lock);
-            taken = request_handle;
+            void* taken = request_handle;
             request_handle = nullptr;
+            if (taken)
+                close_request_handle(taken);
         }
-        if (taken)
-            close_request_handle(taken);
         if (platform::wait_thread(thread, 50))
             break;
     }

@@ -7,6 +7,7 @@
 
 #include "feed/consumable_slots.h"
 #include "feed/fight_lifecycle.h"
+#include "feed/fight_tables.h"
 #include "liveview/row_orders.h"
 #include "liveview/writer_fight_choice.h"
 
@@ -14,13 +15,13 @@
 
 namespace {
 
-// All target species over the fight seconds first..last (inclusive).
+// All target species over the fight seconds first..last (inclusive). Every species with damage in
+// a second also has a whole-fight sum, so the species table names every series there is.
 int64_t damage_in_seconds(const PlayerDamage& pd, int64_t first, int64_t last)
 {
     int64_t sum = 0;
-    for (auto it = pd.per_second.lower_bound(first); it != pd.per_second.end() && it->first <= last; ++it)
-        for (const auto& e : it->second.entries)
-            sum += e.sum;
+    for (const auto& e : pd.species_damage.entries)
+        sum += sum_target_damage_in_seconds(pd, e.key, first, last);
     return sum;
 }
 

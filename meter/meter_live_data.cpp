@@ -12,11 +12,13 @@
 #include <mutex>
 
 #include "core/companion_link.h"
+#include "core/design_file.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
+#include "meter/number_format.h"
 #include "meter/palette.h"
 #include "meter/side_window_data.h"
 #include "platform/clock.h"
@@ -58,7 +60,7 @@ bool read_empty_link_state(int32_t, uint32_t handled_seq, bool copy_always, Comp
     return true;
 }
 
-CompanionAnswerReader g_companion_answer_reader = read_empty_link_state;
+CompanionAnswerReader g_companion_answer_reader = read_companion_answer;
 
 int32_t read_protocol_version(std::string_view answer)
 {
@@ -214,11 +216,27 @@ void compose_view_key(std::string& out)
 
 void apply_design_settings(LiveViewModel& model)
 {
-    model.level_thresholds = {g_settings.wt0, g_settings.wt1, g_settings.wt2};
-    model.effects_on = g_settings.wfx ? 1 : 0;
-    model.level_up_ms = static_cast<double>(g_settings.wup) * 1000.0;
-    model.level_down_ms = static_cast<double>(g_settings.wdn) * 1000.0;
-    model.fade_ms = static_cast<double>(g_settings.wfd) * 1000.0;
+    const DesignRecord& file = g_design_file;
+    if (file.loaded) {
+        model.level_thresholds = file.thresholds;
+        model.effects_on = file.effects;
+        model.focus_percent = file.focus;
+        model.level_up_ms = file.up_ms;
+        model.level_down_ms = file.down_ms;
+        model.fade_ms = file.fade_ms;
+    } else {
+        model.level_thresholds = {g_settings.wt0, g_settings.wt1, g_settings.wt2};
+        model.effects_on = g_settings.wfx ? 1 : 0;
+        model.level_up_ms = static_cast<double>(g_settings.wup) * 1000.0;
+        model.level_down_ms = static_cast<double>(g_settings.wdn) * 1000.0;
+        model.fade_ms = static_cast<double>(g_settings.wfd) * 1000.0;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        model.picture_paths[i] = g_stage_picture_paths[i];
+        model.picture_versions[i] = static_cast<int64_t>(g_stage_picture_stamps[i]);
+    }
+    if (file.loaded && file.lang == "en" && !file.labels.empty() && is_non_german_ui())
+        model.label_overrides = LabelOverrideMap(file.labels.begin(), file.labels.end());
 }
 
 // [SECTION] Stage pictures from the companion --------------------------------------------------------
@@ -356,8 +374,6 @@ static void use_own_text()
         fill_view_request(request);
         build_live_view_text(g_own_text, request, now);
         parse_live_view_text(g_own_text, g_live_view);
-        // The companion's design file is not read yet, so the settings speak for it; the stage
-        // pictures of the own text stay as the writer left them until the design-file check finds them.
         apply_design_settings(g_live_view);
         g_last_local_build_ms = now;
     }

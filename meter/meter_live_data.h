@@ -50,9 +50,8 @@ struct CompanionAnswer {
 
 // Reads window `window`'s flags and answer number under g_link_lock and, in the same hold, copies
 // its stored answer into `text` when the number differs from `handled_seq` or `copy_always` is set;
-// true when it copied. The default reads an empty link state (no answer, offline): the companion
-// link does not keep answers yet, so every window shows its own text. Tests and the link install
-// their own reader.
+// true when it copied. The default is the companion link's (read_companion_answer); tests install
+// their own, and read_empty_link_state stands for a link with no answer (offline).
 using CompanionAnswerReader = bool (*)(int32_t window, uint32_t handled_seq, bool copy_always, CompanionAnswer& out,
                                        std::string& text);
 extern CompanionAnswerReader g_companion_answer_reader;

@@ -5,6 +5,8 @@
 // [SECTION] The bar value text
 #include "meter/number_format.h"
 
+#include "core/design_file.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cinttypes>
@@ -42,7 +44,7 @@ bool windows_language_is_not_german()
 
 // Seam: the language text of the companion's design file ("addon.ini") while it is loaded, empty
 // otherwise. The design-file reader does not exist yet; until it does, no file is loaded.
-std::string_view design_file_language() { return {}; }
+std::string_view design_file_language() { return g_design_file.loaded ? std::string_view(g_design_file.lang) : std::string_view(); }
 
 } // namespace
 

@@ -36,10 +36,8 @@ const char* find_design_key(std::string_view key)
 
 std::string build_design_post_body(std::string_view key)
 {
-    std::string body = "{\"theme\":\"";
-    body += key;
-    body += "\"}";
-    return body;
+    // Escaped although every design key is a plain word: the body is JSON whatever reaches it.
+    return "{\"theme\":" + json_string(key) + "}";
 }
 
 // [SECTION] Shared flags

@@ -29,6 +29,7 @@ struct FileInfo {
     bool read_only = false;
     uint64_t size = 0;
     uint64_t write_time = 0; // opaque stamp: only compared for change
+    uint64_t write_unix_seconds = 0;
 };
 FileInfo stat_file(const std::string& path);
 

@@ -319,19 +319,21 @@ std::string build_tooltip_request_path(std::string_view agent_id)
 bool tooltip_link_serves_window(int32_t window)
 {
     std::lock_guard<std::mutex> lock(g_link_lock);
-    (void)window; // the link keeps no online flag and no per-window GET result yet
-    return false;
+    return window >= 0 && window < 4 && g_companion_online && g_view_text_ok[window];
 }
 
 bool exchange_tooltip_request(const std::string& path, uint32_t handled_seq, uint32_t& seq, std::string& text)
 {
     std::lock_guard<std::mutex> lock(g_link_lock);
-    if (g_single_get_path != path)
-        g_single_get_path = path; // the link has no answer time to clear yet; it asks on its next cycle
-    (void)handled_seq;
-    (void)seq;
-    (void)text;
-    return false; // and no answer to hand over
+    if (g_single_get_path != path) {
+        g_single_get_path = path;
+        g_single_get_ms = 0; // a new path is asked for at once
+    }
+    if (g_single_get_seq == handled_seq)
+        return false;
+    seq = g_single_get_seq;
+    text.assign(g_single_get_text);
+    return true;
 }
 
 // [SECTION] Top-skills tooltip

@@ -72,9 +72,7 @@ void refresh_tooltip_view(std::string_view agent_id, uint64_t now_ms);
 void reset_tooltip_state();
 
 // [SECTION] On-demand link
-// Placeholder until the companion link keeps its answers: the link has no online flag, no per-window
-// GET result and no on-demand answer yet, so the companion never serves the tooltip and the own
-// engine writes it. These two are the only places that touch the link for the tooltip.
+// These two are the only places that touch the link for the tooltip.
 
 // Under g_link_lock: the companion is online and the window's last GET succeeded.
 bool tooltip_link_serves_window(int32_t window);

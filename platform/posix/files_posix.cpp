@@ -36,6 +36,7 @@ FileInfo stat_file(const std::string& path)
     info.read_only = access(path.c_str(), W_OK) != 0;
     info.size = static_cast<uint64_t>(st.st_size);
     info.write_time = static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<uint64_t>(st.st_mtim.tv_nsec);
+    info.write_unix_seconds = st.st_mtim.tv_sec > 0 ? static_cast<uint64_t>(st.st_mtim.tv_sec) : 0;
     return info;
 }
 

@@ -43,6 +43,8 @@ FileInfo stat_file(const std::string& path)
     info.read_only = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     info.write_time = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    // 100 ns units since 1601 to seconds since 1970.
+    info.write_unix_seconds = info.write_time / 10000000ull > 11644473600ull ? info.write_time / 10000000ull - 11644473600ull : 0;
     return info;
 }
 

@@ -13,8 +13,11 @@ using win32::widen;
 
 std::string roaming_app_data_dir()
 {
-    wchar_t path[MAX_PATH] = {};
-    if (SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK)
+    // The variable, as the companion program itself finds its folder; longer than 1023 characters is
+    // taken as unknown.
+    wchar_t path[1024] = {};
+    const DWORD n = GetEnvironmentVariableW(L"APPDATA", path, 1024);
+    if (n == 0 || n >= 1024)
         return {};
     return narrow(path);
 }

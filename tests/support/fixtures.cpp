@@ -1,5 +1,8 @@
 #include "tests/support/fixtures.h"
 
+#include "core/companion_link.h"
+#include "core/icon_cache.h"
+
 #include <atomic>
 #include <filesystem>
 
@@ -32,6 +35,8 @@ std::string ScratchDir::file(const std::string& name) const { return (std::files
 void LoadedAddon::SetUp()
 {
     platform::install_manual_clock(1'000'000);
+    g_companion_worker_autostart = 0; // no peer: the link tests start the workers themselves
+    g_icon_worker_autostart = 0;
     loader = test_loader_create(true);
     loader->addon_dir = dir.file("QEL Kestrix");
 }
@@ -42,6 +47,8 @@ void LoadedAddon::TearDown()
     test_loader_destroy(loader);
     loader = nullptr;
     platform::remove_manual_clock();
+    g_companion_worker_autostart = 1;
+    g_icon_worker_autostart = 1;
 }
 
 void LoadedAddon::load()

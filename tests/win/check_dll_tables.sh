@@ -8,7 +8,7 @@ want=$(printf 'GetAddonDef\nQEL_Kestrix_Version\n')
 if [ "$exports" != "$want" ]; then
   echo "exports differ:"; printf '%s\n' "$exports"; exit 1
 fi
-allowed='^(kernel32|msvcrt|user32|ws2_32|winhttp|d3d11|psapi|shell32|advapi32|ole32|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+allowed='^(kernel32|msvcrt|user32|ws2_32|winhttp|crypt32|d3d11|psapi|shell32|advapi32|ole32|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 bad=0
 while read -r name; do
   lower=$(printf '%s' "$name" | tr 'A-Z' 'a-z')

@@ -1,0 +1,36 @@
+// The saved-profile library "profile.txt": named profile texts, one "name TAB text" line each.
+// (Least form: the list, its file, the cleaning and the store that the profile import needs; the
+// options block that shows it comes with the options sections.)
+//
+// Render thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SavedProfile {
+    std::string name; // 1 to 40 bytes
+    std::string text; // 1 to 8000 bytes, begins with "QEL-PROFIL"
+};
+
+extern std::vector<SavedProfile> g_saved_profiles;
+extern uint8_t g_profiles_loaded;
+extern int32_t g_saved_profile_selection; // -1 none
+
+constexpr size_t k_saved_profile_cap = 100;
+constexpr size_t k_profile_name_max = 40;
+constexpr size_t k_profile_text_max = 8000;
+
+enum class ProfileField : uint8_t { name, text };
+
+// "<add-on folder>/profile.txt", empty without an add-on folder.
+std::string saved_profiles_path();
+void load_saved_profiles();
+// Rewrites the file through a temporary file; a failed write keeps the old one and shows a toast.
+bool save_saved_profiles();
+// The cleaned field; empty when it cannot be used.
+std::string sanitize_profile_field(std::string_view input, ProfileField kind);
+// Index of the stored entry; -1 for an unusable name or text, -2 when the list is full and the name new.
+int32_t store_saved_profile(std::string_view name, std::string_view text);

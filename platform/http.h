@@ -1,0 +1,65 @@
+// One HTTP(S) transaction at a time per transfer, abortable from another thread: libcurl's multi
+// interface natively, WinHTTP in asynchronous mode on Windows. Both wait in short slices on the
+// transfer's own wake-up, so an abort ends the wait at once. (Under Wine, closing a handle did not end
+// a synchronous WinHTTP call, and a silent server held a request for its whole timeout.)
+//
+// Certificates of HTTPS peers are always verified. A trust file only adds roots; there is no switch
+// that turns verification off.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct HttpEndpoint {
+    std::string host = "127.0.0.1";
+    uint16_t port = 80;
+    bool secure = false;
+    // Plain requests to the companion go direct; downloads from the game's servers use the system's
+    // proxy configuration.
+    bool system_proxy = false;
+    // PEM file with extra root certificates (tests only; production leaves it empty). An unreadable
+    // file fails the request rather than falling back to anything.
+    std::string trust_file;
+};
+
+struct HttpTimeouts {
+    uint32_t resolve_ms = 600;
+    uint32_t connect_ms = 600;
+    uint32_t send_ms = 800;
+    uint32_t receive_ms = 1500; // longest silence while waiting for or reading the answer
+};
+
+struct HttpRequest {
+    const char* verb = "GET";
+    std::string_view path;         // ASCII, sent as it stands
+    std::string_view headers;      // "Name: value\r\n" lines
+    std::string_view body;         // empty: none
+    const char* user_agent = "";
+    HttpTimeouts timeouts;
+    size_t body_limit = SIZE_MAX;  // reading stops once the body holds more than this
+};
+
+struct HttpResponse {
+    int32_t status = 0;       // 0 when none could be read
+    std::string body;
+    bool over_limit = false;  // the body passed body_limit; `body` holds only its start
+};
+
+struct HttpTransfer;
+
+// Null when the system's HTTP stack cannot be set up.
+HttpTransfer* http_open();
+// Runs one transaction; true when an answer with a status line arrived (any status). False for a
+// failed connection, a time-out or an abort. Only one thread at a time per transfer.
+bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const HttpRequest& request,
+                  HttpResponse& response);
+// From any thread, at most while http_perform may run: the running or next transaction fails at once.
+// Returns without waiting for it.
+void http_abort(HttpTransfer* transfer);
+// After http_perform has returned (or never ran).
+void http_close(HttpTransfer* transfer);
+
+} // namespace platform

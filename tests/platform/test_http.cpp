@@ -1,0 +1,137 @@
+// The HTTP layer against a real server on 127.0.0.1: answers, statuses, the body limit, a closed
+// connection, a silent peer, and an abort from another thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/http.h"
+#include "platform/thread.h"
+#include "tests/support/test_server.h"
+
+namespace {
+
+struct Outcome {
+    bool answered;
+    int32_t status;
+    size_t body_size;
+    bool over_limit;
+};
+
+Outcome fetch(const platform::HttpEndpoint& endpoint, size_t limit = SIZE_MAX, uint32_t receive_ms = 5000)
+{
+    platform::HttpTransfer* t = platform::http_open();
+    EXPECT_NE(t, nullptr);
+    platform::HttpRequest request;
+    request.path = "/api/live/ingame?tab=dmg";
+    request.user_agent = "test";
+    request.body_limit = limit;
+    request.timeouts.receive_ms = receive_ms;
+    platform::HttpResponse response;
+    const bool answered = platform::http_perform(t, endpoint, request, response);
+    platform::http_close(t);
+    return {answered, response.status, response.body.size(), response.over_limit};
+}
+
+} // namespace
+
+TEST(Http, ModesOfARealServer)
+{
+    struct Case {
+        const char* mode;
+        size_t limit;
+        Outcome want;
+    };
+    const size_t five_mib = 5u * 1024u * 1024u;
+    const Case cases[] = {
+        {"text", SIZE_MAX, {true, 200, 5, false}},
+        {"500", SIZE_MAX, {true, 500, 6, false}},
+        {"big", SIZE_MAX, {true, 200, five_mib, false}},
+        {"close", SIZE_MAX, {false, 0, 0, false}},
+    };
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0) << "no test server (QEL_TEST_SERVER_PORT_FILE)";
+    ASSERT_TRUE(server.set_body("hello"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(server.set_mode(c.mode));
+        const Outcome got = fetch(server.endpoint(), c.limit);
+        EXPECT_EQ(got.answered, c.want.answered);
+        EXPECT_EQ(got.status, c.want.status);
+        EXPECT_EQ(got.body_size, c.want.body_size);
+        EXPECT_EQ(got.over_limit, c.want.over_limit);
+    }
+    // Past the limit reading stops: the answer says so and holds only the start of the body.
+    ASSERT_TRUE(server.set_mode("big"));
+    const Outcome cut = fetch(server.endpoint(), 4u * 1024u * 1024u);
+    EXPECT_TRUE(cut.over_limit);
+    EXPECT_GT(cut.body_size, 4u * 1024u * 1024u);
+    EXPECT_LT(cut.body_size, five_mib);
+    server.stop();
+
+    // Nobody listens on the stopped server's port any more.
+    EXPECT_FALSE(fetch(server.endpoint()).answered);
+}
+
+TEST(Http, SilentPeerFailsAfterItsSilence)
+{
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0);
+    ASSERT_TRUE(server.set_mode("stall"));
+    platform::HttpEndpoint endpoint;
+    endpoint.port = server.port;
+    EXPECT_FALSE(fetch(endpoint, SIZE_MAX, 200).answered);
+    server.stop();
+}
+
+namespace {
+
+struct AbortRun {
+    platform::HttpTransfer* transfer;
+    platform::HttpEndpoint endpoint;
+    std::atomic<int> done{0};
+    bool answered = true;
+};
+
+void perform_long(void* arg)
+{
+    auto* run = static_cast<AbortRun*>(arg);
+    platform::HttpRequest request;
+    request.path = "/stalled";
+    request.user_agent = "test";
+    request.timeouts.receive_ms = 600000; // only the abort can end this wait
+    platform::HttpResponse response;
+    run->answered = platform::http_perform(run->transfer, run->endpoint, request, response);
+    run->done = 1;
+}
+
+} // namespace
+
+TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
+{
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0);
+    ASSERT_TRUE(server.set_mode("stall"));
+    AbortRun run;
+    run.transfer = platform::http_open();
+    run.endpoint.port = server.port;
+    platform::Thread* thread = platform::start_thread(perform_long, &run);
+    ASSERT_NE(thread, nullptr);
+    // Wait until the server holds the request, then abort it.
+    for (int i = 0; i < 500 && server.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server.requests().size(), 1u);
+    platform::http_abort(run.transfer);
+    ASSERT_TRUE(platform::wait_thread(thread, platform::k_wait_forever));
+    platform::close_thread(thread);
+    EXPECT_FALSE(run.answered);
+    // An aborted transfer stays aborted: nothing further is sent.
+    platform::HttpRequest request;
+    request.path = "/after";
+    platform::HttpResponse response;
+    EXPECT_FALSE(platform::http_perform(run.transfer, run.endpoint, request, response));
+    EXPECT_EQ(server.requests().size(), 1u);
+    platform::http_close(run.transfer);
+    server.stop();
+}
