@@ -160,8 +160,11 @@ void reset_combat_callback_state()
 
 bool wait_for_combat_callbacks(uint32_t timeout_ms)
 {
-    for (uint32_t waited = 0; g_combat_callbacks_in_flight.load() != 0; waited += 10) {
-        if (waited >= timeout_ms)
+    // Real time: under the tests' manual clock a sleep is shorter than it says, and counting sleeps
+    // would cut the wait short on a busy machine.
+    const uint64_t start = platform::elapsed_ms64();
+    while (g_combat_callbacks_in_flight.load() != 0) {
+        if (platform::elapsed_ms64() - start >= timeout_ms)
             return false;
         platform::sleep_ms(10);
     }

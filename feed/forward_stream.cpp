@@ -197,22 +197,17 @@ void encode_combat_event(const ArcCombatEvent* ev, const ArcAgent* src, const Ar
 
     uint8_t npc[k_npc_name_record_max];
     size_t npc_length = 0;
-    if (dst && dst->elite == k_arc_non_player && dst->name && dst->name[0]) {
-        bool fresh = false;
-        {
-            std::lock_guard<std::mutex> lock(g_stream_lock);
-            fresh = note_sent_npc_locked(dst->id);
-        }
-        if (fresh) {
-            npc_length = build_npc_name_record(npc, dst->id, dst->prof, dst->name);
-            collect_cjk_glyphs(dst->name);
-        }
-    }
+    const bool named_npc = dst && dst->elite == k_arc_non_player && dst->name && dst->name[0];
 
     uint8_t skill[k_skill_name_record_max];
     size_t skill_length = 0;
     {
+        // The NPC's "sent" mark and its name record go into the stream under one hold: marked under
+        // one hold and appended under a later one, another thread's combat record for the same NPC
+        // could reach the stream before the name.
         std::lock_guard<std::mutex> lock(g_stream_lock);
+        if (named_npc && note_sent_npc_locked(dst->id))
+            npc_length = build_npc_name_record(npc, dst->id, dst->prof, dst->name);
         if (ev->is_statechange == 0 && skill_name && skill_name[0] && ev->skillid != 0 &&
             g_sent_skill_count < k_sent_skill_cap && insert_sent_skill_locked(ev->skillid)) {
             skill_length = build_skill_name_record(skill, ev->skillid, skill_name);
@@ -225,6 +220,8 @@ void encode_combat_event(const ArcCombatEvent* ev, const ArcAgent* src, const Ar
         ++g_encoded_event_count;
     }
 
+    if (npc_length)
+        collect_cjk_glyphs(dst->name);
     const uint64_t tick = platform::tick_ms64();
     if (skill_length)
         ingest_record(skill, skill_length, tick);

@@ -341,9 +341,14 @@ static void draw_body_background(const MeterPalette& pal)
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     const float s = pal.fairy && !compact_view() ? std::floor(ImGui::GetFontSize() + 9.0f) : 0.0f;
-    ImGui::GetWindowDrawList()->AddRectFilledMultiColor(ImVec2(pos.x, pos.y + s), ImVec2(pos.x + size.x, pos.y + size.y),
-                                                        pal.background_left, pal.background_right,
-                                                        pal.background_right, pal.background_left);
+    const ImVec2 max(pos.x + size.x, pos.y + size.y);
+    // The window's own clip rectangle stops half a padding short of the side edges: the body must
+    // reach them.
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PushClipRect(pos, max, false);
+    dl->AddRectFilledMultiColor(ImVec2(pos.x, pos.y + s), max, pal.background_left, pal.background_right,
+                                pal.background_right, pal.background_left);
+    dl->PopClipRect();
 }
 
 static void draw_border(const MeterPalette& pal)

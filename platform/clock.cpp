@@ -36,6 +36,8 @@ uint64_t tick_ms64()
 
 uint32_t tick_ms32() { return static_cast<uint32_t>(tick_ms64()); }
 
+uint64_t elapsed_ms64() { return detail::os_tick_ms64(); }
+
 void sleep_ms(uint32_t ms)
 {
     if (detail::g_manual_on.load(std::memory_order_relaxed)) {

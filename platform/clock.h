@@ -8,6 +8,9 @@ namespace platform {
 uint64_t tick_ms64();
 // The 32-bit tick: only the forward sender's cadence uses it; intervals are unsigned differences.
 uint32_t tick_ms32();
+// The operating system's tick, also while a manual clock is installed: for waits on other threads,
+// which take real time whatever the tests' clock says.
+uint64_t elapsed_ms64();
 void sleep_ms(uint32_t ms);
 
 struct LocalTime {

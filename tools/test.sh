@@ -1,19 +1,62 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test: native, AddressSanitizer
-# with UndefinedBehaviorSanitizer, ThreadSanitizer, the benchmarks (a short run), and the Windows DLL
-# with its Wine tests.
-#   tools/test.sh [preset ...]     default: native asan tsan bench mingw
+# with UndefinedBehaviorSanitizer, ThreadSanitizer, the benchmarks (a short run), the Windows DLL with
+# its Wine tests, every libFuzzer target for a fixed number of runs under AddressSanitizer, and, when
+# ../shared/imgui-1.80 (the loader's Dear ImGui) exists next to the tree, the DLL with its Wine tests
+# and the native tests against it.
+#   tools/test.sh [preset ...]     default: native asan tsan bench mingw fuzz [mingw-imgui180 native-imgui180]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/tools/setup.sh"
 presets=("$@")
-[ "${#presets[@]}" -gt 0 ] || presets=(native asan tsan bench mingw)
-jobs=$(nproc)
+# The loader's Dear ImGui: next to the tree, or where KESTRIX_IMGUI180_DIR says.
+imgui180=${KESTRIX_IMGUI180_DIR:-$root/../shared/imgui-1.80}
+if [ "${#presets[@]}" -eq 0 ]; then
+  presets=(native asan tsan bench mingw fuzz)
+  if [ -f "$imgui180/imgui.h" ]; then
+    presets+=(mingw-imgui180 native-imgui180)
+  else
+    echo "== no $imgui180: the builds against the loader's Dear ImGui are skipped"
+  fi
+fi
+jobs=${KESTRIX_JOBS:-$(nproc)} # KESTRIX_JOBS: fewer on a shared machine
 failed=()
+fuzz_runs=20000
+# Every libFuzzer target, built with clang-14 under AddressSanitizer and UBSan, runs fuzz_runs inputs
+# from its seeds (corpus/NAME for kestrix_fuzz_NAME). New inputs go to a scratch folder in build/, so
+# the tree's seeds stay as they are; a crash leaves its input in build/fuzz/findings.
+run_fuzz() {
+  cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || return 1
+  cmake --build build/fuzz -j "$jobs" || return 1
+  local t name seeds scratch ran=0
+  mkdir -p build/fuzz/findings
+  for t in build/fuzz/kestrix_fuzz_*; do
+    [ -x "$t" ] || continue
+    name=${t##*/kestrix_fuzz_}
+    seeds=tests/fuzz/corpus/$name
+    scratch=build/fuzz/scratch/$name
+    rm -rf "$scratch"
+    mkdir -p "$scratch"
+    [ -d "$seeds" ] || seeds=
+    ASAN_OPTIONS=detect_leaks=1 "$t" -runs=$fuzz_runs -seed=1 -rss_limit_mb=2048 -print_final_stats=0 \
+      -artifact_prefix=build/fuzz/findings/"$name"- "$scratch" $seeds >build/fuzz/"$name".log 2>&1 \
+      || { tail -n 40 build/fuzz/"$name".log; echo "fuzz target $name failed"; return 1; }
+    echo "fuzz target $name: $fuzz_runs runs clean"
+    ran=$((ran + 1))
+  done
+  [ "$ran" -gt 0 ] || { echo "no fuzz targets built"; return 1; }
+}
 run_preset() {
   local p=$1
-  cmake --preset "$p" >/dev/null || return 1
+  if [ "$p" = fuzz ]; then
+    run_fuzz
+    return
+  fi
+  local extra=()
+  case "$p" in *-imgui180) extra=(-DIMGUI_DIR="$imgui180") ;; esac
+  cmake --preset "$p" "${extra[@]}" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = bench ]; then
     local b

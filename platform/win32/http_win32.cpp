@@ -312,7 +312,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
 
     // Close the request unless an abort already did, then wait for its closing notification before the
     // call's memory goes. Without one in time the call is left allocated: a late callback must not
-    // find it freed.
+    // find it freed. After an abort the wait is short: Wine sends the notification only once the
+    // pending receive has timed out, and unload must not wait for that.
     bool aborted = false;
     {
         std::lock_guard<std::mutex> guard(transfer->lock);
@@ -326,7 +327,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     bool closed = false;
     {
         std::unique_lock<std::mutex> guard(call->lock);
-        closed = call->wake.wait_for(guard, std::chrono::seconds(2), [call] { return call->closing; });
+        const auto limit = aborted ? std::chrono::milliseconds(20) : std::chrono::milliseconds(2000);
+        closed = call->wake.wait_for(guard, limit, [call] { return call->closing; });
     }
     if (closed)
         delete call;

@@ -336,3 +336,52 @@ TEST_F(SettingsValidation, ApplySettingKnowsNoWindowPrefix)
     EXPECT_FLOAT_EQ(g_settings.w, 100.0f) << "apply_setting does not validate";
     EXPECT_EQ(g_settings_dirty, 0) << "nor does it mark the store dirty";
 }
+
+// Every ranged setting at both ends of its range and one step outside each, so a range that is
+// widened or narrowed by one shows.
+TEST_F(SettingsValidation, EveryRangeAtBothEndsAndOneStepOutside)
+{
+    struct IntRange {
+        const char* key;
+        int lo, hi;
+    };
+    const IntRange ints[] = {
+        {"bbg", 0, 4},     {"bfg", 0, 4},    {"hl", 0, 2},      {"bcol", 0, 2},    {"sort", 0, 2},
+        {"frame", 0, 2},   {"au", 0, 2},     {"fsize", 10, 28}, {"tfx", 0, 2},     {"corner", 0, 3},
+        {"rowgap", 0, 20}, {"rt_sep", 0, 3}, {"rt_br", 0, 3},   {"tip_n", 3, 10},  {"crowgap", -1, 20},
+        {"fy_n", 0, 3},    {"fy_br", 40, 100}, {"au_a", 0, 100}, {"au_dly", 0, 60}, {"sb_l", 0, 9},
+        {"sb_c", 0, 9},    {"sb_r", 0, 9},   {"st_n", 3, 12},   {"st_sz", 24, 72}, {"su_t", 4, 60},
+        {"lang", 0, 3},
+    };
+    for (const IntRange& r : ints) {
+        const std::pair<int, int> steps[] = {{r.lo - 1, r.lo}, {r.lo, r.lo}, {r.hi, r.hi}, {r.hi + 1, r.hi}};
+        for (const auto& [given, kept] : steps) {
+            read(std::string(r.key) + "=" + std::to_string(given));
+            EXPECT_EQ(value_of(r.key), std::to_string(kept)) << r.key << "=" << given;
+        }
+    }
+    const char* const positive_flags[] = {"who", "orient", "pctrel", "sicpos", "pwclick", "gapv", "dwclick", "au_hova"};
+    for (const char* key : positive_flags) {
+        const std::pair<int, int> steps[] = {{-1, 0}, {0, 0}, {1, 1}, {7, 1}};
+        for (const auto& [given, kept] : steps) {
+            read(std::string(key) + "=" + std::to_string(given));
+            EXPECT_EQ(value_of(key), std::to_string(kept)) << key << "=" << given;
+        }
+    }
+    struct RealRange {
+        const char* key;
+        double lo, hi;
+    };
+    const RealRange reals[] = {
+        {"opacity", 0, 1}, {"rowh", 1.3, 3},  {"drowh", 1.1, 3},  {"wt0", 0, 200000}, {"wt1", 0, 200000},
+        {"wt2", 0, 200000}, {"wup", 0, 10},   {"wdn", 0, 20},     {"wfd", 0, 3},      {"oscale", 0.7, 1.6},
+        {"mini_t", 0, 5},  {"cd_sc", 0.8, 3},
+    };
+    for (const RealRange& r : reals) {
+        const std::pair<double, double> steps[] = {{r.lo - 0.05, r.lo}, {r.lo, r.lo}, {r.hi, r.hi}, {r.hi + 0.05, r.hi}};
+        for (const auto& [given, kept] : steps) {
+            read(std::string(r.key) + "=" + std::to_string(given));
+            EXPECT_NEAR(std::stod(value_of(r.key)), kept, 1e-6) << r.key << "=" << given;
+        }
+    }
+}

@@ -461,3 +461,14 @@ TEST_F(CombatCallbacks, JoinReplayAtMostEveryTenSecondsWhileNoSquadMemberIsKnown
     squad(ev, &ally, &boss);
     EXPECT_EQ(replays(), 2u) << "no requests once a squad member is cached";
 }
+
+TEST_F(CombatCallbacks, SquadFeedLearnsTheOwnIdFromTheSelfFlag)
+{
+    ArcAgent ally = player_agent(3001);
+    squad(EventBuilder().from(3001).to(k_boss).value(10).build(), &ally, &boss);
+    EXPECT_EQ(g_self_agent_id.load(), 0u);
+    squad(EventBuilder().from(k_self).to(k_boss).value(0).statechange(1).build(), &self_src, &boss);
+    EXPECT_EQ(g_self_agent_id.load(), k_self) << "any event of the own agent teaches the id";
+    squad(EventBuilder().from(3001).to(k_boss).value(10).build(), &ally, &boss);
+    EXPECT_EQ(g_self_agent_id.load(), k_self);
+}

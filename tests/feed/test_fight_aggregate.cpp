@@ -246,3 +246,31 @@ TEST_F(Aggregate, ClosingWhileTheSetsAreSwappedStaysConsistent)
 }
 
 } // namespace
+
+// Merges add: the power and condition split of players and of damage taken, and the combat span
+// counted from the combat start (which lies before the first hit), not from the fight's start.
+TEST_F(Aggregate, MergesAddSplitsAndCountCombatFromItsStart)
+{
+    FightPtr a = create_aggregate_fight(k_fight_trash, 5000, "Trash");
+    for (int64_t start : {10000, 40000}) {
+        FightPtr f = plain_fight(start, 10000);
+        f->combat_start = start - 2500;
+        f->players.at(0).power = 70;
+        f->players.at(0).condition = 40;
+        DamageTakenRow& taken = get_agent_row(f->damage_taken, k_p1);
+        taken.total = 30;
+        taken.power = 20;
+        taken.condition = 10;
+        taken.hits = 3;
+        merge_fight_into(engine(), *a, *f);
+    }
+    EXPECT_EQ(a->duration_sum, 2 * 10000);
+    EXPECT_EQ(a->combat_duration_sum, 2 * 12500);
+    EXPECT_EQ(a->players.at(0).power, 140);
+    EXPECT_EQ(a->players.at(0).condition, 80);
+    const DamageTakenRow& taken = get_agent_row(a->damage_taken, k_p1);
+    EXPECT_EQ(taken.total, 60);
+    EXPECT_EQ(taken.power, 40);
+    EXPECT_EQ(taken.condition, 20);
+    EXPECT_EQ(taken.hits, 6);
+}

@@ -80,8 +80,28 @@ TEST_F(Damage, StrikeResultsThatAreNotHits)
     feed(Combat().at(100100).from(k_p1).to_npc(k_boss).val(0).sk(5));
     for (uint8_t r : {5, 8, 9})
         feed(Combat().at(100100).from(k_p1).to_npc(k_boss).val(10).sk(5).res(r));
+    // Neither a cast start nor a buff application (a duration in value, no tick damage) is a strike.
+    feed(Combat().at(100100).from(k_p1).to_npc(k_boss).val(900).sk(5).act(1));
+    Combat application = Combat().at(100100).from(k_p1).to_npc(k_boss).val(3000).sk(740);
+    application.buff = 1;
+    feed(application);
     EXPECT_EQ(with_barrier().total, 130);
+    EXPECT_EQ(with_barrier().skill_groups.size(), 1u);
     EXPECT_EQ(with_barrier().skill_groups.at(0).targets.at(0).hits, 4);
+}
+
+TEST_F(Damage, FlankingAndPositionCountOnlyOnStrikes)
+{
+    Combat tick = Combat().at(100000).from(k_p1).to_npc(k_boss).tick_dmg(400, 736);
+    tick.flanking = 1;
+    tick.ninety = 1;
+    tick.moving = 1;
+    feed(tick);
+    const SkillStats& s = with_barrier().skill_groups.at(0).targets.at(0);
+    EXPECT_EQ(s.damage, 400);
+    EXPECT_EQ(s.flanking, 0);
+    EXPECT_EQ(s.ninety, 0);
+    EXPECT_EQ(s.moving, 0);
 }
 
 TEST_F(Damage, PetAndOwnerGroupsAndTwoSpecies)

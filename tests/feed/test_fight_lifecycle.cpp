@@ -201,6 +201,59 @@ TEST_F(Lifecycle, LogStartAfterTheFirstHit)
     }
 }
 
+// Edges in event time: a hit or a log start exactly 8000 ms after the fight's end keeps the fight, one
+// more closes it; a log start long after the start of a fight that is already a boss fight keeps it
+// and its target.
+TEST_F(Lifecycle, EventTimeEdgesOfHitsAndLogStarts)
+{
+    struct Case {
+        const char* what;
+        bool boss_first; // a log already runs when the fight starts
+        bool by_log;     // the late event is a log start, else a hit
+        int64_t after_end;
+        bool same_fight;
+    };
+    const Case cases[] = {
+        {"hit 8000 ms after the end", false, false, 8000, true},
+        {"hit 8001 ms after the end", false, false, 8001, false},
+        {"log start 8000 ms after the end of a boss fight", true, true, 8000, true},
+        {"log start 8001 ms after the end of a boss fight", true, true, 8001, false},
+        {"log start 1500 ms after the start of a boss fight", true, true, 1500 - 4000, true},
+    };
+    constexpr uint32_t k_other_species = 4242;
+    for (const Case& c : cases) {
+        reset_live_engine();
+        log_end(1);
+        if (c.boss_first)
+            log_start(99000);
+        fight(100000, 104000);
+        ASSERT_TRUE(running()) << c.what;
+        const uint64_t t = uint64_t(104000 + c.after_end);
+        if (c.by_log)
+            log_start(t, k_other_species);
+        else
+            strike(t, k_p1, 100);
+        if (c.same_fight) {
+            ASSERT_TRUE(running()) << c.what;
+            EXPECT_EQ(running()->start, 100000) << c.what;
+            EXPECT_EQ(history_size(), 0u) << c.what;
+            if (c.boss_first) {
+                EXPECT_EQ(running()->boss, 1) << c.what;
+                EXPECT_EQ(running()->target_species, int32_t(k_boss_species)) << c.what << ": the target stays";
+            }
+        } else {
+            EXPECT_EQ(history_size(), 1u) << c.what;
+            if (c.by_log) {
+                EXPECT_FALSE(running()) << c.what;
+            }
+        }
+        if (c.by_log) {
+            EXPECT_EQ(engine().log_running, 1) << c.what;
+            EXPECT_EQ(engine().log_target_species, int32_t(k_other_species)) << c.what;
+        }
+    }
+}
+
 TEST_F(Lifecycle, LogStartLongAfterTheLastHitClosesFirst)
 {
     fight(100000, 104000);

@@ -230,3 +230,15 @@ TEST_F(ForwardEncoders, WithoutBuffersEveryRecordIsDroppedAndNothingBreaks)
 }
 
 } // namespace
+
+// The tests above count against the named caps; this pins the caps themselves, so a changed value
+// cannot pass unnoticed through the tests that use it.
+TEST(ForwardLimits, CapsAndTheDefaultPort)
+{
+    EXPECT_EQ(k_sent_skill_cap, 2048u);
+    EXPECT_EQ(k_sent_npc_cap, 512u);
+    EXPECT_EQ(k_npc_species_cap, 4096u);
+    EXPECT_EQ(k_stream_buffer_size, size_t{1} << 20);
+    EXPECT_EQ(k_forward_default_port, 47322);
+    EXPECT_EQ(k_agent_slot_count, 64u);
+}

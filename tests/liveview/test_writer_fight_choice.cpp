@@ -94,7 +94,8 @@ TEST_F(WriterFightChoice, FightSelectors)
         const char* selector;
         const char* name;
     };
-    for (const Case c : {Case{"", "Newest"}, Case{"0", "Newest"}, Case{"1", "Middle"}, Case{"7", "Oldest"},
+    for (const Case c : {Case{"", "Newest"}, Case{"0", "Newest"}, Case{"1", "Middle"}, Case{"2", "Oldest"},
+                         Case{"3", "Oldest"} /* the list's length */, Case{"7", "Oldest"},
                          Case{"-3", "Newest"}, Case{"abc", "Newest"}, Case{"G", "Newest"}, Case{"2x", "Oldest"},
                          Case{"99999999999999999999999", "Oldest"}, Case{"g", "Gesamt"}}) {
         ViewRequest r;

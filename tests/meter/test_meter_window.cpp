@@ -394,3 +394,33 @@ TEST_F(MeterFrames, BorderByFrameDesignAndOpacity)
         }
     }
 }
+
+TEST_F(MeterFrames, BodyFillsTheWholeWindowInEveryDesign)
+{
+    const char* const themes[] = {"classic", "details", "zevuzizuvo", "fairy"};
+    for (const char* theme : themes) {
+        std::strcpy(g_settings.theme, theme);
+        frame();
+        frame(); // the model of the first frame carries the design
+        ImGuiWindow* w = window(meter_window_name(0));
+        const ImVec2 max(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y);
+        const ImDrawList* dl = w->DrawList;
+        bool found = false;
+        // The body is the first filled rectangle that ends at the window's lower right corner.
+        for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+            for (unsigned i = 0; i < cmd.ElemCount && !found; ++i) {
+                const ImDrawVert& v = dl->VtxBuffer[dl->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset];
+                if (v.pos.x != max.x || v.pos.y != max.y)
+                    continue;
+                found = true;
+                EXPECT_LE(cmd.ClipRect.x, w->Pos.x) << theme;
+                EXPECT_GE(cmd.ClipRect.z, max.x) << theme;
+                EXPECT_LE(cmd.ClipRect.y, w->Pos.y) << theme;
+                EXPECT_GE(cmd.ClipRect.w, max.y) << theme;
+            }
+            if (found)
+                break;
+        }
+        EXPECT_TRUE(found) << theme;
+    }
+}

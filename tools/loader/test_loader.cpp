@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+#include "platform/files.h"
+
 static TestLoader* g_current = nullptr;
 
 TestLoader* test_loader() { return g_current; }
@@ -175,6 +177,10 @@ static LoaderTexture* t_texture_from_file(const char* id, const char* path)
     record("texture_get_or_create_from_file " + text(id) + " " + text(path));
     if (LoaderTexture* t = t_texture_get(id))
         return t;
+    // With a renderer (the sandbox host) the file's image becomes a texture; tests keep an empty record.
+    std::string bytes;
+    if (g_current->make_texture && path && platform::read_file(path, bytes, 16u << 20))
+        return make_texture_record(id, bytes.data(), bytes.size());
     return make_texture_record(id, nullptr, 0);
 }
 

@@ -32,6 +32,9 @@
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
 #endif
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+#include "tools/sandbox/gl_textures.h"
+#endif
 
 namespace {
 
@@ -215,6 +218,9 @@ int run_window(const Options& o)
     loader->api.imgui_context = context;
     loader->echo_log = true;
     loader->addon_dir = o.dir.empty() ? default_dir() : o.dir;
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+    loader->make_texture = make_gl_texture;
+#endif
     fill_data_blocks(loader);
     loader->api.swap_chain = const_cast<platform::HostTextureFunctions*>(sandbox_gl_textures());
     if (o.chinese)
@@ -266,6 +272,9 @@ int run_window(const Options& o)
     std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
     unload_addon(addon);
     test_loader_destroy(loader);
+#if defined(KESTRIX_SANDBOX_TEXTURES)
+    release_gl_textures();
+#endif
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext(context);
