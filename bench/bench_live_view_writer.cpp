@@ -1,4 +1,3 @@
-// [SECTION] Records of a squad
 // [SECTION] Scenarios
 // [SECTION] Build time per view
 // [SECTION] Ingest wait while windows rebuild
@@ -23,212 +22,30 @@
 #include "feed/forward_records.h"
 #include "feed/live_engine.h"
 #include "liveview/live_view_writer.h"
-
-// [SECTION] Records of a squad ----------------------------------------------------------------------
-
-namespace {
-
-constexpr uint64_t k_first_player = 3001;
-constexpr uint64_t k_first_npc = 700001;
-constexpr uint32_t k_elites[] = {62, 0, 55, 40, 56, 64, 65, 66, 70, 69, 18, 7, 60, 57};
-
-struct Feeder {
-    uint64_t tick = 1000000;
-    uint64_t seed = 88172645463325252ull;
-    uint8_t buf[k_forward_record_max];
-
-    uint32_t random(uint32_t n)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return uint32_t(seed % n);
-    }
-    void send(size_t n) { ingest_record(buf, n, tick); }
-
-    void squad(int players)
-    {
-        for (int i = 0; i < players; ++i) {
-            const std::string name = "Player " + std::to_string(i);
-            const std::string account = ":Account." + std::to_string(1000 + i);
-            const uint32_t elite = k_elites[size_t(i) % (sizeof k_elites / sizeof k_elites[0])];
-            const ArcAgent src{name.c_str(), k_first_player + uint64_t(i), 1, 0, 0, 0};
-            const ArcAgent dst{account.c_str(), 0, uint32_t(1 + i % 9), elite, i == 0 ? 1u : 0u, uint16_t(1 + i / 5)};
-            send(build_agent_record(buf, src, &dst));
-        }
-    }
-    void combat(const ArcCombatEvent& ev, uint32_t dst_prof, uint32_t dst_elite)
-    {
-        const ArcAgent dst{nullptr, ev.dst_agent, dst_prof, dst_elite, 0, 0};
-        send(build_combat_record(buf, ev, nullptr, &dst));
-    }
-    void strike(uint64_t t, uint64_t player, uint64_t npc, uint32_t species, int32_t value, uint32_t skill,
-                bool condition)
-    {
-        ArcCombatEvent ev{};
-        ev.time = t;
-        ev.src_agent = player;
-        ev.dst_agent = npc;
-        ev.skillid = skill;
-        if (condition) {
-            ev.buff = 1;
-            ev.buff_dmg = value;
-        } else {
-            ev.value = value;
-            ev.result = uint8_t(random(3) == 0 ? 1 : 0);
-            ev.is_flanking = uint8_t(random(2));
-        }
-        combat(ev, species, k_arc_non_player);
-    }
-    void taken(uint64_t t, uint64_t npc, uint64_t player, int32_t value, uint32_t skill)
-    {
-        ArcCombatEvent ev{};
-        ev.time = t;
-        ev.src_agent = npc;
-        ev.dst_agent = player;
-        ev.value = value;
-        ev.skillid = skill;
-        combat(ev, 4, 55);
-    }
-    void state(uint64_t t, uint64_t src, uint8_t sc, uint8_t result = 0, int32_t value = 0, uint64_t dst = 0)
-    {
-        ArcCombatEvent ev{};
-        ev.time = t;
-        ev.src_agent = src;
-        ev.dst_agent = dst;
-        ev.is_statechange = sc;
-        ev.result = result;
-        ev.value = value;
-        combat(ev, uint32_t(dst ? 16000 : 0), dst ? k_arc_non_player : 0);
-    }
-    void npc_name(uint64_t npc, uint32_t species, const std::string& name)
-    {
-        send(build_npc_name_record(buf, npc, species, name.c_str()));
-    }
-
-    // One second of a fight: every player hits the target four times and ticks a condition, some
-    // hit an add, the boss hits back, now and then a breakbar hit and a dodge.
-    void second(uint64_t t, int players, uint64_t boss, uint32_t species, int s)
-    {
-        for (int i = 0; i < players; ++i) {
-            const uint64_t p = k_first_player + uint64_t(i);
-            for (int j = 0; j < 4; ++j)
-                strike(t + uint64_t(i * 4 + j), p, boss, species, int32_t(600 + random(1800)),
-                       uint32_t(10000 + (i % 9) * 40 + random(12)), false);
-            strike(t + 500 + uint64_t(i), p, boss, species, int32_t(150 + random(400)), 736 + uint32_t(random(2)), true);
-            if ((s + i) % 3 == 0)
-                strike(t + 700 + uint64_t(i), p, boss + 1, species + 1, int32_t(300 + random(900)), 10001, false);
-            if ((s + i) % 10 == 0) {
-                ArcCombatEvent ev{};
-                ev.time = t + 800;
-                ev.src_agent = p;
-                ev.dst_agent = boss;
-                ev.result = 10;
-                ev.value = int32_t(50 + random(300));
-                combat(ev, species, k_arc_non_player);
-            }
-            if ((s + i) % 7 == 0) {
-                ArcCombatEvent ev{};
-                ev.time = t + 900;
-                ev.src_agent = p;
-                ev.is_activation = 1;
-                ev.skillid = 65001;
-                combat(ev, 0, 0);
-            }
-        }
-        for (int k = 0; k < 6; ++k)
-            taken(t + 100 + uint64_t(k), boss, k_first_player + random(uint32_t(players)), int32_t(500 + random(4000)),
-                  uint32_t(50000 + random(16)));
-    }
-
-    // A fight of `seconds` at event time t0; boss fights run inside a log, others end on the idle time.
-    void fight(uint64_t& t, int players, int seconds, bool boss, uint64_t npc, uint32_t species, bool close = true)
-    {
-        npc_name(npc, species, boss ? "Boss " + std::to_string(species) : "Trash " + std::to_string(species));
-        npc_name(npc + 1, species + 1, "Add");
-        if (boss)
-            state(t - 500, species, 9);
-        for (int s = 0; s < seconds; ++s) {
-            second(t, players, npc, species, s);
-            t += 1000;
-            tick += 1000;
-        }
-        if (!close)
-            return;
-        if (boss) {
-            state(t, 0, 10);
-        } else {
-            tick += 9000;
-            t += 9000;
-            state(t, 0, 0); // a record after the idle time closes the fight
-        }
-    }
-};
+#include "tests/support/squad_session.h"
 
 // [SECTION] Scenarios -------------------------------------------------------------------------------
 
-struct Scenario {
-    LiveEngine* engine = nullptr;
-    uint64_t now = 0;     // tick of the last record
-    std::string player;   // a squad member's id
-};
+namespace {
 
-Scenario take_engine(Feeder& f)
-{
-    Scenario s;
-    s.engine = g_live_engine;
-    g_live_engine = nullptr;
-    s.now = f.tick;
-    s.player = std::to_string(k_first_player + 3);
-    return s;
-}
+using namespace squad_session;
+using Scenario = Session;
 
-// A 5-player one-minute fight, still running.
 Scenario& small_fight()
 {
-    static Scenario s = [] {
-        create_live_engine();
-        Feeder f;
-        f.squad(5);
-        uint64_t t = 5000000;
-        f.fight(t, 5, 60, false, k_first_npc, 16000, false);
-        return take_engine(f);
-    }();
+    static Scenario s = make_small_fight();
     return s;
 }
 
-// A 50-player ten-minute boss fight, still running.
 Scenario& raid_fight()
 {
-    static Scenario s = [] {
-        create_live_engine();
-        Feeder f;
-        f.squad(50);
-        uint64_t t = 5000000;
-        f.fight(t, 50, 600, true, k_first_npc, 16000, false);
-        return take_engine(f);
-    }();
+    static Scenario s = make_raid_fight();
     return s;
 }
 
-// Two hours of 50 players: 50 fights (a boss after every four trash fights, 100 s each with a
-// 44 s pause), the history full at 15 entries, and a running fight at the end.
 Scenario& session()
 {
-    static Scenario s = [] {
-        create_live_engine();
-        g_live_engine->merge_trash = 0;
-        Feeder f;
-        f.squad(50);
-        uint64_t t = 5000000;
-        for (int i = 0; i < 50; ++i) {
-            f.fight(t, 50, 100, i % 5 == 4, k_first_npc + uint64_t(i) * 2, 16000 + uint32_t(i) * 2);
-            t += 35000;
-            f.tick += 35000;
-        }
-        f.fight(t, 50, 60, true, k_first_npc + 500, 17000, false);
-        return take_engine(f);
-    }();
+    static Scenario s = make_two_hour_session();
     return s;
 }
 
@@ -247,7 +64,7 @@ const ViewCase k_views[] = {
     {"raid", "raid", "", "boss", false},  {"cc", "cc", "", "boss", false},
     {"taken", "taken", "", "boss", true}, {"def", "def", "", "boss", false},
     {"dmg_phase", "dmg", "", "phase", false}, {"total_cached", "dmg", "g", "boss", false},
-    {"total_rebuilt", "dmg", "g", "boss", false},
+    {"total_rebuilt", "dmg", "g", "boss", false}, {"total_first", "dmg", "g", "boss", false},
 };
 
 void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
@@ -260,6 +77,7 @@ void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
     if (v.player)
         r.player = sc.player;
     const bool rebuild = std::strcmp(v.name, "total_rebuilt") == 0;
+    const bool first = std::strcmp(v.name, "total_first") == 0;
     std::string text;
     // The same tick throughout: a later one would close the running fight as stale.
     const uint64_t now = sc.now;
@@ -267,6 +85,12 @@ void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)
     for (auto _ : state) {
         if (rebuild)
             sc.engine->total_view_invalid = 1; // as after the cache's second: the build merges it anew
+        if (first) {
+            // No kept view yet: the build makes one (freeing the old one is not part of the build).
+            state.PauseTiming();
+            sc.engine->total_view.reset();
+            state.ResumeTiming();
+        }
         build_live_view_text(text, r, now);
         benchmark::DoNotOptimize(text.data());
     }

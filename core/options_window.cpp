@@ -2,4 +2,3 @@
 
 uint8_t g_options_open = 0;
 
-void draw_deaths_window() {}

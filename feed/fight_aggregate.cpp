@@ -5,7 +5,6 @@
 #include "feed/fight_aggregate.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "feed/death_recap.h"
 #include "feed/fight_lifecycle.h"
@@ -70,17 +69,17 @@ void merge_agent_stats(PlayerDamage& dst, const PlayerDamage& src, const MergeCo
         }
     }
 
-    // The merged seconds follow the aggregate's; past a week of fight time the series stops.
-    // The keys arrive ascending and usually behind the aggregate's last one: insert with a hint.
-    auto hint = dst.per_second.lower_bound(m.second_offset);
-    for (const auto& [second, sums] : src.per_second) {
-        const int64_t k = m.second_offset + std::max<int64_t>(0, second);
-        if (k > k_max_aggregate_second)
-            break;
-        auto it = dst.per_second.try_emplace(hint, k);
-        hint = std::next(it);
-        for (const auto& e : sums.entries)
-            add_to_indexed_sum(it->second, mark_species_key(m, e.key), e.sum);
+    // The merged seconds follow the aggregate's: a segment that points at the fight's runs, never a
+    // copy of them. Past a week of fight time nothing can be read, so nothing is kept.
+    if (m.plain) {
+        if (src.seconds && !src.seconds->empty() && m.second_offset <= k_max_aggregate_second)
+            dst.segments.push_back({m.second_offset, m.boss_target, src.seconds});
+        return;
+    }
+    for (const SeriesSegment& s : src.segments) {
+        const int64_t offset = m.second_offset + s.offset;
+        if (offset <= k_max_aggregate_second)
+            dst.segments.push_back({offset, s.boss_target, s.runs});
     }
 }
 
@@ -228,6 +227,12 @@ void merge_fight_into(const LiveEngine& engine, FightRecord& a, const FightRecor
     trim_deaths(a.deaths);
 
     a.roster.insert(f.roster.begin(), f.roster.end());
+    if (plain) {
+        if (f.series)
+            a.series_kept.push_back(f.series);
+    } else {
+        a.series_kept.insert(a.series_kept.end(), f.series_kept.begin(), f.series_kept.end());
+    }
 
     // Durations are floored at one second, as the writer divides by them.
     const int64_t span = std::max<int64_t>(1000, f.end - f.start);
@@ -246,4 +251,30 @@ void merge_fight_into(const LiveEngine& engine, FightRecord& a, const FightRecor
     a.seconds_sum += plain ? std::min<int64_t>(span / 1000, k_max_fight_second) + 1 : f.seconds_sum;
     a.merged_count += f.merged_count;
     a.end = std::max(a.end, f.end);
+}
+
+void refill_total_view(const LiveEngine& engine, FightRecord& view, const FightRecord* overall,
+                       const FightRecord& running)
+{
+    static const FightRecord k_empty;
+    const FightRecord& o = overall ? *overall : k_empty;
+    view = o;
+    // What create_aggregate_fight and the merge of an aggregate into it make of the header.
+    view.kind = k_fight_total;
+    view.name = "Gesamt";
+    view.closed = 1;
+    view.boss = 0;
+    view.target_species = 0;
+    view.combat_start = 0;
+    view.last_hit_tick = 0;
+    view.series.reset();
+    view.start = view.buff_time = running.start;
+    view.end = running.start;
+    if (overall) {
+        view.end = std::max(running.start, o.end);
+        view.duration_sum = std::max<int64_t>(1000, o.duration_sum);
+        view.combat_duration_sum = std::max<int64_t>(1000, o.combat_duration_sum);
+        view.buff_time_sum = std::max<int64_t>(1, o.buff_time_sum);
+    }
+    merge_fight_into(engine, view, running);
 }

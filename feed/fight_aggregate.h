@@ -18,6 +18,14 @@ FightPtr create_aggregate_fight(int32_t kind, int64_t time, const std::string& n
 // Adds fight (plain or itself an aggregate) into aggregate; fight is left unchanged.
 void merge_fight_into(const LiveEngine& engine, FightRecord& aggregate, const FightRecord& fight);
 
+// Makes `view` what a new "Gesamt" aggregate started at the running fight's start would be after
+// merging the overall total (when there is one) and then the running fight, but by assigning the
+// overall total's tables over the view's own (their storage is reused, the per-second runs are
+// shared) instead of merging them: the cost follows the players and the running fight, not the
+// session. Every table merge_fight_into adds must be one that plain assignment copies.
+void refill_total_view(const LiveEngine& engine, FightRecord& view, const FightRecord* overall,
+                       const FightRecord& running);
+
 // What one merge needs to know about the merged fight.
 struct MergeContext {
     bool plain = false;       // the merged fight is a plain fight

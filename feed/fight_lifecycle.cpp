@@ -13,11 +13,9 @@
 
 // [SECTION] Fight start and end ---------------------------------------------------------------------
 
-void invalidate_total_view(LiveEngine& engine)
-{
-    destroy_fight(engine.total_view);
-    engine.total_view_invalid = 1;
-}
+// The view stays allocated: the next build refills it in place rather than freeing it here, on an
+// event thread, under the lock.
+void invalidate_total_view(LiveEngine& engine) { engine.total_view_invalid = 1; }
 
 uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint64_t owner)
 {

@@ -20,7 +20,7 @@ struct LiveEngine;
 // and returns the owner's position in both damage sets of the running fight.
 uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint64_t owner);
 
-// Ends the running fight (also frees the cached total view when none runs).
+// Ends the running fight; the cached total view is marked for a rebuild.
 void close_current_fight(LiveEngine& engine);
 void invalidate_total_view(LiveEngine& engine);
 

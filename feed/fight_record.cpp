@@ -76,7 +76,14 @@ uint32_t get_player_position(FightRecord& fight, uint64_t agent)
         return it->second;
     const uint32_t p = static_cast<uint32_t>(fight.players.size());
     fight.player_index.emplace(agent, p);
-    fight.players.emplace_back().agent = agent;
-    fight.players_no_barrier.emplace_back().agent = agent;
+    PlayerDamage& a = fight.players.emplace_back();
+    PlayerDamage& b = fight.players_no_barrier.emplace_back();
+    a.agent = b.agent = agent;
+    if (fight.kind == k_fight_plain) {
+        if (!fight.series)
+            fight.series = std::make_shared<SeriesStore>();
+        a.seconds = &fight.series->rows.emplace_back();
+        b.seconds = &fight.series->rows.emplace_back();
+    }
     return p;
 }

@@ -1,5 +1,6 @@
 // [SECTION] Limits
 // [SECTION] Indexed sums and agent tables
+// [SECTION] Per-second series
 // [SECTION] Damage tables
 // [SECTION] Downs and deaths
 // [SECTION] Buff and cleanse tables
@@ -9,6 +10,7 @@
 // live view text writer reads them alike. Everything here is guarded by the engine lock.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,12 +54,18 @@ struct IndexedSum {
         if (o.index)
             index = std::make_unique<std::unordered_map<Key, uint32_t>>(*o.index);
     }
+    // Reuses this sum's storage: the total view is assigned from the overall total at every rebuild.
     IndexedSum& operator=(const IndexedSum& o)
     {
-        if (this != &o) {
-            IndexedSum copy(o);
-            *this = std::move(copy);
-        }
+        if (this == &o)
+            return *this;
+        entries = o.entries;
+        if (!o.index)
+            index.reset();
+        else if (index)
+            *index = *o.index;
+        else
+            index = std::make_unique<std::unordered_map<Key, uint32_t>>(*o.index);
         return *this;
     }
 };
@@ -97,6 +105,31 @@ const Row* find_agent_row(const AgentTable<Row>& table, uint64_t agent)
     return it == table.index.end() ? nullptr : &table.rows[it->second];
 }
 
+// [SECTION] Per-second series ----------------------------------------------------------------------
+
+// One target species' damage by fight second, dense from `first` (the run grows at either end).
+struct SecondRun {
+    uint32_t species = 0;
+    int64_t first = 0;
+    std::vector<int64_t> values;
+};
+using SecondRuns = std::vector<SecondRun>; // one player in one damage set, first-hit order
+
+// The runs of a plain fight's rows (two per player, one per damage set). Shared by every aggregate
+// the fight is merged into, so the runs outlive the fight and are never copied; a deque keeps each
+// row's address while rows are added.
+struct SeriesStore {
+    std::deque<SecondRuns> rows;
+};
+
+// One merged fight's seconds in an aggregate: its runs, read at `offset` onwards, with the merged
+// boss fight's target species, whose key gains bit 31 when read (0: none).
+struct SeriesSegment {
+    int64_t offset = 0;
+    uint32_t boss_target = 0;
+    const SecondRuns* runs = nullptr;
+};
+
 // [SECTION] Damage tables ---------------------------------------------------------------------------
 
 struct SkillStats {
@@ -133,7 +166,9 @@ struct PlayerDamage {
     IndexedSum32 species_damage;
     std::vector<SkillGroup> skill_groups;
     std::unordered_map<uint64_t, uint32_t> skill_group_index;
-    std::map<int64_t, IndexedSum32> per_second; // fight second -> damage by target species
+    // Damage by second and target species; read through feed/player_series.h.
+    SecondRuns* seconds = nullptr;       // plain fights: this row's runs in the fight's SeriesStore
+    std::vector<SeriesSegment> segments; // aggregates: one per merged fight
 };
 
 struct DamageTakenRow {
@@ -273,6 +308,8 @@ struct FightRecord {
     int64_t boss_combat_duration_sum = 0;
     BuffUptimeTable boon_uptime;
     BuffBySourceTable boon_by_source;
+    std::shared_ptr<SeriesStore> series;                       // plain fights
+    std::vector<std::shared_ptr<const SeriesStore>> series_kept; // aggregates: what their segments read
 };
 
 using FightPtr = std::unique_ptr<FightRecord>;
@@ -280,7 +317,8 @@ using FightPtr = std::unique_ptr<FightRecord>;
 // Frees the fight and all its tables; the pointer is null afterwards.
 void destroy_fight(FightPtr& fight);
 
-// The player's position in both damage sets, appending a row to each when the player has none.
+// The player's position in both damage sets, appending a row to each when the player has none (in a
+// plain fight with its runs in the fight's SeriesStore).
 uint32_t get_player_position(FightRecord& fight, uint64_t agent);
 
 inline TakenSkillEntry& get_taken_skill_entry(DamageTakenBySkill& row, uint64_t key)

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "feed/player_series.h"
+
 // [SECTION] Hit context -----------------------------------------------------------------------------
 
 int64_t fight_second_of(const FightRecord& fight, int64_t event_time)
@@ -65,8 +67,32 @@ void add_hit_to_player(const HitContext& hit, PlayerDamage& pd, IndexedSum32& sp
             stats->moving += 1;
         stats->max_hit = std::max(stats->max_hit, amount);
     }
-    if (hit.second >= 0)
-        add_to_indexed_sum(pd.per_second[hit.second], hit.target_species, amount);
+    if (hit.second >= 0 && pd.seconds)
+        add_to_second_runs(*pd.seconds, hit.target_species, hit.second, amount);
+}
+
+void add_to_second_runs(SecondRuns& runs, uint32_t species, int64_t second, int64_t amount)
+{
+    SecondRun* run = nullptr;
+    for (SecondRun& r : runs)
+        if (r.species == species) {
+            run = &r;
+            break;
+        }
+    if (!run) {
+        run = &runs.emplace_back();
+        run->species = species;
+        run->first = second;
+    }
+    if (second < run->first) {
+        // An event older than the run's first: rare (events arrive nearly in order), so a shift.
+        run->values.insert(run->values.begin(), size_t(run->first - second), 0);
+        run->first = second;
+    }
+    const size_t i = size_t(second - run->first);
+    if (i >= run->values.size())
+        run->values.resize(i + 1, 0);
+    run->values[i] += amount;
 }
 
 void register_player_hit(FightRecord& fight, uint32_t position, const HitContext& hit, int64_t amount,
@@ -82,10 +108,16 @@ int64_t sum_target_damage_in_seconds(const PlayerDamage& pd, uint32_t species, i
 {
     if (last < first)
         return 0;
-    // Walks only the seconds that hold damage, however wide the range.
+    // Walks only the runs of that key, clipped to the range, however wide the range.
     int64_t sum = 0;
-    for (auto it = pd.per_second.lower_bound(first); it != pd.per_second.end() && it->first <= last; ++it)
-        sum += indexed_sum_of(it->second, species);
+    for_each_series_run(pd, [&](uint32_t key, int64_t run_first, const int64_t* values, size_t count) {
+        if (key != species)
+            return;
+        const int64_t lo = std::max(first, run_first);
+        const int64_t hi = std::min(last, run_first + int64_t(count) - 1);
+        for (int64_t s = lo; s <= hi; ++s)
+            sum += values[s - run_first];
+    });
     return sum;
 }
 

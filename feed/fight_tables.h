@@ -33,12 +33,16 @@ int64_t fight_second_of(const FightRecord& fight, int64_t event_time);
 void add_hit_to_player(const HitContext& hit, PlayerDamage& pd, IndexedSum32& species_table,
                        IndexedSum64& agent_table, int64_t amount);
 
+// Adds the amount at the second (0 to k_max_fight_second) to the species' run, made or widened.
+void add_to_second_runs(SecondRuns& runs, uint32_t species, int64_t second, int64_t amount);
+
 // Both sets: the whole amount into the set counting damage to barrier, the amount less what went to
 // barrier (never below 0, but still a hit) into the other.
 void register_player_hit(FightRecord& fight, uint32_t position, const HitContext& hit, int64_t amount,
                          uint32_t to_barrier);
 
-// Damage on one target species over the fight seconds first..last (inclusive); 0 when last < first.
+// Damage on one species key over the fight seconds first..last (inclusive); 0 when last < first. In an
+// aggregate the key of a merged boss fight's target carries bit 31.
 int64_t sum_target_damage_in_seconds(const PlayerDamage& pd, uint32_t species, int64_t first, int64_t last);
 
 // [SECTION] Damage taken, breakbar and defence --------------------------------------------------------

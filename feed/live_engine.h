@@ -66,7 +66,9 @@ struct LiveEngine {
     FightPtr current_fight;
     std::vector<FightPtr> fight_history; // newest first, at most 15
     FightPtr overall_total;
-    FightPtr total_view; // built by the live view text writer
+    FightPtr total_view; // built by the live view text writer, kept and refilled
+    // Fights dropped under the lock by the writer, freed by it after the lock is released.
+    std::vector<FightPtr> released_fights;
     int64_t total_view_tick = 0;
     uint8_t total_view_invalid = 1;
     // View settings that the writer sets.

@@ -381,7 +381,7 @@ void add_dk(const Record& r, LiveViewModel& m)
 
 void add_skill_row(const Record& r, std::vector<PlayerSkillRow>& list)
 {
-    PlayerSkillRow* row = add_row(list);
+    PlayerSkillRow* row = add_row(list, k_live_view_max_skill_rows);
     if (!row)
         return;
     row->is_minion = r.flag(1);
@@ -398,7 +398,7 @@ void add_skill_row(const Record& r, std::vector<PlayerSkillRow>& list)
 
 void add_dt(const Record& r, LiveViewModel& m)
 {
-    TargetDamageRow* row = add_row(m.detail_targets);
+    TargetDamageRow* row = add_row(m.detail_targets, k_live_view_max_targets);
     if (!row)
         return;
     row->name = r.text(1);
@@ -421,7 +421,7 @@ void add_dp(const Record& r, LiveViewModel& m)
 
 void add_ts(const Record& r, LiveViewModel& m)
 {
-    PlayerTakenSkillRow* row = add_row(m.taken_skills);
+    PlayerTakenSkillRow* row = add_row(m.taken_skills, k_live_view_max_skill_rows);
     if (!row)
         return;
     row->is_condition = r.flag(1);
@@ -435,7 +435,7 @@ void add_ts(const Record& r, LiveViewModel& m)
 
 void add_xl(const Record& r, LiveViewModel& m)
 {
-    DeathEvent* row = add_row(m.death_list);
+    DeathEvent* row = add_row(m.death_list, k_live_view_max_events);
     if (!row)
         return;
     row->index = r.int32(1);
@@ -455,7 +455,7 @@ void add_xl(const Record& r, LiveViewModel& m)
 
 void add_xh(const Record& r, LiveViewModel& m)
 {
-    RecapHit* row = add_row(m.recap_hits);
+    RecapHit* row = add_row(m.recap_hits, k_live_view_max_recap_hits);
     if (!row)
         return;
     row->ms_before = r.real(1);
@@ -476,7 +476,7 @@ void add_xp(const Record& r, LiveViewModel& m)
 
 void add_ks(const Record& r, LiveViewModel& m)
 {
-    TakenBySkillRow* row = add_row(m.taken_by_skill);
+    TakenBySkillRow* row = add_row(m.taken_by_skill, k_live_view_max_enemy_skills);
     if (!row)
         return;
     row->skill_id = r.int64(1);
@@ -531,7 +531,7 @@ void add_cl(const Record& r, LiveViewModel& m)
 
 void add_cb(const Record& r, LiveViewModel& m)
 {
-    CleanseBuffRow* row = add_row(m.cleanse_buffs);
+    CleanseBuffRow* row = add_row(m.cleanse_buffs, k_live_view_max_skill_rows);
     if (!row)
         return;
     row->buff_id = r.int32(1);

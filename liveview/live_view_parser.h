@@ -23,6 +23,13 @@ constexpr size_t k_live_view_max_rows = 4096;       // rows per list
 constexpr size_t k_live_view_max_columns = 256;     // "BL" and "DB" columns; values per "BG" and "BR" row
 constexpr size_t k_live_view_max_series = 1u << 18; // "DC" values: 72 hours of seconds
 constexpr size_t k_live_view_max_labels = 4096;     // distinct "L" keys
+// Lists that the add-on's own writer bounds are read no longer than it writes them, whoever sent
+// the text: the first rows are kept. A view laid out for 300 events must not draw 10,000.
+constexpr size_t k_live_view_max_skill_rows = 40;  // "DS", "CS", "TS", "CB"
+constexpr size_t k_live_view_max_enemy_skills = 60; // "KS"
+constexpr size_t k_live_view_max_targets = 20;      // "DT"
+constexpr size_t k_live_view_max_events = 300;      // "XL"
+constexpr size_t k_live_view_max_recap_hits = 30;   // "XH"
 // Fields kept per line: enough for a "DU" with every column and its account.
 constexpr size_t k_live_view_max_fields = k_live_view_max_columns + 16;
 

@@ -30,6 +30,7 @@ LiveViewBuildScope::LiveViewBuildScope(LiveEngine& e, const ViewRequest& request
 
 LiveViewBuildScope::~LiveViewBuildScope()
 {
+    released.swap(engine.released_fights);
     if (swapped) {
         swap_damage_sets(engine);
         engine.damage_sets_swapped = 0;
@@ -61,8 +62,8 @@ void apply_map(LiveEngine& engine, const ViewRequest& request)
     if (!request.mapnew || before == 0 || before == now)
         return;
     close_current_fight(engine);
-    destroy_fight(engine.overall_total);
-    destroy_fight(engine.total_view);
+    engine.released_fights.push_back(std::move(engine.overall_total));
+    engine.released_fights.push_back(std::move(engine.total_view));
     engine.total_view_invalid = 1;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "feed/live_engine.h"
 #include "liveview/view_request.h"
@@ -19,7 +20,8 @@
 // build leaves (an early end, an exception), the destructor swaps the sets back, clears the flag and
 // then releases the lock, so no other reader ever sees the build's arrangement.
 struct LiveViewBuildScope {
-    std::unique_lock<std::mutex> lock; // declared first: released last
+    std::vector<FightPtr> released;    // the fights the build dropped: freed after the lock
+    std::unique_lock<std::mutex> lock; // released before `released` is freed
     LiveEngine& engine;
     bool swapped = false;
 

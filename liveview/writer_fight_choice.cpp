@@ -9,6 +9,7 @@
 #include "feed/fight_aggregate.h"
 #include "feed/fight_lifecycle.h"
 #include "feed/fight_tables.h"
+#include "feed/player_series.h"
 #include "liveview/writer_values.h"
 
 // [SECTION] Fight list and durations ----------------------------------------------------------------
@@ -42,20 +43,18 @@ int32_t fight_kind_code(const FightRecord& fight) { return fight.kind == k_fight
 
 namespace {
 
-// The overall total with the running fight merged in, rebuilt at most once a second.
+// The overall total with the running fight merged in, rebuilt at most once a second. The view is
+// kept and refilled in place, so a rebuild neither merges the whole session nor frees the old view.
 const FightRecord* total_view(LiveEngine& engine, uint64_t now_ms)
 {
     const int64_t now = int64_t(now_ms);
     if (engine.total_view && !engine.total_view_invalid && now >= engine.total_view_tick &&
         now - engine.total_view_tick < 1000)
         return engine.total_view.get();
-    destroy_fight(engine.total_view);
     const FightRecord& running = *engine.current_fight;
-    FightPtr view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
-    if (engine.overall_total)
-        merge_fight_into(engine, *view, *engine.overall_total);
-    merge_fight_into(engine, *view, running);
-    engine.total_view = std::move(view);
+    if (!engine.total_view)
+        engine.total_view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
+    refill_total_view(engine, *engine.total_view, engine.overall_total.get(), running);
     engine.total_view_tick = now;
     engine.total_view_invalid = 0;
     return engine.total_view.get();
@@ -83,8 +82,13 @@ std::vector<PhaseSpan> find_phases(const LiveEngine& engine, const FightRecord& 
     const std::vector<PlayerDamage>& with_barrier =
         engine.damage_sets_swapped ? fight.players_no_barrier : fight.players;
     for (const PlayerDamage& p : with_barrier) {
-        for (auto it = p.per_second.lower_bound(0); it != p.per_second.end() && it->first <= n; ++it)
-            a[size_t(it->first)] += indexed_sum_of(it->second, target);
+        for_each_series_run(p, [&](uint32_t key, int64_t first, const int64_t* values, size_t count) {
+            if (key != target || first < 0 || first > n)
+                return;
+            const size_t end = std::min(size_t(n) + 1, size_t(first) + count);
+            for (size_t s = size_t(first); s < end; ++s)
+                a[s] += values[s - size_t(first)];
+        });
     }
 
     std::vector<PhaseSpan> phases;

@@ -3,11 +3,12 @@
 // [SECTION] Food and utility check
 #include "liveview/writer_side_records.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "feed/consumable_slots.h"
 #include "feed/fight_lifecycle.h"
-#include "feed/fight_tables.h"
+#include "feed/player_series.h"
 #include "liveview/row_orders.h"
 #include "liveview/writer_fight_choice.h"
 
@@ -15,13 +16,16 @@
 
 namespace {
 
-// All target species over the fight seconds first..last (inclusive). Every species with damage in
-// a second also has a whole-fight sum, so the species table names every series there is.
+// All target species over the fight seconds first..last (inclusive).
 int64_t damage_in_seconds(const PlayerDamage& pd, int64_t first, int64_t last)
 {
     int64_t sum = 0;
-    for (const auto& e : pd.species_damage.entries)
-        sum += sum_target_damage_in_seconds(pd, e.key, first, last);
+    for_each_series_run(pd, [&](uint32_t, int64_t run_first, const int64_t* values, size_t count) {
+        const int64_t lo = std::max(first, run_first);
+        const int64_t hi = std::min(last, run_first + int64_t(count) - 1);
+        for (int64_t s = lo; s <= hi; ++s)
+            sum += values[s - run_first];
+    });
     return sum;
 }
 

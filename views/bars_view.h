@@ -1,13 +1,12 @@
 // The value view of "dmg", "taken", "cc" and "heal": upright columns side by side (the column chart,
 // `orient` 1) or one of the two row lists; the helpers that the value views share; the text turned a
-// quarter turn; and the polyline of long value series.
+// quarter turn. The polyline of long value series is in views/value_series.h.
 //
 // [SECTION] Shared by the value views
 // [SECTION] Design art hooks
 // [SECTION] Value view
 // [SECTION] Column chart
 // [SECTION] Rotated text
-// [SECTION] Value series
 //
 // Render thread only, inside the current window's frame. What is kept between frames: the bar
 // animation of the window (g_bar_anim) and, per window, the column texts with their drawn vertices
@@ -23,6 +22,7 @@
 
 #include "meter/palette.h"
 #include "views/row_order.h"
+#include "views/value_series.h"
 
 struct GlyphGuard;
 struct LiveViewModel;
@@ -142,20 +142,3 @@ void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 p
 // The same through a kept text (meter/drawing_kit.h), which holds the turned vertices.
 void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
                        std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
-
-// [SECTION] Value series
-// A long fight's per-second series has a point per second: a 4-hour fight has 14,400. ImGui's 16-bit
-// indices cannot address one polyline of more than 65,536 vertices (an anti-aliased thick line costs
-// 4 per point), and drawing far more points than pixels costs time for nothing. So a series is thinned
-// to the lowest and highest point of every pixel column (its outline stays) and drawn in pieces of
-// at most k_series_points_per_call points that share their end points.
-
-inline constexpr int k_series_points_per_call = 8192; // 32,768 vertices at 4 per point
-inline constexpr int k_series_max_vertices_per_point = 4;
-
-// Keeps, for every run of points within the same whole pixel column, its first, lowest, highest and
-// last point (in their order); series with no more points than 2 per pixel of their width stay whole.
-// `out` is cleared first.
-void thin_series_points(const ImVec2* points, int count, std::vector<ImVec2>& out);
-// An open polyline through the points, thinned and split as above.
-void draw_series_polyline(ImDrawList* draw_list, const ImVec2* points, int count, ImU32 colour, float thickness);

@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
+#include "views/view_common.h"
 #include "views/view_dispatch.h"
 #include "views/view_services.h"
 
@@ -556,11 +557,11 @@ void draw_table_rows(const MeterPalette& palette)
         const float x0 = p.x, y0 = p.y;
         const float W = ImGui::GetContentRegionAvail().x;
         const bool clicked = ImGui::InvisibleButton("row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
-        const bool hovered = ImGui::IsItemHovered();
+        const bool hovered = item_hovered_for_tooltip(); // also in a locked click-through window
         const bool has_value = row.sort_value > 0 || row.total > 0;
         if (clicked && !g_test_mode && !locked_through && ((tab == "dmg" && has_value) || tab == "taken"))
             open_player_from_row(row.id);
-        if (hovered && !g_test_mode && !locked_through) {
+        if (hovered && !g_test_mode) {
             if (g_settings.tip_sk && tab == "dmg" && has_value)
                 draw_top_skills_tooltip(palette, row);
             else

@@ -1,17 +1,2 @@
-// Views that are not built yet: each draws nothing, so the content area can hand them their region.
-//
-// [SECTION] Empty views
+// Every view of the dispatch lives with its own code; this file keeps the header's home.
 #include "views/view_dispatch.h"
-
-// [SECTION] Empty views
-
-void draw_boon_table(const MeterPalette&) {}
-void draw_raid_check_view(const MeterPalette&) {}
-void draw_defence_view(const MeterPalette&) {}
-void draw_taken_drilldown(const MeterPalette&) {}
-void draw_skill_drilldown(const MeterPalette&) {}
-void draw_deaths_view(const MeterPalette&) {}
-void draw_enemy_skills_view(const MeterPalette&) {}
-void draw_cleanses_view(const MeterPalette&) {}
-void draw_boss_conditions_view(const MeterPalette&) {}
-void draw_classic_rows(const MeterPalette&) {}

@@ -4,9 +4,8 @@
 // [SECTION] Row lists of the value view
 //
 // Every view draws into the child region "content" that draw_meter_content has open, reads only the
-// model of the window swapped in and the settings, and never draws outside that region. Views not
-// built yet are empty functions in view_dispatch.cpp; the value view and the table-design row list
-// live with their own code.
+// model of the window swapped in and the settings, and never draws outside that region. Each view
+// lives with its own code.
 #pragma once
 #include <imgui.h>
 

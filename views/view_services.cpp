@@ -9,8 +9,6 @@ uint8_t g_detail_window_raise = 0;
 uint8_t g_tooltip_shown = 0;
 std::string g_tooltip_player;
 
-void draw_player_window() {}
-
 void reset_view_services()
 {
     g_player_window_owner = -1;

@@ -3,6 +3,7 @@
 #include "feed/fight_aggregate.h"
 #include "feed/fight_lifecycle.h"
 #include "feed/fight_tables.h"
+#include "feed/player_series.h"
 #include "tests/feed/record_builder.h"
 
 namespace {
@@ -61,10 +62,13 @@ TEST_F(Aggregate, DurationsAndSecondOffsets)
 
     // The first fight's seconds sit at 0, the second's from 2 on (its second 12 at 14).
     const PlayerDamage& pd = a->players.at(0);
-    std::vector<int64_t> seconds;
-    for (const auto& [s, sums] : pd.per_second)
-        seconds.push_back(s);
-    EXPECT_EQ(seconds, (std::vector<int64_t>{0, 2, 14}));
+    std::vector<int64_t> series;
+    collect_player_second_series(pd, size_t(a->seconds_sum), [](uint32_t) { return true; }, series);
+    std::vector<int64_t> want(15, 0);
+    want[0] = 110; // the 400 ms fight's first and last hit share its second 0
+    want[2] = 100;
+    want[14] = 10;
+    EXPECT_EQ(series, want);
     EXPECT_EQ(sum_target_damage_in_seconds(pd, k_add_species, 0, 0), 110);
     EXPECT_EQ(pd.total, 220);
 
@@ -76,7 +80,8 @@ TEST_F(Aggregate, DurationsAndSecondOffsets)
     EXPECT_EQ(total->seconds_sum, 30);
     EXPECT_EQ(total->merged_count, 4);
     EXPECT_EQ(total->players.at(0).total, 440);
-    EXPECT_EQ(total->players.at(0).per_second.rbegin()->first, 15 + 14);
+    EXPECT_EQ(sum_target_damage_in_seconds(total->players.at(0), k_add_species, 15 + 14, 15 + 14), 10);
+    EXPECT_EQ(sum_target_damage_in_seconds(total->players.at(0), k_add_species, 0, 1000), 440);
     EXPECT_EQ(total->start, 0);
     // The merged aggregate is left as it was.
     EXPECT_EQ(a->players.at(0).total, 220);
@@ -224,7 +229,10 @@ TEST_F(Aggregate, AggregateSeriesAreBounded)
     a->seconds_sum = k_max_aggregate_second - 1;
     FightPtr next = plain_fight(0, 5000);
     merge_fight_into(engine(), *a, *next);
-    EXPECT_EQ(a->players.at(0).per_second.rbegin()->first, k_max_aggregate_second - 1);
+    // The next fight's second 0 is the last second kept; its last hit (second 5) is cut.
+    EXPECT_EQ(sum_target_damage_in_seconds(a->players.at(0), k_add_species, k_max_aggregate_second - 1,
+                                           k_max_aggregate_second + 10),
+              100);
     EXPECT_EQ(a->players.at(0).total, 220);
 }
 

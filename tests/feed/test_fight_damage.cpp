@@ -130,7 +130,10 @@ TEST_F(Damage, SecondsOfTheSeries)
     strike(99000, k_p1, 5); // older than the start: counts, in second 0
     const PlayerDamage& pd = with_barrier();
     EXPECT_EQ(pd.total, 35);
-    EXPECT_EQ(pd.per_second.begin()->first, 0);
+    ASSERT_TRUE(pd.seconds);
+    ASSERT_EQ(pd.seconds->size(), 1u);
+    EXPECT_EQ(pd.seconds->at(0).first, 0);
+    EXPECT_EQ(pd.seconds->at(0).values, (std::vector<int64_t>{15, 20}));
     EXPECT_EQ(sum_target_damage_in_seconds(pd, k_boss_species, 0, 0), 15);
     EXPECT_EQ(sum_target_damage_in_seconds(pd, k_boss_species, 1, 1), 20);
     EXPECT_EQ(sum_target_damage_in_seconds(pd, k_boss_species, 2, 1), 0);
@@ -153,8 +156,9 @@ TEST_F(Damage, ASeriesStopsADayAfterTheStart)
     EXPECT_EQ(running()->start, int64_t(start));
     const PlayerDamage& pd = with_barrier();
     EXPECT_EQ(pd.total, 10 + 1080 + 20 + 30 + 40);
-    EXPECT_EQ(pd.per_second.size(), 1081u);
-    EXPECT_EQ(pd.per_second.rbegin()->first, k_max_fight_second);
+    ASSERT_EQ(pd.seconds->size(), 1u);
+    EXPECT_EQ(pd.seconds->at(0).first, 0);
+    EXPECT_EQ(pd.seconds->at(0).values.size(), size_t(k_max_fight_second) + 1);
     EXPECT_EQ(sum_target_damage_in_seconds(pd, k_boss_species, k_max_fight_second, k_max_fight_second), 21);
 }
 

@@ -354,17 +354,20 @@ TEST_F(Lifecycle, NonSquadEventsNeverStartAFight)
     EXPECT_FALSE(running());
 }
 
-TEST_F(Lifecycle, ClosingFreesTheCachedTotalView)
+TEST_F(Lifecycle, ClosingMarksTheCachedTotalViewForARebuild)
 {
+    // The view is kept (the next build refills it in place), never freed here under the lock.
     fight(100000, 104000);
     engine().total_view = std::make_unique<FightRecord>();
+    const FightRecord* kept = engine().total_view.get();
     engine().total_view_invalid = 0;
     close_current_fight(engine());
-    EXPECT_FALSE(engine().total_view);
+    EXPECT_EQ(engine().total_view.get(), kept);
     EXPECT_EQ(engine().total_view_invalid, 1);
-    engine().total_view = std::make_unique<FightRecord>();
-    close_current_fight(engine()); // no fight: the view goes all the same
-    EXPECT_FALSE(engine().total_view);
+    engine().total_view_invalid = 0;
+    close_current_fight(engine()); // no fight: marked all the same
+    EXPECT_EQ(engine().total_view.get(), kept);
+    EXPECT_EQ(engine().total_view_invalid, 1);
 }
 
 } // namespace

@@ -301,7 +301,7 @@ TEST_F(Intake, BogusEventTimesStayArithmeticallySound)
     feed(Combat().at(0).from(k_p1).state(5));
     feed(Combat().at(UINT64_MAX).from(k_p1).state(9));
     EXPECT_EQ(running()->players.at(0).total, 150);
-    EXPECT_EQ(running()->players.at(0).per_second.begin()->first, 0);
+    EXPECT_EQ(running()->players.at(0).seconds->at(0).first, 0);
     EXPECT_EQ(running()->deaths.size(), 2u);
     EXPECT_EQ(running()->deaths[1].time_from_start, 0);
     EXPECT_EQ(find_combat_start(engine(), 0), 0);

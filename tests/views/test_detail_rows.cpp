@@ -296,7 +296,8 @@ TEST_F(DetailRowsTest, ClickOpensThePlayerAndLockedClickThroughIgnoresIt)
     g_settings.clickthru = 1;
     click_at(row_centre(1));
     EXPECT_EQ(g_player_window_owner, -1);
-    EXPECT_EQ(g_tooltip_shown, 0);
+    EXPECT_EQ(g_tooltip_shown, 1) << "the click is ignored, the tooltip still shows";
+    g_tooltip_shown = 0;
 
     g_settings.locked = 0;
     SET(tab, "taken");

@@ -1,0 +1,343 @@
+// The event views from fixture texts: death labels, the deaths table by width and group, the recap
+// page, enemy skills and their victims, the cleanse ranking, the chosen condition on the boss, the
+// detail window opened and closed by a user's clicks, and lists capped at the writer's limits.
+#include "tests/views/view_frame.h"
+
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "core/options_window.h"
+#include "liveview/live_view_parser.h"
+#include "views/content_area.h"
+#include "views/event_views.h"
+#include "views/view_dispatch.h"
+
+namespace {
+
+std::string xl(int index, int fight, double ms, int dead, const char* id, const char* name, int subgroup, int self,
+               const char* skill = "Slam", const char* source = "Boss", int condition = 0)
+{
+    return "XL\t" + std::to_string(index) + "\t" + std::to_string(fight) + "\t" + std::to_string(ms) + "\t" +
+           std::to_string(dead) + "\t" + id + "\t" + name + "\tDruid\t#ff8040\t" + std::to_string(subgroup) + "\t" +
+           std::to_string(self) + "\t" + skill + "\t" + source + "\t" + std::to_string(condition) + "\n";
+}
+
+// Alice's player row tells the own subgroup (1).
+const std::string k_deaths = "S\t1\t3\nF\tBoss\t1\t90000\t1\t1\t1000\t100\n"
+                             "R\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\t100\t1000\t50\t-1\tali.1\n" + xl(0, 0, 12000, 0, "1", "Alice", 1, 1) +
+                             xl(1, 0, 67000, 0, "2", "Bob", 2, 0) + xl(2, 0, 70000, 1, "2", "Bob", 2, 0, "?", "?");
+
+const std::string k_recap = k_deaths + "XR\t2\t0\t70000\t1\t2\tBob\tDruid\t#ff8040\tSlam\tBoss\t24000\n"
+                                       "XH\t-4300\t0\tSlam\t12000\tBoss\n"
+                                       "XH\t-4100\t1\tBurning\t2000\tBoss\n"
+                                       "XH\t-900\t0\tSlam\t10000\tBoss\n"
+                                       "XP\t-10000\t10000\nXP\t-4300\t3700\nXP\t-900\t0\n";
+
+const std::string k_skills = "S\t1\t3\nF\tBoss\t1\t90000\t1\t1\t1000\t100\n"
+                             "KS\t736\t1\tBurning\t5000\t25\t40\t3\t0\t0\t300\n"
+                             "KS\t736\t0\tFlame Wave\t15000\t75\t5\t3\t1\t2\t6000\n"
+                             "KP\t1\tAlice\tDruid\t#ff0000\t1\t1\t9000\t3\t0\t1\t4000\n"
+                             "KP\t2\tBob\tWarrior\t#00ff00\t2\t0\t6000\t2\t1\t1\t3500\n";
+
+class EventViews : public ViewFrame {
+protected:
+    void SetUp() override
+    {
+        ViewFrame::SetUp();
+        g_settings.lang = 1; // German texts and numbers, whatever the machine's language
+        g_death_selection = -1;
+        g_selected_skill.clear();
+        g_condition_column = 0;
+        g_content_width_em = 99;
+    }
+    void TearDown() override
+    {
+        g_death_selection = -1;
+        g_selected_skill.clear();
+        g_condition_column = 0;
+        g_content_width_em = 99;
+        ViewFrame::TearDown();
+    }
+    // The texts a frame of `view` drew as items, one per line.
+    std::string texts(const std::function<void()>& view, ImVec2 size = ImVec2(400, 300))
+    {
+        begin_frame(size);
+        ImGui::LogToBuffer();
+        view();
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        std::string out = g.LogBuffer.c_str();
+        ImGui::LogFinish();
+        end_frame();
+        return out;
+    }
+    static bool has(const std::string& haystack, const std::string& needle)
+    {
+        return haystack.find(needle) != std::string::npos;
+    }
+    static ImGuiTable* table(const char* id)
+    {
+        ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID(id));
+        return t && t->LastFrameActive == ImGui::GetFrameCount() ? t : nullptr;
+    }
+    static bool window_open(const char* name)
+    {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        return w && w->Active;
+    }
+};
+
+} // namespace
+
+TEST_F(EventViews, TimeLabelsAndSeconds)
+{
+    struct Case {
+        int fight;
+        double ms;
+        bool narrow;
+        const char* label;
+    };
+    for (const Case& c : {Case{3, 67000, false, "Kampf 3 · 1:07"}, Case{3, 67000, true, "3 · 1:07"},
+                          Case{0, 67000, false, "1:07"}})
+        EXPECT_EQ(format_death_time_label(c.fight, c.ms, c.narrow), c.label);
+    EXPECT_EQ(format_recap_seconds(-3200), "-3,2 s");
+    std::vector<RecapPoint> pts = {{-10000, 10000}, {-4300, 3700}, {-900, 0}};
+    EXPECT_EQ(recap_health_at(pts, -4200), 3700);
+    EXPECT_EQ(recap_health_at(pts, -12000), 10000);
+    EXPECT_EQ(recap_health_at({}, -1), -1);
+}
+
+TEST_F(EventViews, DeathsTableByWidthAndGroup)
+{
+    model(k_deaths);
+    struct Case {
+        float em;
+        uint8_t grp;
+        int columns, rows;
+        const char* head;
+    };
+    const Case cases[] = {
+        {30, 0, 5, 1 + 3, "2 Downs"}, {22, 0, 4, 1 + 3, "1 Tod"}, {30, 1, 5, 1 + 1, "1 Down"}, // own subgroup 1: Alice
+    };
+    for (const Case& c : cases) {
+        g_content_width_em = c.em;
+        g_settings.grp = c.grp;
+        begin_frame();
+        ImGui::LogToBuffer();
+        draw_deaths_view(palette);
+        const std::string log = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGuiTable* t = table("dth");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->ColumnsCount, c.columns) << c.em;
+        EXPECT_EQ(t->CurrentRow + 1, c.rows) << c.em;
+        EXPECT_TRUE(has(log, c.head)) << log;
+        end_frame();
+    }
+    g_settings.grp = 1;
+    EXPECT_TRUE(has(texts([&] { draw_deaths_view(palette); }), "0 Tode"));
+}
+
+TEST_F(EventViews, ClickOpensTheDetailWindowAndItsCloseButtonClosesIt)
+{
+    model(k_recap);
+    SET_TEXT(tab, "deaths");
+    g_content_width_em = 30;
+    // Newest first: the header row, then Bob's death (index 2) in the first table row.
+    const ImVec2 first_event(40, 18 + 17 + 17 + 8);
+    click(first_event, [&] { draw_deaths_view(palette); });
+    EXPECT_EQ(g_death_selection, 2);
+    EXPECT_EQ(g_detail_window_owner, 0);
+    EXPECT_EQ(g_detail_window_raise, 1);
+
+    ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
+    begin_frame();
+    end_frame();
+    ImGui::NewFrame();
+    draw_deaths_window();
+    ImGui::Render();
+    EXPECT_TRUE(window_open("##qeldw"));
+    EXPECT_EQ(g_detail_window_raise, 0);
+    ImGuiWindow* w = ImGui::FindWindowByName("##qeldw");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FLOAT_EQ(w->Size.x, 860);
+    // The close button sits at the right end of the title bar.
+    const float hb = 1.9f * 13;
+    mouse = ImVec2(w->Pos.x + w->Size.x - hb / 2, w->Pos.y + hb / 2);
+    for (const bool down : {false, true, false}) {
+        mouse_down = down;
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = down;
+        ImGui::NewFrame();
+        draw_deaths_window();
+        ImGui::Render();
+    }
+    EXPECT_EQ(g_detail_window_owner, -1);
+    EXPECT_EQ(g_death_selection, -1);
+
+    // An owner that names no window, or a view that has no detail window, closes it.
+    for (const int32_t owner : {7, 0}) {
+        g_detail_window_owner = owner;
+        SET_TEXT(tab, owner == 0 ? "dmg" : "deaths");
+        ImGui::NewFrame();
+        draw_deaths_window();
+        ImGui::Render();
+        EXPECT_EQ(g_detail_window_owner, -1) << owner;
+    }
+}
+
+TEST_F(EventViews, LockedClickThroughShowsTheTooltipButIgnoresTheClick)
+{
+    model(k_deaths);
+    SET_TEXT(tab, "deaths");
+    g_settings.locked = 1;
+    g_settings.clickthru = 1;
+    g_settings.sb = 0;
+    const ImVec2 first_event(40, 18 + 17 + 17 + 8);
+    click(first_event, [&] { draw_meter_content(palette, 1); });
+    EXPECT_EQ(g_death_selection, -1);
+    EXPECT_TRUE(window_open("##Tooltip_00"));
+}
+
+TEST_F(EventViews, RecapPage)
+{
+    model(k_recap);
+    g_death_selection = 2;
+    g_settings.dwclick = 1;
+    const std::string page = texts([&] { draw_deaths_view(palette); });
+    EXPECT_TRUE(has(page, "Tod durch Slam · Boss")) << page;
+    EXPECT_TRUE(has(page, "Schaden in den letzten 10 s: 24,0k · 3 Treffer")) << page;
+    EXPECT_TRUE(has(page, "-0,9 s")) << page; // newest hit first in the table
+    g_death_selection = 1;                      // the text still carries event 2
+    EXPECT_TRUE(has(texts([&] { draw_deaths_view(palette); }), "..."));
+}
+
+TEST_F(EventViews, EnemySkillsAndTheirVictims)
+{
+    model(k_skills);
+    EXPECT_EQ(make_skill_key(g_live_view.taken_by_skill[0]), "736:1");
+    EXPECT_EQ(make_skill_key(g_live_view.taken_by_skill[1]), "736:0");
+    SET_TEXT(tab, "tskill");
+    g_settings.dwclick = 1;
+    click(ImVec2(60, 18 + 1.45f * 13 + 8), [&] { draw_enemy_skills_view(palette); });
+    EXPECT_EQ(g_selected_skill, "736:0");
+    EXPECT_EQ(g_detail_window_owner, -1); // inline page
+
+    struct Width {
+        float em;
+        int columns;
+    };
+    for (const Width w : {Width{16, 4}, Width{20, 5}, Width{21, 6}}) {
+        g_content_width_em = w.em;
+        begin_frame();
+        draw_enemy_skills_view(palette);
+        ImGuiTable* t = table("tskw");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->ColumnsCount, w.columns) << w.em;
+        end_frame();
+    }
+    g_selected_skill = "999:0";
+    EXPECT_TRUE(has(texts([&] { draw_enemy_skills_view(palette); }), "Dieser Skill kommt im gewählten Kampf nicht vor."));
+}
+
+TEST_F(EventViews, CleanseRankingOrderAndValues)
+{
+    model("CL\t1\tAlice\tDruid\t#ff0000\t1\t0\t12\t3\t5\t1000\t500\t800\n"
+          "CL\t2\tBob\tWarrior\t#00ff00\t1\t0\t0\t0\t20\t0\t0\t900\n"
+          "CL\t3\tCarl\tMesmer\t#0000ff\t1\t0\t15\t0\t0\t100\t0\t0\n");
+    struct Case {
+        int32_t mode;
+        const char* first;
+        const char* alice;
+    };
+    for (const Case& c : {Case{0, "Alice", "15 / 5"}, Case{1, "Alice", "12 (+3)"}, Case{2, "Bob", "5"}}) {
+        std::vector<const CleanseRow*> rows;
+        for (const CleanseRow& r : g_live_view.cleanse_rows)
+            if (cleanse_mode_value(r, c.mode) > 0)
+                rows.push_back(&r);
+        stable_sort_cleanse_view_rows(rows, c.mode);
+        EXPECT_EQ(rows.front()->name, c.first) << c.mode;
+    }
+    // Equal values keep the text's order: Alice and Carl both have 15 in mode 1.
+    std::vector<const CleanseRow*> rows = {&g_live_view.cleanse_rows[2], &g_live_view.cleanse_rows[0]};
+    stable_sort_cleanse_view_rows(rows, 1);
+    EXPECT_EQ(rows.front()->name, "Carl");
+
+    // The "Strips" chip, clicked as a user does, ranks by strips and is written to `clmode`.
+    const float f = 13;
+    begin_frame();
+    const float w_beides = ImGui::CalcTextSize("Beides").x + 12, w_cleanses = ImGui::CalcTextSize("Cleanses").x + 12;
+    end_frame();
+    click(ImVec2(18 + w_beides + 4 + w_cleanses + 4 + 10, 18 + 0.6f * f), [&] { draw_cleanses_view(palette); });
+    EXPECT_EQ(g_settings.clmode, 2);
+    EXPECT_TRUE(g_settings_dirty);
+    EXPECT_TRUE(has(texts([&] { draw_cleanses_view(palette); }), "Strips 25"));
+}
+
+TEST_F(EventViews, ChosenConditionOnTheBoss)
+{
+    const std::string head = "DH\tBoss\t0\t90000\n";
+    const std::string bleed_burn_poison = "DB\t736\tBlu\tBleeding\t1\t3.26\nDB\t737\tBrn\tBurning\t1\t2\n"
+                                          "DB\t723\tPsn\tPoison\t0\t47.5\n"
+                                          "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t2\t1\t0\n";
+    const std::string poison_burn = "DB\t723\tPsn\tPoison\t0\t47.5\nDB\t737\tBrn\tBurning\t1\t2\n"
+                                    "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t10\t1\n";
+    const std::string poison_only = "DB\t723\tPsn\tPoison\t0\t47.5\nDB\t724\tX\tX\t0\t1\n"
+                                    "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t10\t1\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t dbid;
+        int32_t column;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"first column before any choice", head + bleed_burn_poison, 0, 0, "3,3  (61,3 %)"},
+        {"Burning by its id", head + bleed_burn_poison, 737, 1, "1,0  (50,0 %)"},
+        {"Burning moved to index 1", head + poison_burn, 737, 1, "1,0  (50,0 %)"},
+        {"all conditions", head + bleed_burn_poison, -1, -1, "Brn 50,0 %"},
+        {"missing condition selects nothing", head + poison_only, 737, k_no_condition_column,
+         "Niemand aus der Gruppe hat diesen Zustand angelegt."},
+    };
+    for (const Case& c : cases) {
+        model(c.text);
+        g_settings.dbid = c.dbid;
+        g_condition_column = 0;
+        const std::string t = texts([&] { draw_boss_conditions_view(palette); });
+        EXPECT_EQ(g_condition_column, c.column) << c.what;
+        EXPECT_EQ(g_settings.dbid, c.dbid) << c.what;
+        // Bar rows draw their value with the draw list; the empty text is an item.
+        if (c.column == k_no_condition_column) {
+            EXPECT_TRUE(has(t, c.shows)) << c.what << "\n" << t;
+        }
+    }
+    EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 1, 0}, 3.26), "3,3");
+    EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 0, 0}, 47.5), "47,5 %");
+}
+
+TEST_F(EventViews, ListsAreCappedAtTheWritersLimits)
+{
+    std::string text;
+    for (int i = 0; i < 10000; ++i)
+        text += xl(i, 0, i, i % 2, "1", "A", 1, 0);
+    for (int i = 0; i < 100; ++i)
+        text += "XH\t-1\t0\tS\t1\tB\nKS\t" + std::to_string(i) + "\t0\tS\t1\t1\t1\t1\t0\t0\t1\nDS\t0\tS\t1\t1\t1\t1\nCB\t1\t0\tS\t1\t1\n"
+                "TS\t0\tS\t1\t1\t1\t1\t1\nDT\tT\t0\t1\t1\t1\n";
+    model(text);
+    EXPECT_EQ(g_live_view.death_list.size(), 300u);
+    EXPECT_EQ(g_live_view.death_list.front().index, 0); // the first ones are kept
+    EXPECT_EQ(g_live_view.recap_hits.size(), 30u);
+    EXPECT_EQ(g_live_view.taken_by_skill.size(), 60u);
+    EXPECT_EQ(g_live_view.detail_skills.size(), 40u);
+    EXPECT_EQ(g_live_view.cleanse_buffs.size(), 40u);
+    EXPECT_EQ(g_live_view.taken_skills.size(), 40u);
+    EXPECT_EQ(g_live_view.detail_targets.size(), 20u);
+    g_content_width_em = 30;
+    begin_frame(ImVec2(400, 300));
+    draw_deaths_view(palette);
+    ImGuiTable* t = table("dth");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->CurrentRow + 1, 301);
+    end_frame();
+}

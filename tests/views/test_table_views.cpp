@@ -1,0 +1,145 @@
+// The food and utility check, the defence table and the two drill-downs, drawn from fixture texts:
+// times left and their colours, the counts, the group filter and sums, and the back button that a
+// user clicks.
+#include "tests/views/view_frame.h"
+
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "views/content_area.h"
+#include "views/raid_check.h"
+#include "views/view_dispatch.h"
+
+namespace {
+
+class TableViews : public ViewFrame {
+protected:
+    // Vertices in every draw list of this frame's windows with exactly `colour`.
+    static int colour_count(ImU32 colour)
+    {
+        int n = 0;
+        for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+            if (w->Active || w->WasActive)
+                for (int i = 0; i < w->DrawList->VtxBuffer.Size; ++i)
+                    n += w->DrawList->VtxBuffer[i].col == colour;
+        return n;
+    }
+    int drawn_with(ImU32 colour, const std::function<void()>& view)
+    {
+        begin_frame();
+        view();
+        const int n = colour_count(colour);
+        end_frame();
+        return n;
+    }
+};
+
+const char* const k_raid =
+    "S\t1\t2\n"
+    "RH\t2\t2\t1\n"
+    "RC\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\tBraised Meat\t299999\t200\tStone\t3900000\tali.1\n"
+    "RC\t2\tBob\tWarrior\t#00ff00\t2\t0\t101\tSoup\t3900000\t0\t\t0\tbob.2\n";
+
+} // namespace
+
+TEST_F(TableViews, MinutesLeft)
+{
+    struct Case {
+        double ms;
+        const char* text;
+    };
+    const Case cases[] = {{299999, "4 min"}, {300000, "5 min"}, {59999, "<1 min"}, {3900000, "1 h 05"},
+                          {0, "fehlt"},      {-5, "fehlt"},     {720000, "12 min"}, {1e300, "277777777 h 46"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(format_minutes_left(c.ms), c.text) << c.ms;
+}
+
+TEST_F(TableViews, RaidCheckCountsColoursAndNarrowColumns)
+{
+    model(k_raid);
+    // Two players, Bob without utility: food 2/2 complete, utility 1/2 incomplete, Bob's row tinted.
+    EXPECT_GT(drawn_with(0xff82dc82u, [&] { draw_raid_check_view(palette); }), 0);
+    EXPECT_GT(drawn_with(0xff606effu, [&] { draw_raid_check_view(palette); }), 0);
+    // Alice's food (4 min) shows orange.
+    EXPECT_GT(drawn_with(0xff6ebeffu, [&] { draw_raid_check_view(palette); }), 0);
+
+    struct Width {
+        float em;
+        bool wide;
+    };
+    for (const Width w : {Width{25, false}, Width{30, true}}) {
+        g_content_width_em = w.em;
+        begin_frame();
+        draw_raid_check_view(palette);
+        ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("rck"));
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ((t->Columns[1].Flags & ImGuiTableColumnFlags_WidthStretch) != 0, w.wide) << w.em;
+        if (!w.wide) {
+            EXPECT_NEAR(t->Columns[1].WidthGiven, 3.9f * 13, 1.0f); // ImGui keeps whole pixels
+        }
+        end_frame();
+    }
+    g_content_width_em = 99;
+
+    // The own subgroup only: Alice alone, so utility reads 1/1 complete and nothing is red.
+    g_settings.grp = 1;
+    EXPECT_EQ(drawn_with(0xff606effu, [&] { draw_raid_check_view(palette); }), 0);
+}
+
+TEST_F(TableViews, DefenceSumsAndColours)
+{
+    model("DR\t1\tAlice\t#ff0000\t1\t1\t2\t0\t5\t1\t1\t1\tDruid\n"
+          "DR\t2\tBob\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tWarrior\n"
+          "DR\t3\tCarl\t#0000ff\t2\t0\t0\t1\t0\t0\t0\t0\tMesmer\n");
+    auto rows_drawn = [&] {
+        begin_frame();
+        draw_defence_view(palette);
+        ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("def"));
+        const int rows = t ? t->CurrentRow + 1 : 0;
+        end_frame();
+        return rows;
+    };
+    EXPECT_EQ(rows_drawn(), 1 + 3 + 1); // header, players, sum
+    g_settings.grp = 1;
+    EXPECT_EQ(rows_drawn(), 1 + 1 + 1);
+    g_settings.grp = 0;
+    // Downs in orange, deaths in red; the bright fairy look's darker red.
+    EXPECT_GT(drawn_with(0xff6ebeffu, [&] { draw_defence_view(palette); }), 0);
+    EXPECT_GT(drawn_with(0xff6478ffu, [&] { draw_defence_view(palette); }), 0);
+    g_fairy_look = 1;
+    EXPECT_GT(drawn_with(0xff3a28ceu, [&] { draw_defence_view(palette); }), 0);
+    g_fairy_look = 0;
+}
+
+TEST_F(TableViews, DrilldownsWaitAndGoBack)
+{
+    struct Case {
+        const char* tab;
+        const char* text;
+        bool back_button; // at the top left, 4 pixels in
+    };
+    const Case cases[] = {
+        {"taken", "", true},                                        // no "TD": back button and the empty text
+        {"taken", "TD\t7\tAlice\tDruid\tali.1\t1\t#ff0000\t100\t6000\t5000\t1000\t10\t900\n"
+                  "TS\t1\tBurning\t1000\t16.7\t16\t4\t400\n",
+         true},
+        {"dmg", "", false},                                         // no "D": only "..."
+        {"dmg", "D\t7\tAlice\tDruid\tali.1\t1\t#ff0000\t1000\t60000\nDK\tKrit\t40 %\nDC\t1,2,3\n"
+                "DS\t0\tSlash\t1000\t100\t16\t10\t-1\t0\t300\t0\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        model(c.text);
+        SET_TEXT(tab, c.tab);
+        g_selected_player = "7";
+        auto view = [&] {
+            if (std::string(c.tab) == "taken")
+                draw_taken_drilldown(palette);
+            else
+                draw_skill_drilldown(palette);
+        };
+        click(ImVec2(22, 22), view);
+        EXPECT_EQ(g_selected_player.empty(), c.back_button) << c.tab << " " << c.text;
+    }
+}

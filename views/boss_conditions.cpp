@@ -1,0 +1,182 @@
+// The conditions on the boss: a chip per condition with its average stacks or uptime, and the
+// squad ranked by its part of the chosen condition (or of all of them).
+//
+// [SECTION] Values and orders
+// [SECTION] Drawing
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/image_table.h"
+#include "views/event_views.h"
+#include "views/row_order.h"
+#include "views/view_common.h"
+#include "views/view_dispatch.h"
+
+int32_t g_condition_column = 0;
+
+// [SECTION] Values and orders
+
+std::string format_condition_value(const DebuffColumn& column, double value)
+{
+    return column.is_stacking ? format_one_decimal(value) : format_one_decimal(value) + " %";
+}
+
+double chosen_condition_value(const DebuffRow& row, int32_t column)
+{
+    if (column == -1)
+        return row.total;
+    if (column < 0 || static_cast<size_t>(column) >= row.values.size())
+        return 0;
+    return row.values[static_cast<size_t>(column)];
+}
+
+void stable_sort_condition_rows(std::vector<const DebuffRow*>& rows, int32_t column)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column](const DebuffRow* a, const DebuffRow* b) {
+        return chosen_condition_value(*a, column) > chosen_condition_value(*b, column);
+    });
+}
+
+void stable_sort_condition_shares(std::vector<std::pair<double, int>>& shares)
+{
+    std::stable_sort(shares.begin(), shares.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+// [SECTION] Drawing
+
+namespace {
+
+// The column that `dbid` names. A condition missing from this fight selects nothing: ranking by
+// whatever condition now stands at the old index would show the wrong players under its name.
+void choose_column(const std::vector<DebuffColumn>& columns)
+{
+    const int32_t dbid = g_settings.dbid;
+    if (dbid < 0) {
+        g_condition_column = -1;
+    } else if (dbid > 0) {
+        g_condition_column = k_no_condition_column;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].condition_id == dbid)
+                g_condition_column = static_cast<int32_t>(i);
+    } else if (g_condition_column < -1) {
+        g_condition_column = 0;
+    }
+    if (g_condition_column >= static_cast<int32_t>(columns.size()))
+        g_condition_column = 0;
+}
+
+} // namespace
+
+void draw_boss_conditions_view(const MeterPalette& palette)
+{
+    const LiveViewModel& m = g_live_view;
+    if (!m.debuff_present) {
+        draw_dim_text(palette, g_fight_selection == -2 && m.fight_present ? "Noch kein Boss-Kampf in diesem Bereich."
+                                                                          : "Noch keine Zustände am Boss.");
+        return;
+    }
+    const std::vector<DebuffColumn>& columns = m.debuff_columns;
+    choose_column(columns);
+    draw_coloured_text(bright_fairy_look() ? palette.cell_text : 0xff40ccffu,
+                       m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name);
+    ImGui::SameLine();
+    draw_dim_text(palette, "Ø Stapel bzw. % der Zeit");
+    if (columns.empty()) {
+        draw_dim_text(palette, "Noch keine Zustände am Boss.");
+        return;
+    }
+    if (draw_filter_chip("dball", translate("Alle"), g_condition_column == -1, palette, nullptr)) {
+        g_condition_column = -1;
+        g_settings.dbid = -1;
+        mark_settings_dirty();
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const DebuffColumn& c = columns[i];
+        ImGui::PushID(static_cast<int>(i));
+        const std::string key = std::to_string(c.condition_id);
+        const LoaderTexture* tex = get_image_texture(k_boon_image_table, k_boon_image_count, k_boon_image_prefix, key.c_str());
+        if (tex && !tex->resource)
+            tex = nullptr;
+        const std::string value = format_condition_value(c, c.value);
+        const std::string label = tex ? value : c.short_name + " " + value;
+        if (draw_filter_chip("dbc", label, static_cast<int32_t>(i) == g_condition_column, palette, tex)) {
+            g_condition_column = static_cast<int32_t>(i);
+            g_settings.dbid = c.condition_id;
+            mark_settings_dirty();
+        }
+        if (item_hovered_for_tooltip()) {
+            const std::string amount = c.is_stacking ? format_translated("Ø {} Stapel", format_one_decimal(c.value), "")
+                                                     : format_translated("{} der Zeit", format_one_decimal(c.value) + " %", "");
+            ImGui::BeginTooltip();
+            draw_plain_text(c.name + ": " + amount + "\n" + translate("Klick: wer ihn angelegt hat"));
+            ImGui::EndTooltip();
+        }
+        ImGui::PopID();
+    }
+    ImGui::NewLine();
+
+    const int32_t col = g_condition_column;
+    const int32_t own = find_own_subgroup(m);
+    static std::vector<const DebuffRow*> rows; // render thread only
+    rows.clear();
+    if (col != k_no_condition_column)
+        for (const DebuffRow& r : m.debuff_rows)
+            if (keeps_row_in_group(r.subgroup, own) && (col == -1 || static_cast<size_t>(col) < r.values.size()) &&
+                chosen_condition_value(r, col) > 0)
+                rows.push_back(&r);
+    stable_sort_condition_rows(rows, col);
+    if (rows.empty()) {
+        draw_dim_text(palette, "Niemand aus der Gruppe hat diesen Zustand angelegt.");
+        return;
+    }
+    const double top = std::max(0.001, chosen_condition_value(*rows.front(), col));
+    static std::vector<std::pair<double, int>> shares; // render thread only
+    ImGui::BeginChild("dbl", ImVec2(0, 0), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const DebuffRow& r = *rows[i];
+        const size_t n = std::min(columns.size(), r.values.size());
+        std::string value;
+        if (col == -1) {
+            shares.clear();
+            for (size_t j = 0; j < n; ++j)
+                if (r.values[j] > 0 && columns[j].value > 0)
+                    shares.emplace_back(r.values[j] / columns[j].value * 100, static_cast<int>(j));
+            stable_sort_condition_shares(shares);
+            for (size_t k = 0; k < shares.size() && k < 2; ++k) {
+                if (k > 0)
+                    value += " · ";
+                value += columns[static_cast<size_t>(shares[k].second)].short_name + " " +
+                         format_one_decimal(shares[k].first) + " %";
+            }
+        } else {
+            const DebuffColumn& c = columns[static_cast<size_t>(col)];
+            const double v = r.values[static_cast<size_t>(col)];
+            value = format_condition_value(c, v) + "  (" + format_one_decimal(c.value > 0 ? v / c.value * 100 : 0) + " %)";
+        }
+        const std::string& name = g_settings.who == 1 && !r.account.empty() ? r.account : r.name;
+        bool hovered = false;
+        draw_bar_row(palette, static_cast<int>(i), r.spec, r.colour, r.is_self, name, chosen_condition_value(r, col) / top,
+                     value, &hovered);
+        if (hovered) {
+            std::string tip = r.name;
+            for (size_t j = 0; j < n; ++j)
+                if (r.values[j] > 0) {
+                    const double share = columns[j].value > 0 ? r.values[j] / columns[j].value * 100 : 0;
+                    tip += "\n" + columns[j].name + ": " + format_condition_value(columns[j], r.values[j]) + "  (" +
+                           format_translated("{} vom Ganzen", format_one_decimal(share) + " %", "") + ")";
+                }
+            ImGui::BeginTooltip();
+            draw_plain_text(tip);
+            ImGui::EndTooltip();
+        }
+    }
+    ImGui::EndChild();
+}

@@ -1,0 +1,272 @@
+// Cleanses and strips: the ranking of the squad with its three chips, the per-player table of the
+// buffs behind the counts, and the chip and bar row that the conditions view shares.
+//
+// [SECTION] Chips and bar rows
+// [SECTION] Ranking
+// [SECTION] Player page
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/companion_link.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/drawing_kit.h"
+#include "meter/image_table.h"
+#include "views/bar_painter.h"
+#include "views/content_area.h"
+#include "views/event_views.h"
+#include "views/row_order.h"
+#include "views/table_helpers.h"
+#include "views/view_common.h"
+#include "views/view_dispatch.h"
+
+// [SECTION] Chips and bar rows
+
+bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
+                      const LoaderTexture* image)
+{
+    const float f = ImGui::GetFontSize(), c = 1.05f * f, d = image ? 4 + c : 0.0f;
+    const ImVec2 size(ImGui::CalcTextSize(label.c_str()).x + 12 + d, 1.35f * f);
+    const float line_start = ImGui::GetWindowPos().x + ImGui::GetStyle().WindowPadding.x - ImGui::GetScrollX();
+    if (ImGui::GetCursorScreenPos().x > line_start + 0.5f && size.x > ImGui::GetContentRegionAvail().x)
+        ImGui::NewLine();
+    const ImVec2 P = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton(id, size);
+    const bool hovered = ImGui::IsItemHovered();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 P1(P.x + size.x, P.y + size.y);
+    dl->AddRectFilled(P, P1, selected ? 0xe6185c78u : hovered ? 0x28ffffffu : g_fairy_look ? 0x3cffffffu : 0x6e000000u, 4.0f);
+    if (selected)
+        outline_rounded_rect(dl, P, P1, 0xdc40ccffu, 4.0f, 1.0f);
+    if (image && image->resource)
+        dl->AddImage(static_cast<ImTextureID>(image->resource), ImVec2(P.x + 5, P.y + (size.y - c) / 2),
+                     ImVec2(P.x + 5 + c, P.y + (size.y - c) / 2 + c));
+    dl->AddText(ImVec2(P.x + 6 + d, P.y + (size.y - f) / 2), selected ? 0xffaaecffu : palette.text, label.c_str());
+    ImGui::SameLine(0, 4);
+    return clicked && !locked_click_through();
+}
+
+bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spec, uint32_t colour, bool is_self,
+                  const std::string& name, double fraction, const std::string& value, bool* hovered_out)
+{
+    const float f = ImGui::GetFontSize(), rh = 1.45f * f;
+    ImGui::PushID(index);
+    const ImVec2 P = ImGui::GetCursorScreenPos();
+    const float w = std::max(1.0f, ImGui::GetContentRegionAvail().x);
+    const bool clicked = ImGui::InvisibleButton("br", ImVec2(w, rh));
+    const bool hovered = item_hovered_for_tooltip();
+    if (hovered_out)
+        *hovered_out = hovered;
+    if (!ImGui::IsItemVisible()) { // out of sight: nothing to draw
+        ImGui::PopID();
+        return clicked && !locked_click_through();
+    }
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 P1(P.x + w, P.y + rh - 2);
+    dl->AddRectFilled(P, P1, hovered ? 0x1effffffu : g_fairy_look ? 0x2effffffu : 0x64000000u, 4.0f);
+    const double q = fraction == fraction ? std::clamp(fraction, 0.0, 1.0) : 0.0;
+    const float t = w * static_cast<float>(q);
+    if (t > 0) {
+        if (g_fairy_look)
+            draw_gradient_bar(dl, P, ImVec2(P.x + t, P1.y), colour, 4.0f, 0);
+        else
+            dl->AddRectFilled(P, ImVec2(P.x + t, P1.y), scale_alpha(colour, 0.62f), 4.0f);
+    }
+    if (is_self && g_settings.hl > 0)
+        outline_rounded_rect(dl, P, P1, 0xa040ccffu, 4.0f, 1.0f);
+    float x = P.x + 5;
+    if (g_settings.sicon && !spec.empty()) {
+        const LoaderTexture* tex = get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, spec.c_str());
+        if (tex && tex->resource) {
+            const float c = 1.05f * f, y = P.y + (rh - 2 - c) / 2;
+            dl->AddImage(static_cast<ImTextureID>(tex->resource), ImVec2(x, y), ImVec2(x + c, y + c));
+            x += c + 4;
+        }
+    }
+    const float y = P.y + (rh - 2 - f) / 2;
+    const float vw = ImGui::CalcTextSize(value.c_str()).x;
+    dl->AddText(ImVec2(P.x + w - 6 - vw, y), palette.text, value.c_str());
+    const std::string shown = ellipsize_to_width(nullptr, name, P.x + w - 16 - vw - x);
+    dl->AddText(ImVec2(x, y), palette.text, shown.c_str());
+    ImGui::PopID();
+    return clicked && !locked_click_through();
+}
+
+// [SECTION] Ranking
+
+int64_t cleanse_mode_value(const CleanseRow& row, int32_t mode)
+{
+    const int64_t cleanses = static_cast<int64_t>(row.others_count) + row.own_count;
+    if (mode == 2)
+        return row.strip_count;
+    if (mode == 1)
+        return cleanses;
+    return cleanses + row.strip_count;
+}
+
+void stable_sort_cleanse_view_rows(std::vector<const CleanseRow*>& rows, int32_t mode)
+{
+    std::stable_sort(rows.begin(), rows.end(), [mode](const CleanseRow* a, const CleanseRow* b) {
+        return cleanse_mode_value(*a, mode) > cleanse_mode_value(*b, mode);
+    });
+}
+
+namespace {
+
+std::string two(const char* german, int64_t a, const std::string& b)
+{
+    return format_translated(german, std::to_string(a), b);
+}
+
+void player_page(const MeterPalette& palette)
+{
+    const LiveViewModel& m = g_live_view;
+    if (ImGui::SmallButton(translate("← Zurück").c_str())) {
+        g_selected_player.clear();
+        update_view_request_path();
+        return;
+    }
+    const CleanseRow* row = nullptr;
+    for (const CleanseRow& r : m.cleanse_rows)
+        if (r.id == g_selected_player)
+            row = &r;
+    ImGui::SameLine();
+    if (!row) {
+        draw_dim_text(palette, "Kein Cleanse oder Strip von diesem Spieler im gewählten Kampf.");
+        return;
+    }
+    draw_coloured_text(row->colour, row->name);
+    ImGui::PushTextWrapPos(0.0f);
+    draw_coloured_text(palette.dim_text,
+                       two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) + " · " +
+                           format_translated("Strips {}", std::to_string(row->strip_count), ""));
+    ImGui::PopTextWrapPos();
+    const bool wide = !g_settings.tblfit || g_content_width_em >= 17;
+    const float f = ImGui::GetFontSize();
+    const EventColours c = event_colours();
+    push_table_row_style();
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
+                                  ImGuiTableFlags_ScrollY;
+    if (ImGui::BeginTable("cld", wide ? 4 : 3, flags)) {
+        ImGui::TableSetupScrollFreeze(0, 1);
+        const std::string h[4] = {translate("Buff"), translate("Art"), translate("Anzahl"), translate("Dauer")};
+        ImGui::TableSetupColumn(h[0].c_str(), ImGuiTableColumnFlags_WidthStretch);
+        ImGui::TableSetupColumn(h[1].c_str(), ImGuiTableColumnFlags_WidthFixed, 5.6f * f);
+        ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.2f * f);
+        if (wide)
+            ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.8f * f);
+        ImGui::TableHeadersRow();
+        static const char* const kinds[3] = {"Cleanse", "Cleanse (selbst)", "Strip"};
+        char buf[32];
+        for (const CleanseBuffRow& b : m.cleanse_buffs) {
+            ImGui::TableNextRow();
+            ImGui::TableNextColumn();
+            const std::string key = std::to_string(b.buff_id);
+            const LoaderTexture* tex = get_image_texture(k_boon_image_table, k_boon_image_count, k_boon_image_prefix, key.c_str());
+            if (tex && tex->resource) {
+                const ImVec2 p = ImGui::GetCursorScreenPos();
+                ImGui::GetWindowDrawList()->AddImage(static_cast<ImTextureID>(tex->resource), ImVec2(p.x, p.y - 0.05f * f),
+                                                     ImVec2(p.x + 1.1f * f, p.y + 1.05f * f));
+                ImGui::SetCursorScreenPos(ImVec2(p.x + 1.1f * f + 4, p.y));
+            }
+            draw_clipped_text(b.kind == 2 ? palette.cell_text : c.condition, b.name, false);
+            ImGui::TableNextColumn();
+            draw_coloured_text(palette.dim_text, translate(kinds[std::clamp(b.kind, 0, 2)]));
+            ImGui::TableNextColumn();
+            std::snprintf(buf, sizeof buf, "%d", b.count);
+            draw_coloured_text(palette.cell_text, buf);
+            if (wide) {
+                ImGui::TableNextColumn();
+                draw_coloured_text(palette.dim_text, format_one_decimal(b.ms / 1000) + " s");
+            }
+        }
+        ImGui::EndTable();
+    }
+    ImGui::PopStyleVar(k_table_row_style_vars);
+    ImGui::PopStyleColor(k_table_row_style_colours);
+}
+
+} // namespace
+
+void draw_cleanses_view(const MeterPalette& palette)
+{
+    if (!g_selected_player.empty()) {
+        player_page(palette);
+        return;
+    }
+    const LiveViewModel& m = g_live_view;
+    int32_t mode = g_settings.clmode;
+    const char* const labels[3] = {"Beides", "Cleanses", "Strips"};
+    for (int i = 0; i < 3; ++i) {
+        ImGui::PushID(i);
+        if (draw_filter_chip("clm", translate(labels[i]), mode == i, palette, nullptr)) {
+            g_settings.clmode = mode = i;
+            mark_settings_dirty();
+        }
+        ImGui::PopID();
+    }
+    ImGui::NewLine();
+    const int32_t own = find_own_subgroup(m);
+    static std::vector<const CleanseRow*> rows; // render thread only
+    rows.clear();
+    for (const CleanseRow& r : m.cleanse_rows)
+        if (keeps_row_in_group(r.subgroup, own) && cleanse_mode_value(r, mode) > 0)
+            rows.push_back(&r);
+    stable_sort_cleanse_view_rows(rows, mode);
+    if (rows.empty()) {
+        draw_dim_text(palette, mode == 2   ? "Noch keine Strips in diesem Kampf."
+                               : mode == 1 ? "Noch keine Cleanses in diesem Kampf."
+                                           : "Noch keine Cleanses oder Strips in diesem Kampf.");
+        return;
+    }
+    const double top = static_cast<double>(std::max<int64_t>(1, cleanse_mode_value(*rows.front(), mode)));
+    int64_t others = 0, self = 0, strips = 0;
+    for (const CleanseRow* r : rows) {
+        others += r->others_count;
+        self += r->own_count;
+        strips += r->strip_count;
+    }
+    ImGui::BeginChild("cll", ImVec2(0, 0), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const CleanseRow& r = *rows[i];
+        std::string value;
+        if (mode == 2) {
+            value = std::to_string(r.strip_count);
+        } else if (mode == 1) {
+            value = std::to_string(r.others_count);
+            if (r.own_count != 0)
+                value += " (+" + std::to_string(r.own_count) + ")";
+        } else {
+            value = std::to_string(static_cast<int64_t>(r.others_count) + r.own_count) + " / " +
+                    std::to_string(r.strip_count);
+        }
+        const std::string& name = g_settings.who == 1 && !r.account.empty() ? r.account : r.name;
+        bool hovered = false;
+        const bool clicked = draw_bar_row(palette, static_cast<int>(i), r.spec, r.colour, r.is_self, name,
+                                          static_cast<double>(cleanse_mode_value(r, mode)) / top, value, &hovered);
+        if (hovered) {
+            auto secs = [](double ms) { return format_one_decimal(ms / 1000) + " s"; };
+            ImGui::BeginTooltip();
+            draw_plain_text(r.name + "\n" + two("Cleanses an Mitspielern: {} ({})", r.others_count, secs(r.others_ms)) +
+                            "\n" + two("Cleanses an sich selbst: {} ({})", r.own_count, secs(r.own_ms)) + "\n" +
+                            two("Strips: {} ({})", r.strip_count, secs(r.strip_ms)) + "\n" +
+                            translate("Klick: welche Zustände und Boons"));
+            ImGui::EndTooltip();
+        }
+        if (clicked) {
+            g_selected_player = r.id;
+            update_view_request_path();
+        }
+    }
+    draw_coloured_text(palette.dim_text, two("Cleanses {} (+{} selbst)", others, std::to_string(self)) + " · " +
+                                             format_translated("Strips {}", std::to_string(strips), ""));
+    if (mode == 0)
+        draw_dim_text(palette, "Rechts: Cleanses / Strips");
+    ImGui::EndChild();
+}

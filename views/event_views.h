@@ -1,0 +1,71 @@
+// The event views: downs and deaths with the 10-second recap, damage taken by enemy skill with the
+// players each skill hit, cleanses and strips, and the conditions on the boss; their shared chips
+// and bar rows; and the detail window that shows a recap or a skill's victims beside its list.
+//
+// [SECTION] Deaths and recap
+// [SECTION] Enemy skills
+// [SECTION] Chips and bar rows
+// [SECTION] Cleanses and strips
+// [SECTION] Conditions on the boss
+// [SECTION] Detail window
+//
+// The draw_*_view entry points are declared with the other views in views/view_dispatch.h.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "liveview/live_view_model.h"
+#include "meter/palette.h"
+
+struct LoaderTexture;
+
+// [SECTION] Deaths and recap
+
+// "Kampf 3 · 1:07" (narrow: "3 · 1:07") inside an aggregate, else "1:07".
+std::string format_death_time_label(const DeathEvent& event, bool narrow);
+std::string format_death_time_label(int32_t fight_number, double ms, bool narrow);
+// "-3,2 s" (English style "-3.2 s").
+std::string format_recap_seconds(double ms);
+// The recap of the selected event, inline in the meter window or in the detail window.
+void draw_death_recap_page(const MeterPalette& palette, bool in_detail_window);
+// The health at `ms` before the event: the last sample at or before it, else the first; -1 without.
+double recap_health_at(const std::vector<RecapPoint>& points, double ms);
+
+// [SECTION] Enemy skills
+
+// "736:1": the skill id and whether the row is condition damage.
+std::string make_skill_key(const TakenBySkillRow& row);
+void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window);
+
+// [SECTION] Chips and bar rows
+
+// A chip that wraps to a new line when it does not fit; true when clicked (never in a locked
+// click-through window).
+bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
+                      const LoaderTexture* image);
+// A bar row with the specialisation picture, the name and a value text; true when clicked (never in a
+// locked click-through window). `hovered` (optional) tells whether the tooltip should show.
+bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spec, uint32_t colour, bool is_self,
+                  const std::string& name, double fraction, const std::string& value, bool* hovered = nullptr);
+
+// [SECTION] Cleanses and strips
+
+// The value that ranks a row: strips (mode 2), cleanses (1), or all three.
+int64_t cleanse_mode_value(const CleanseRow& row, int32_t mode);
+void stable_sort_cleanse_view_rows(std::vector<const CleanseRow*>& rows, int32_t mode);
+
+// [SECTION] Conditions on the boss
+
+// The chosen condition column: -1 all conditions, k_no_condition_column when the chosen condition is
+// not among this fight's columns.
+extern int32_t g_condition_column;
+inline constexpr int32_t k_no_condition_column = -2;
+std::string format_condition_value(const DebuffColumn& column, double value);
+double chosen_condition_value(const DebuffRow& row, int32_t column);
+void stable_sort_condition_rows(std::vector<const DebuffRow*>& rows, int32_t column);
+void stable_sort_condition_shares(std::vector<std::pair<double, int>>& shares);
+
+// [SECTION] Detail window
+// draw_deaths_window (core/options_window.h) draws it for its owner, g_detail_window_owner.

@@ -1,0 +1,28 @@
+// What the boon table needs from ImGui's table internals after its rows: whether a header is held,
+// which column is resized, each column's display position and width, and the request to put the
+// display order back to the declared one. Everything else uses the public interface.
+//
+// [SECTION] Current table
+//
+// The fields read here exist with the same meaning in the ImGui versions this add-on is built
+// against (1.80 to 1.86); any other version stops the build in table_internals.cpp, so a changed
+// internal layout can never be read silently. Render thread only, between BeginTable and EndTable.
+#pragma once
+
+// [SECTION] Current table
+
+struct TableInternals {
+    bool valid = false;       // a table is current
+    int columns = 0;          // columns declared in BeginTable
+    int held_header = -1;     // column whose header the mouse holds, -1 none
+    int resized = -1;         // column being resized this frame, -1 none
+    int last_resized = -1;    // column that was being resized in the previous frame, -1 none
+};
+
+TableInternals current_table_internals();
+// Display position of declared column `column` (its own index when out of range or no table).
+int table_column_display_order(int column);
+// Width the layout gave column `column` this frame; 0 when out of range or no table.
+float table_column_width(int column);
+// The table shows its columns in declared order again from its next frame on.
+void request_table_display_order_reset();

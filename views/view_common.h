@@ -1,0 +1,51 @@
+// Small pieces the table and event views share: setting texts as views, the bright fairy look, a
+// line of dim text, coloured text, and hovering in a locked click-through window.
+//
+// [SECTION] Settings
+// [SECTION] Text
+// [SECTION] Hovering
+//
+// Render thread only.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "core/settings.h"
+#include "meter/palette.h"
+
+// [SECTION] Settings
+
+inline std::string_view setting_view(const char* buffer, size_t size) { return std::string_view(buffer, strnlen(buffer, size)); }
+#define QEL_SETTING_VIEW(field) setting_view(g_settings.field, sizeof(g_settings.field))
+
+// The fairy design with `fy_br` above 65: the views' signal colours turn darker.
+bool bright_fairy_look();
+// The window is `locked` and `clickthru`: clicks on rows are ignored, tooltips still show.
+bool locked_click_through();
+
+// The down, death and condition colours of the event views, darker in the bright fairy look.
+struct EventColours {
+    uint32_t down, death, condition;
+};
+EventColours event_colours();
+// "%.1f" with a decimal comma unless the current model is English-style.
+std::string format_one_decimal(double value);
+
+// [SECTION] Text
+
+// The translated German text in the palette's dim colour, one line.
+void draw_dim_text(const MeterPalette& palette, const char* german);
+// `text` (already translated or formatted) in `colour`.
+void draw_coloured_text(uint32_t colour, std::string_view text);
+
+// [SECTION] Hovering
+
+// A locked click-through window takes no mouse input, so ImGui never reports its items hovered. Its
+// tooltips still show: the mouse is tested against the rectangle, unless another window lies on top.
+bool mouse_in_rect_through_window(ImVec2 min, ImVec2 max);
+// The last item is hovered, or, in a locked click-through window, the mouse lies over it.
+bool item_hovered_for_tooltip();
