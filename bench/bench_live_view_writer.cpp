@@ -65,6 +65,8 @@ const ViewCase k_views[] = {
     {"taken", "taken", "", "boss", true}, {"def", "def", "", "boss", false},
     {"dmg_phase", "dmg", "", "phase", false}, {"total_cached", "dmg", "g", "boss", false},
     {"total_rebuilt", "dmg", "g", "boss", false}, {"total_first", "dmg", "g", "boss", false},
+    {"detail", "dmg", "", "boss", true},      {"deaths", "deaths", "", "boss", false},
+    {"tskill", "tskill", "", "boss", false},
 };
 
 void run_view(benchmark::State& state, Scenario& sc, const ViewCase& v)

@@ -11,8 +11,10 @@
 #include "feed/fight_lifecycle.h"
 #include "feed/live_engine_hooks.h"
 #include "liveview/writer_buff_views.h"
+#include "liveview/writer_deaths.h"
 #include "liveview/writer_fields.h"
 #include "liveview/writer_fight_choice.h"
+#include "liveview/writer_player_detail.h"
 #include "liveview/writer_side_records.h"
 #include "liveview/writer_values.h"
 
@@ -176,6 +178,10 @@ void write_view_rows(SnapshotText& text, const LiveEngine& engine, const ViewReq
         write_agent_value_rows(text, engine, request, c);
     else if (tab == "def")
         write_defence_rows(text, engine, c);
+    else if (tab == "deaths")
+        write_death_rows(text, engine, request, c);
+    else if (tab == "tskill")
+        write_enemy_skill_rows(text, engine, request, c);
     else if (tab == "boons")
         write_boon_view(text, engine, *c.fight, request.bmode);
     else if (tab == "cleanse")
@@ -191,7 +197,22 @@ void write_details(SnapshotText& text, const LiveEngine& engine, const ViewReque
     uint64_t player = 0;
     if (parse_whole_unsigned(request.player, &player) && (request.tab == "taken" || request.pwin))
         write_taken_detail(text, engine, c, player);
-    // The player detail (D and its rows) and the comparison detail (CD, CS) join here.
+    const FightRecord& f = *c.fight;
+    auto row_of = [&f](const std::string& key) -> const PlayerDamage* {
+        uint64_t agent = 0;
+        if (!parse_whole_unsigned(key, &agent))
+            return nullptr;
+        auto it = f.player_index.find(agent);
+        return it == f.player_index.end() ? nullptr : &f.players[it->second];
+    };
+    if (request.tab != "taken" || request.pwin) {
+        if (const PlayerDamage* p = row_of(request.player)) {
+            write_player_detail(text, engine, c, *p, false);
+            write_player_phase_rows(text, c, *p);
+        }
+    }
+    if (const PlayerDamage* p = row_of(request.cmp))
+        write_player_detail(text, engine, c, *p, true);
 }
 
 // [SECTION] Build -----------------------------------------------------------------------------------
