@@ -520,7 +520,8 @@ bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
         if (quads < 0)
             continue;
         LayerWriter w(draw_list, static_cast<int>(text.size()));
-        std::memcpy(w.vtx_write, source, static_cast<size_t>(quads) * 4 * sizeof(ImDrawVert));
+        if (quads > 0) // an empty kept list has no data pointer at all
+            std::memcpy(w.vtx_write, source, static_cast<size_t>(quads) * 4 * sizeof(ImDrawVert));
         w.vtx_write += quads * 4;
         source += quads * 4;
         w.quad_indices(quads);

@@ -381,12 +381,13 @@ static void use_own_text()
     g_companion_lacks_fairy = 0;
 }
 
-static void refresh_side_model()
+// True when the side values of the model came from the own engine's side model this frame.
+static bool refresh_side_model()
 {
     if (!is_side_feed_window() || g_live_view.is_local || g_live_view.protocol_version > 29)
-        return;
+        return false;
     if (!g_settings.cd_on && !g_settings.sb && !g_settings.su_on)
-        return;
+        return false;
     if (!g_side_view_model_ready) {
         init_live_view_model(g_side_view_model);
         g_side_view_model_ready = 1;
@@ -403,6 +404,7 @@ static void refresh_side_model()
         parse_live_view_text(g_side_text, g_side_view_model);
     }
     copy_side_values(g_side_view_model, g_live_view);
+    return true;
 }
 
 void refresh_live_data()
@@ -448,7 +450,10 @@ void refresh_live_data()
             g_view_fight_running_next = 1;
             break;
         }
-    refresh_side_model();
-    if (is_side_feed_window())
+    const bool side_values_own = refresh_side_model();
+    if (is_side_feed_window()) {
         copy_side_window_data(g_live_view, g_side_window_data);
+        if (side_values_own)
+            g_side_window_data.summary_local = 1;
+    }
 }

@@ -23,6 +23,13 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "meter/classic_header.h"
+#include "meter/compact_view.h"
+#include "meter/docking.h"
+#include "meter/fairy_backdrop.h"
+#include "meter/header_strip.h"
+#include "meter/picture_levels.h"
+#include "meter/side_overlays.h"
 #include "meter/vector_icons.h"
 #include "platform/clock.h"
 #include "views/content_area.h"
@@ -51,6 +58,9 @@ void reset_meter_window_state()
     for (auto& r : g_lock_button_rects)
         std::fill(std::begin(r), std::end(r), 0.0f);
     g_number_font = nullptr;
+    reset_header_strip_state();
+    reset_side_overlays();
+    reset_docking_state();
 }
 
 static bool compact_view() { return std::strcmp(g_settings.tab, "compact") == 0; }
@@ -465,12 +475,25 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
     g_number_font = fonts.number;
     report_drag();
     draw_body_background(pal);
-    // The header strip or the classic header and toolbar come before the content, the compact view
-    // instead of it; until they exist the content starts at the top of the window.
-    if (!compact_view())
-        draw_meter_content(pal, g_settings.locked && g_settings.clickthru ? 1 : 0);
+    if (pal.fairy)
+        draw_fairy_backdrop(pal);
+    else if (pal.picture_design && g_live_view.filled)
+        draw_level_pictures(pal, now);
+    // The header strip or the classic header and toolbar come before the content; the compact view
+    // replaces both.
+    if (!compact_view()) {
+        const bool lct = g_settings.locked && g_settings.clickthru;
+        if (pal.table_design)
+            draw_table_design_header(pal, fonts.header, lct);
+        else
+            draw_classic_header(pal, fonts.header, lct);
+    } else {
+        draw_compact_panel(pal);
+    }
     draw_border(pal);
     draw_toast(now);
+    if (pal.picture_design && g_live_view.filled)
+        draw_level_badge(pal, now);
 }
 
 void draw_meter_window()
@@ -487,9 +510,13 @@ void draw_meter_window()
     if (alpha <= 0.01f)
         return;
 
+    if (g_test_mode)
+        apply_test_rows(now);
     MeterPalette pal;
     build_theme_palette(pal);
     g_fairy_look = pal.fairy;
+    if (pal.picture_design && g_live_view.filled)
+        update_level_state(pal, now);
 
     const MeterFonts fonts = choose_fonts();
     if (fonts.main)

@@ -16,6 +16,7 @@ void copy_side_window_data(const LiveViewModel& model, SideWindowData& out)
     out.window_seconds = model.current_seconds;
     out.summary_present = model.summary_present;
     out.summary_stamp = model.summary_fights;
+    out.summary_local = model.is_local;
     out.fight_kind = model.summary_kind;
     out.merged_count = model.summary_merged;
     out.players = model.summary_players;

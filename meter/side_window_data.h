@@ -22,6 +22,7 @@ struct SideWindowData {
     int32_t window_seconds = 0;
     uint8_t summary_present = 0; // an "SU" record was read
     int64_t summary_stamp = 0;   // the writer's fight counter: a new value means a new summary
+    uint8_t summary_local = 0;   // the summary came from the own engine (its counter is not the companion's)
     int32_t fight_kind = 0;      // 0 fight, 1 boss fight, 2 trash aggregate
     int32_t merged_count = 0;
     int32_t players = 0;

@@ -37,6 +37,25 @@ void draw_row_label(const char* german, const MeterPalette& palette)
     draw_coloured_text(palette.dim_text, translate(german));
 }
 
+void draw_help_line(const std::string& text)
+{
+    ImGui::PushTextWrapPos(0.0f);
+    draw_coloured_text(ImVec4(0.588f, 0.588f, 0.604f, 1.0f), text);
+    ImGui::PopTextWrapPos();
+}
+
+std::string escape_format(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    return out;
+}
+
 // [SECTION] Sliders and drags
 
 std::string widget_label(const char* german)

@@ -29,6 +29,11 @@ void draw_row_label(const char* german, const MeterPalette& palette);
 void draw_coloured_text(ImU32 colour, const std::string& text);
 void draw_coloured_text(const ImVec4& colour, const std::string& text);
 
+// A translated or formatted text as grey help, wrapped at the window edge.
+void draw_help_line(const std::string& text);
+// `text` with every "%" doubled, for a translated word that ImGui shows through a format.
+std::string escape_format(const std::string& text);
+
 // [SECTION] Sliders and drags
 // `label` is a German text (translated, with the id kept after "##") or an id beginning "##".
 // Every one is `width` wide (10 font sizes when 0) and marks the settings dirty on a change.

@@ -8,6 +8,7 @@
 std::vector<SavedProfile> g_saved_profiles;
 uint8_t g_profiles_loaded = 0;
 int32_t g_saved_profile_selection = -1;
+uint8_t g_saved_profiles_written = 0;
 
 std::string saved_profiles_path()
 {
@@ -91,10 +92,12 @@ bool save_saved_profiles()
         data += '\n';
     }
     const std::string path = saved_profiles_path();
+    g_saved_profiles_written = 0;
     if (path.empty() || !platform::write_file_replace(path, data)) {
         show_toast(translate("Profil-Liste konnte nicht gespeichert werden"));
         return false;
     }
+    g_saved_profiles_written = 1;
     return true;
 }
 

@@ -18,6 +18,8 @@ struct SavedProfile {
 extern std::vector<SavedProfile> g_saved_profiles;
 extern uint8_t g_profiles_loaded;
 extern int32_t g_saved_profile_selection; // -1 none
+// The last rewrite of the file succeeded (a store or delete reports success only then).
+extern uint8_t g_saved_profiles_written;
 
 constexpr size_t k_saved_profile_cap = 100;
 constexpr size_t k_profile_name_max = 40;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/fonts.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -23,7 +24,6 @@
 #include "meter/image_table.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
-#include "options/pending_seams.h"
 
 OptionItemReceiver g_option_item_receiver = nullptr;
 

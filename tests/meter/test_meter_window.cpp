@@ -256,18 +256,18 @@ TEST_F(MeterFrames, OverlayAtTheHeaderStripsLockButtonInTableDesigns)
     g_live_view.design_name = "details";
     g_settings.locked = 1;
     g_settings.clickthru = 1;
-    g_lock_button_rects[0][0] = 300;
-    g_lock_button_rects[0][1] = 170;
-    g_lock_button_rects[0][2] = 18;
     frame();
     frame();
     ImGuiWindow* lock = window("##qellock1");
     ASSERT_TRUE(drawn("##qellock1"));
     ASSERT_TRUE(is_table_design());
-    EXPECT_FLOAT_EQ(lock->Pos.x, 300);
-    EXPECT_FLOAT_EQ(lock->Pos.y, 170);
-    EXPECT_FLOAT_EQ(lock->Size.x, 18);
-    g_lock_button_rects[0][2] = 4; // the strip offers no button
+    const float side = std::floor(ImGui::GetFontSize() + 9.0f) - 3.0f;
+    EXPECT_FLOAT_EQ(g_lock_button_rects[0][2], side) << "the strip offers the place of its last button";
+    EXPECT_FLOAT_EQ(lock->Pos.x, g_settings.x + g_settings.w - 3.0f - side);
+    EXPECT_FLOAT_EQ(lock->Pos.y, std::floor(g_settings.y + 1.5f));
+    EXPECT_FLOAT_EQ(lock->Size.x, side);
+    std::strcpy(g_settings.theme, "classic"); // no strip: the overlay's own place
+    frame();
     frame();
     EXPECT_FLOAT_EQ(lock->Pos.x, g_settings.x + g_settings.w - ImGui::GetFrameHeight() - 10);
 }
@@ -384,10 +384,14 @@ TEST_F(MeterFrames, BorderByFrameDesignAndOpacity)
         frame(); // the model of the first frame carries the design
         const ImDrawList* dl = window(meter_window_name(0))->DrawList;
         int expected = 0, others = 0;
-        for (int i = 0; i < dl->VtxBuffer.Size; ++i)
+        const float strip_line = g_settings.y + std::floor(ImGui::GetFontSize() + 9.0f) - 0.5f;
+        for (int i = 0; i < dl->VtxBuffer.Size; ++i) {
+            if (is_table_design() && std::fabs(dl->VtxBuffer[i].pos.y - strip_line) <= 2.5f)
+                continue; // the header strip's bottom line shares the thin border's colour
             for (ImU32 col : all)
                 if (dl->VtxBuffer[i].col == col)
                     (col == c.colour ? expected : others) += 1;
+        }
         EXPECT_EQ(others, 0) << c.theme << " frame " << c.frame_kind;
         if (c.colour) {
             EXPECT_GT(expected, 0) << c.theme << " frame " << c.frame_kind;

@@ -78,6 +78,7 @@ protected:
         EXPECT_EQ(g.ColorStack.Size, 0) << "a colour was left pushed";
         EXPECT_EQ(g.StyleVarStack.Size, 0) << "a style value was left pushed";
         EXPECT_EQ(g_active_window, 0) << "a window was left swapped in";
+        EXPECT_EQ(g.CurrentWindowStack.Size, 0);
     }
     void frames(int n, void (*draw)() = draw_options_window)
     {
@@ -94,19 +95,21 @@ protected:
         return ImVec2(r.Min.x + std::min((r.Max.x - r.Min.x) / 2, 12.0f), (r.Min.y + r.Max.y) / 2);
     }
     // Moves onto the control, presses and releases over it.
-    void click(const std::string& name, bool ctrl = false)
+    void click(const std::string& name, bool ctrl = false) { click_with(draw_options_window, name, ctrl); }
+    void click_with(void (*draw)(), const std::string& name, bool ctrl = false)
     {
         // Two frames of hovering: a popup that has just opened may still move into place.
         mouse = centre(name);
-        frame();
+        frame(draw);
         mouse = centre(name);
-        frame();
+        frame(draw);
         ImGui::GetIO().KeyCtrl = ctrl;
         mouse_down = true;
-        frame();
+        frame(draw);
         mouse_down = false;
-        frame();
+        frame(draw);
         ImGui::GetIO().KeyCtrl = false;
+        frame(draw); // what the click changed, drawn
     }
     // Ctrl+click into a slider or drag, types `text` over its value and presses Enter.
     void type_into(const std::string& name, const std::string& text)

@@ -117,7 +117,6 @@ TEST_F(WindowColour, PopupPresetWritesTheTextAndDesignEmptiesIt)
     click("#0b1a2e");
     EXPECT_STREQ(g_settings.bgc, "#0b1a2e");
     click("bgc/Schließen");
-    frame();
     EXPECT_FALSE(has("#0b1a2e"));
     click("bgc/wie Design");
     EXPECT_STREQ(g_settings.bgc, "");

@@ -1,0 +1,327 @@
+// [SECTION] Texts
+// [SECTION] Header line
+// [SECTION] Toolbar
+// [SECTION] Drawing
+#include "meter/classic_header.h"
+#include "meter/picture_levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <imgui.h>
+
+#include "core/addon.h"
+#include "core/companion_link.h"
+#include "core/frame.h"
+#include "core/options_window.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "liveview/live_view_model.h"
+#include "meter/header_strip.h"
+#include "meter/menus.h"
+#include "meter/meter_window.h"
+#include "meter/number_format.h"
+#include "meter/vector_icons.h"
+#include "views/content_area.h"
+
+namespace {
+
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+int32_t window_index() { return g_active_window >= 0 && g_active_window < 4 ? g_active_window : 0; }
+
+int32_t used_window_count()
+{
+    int32_t n = 1;
+    for (int32_t slot = 1; slot < k_max_windows; ++slot)
+        n += g_window_slots[slot].used ? 1 : 0;
+    return n;
+}
+
+double sum_of_totals()
+{
+    double sum = 0;
+    for (const PlayerRow& r : g_live_view.player_rows)
+        sum += r.total;
+    return sum;
+}
+
+void tooltip_text(std::string_view text)
+{
+    ImGui::BeginTooltip();
+    draw_plain_text(text);
+    ImGui::EndTooltip();
+}
+
+void item_tooltip(const std::string& text)
+{
+    if (ImGui::IsItemHovered())
+        tooltip_text(text);
+}
+
+} // namespace
+
+// [SECTION] Texts ------------------------------------------------------------------------------------
+
+static std::string damage_subtitle()
+{
+    const LiveViewModel& m = g_live_view;
+    const std::string group = format_translated("Gruppe {} DPS", format_grouped_integer(m.fight_per_second), "");
+    const std::string damage = format_translated("Schaden {}", format_short_number(m.fight_total), "");
+    const std::string name = g_fight_selection == -2 ? translate("Bosse") : translate(m.fight_name.c_str());
+    std::string scope;
+    if (m.selected_phase >= 0 && m.selected_phase < static_cast<int32_t>(m.phase_list.size()))
+        scope = format_translated("nur {}", name, "") + " \xC2\xB7 " +
+                format_phase_label(m.phase_list[static_cast<size_t>(m.selected_phase)]);
+    else if (m.fight_boss_mode)
+        scope = format_translated("nur {}", name, "");
+    else
+        scope = translate("alle Ziele");
+    std::string median;
+    if (m.fight_median_ms > 0)
+        median = " \xC2\xB7 " + format_translated("Median-Kill ({}) {}", m.fight_median_label, format_mm_ss(m.fight_median_ms));
+    else if (m.is_local)
+        median = " \xC2\xB7 " + translate("ohne Programm");
+    return group + " \xC2\xB7 " + damage + " \xC2\xB7 " + scope + median;
+}
+
+std::string classic_subtitle()
+{
+    if (g_test_mode)
+        return translate("Testmodus – erfundene Werte, ausschalten im Zahnrad");
+    const char* tab = g_settings.tab;
+    const bool player = !g_selected_player.empty();
+    if (equals(tab, "taken"))
+        return format_translated("Erlitten gesamt {}", format_short_number(sum_of_totals()), "") + " \xC2\xB7 " +
+               translate("Treffer und Zustände von Gegnern");
+    if (equals(tab, "cc"))
+        return format_translated("Breakbar gesamt {}", format_grouped_integer(sum_of_totals()), "");
+    if (equals(tab, "def"))
+        return translate("Downs, Tode, Ausweichrollen und abgewehrte Treffer");
+    if (equals(tab, "deaths"))
+        return translate("Klick auf einen Eintrag: die letzten 10 s davor");
+    if (equals(tab, "tskill"))
+        return translate("Gegner-Skills über die ganze Gruppe · Klick: wen sie getroffen haben");
+    if (equals(tab, "cleanse"))
+        return player ? std::string() : translate("Entfernte Zustände (Mitspieler) und Boons (Gegner) · Klick: Details");
+    if (equals(tab, "debuff"))
+        return translate("Zustände am Boss und wer sie angelegt hat");
+    if (equals(tab, "raid"))
+        return translate("Essen und Utility im Squad · Fehlende oben");
+    if (equals(tab, "boons")) {
+        if (equals(g_settings.bmode, "recv"))
+            return translate("Uptime pro Spieler · Might = Ø Stacks");
+        return translate(equals(g_settings.bmode, "gen") ? "Erzeugt für die eigene Untergruppe"
+                                                          : "Erzeugt für den ganzen Squad");
+    }
+    if (equals(tab, "dmg") && !player)
+        return damage_subtitle();
+    return std::string();
+}
+
+std::vector<ToolbarChoiceRow> toolbar_choice_rows()
+{
+    std::vector<ToolbarChoiceRow> rows;
+    const char* tab = g_settings.tab;
+    if (equals(tab, "boons")) {
+        rows.push_back({"bm", g_settings.bmode, sizeof g_settings.bmode,
+                        {{"recv", translate("Erhalten")}, {"gen", translate("Erzeugt Gruppe")}, {"gensq", translate("Squad")}}});
+    } else if (equals(tab, "taken")) {
+        rows.push_back({"met", g_settings.metric, sizeof g_settings.metric,
+                        {{"dps", translate("pro s")}, {"total", translate("Gesamt")}}});
+    } else if (equals(tab, "dmg")) {
+        rows.push_back({"met", g_settings.metric, sizeof g_settings.metric,
+                        {{"dps", translate("DPS")}, {"total", translate("Gesamt")}, {"pct", "%"}}});
+        rows.push_back({"sc", g_settings.scope, sizeof g_settings.scope,
+                        {{"all", translate("Alle Ziele")}, {"boss", translate("Boss")}, {"phase", translate("Phase")}}});
+        rows.push_back({"wm", g_settings.wmode, sizeof g_settings.wmode, {{"nm", translate("NM")}, {"cm", translate("CM")}}});
+    }
+    return rows;
+}
+
+// [SECTION] Header line ------------------------------------------------------------------------------
+
+static void close_or_hide()
+{
+    if (g_active_window > 0) {
+        g_close_window_request = g_active_window;
+    } else {
+        g_settings.visible = 0;
+        mark_settings_dirty();
+    }
+}
+
+static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool lct)
+{
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const float fs = ImGui::GetFontSize();
+    const float fh = ImGui::GetFrameHeight();
+    const bool fight = g_live_view.fight_present != 0;
+    const bool four = used_window_count() >= 4;
+    const bool docked = g_window_docked[window_index()] != 0;
+
+    const ImVec2 c = ImGui::GetCursorScreenPos();
+    const bool live = fight && g_live_view.receiving && g_live_view.fight_is_current && g_fight_selection != -2;
+    dl->AddCircleFilled(ImVec2(c.x + 4.0f, c.y + 0.55f * fs), 4.0f, live ? 0xff4a63e0u : 0xff58666bu);
+    ImGui::SetCursorScreenPos(ImVec2(c.x + 14.0f, c.y));
+
+    std::string title = fight ? format_selected_fight_label() : translate("Live-Meter");
+    if (used_window_count() > 1)
+        title = std::to_string(window_index() + 1) + " \xC2\xB7 " + title;
+
+    // A docked window shows the chain as one more button; counting it keeps the row inside the
+    // window instead of pushing "x" past the right edge.
+    int32_t b = lct ? (g_test_mode ? 0 : 1) : ((g_test_mode || four) ? 3 : 4);
+    int32_t b2 = lct ? (g_test_mode ? 0 : 1) : 3 + ((!g_test_mode && !four) ? 1 : 0);
+    if (!lct && docked) {
+        ++b;
+        ++b2;
+    }
+    const std::string time_text = fight ? format_mm_ss(g_live_view.fight_duration_ms) : "0:00";
+    const float tw = measure_text_width(g_number_font, time_text);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
+    const float buttons = b > 0 ? static_cast<float>(b) * fh + 12.0f : 0.0f;
+    title = ellipsize_to_width(header_font, title, std::max(0.0f, right - tw - 10.0f - buttons - at.x - 18.0f));
+    const float title_w = measure_text_width(header_font, title);
+    draw_text_effect(dl, header_font, fs, at, pal.picture_design ? 0xffebcdffu : pal.accent, title);
+
+    const char* click_tip = title_click_tooltip();
+    if (!g_test_mode && !lct && click_tip) {
+        if (ImGui::InvisibleButton("##title", ImVec2(std::max(title_w, 1.0f), fs)))
+            cycle_metric_by_title();
+        item_tooltip(translate(click_tip));
+    } else {
+        ImGui::Dummy(ImVec2(title_w, fs));
+    }
+
+    const float buttons2 = b2 > 0 ? static_cast<float>(b2) * fh + 12.0f : 0.0f;
+    ImGui::SameLine(ImGui::GetWindowWidth() - tw - 10.0f - buttons2);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 dot(p.x - 9.0f, p.y + 0.55f * fs);
+    dl->AddCircleFilled(dot, 3.5f, g_live_view.is_local ? 0xe68c7e82u : 0xff78c858u, 12);
+    if (!lct && hovering_own_rect(ImVec2(dot.x - 7, dot.y - 7), ImVec2(dot.x + 7, dot.y + 7)))
+        tooltip_text(translate(source_tooltip()));
+    draw_text_effect(dl, g_number_font, fs, p, pal.text, time_text);
+    ImGui::Dummy(ImVec2(tw, fs));
+
+    if (lct)
+        return;
+    if (!four && !g_test_mode) {
+        ImGui::SameLine();
+        if (ImGui::SmallButton("+"))
+            g_new_window_request = g_active_window;
+        item_tooltip(translate("Neues Fenster"));
+    }
+    ImGui::SameLine();
+    const bool options_here = g_options_open && g_options_window == g_active_window;
+    if (draw_gear_button(options_here ? pal.accent : pal.text)) {
+        if (options_here) {
+            g_options_open = 0;
+        } else {
+            g_options_open = 1;
+            g_options_window = g_active_window;
+        }
+    }
+    item_tooltip(used_window_count() == 1
+                     ? translate("Einstellungen")
+                     : format_translated("Einstellungen (Fenster {})", std::to_string(window_index() + 1), ""));
+    if (docked) {
+        ImGui::SameLine();
+        const float side = fs + 2.0f * ImGui::GetStyle().FramePadding.y;
+        ImGui::PushStyleColor(ImGuiCol_Button, pal.button);
+        const ImVec2 q = ImGui::GetCursorScreenPos();
+        if (ImGui::Button("##chain", ImVec2(side, side)))
+            g_undock_request = g_active_window;
+        ImGui::PopStyleColor();
+        draw_vector_icon(dl, k_icon_chain, ImVec2(q.x + 0.5f * side, q.y + 0.5f * side), 0.36f * side, pal.text);
+        item_tooltip(translate(k_chain_tooltip));
+    }
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Button, g_settings.locked ? pal.active_button : pal.button);
+    const bool lock_clicked = ImGui::SmallButton("L");
+    ImGui::PopStyleColor();
+    item_tooltip(translate(g_settings.locked ? "Lösen" : "Fixieren"));
+    if (lock_clicked) {
+        g_settings.locked = g_settings.locked ? 0 : 1;
+        mark_settings_dirty();
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("x"))
+        close_or_hide();
+    item_tooltip(translate(g_active_window > 0 ? "Fenster schließen" : "Ausblenden"));
+}
+
+// [SECTION] Toolbar ----------------------------------------------------------------------------------
+
+static void draw_design_combo()
+{
+    static const char* const k_labels[k_design_count] = {k_text_details_design_label, "Classic", "Zevuzizuvo", "Fairy"};
+    const float fs = ImGui::GetFontSize();
+    ImGui::SetNextItemWidth(std::min(7.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
+    const int32_t current = current_design_index();
+    if (ImGui::BeginCombo("##design", k_labels[current >= 0 && current < k_design_count ? current : 1])) {
+        for (int32_t i = 0; i < k_design_count; ++i)
+            if (ImGui::Selectable(k_labels[i], i == current))
+                set_design(i);
+        ImGui::EndCombo();
+    }
+    if (ImGui::IsItemHovered())
+        tooltip_text(translate("Design"));
+}
+
+static void draw_toolbar(const MeterPalette& pal)
+{
+    const float fs = ImGui::GetFontSize();
+    draw_view_combo("##tab", 9.5f * fs);
+    for (ToolbarChoiceRow& row : toolbar_choice_rows()) {
+        same_line_if_fits(measure_choice_row_width(row.choices));
+        const bool scope = row.buffer == g_settings.scope;
+        if (draw_choice_buttons(row.id, row.buffer, row.size, row.choices, pal) && scope) {
+            g_selected_player.clear();
+            update_view_request_path();
+        }
+    }
+    if (equals(g_settings.tab, "dmg") && equals(g_settings.scope, "phase") && !g_live_view.phase_list.empty()) {
+        same_line_if_fits(12.0f * fs);
+        draw_phase_combo("##phase", 12.0f * fs);
+    }
+    same_line_if_fits(11.0f * fs);
+    draw_fight_combo("##fight", std::min(11.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
+    same_line_if_fits(7.0f * fs);
+    draw_design_combo();
+    const std::string reset = translate("Leeren");
+    same_line_if_fits(measure_button_width(reset.c_str()));
+    // The toolbar's reset shows no toast (the strip's does).
+    if (ImGui::SmallButton(reset.c_str()))
+        reset_live_data();
+    ImGui::Separator();
+}
+
+// [SECTION] Drawing ----------------------------------------------------------------------------------
+
+void draw_classic_header(const MeterPalette& palette, ImFont* header_font, bool lct)
+{
+    const bool shown = update_header_visibility();
+    if (shown) {
+        draw_header_line(palette, header_font, lct);
+        if (g_live_view.fight_present) {
+            const std::string sub = classic_subtitle();
+            if (!sub.empty()) {
+                const float panel = g_image_panel_width;
+                ImGui::PushTextWrapPos(panel > 0 ? ImGui::GetStyle().WindowPadding.x + panel : 0.0f);
+                ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+                draw_plain_text(sub);
+                ImGui::PopStyleColor();
+                ImGui::PopTextWrapPos();
+            }
+            if (palette.picture_design)
+                draw_classic_level_bar(palette);
+        }
+        if (!g_test_mode && !lct)
+            draw_toolbar(palette);
+    }
+    draw_old_companion_warning();
+    draw_meter_content(palette, lct ? 1 : 0);
+}

@@ -1,0 +1,38 @@
+// The decorative drawing of the two illustrated designs: the picture design's stage pictures and
+// level effect, and the fairy design's glitter, flying fairies, glow frame and header wings.
+//
+// [SECTION] Level pictures
+// [SECTION] Fairy art
+//
+// Every routine draws into the draw list it is given; times come from ImGui's frame time.
+// Colours are 0xAABBGGRR. Render thread only.
+#pragma once
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "core/loader_api.h"
+
+// [SECTION] Level pictures
+
+// The loader texture of the highest level k <= `level` whose picture path is known ("QEL_WF_" k "_"
+// version), or null.
+LoaderTexture* get_level_picture_texture(int32_t level);
+// The stage picture right-aligned in the panel with a soft left edge.
+void draw_level_picture(ImDrawList* draw_list, LoaderTexture* texture, int32_t level, ImVec2 panel_pos,
+                        ImVec2 panel_size, float alpha, float tint);
+// Drifting circles over the panel; twinkling crosses from level 2 on.
+void draw_level_effect(ImDrawList* draw_list, ImVec2 panel_pos, ImVec2 panel_size, int32_t level);
+
+// [SECTION] Fairy art
+
+// One glitter star.
+void draw_sparkle(ImDrawList* draw_list, ImVec2 position, float size, uint32_t colour, float alpha);
+// One flying fairy with its shadow; `mirrored` flips it about its pivot.
+void draw_fairy_sprite(ImDrawList* draw_list, ImVec2 position, float height, float flap, float tilt, uint8_t mirrored,
+                       uint32_t colour, float alpha);
+// The two header wings with their glints, standing on the body's top edge.
+void draw_fairy_wings(ImDrawList* draw_list, ImVec2 body_top_left, ImVec2 size, float time);
+// A frame whose top and bottom edges run from the left colour to the right colour.
+void draw_gradient_frame(ImDrawList* draw_list, ImVec2 top_left, ImVec2 bottom_right, float thickness,
+                         uint32_t left_colour, uint32_t right_colour);

@@ -1,0 +1,25 @@
+// The picture design's three levels for the window swapped in: the level state machine, the stage
+// pictures behind the content, the level bar of the classic header and the "STUFE" badge.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "meter/palette.h"
+
+// The next level to reach from `level` and the progress toward it (0 to 1). `next_level` is 0 at
+// level 3 (progress 1) and when the next threshold is 0.
+struct LevelProgress {
+    int32_t next_level = 0;
+    double next_threshold = 0;
+    float progress = 0;
+};
+LevelProgress level_progress(int32_t level, double value, const std::array<double, 3>& thresholds);
+
+// Level logic of one frame; reads `g_live_view`, writes `g_level_state`.
+void update_level_state(const MeterPalette& palette, uint64_t now_ms);
+// The stage pictures, shade, effect and flash; right after the body background.
+void draw_level_pictures(const MeterPalette& palette, uint64_t now_ms);
+// "Deine DPS", the value, the bar, the next level and the three dots, below the classic sub-title.
+void draw_classic_level_bar(const MeterPalette& palette);
+// The "STUFE" badge at the end of the window body.
+void draw_level_badge(const MeterPalette& palette, uint64_t now_ms);

@@ -1,0 +1,300 @@
+// The header strip of the table designs driven through the mouse: its buttons and their actions,
+// the share text byte for byte, the title click, the auto-hidden header, the right-click rule, a
+// locked click-through strip, and balanced pushes over every design, view and mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/addon.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
+#include "meter/menus.h"
+#include "tests/meter/header_test_support.h"
+
+using namespace header_test;
+
+namespace {
+
+void set_text(char* dst, size_t size, const char* src) { copy_line_bounded(dst, size, src); }
+
+PlayerRow row(const char* name, const char* account, double total, double per_second)
+{
+    PlayerRow r;
+    r.name = name;
+    r.account = account;
+    r.total = total;
+    r.per_second = per_second;
+    r.sort_value = per_second;
+    return r;
+}
+
+bool popup_open(const char* id)
+{
+    ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+    return meter && ImGui::IsPopupOpen(ImHashStr(id, 0, meter->ID), ImGuiPopupFlags_None);
+}
+
+} // namespace
+
+// [SECTION] Share text
+
+TEST_F(HeaderFrames, ShareTextByteForByte)
+{
+    struct Case {
+        const char* name;
+        bool english;
+        const char* tab;
+        const char* metric;
+        int32_t who;
+        int rows; // 3: names of 3, 11 and 2 bytes; 12: twelve rows with a long name last
+        bool fight;
+        const char* expected; // null: no share text
+    };
+    const Case cases[] = {
+        {"german dps, names padded to 11", false, "dmg", "dps", 0, 3, true,
+         "**DPS - Vale Guardian (1:25)**\n```\n"
+         " 1. Ann          5.000 (425,0k, 50,0 %)\n"
+         " 2. Cyrillianus  4.000 (340,0k, 40,0 %)\n"
+         " 3. Bo           1.000 (85,0k, 10,0 %)\n"
+         "```\nQEL Kestrix"},
+        {"english total, accounts", true, "dmg", "total", 1, 3, false,
+         "**Damage**\n```\n"
+         " 1. ann.1        425.0k (5,000, 50.0 %)\n"
+         " 2. Cyrillianus  340.0k (4,000, 40.0 %)\n"
+         " 3. bo.2         85.0k (1,000, 10.0 %)\n"
+         "```\nQEL Kestrix"},
+        {"taken", false, "taken", "total", 0, 3, true,
+         "**Erlitten - Vale Guardian (1:25)**\n```\n"
+         " 1. Ann          425,0k (5.000, 50,0 %)\n"
+         " 2. Cyrillianus  340,0k (4.000, 40,0 %)\n"
+         " 3. Bo           85,0k (1.000, 10,0 %)\n"
+         "```\nQEL Kestrix"},
+        {"boons has no share", false, "boons", "dps", 0, 3, true, nullptr},
+        {"no rows", false, "dmg", "dps", 0, 0, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        init_live_view_model(g_live_view);
+        g_live_view.ui_non_german = c.english ? 1 : 0;
+        g_live_view.fight_present = c.fight ? 1 : 0;
+        g_live_view.fight_name = "Vale Guardian";
+        g_live_view.fight_duration_ms = 85000;
+        if (c.rows == 3) {
+            g_live_view.player_rows = {row("Ann", "ann.1", 425000, 5000), row("Cyrillianus", "", 340000, 4000),
+                                       row("Bo", "bo.2", 85000, 1000)};
+        }
+        set_text(g_settings.tab, sizeof g_settings.tab, c.tab);
+        set_text(g_settings.metric, sizeof g_settings.metric, c.metric);
+        g_settings.who = c.who;
+        std::string text;
+        const bool made = build_share_text(text);
+        EXPECT_EQ(made, c.expected != nullptr) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(text, c.expected) << c.name;
+        }
+    }
+}
+
+TEST_F(HeaderFrames, ShareListsTheFirstTenRowsWithTheirWidth)
+{
+    init_live_view_model(g_live_view);
+    for (int i = 0; i < 12; ++i)
+        g_live_view.player_rows.push_back(row(i == 11 ? "AVeryLongNameIndeed" : i == 3 ? "Abcdefgh" : "Ab", "", 100, 10));
+    std::string text;
+    ASSERT_TRUE(build_share_text(text));
+    EXPECT_NE(text.find("\n10. Ab        "), std::string::npos) << "padded to the longest of the first ten (8 bytes)";
+    EXPECT_EQ(text.find("11."), std::string::npos);
+    EXPECT_EQ(text.find("AVeryLong"), std::string::npos);
+}
+
+// [SECTION] Buttons through the mouse
+
+TEST_F(HeaderFrames, StripButtonsDoWhatTheySay)
+{
+    companion_answers(companion_fight_text());
+    frame();
+    frame();
+    ASSERT_TRUE(is_table_design());
+    ASSERT_GT(g_header_strip_height, 0.0f);
+
+    click(strip_button(0));
+    EXPECT_TRUE(popup_open(k_popup_window_menu));
+    click(ImVec2(5, 5)); // outside: closes it
+    click(strip_button(1));
+    EXPECT_TRUE(popup_open(k_popup_fight_scope));
+    click(ImVec2(5, 5));
+    click(strip_button(2));
+    EXPECT_TRUE(popup_open(k_popup_view_picker));
+    click(ImVec2(5, 5));
+    EXPECT_FALSE(popup_open(k_popup_view_picker));
+
+    click(strip_button(3));
+    std::string expected;
+    ASSERT_TRUE(build_share_text(expected));
+    EXPECT_STREQ(ImGui::GetClipboardText(), expected.c_str());
+    EXPECT_EQ(g_toast_text, translate("Liste kopiert – in Discord einfügen"));
+
+    g_fight_selection = 2;
+    g_selected_player = "7";
+    click(strip_button(4));
+    EXPECT_EQ(posts_to("/api/live/reset"), 1u) << "a companion model: the companion resets too";
+    EXPECT_EQ(g_toast_text, translate("Geleert"));
+    EXPECT_EQ(g_fight_selection, -1);
+    EXPECT_TRUE(g_selected_player.empty());
+
+    click(strip_button(5));
+    EXPECT_EQ(g_settings.visible, 0) << "window 1's cross hides it";
+}
+
+TEST_F(HeaderFrames, ResetPostsOnlyForACompanionModel)
+{
+    for (bool companion : {true, false}) {
+        {
+            std::lock_guard<std::mutex> lock(g_link_lock);
+            g_companion_posts.clear();
+        }
+        if (companion)
+            companion_answers(companion_fight_text());
+        else
+            companion_leaves();
+        frame();
+        frame();
+        ASSERT_EQ(g_live_view.is_local, companion ? 0 : 1);
+        click(strip_button(4));
+        EXPECT_EQ(posts_to("/api/live/reset"), companion ? 1u : 0u) << companion;
+    }
+}
+
+TEST_F(HeaderFrames, ShareOutsideTheValueViewsOnlyExplains)
+{
+    set_text(g_settings.tab, sizeof g_settings.tab, "boons");
+    ImGui::SetClipboardText("before");
+    companion_answers(companion_fight_text());
+    frame();
+    click(strip_button(3));
+    EXPECT_STREQ(ImGui::GetClipboardText(), "before");
+    EXPECT_EQ(g_toast_text, translate("Teilen gibt es für Schaden, Erlitten und Breakbar."));
+}
+
+TEST_F(HeaderFrames, TitleClickCyclesTheMetric)
+{
+    struct Case {
+        const char* tab;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"dmg", "dps", "total"}, {"dmg", "total", "pct"}, {"dmg", "pct", "dps"},
+        {"taken", "dps", "total"}, {"taken", "total", "dps"}, {"taken", "pct", "dps"},
+    };
+    companion_answers(companion_fight_text());
+    for (const Case& c : cases) {
+        set_text(g_settings.tab, sizeof g_settings.tab, c.tab);
+        set_text(g_settings.metric, sizeof g_settings.metric, c.before);
+        frame();
+        click(ImVec2(g_settings.x + 24.0f, g_settings.y + 0.5f * g_header_strip_height));
+        EXPECT_STREQ(g_settings.metric, c.after) << c.tab << " " << c.before;
+    }
+    set_text(g_settings.tab, sizeof g_settings.tab, "boons");
+    frame();
+    click(ImVec2(g_settings.x + 24.0f, g_settings.y + 0.5f * g_header_strip_height));
+    EXPECT_STREQ(g_settings.metric, "dps") << "no title click outside dmg and taken";
+}
+
+TEST_F(HeaderFrames, CloseOfAnotherWindowAsksTheFrameDriver)
+{
+    g_window_slots[2].used = 1;
+    g_window_slots[2].settings.x = 700;
+    g_window_slots[2].settings.y = 100;
+    g_window_slots[2].settings.w = 400;
+    std::strcpy(g_window_slots[2].settings.tab, "dmg");
+    g_window_alpha[2] = 1.0f;
+    g_close_window_request = -1;
+    frame();
+    frame();
+    const float side = g_header_strip_height - 3.0f;
+    const float x = 700 + 400 - 3.0f - 6.0f * side + 5.5f * side; // centre of the sixth button
+    click(ImVec2(x, 100 + 1.5f + 0.5f * side));
+    EXPECT_EQ(g_close_window_request, 2);
+    EXPECT_EQ(g_window_slots[2].settings.visible, 1);
+}
+
+// [SECTION] Auto-hidden header and the right click
+
+TEST_F(HeaderFrames, MiniHeaderHidesAfterMiniTUnlessAPopupIsOpen)
+{
+    g_settings.mini = 1;
+    g_settings.mini_t = 0.5f;
+    companion_answers(companion_fight_text());
+    mouse = ImVec2(g_settings.x + 100, g_settings.y + 100);
+    frame();
+    EXPECT_EQ(g_header_shown[0], 1);
+    mouse = ImVec2(5, 5);
+    frame(16, 0.3f);
+    EXPECT_EQ(g_header_shown[0], 1) << "0.3 s after leaving";
+    frame(16, 0.3f);
+    EXPECT_EQ(g_header_shown[0], 0) << "0.6 s after leaving";
+
+    click(strip_button(1)); // the mouse comes back and opens the fight popup
+    ASSERT_TRUE(popup_open(k_popup_fight_scope));
+    mouse = ImVec2(g_settings.x - 50, g_settings.y - 50);
+    frame(16, 0.4f);
+    frame(16, 0.4f);
+    EXPECT_EQ(g_header_shown[0], 1) << "the open popup keeps it";
+    EXPECT_TRUE(popup_open(k_popup_fight_scope));
+}
+
+TEST_F(HeaderFrames, RightClickClearsThePlayerThenOpensTheViewPicker)
+{
+    companion_answers(companion_fight_text());
+    frame();
+    g_selected_player = "7";
+    const ImVec2 inside(g_settings.x + 200, g_settings.y + 200);
+    right_click(inside);
+    EXPECT_TRUE(g_selected_player.empty());
+    EXPECT_FALSE(popup_open(k_popup_view_picker));
+    right_click(inside);
+    EXPECT_TRUE(popup_open(k_popup_view_picker));
+}
+
+TEST_F(HeaderFrames, LockedClickThroughStripHasNoButtons)
+{
+    g_settings.locked = 1;
+    g_settings.clickthru = 1;
+    companion_answers(companion_fight_text());
+    frame();
+    frame();
+    const float side = g_header_strip_height - 3.0f;
+    EXPECT_FLOAT_EQ(g_lock_button_rects[0][2], side);
+    EXPECT_FLOAT_EQ(g_lock_button_rects[0][0], g_settings.x + g_settings.w - 3.0f - side);
+    click(ImVec2(g_settings.x + g_settings.w - 3.0f - 2.5f * side, g_settings.y + 0.5f * side));
+    EXPECT_EQ(g_settings.visible, 1);
+    EXPECT_EQ(g_toast_text.empty() ? 1 : 0, 1);
+}
+
+// [SECTION] Balance
+
+TEST_F(HeaderFrames, PushesBalanceOverEveryDesignViewAndMode)
+{
+    companion_answers(companion_fight_text());
+    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
+        for (const ViewChoice& v : k_view_choices) {
+            for (int mode = 0; mode < 4; ++mode) {
+                std::strcpy(g_settings.theme, theme);
+                set_text(g_settings.tab, sizeof g_settings.tab, v.key);
+                g_settings.locked = g_settings.clickthru = (mode & 1) ? 1 : 0;
+                g_test_mode = (mode & 2) ? 1 : 0;
+                g_window_docked[0] = mode == 3 ? 1 : 0;
+                std::string t = companion_fight_text();
+                t.replace(t.find("details"), 7, theme);
+                companion_answers(t);
+                frame(); // the stack checks run inside
+                frame();
+            }
+        }
+    }
+}

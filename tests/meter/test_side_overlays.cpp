@@ -1,0 +1,290 @@
+// The side overlays in headless frames: the streamer bar's slots, borders and tiles, the icon lookup
+// through the built-in tables, the current-DPS history of 60 samples, the summary's timing and its
+// source switch, and a summary dragged away from its automatic place through the mouse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/frame.h"
+#include "core/options_window.h"
+#include "core/settings.h"
+#include "core/icon_cache.h"
+#include "meter/side_overlays.h"
+#include "platform/files.h"
+#include "tests/meter/test_meter_window_fixture.h"
+
+namespace {
+
+std::vector<StreamerCast> g_test_casts;
+uint64_t g_test_last_cast = 0;
+
+void test_cast_source(std::vector<StreamerCast>& out, uint64_t& last)
+{
+    out = g_test_casts;
+    last = g_test_last_cast;
+}
+
+} // namespace
+
+class OverlayFrames : public MeterFrames {
+protected:
+    void SetUp() override
+    {
+        MeterFrames::SetUp();
+        reset_side_overlays();
+        reset_side_window_data();
+        g_test_casts.clear();
+        g_test_last_cast = 0;
+        g_streamer_cast_source = test_cast_source;
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    }
+    void TearDown() override
+    {
+        reset_side_overlays();
+        MeterFrames::TearDown();
+    }
+    // One frame of the overlays alone, `advance_ms` after the last.
+    void overlays(uint64_t advance_ms = 16, float dt = 1.0f / 60.0f)
+    {
+        platform::manual_clock().advance(advance_ms);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = dt;
+        io.MousePos = mouse;
+        io.MouseDown[0] = mouse_down;
+        ImGui::NewFrame();
+        draw_streamer_tools();
+        ImGui::Render();
+        ASSERT_EQ(GImGui->ColorStack.Size, 0);
+        ASSERT_EQ(GImGui->StyleVarStack.Size, 0);
+    }
+    static uint64_t now() { return platform::tick_ms64(); }
+    static int vertices_of(const char* name, ImU32 colour)
+    {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        if (!w || w->LastFrameActive != ImGui::GetFrameCount())
+            return 0;
+        int n = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            n += v.col == colour;
+        return n;
+    }
+    void summary(int64_t stamp, int32_t kind, uint8_t local = 0)
+    {
+        SideWindowData& d = g_side_window_data;
+        d.summary_present = 1;
+        d.summary_stamp = stamp;
+        d.fight_kind = kind;
+        d.summary_local = local;
+        d.fight_name = "Sabetha";
+        d.players = 10;
+        d.dps = 40000;
+        d.top_players = {SummaryPlayerRow{1, "7", "Anna", "Druid", 0xff20c020u, 1, 9000, 22, 0},
+                         SummaryPlayerRow{5, "9", "Me", "Weaver", 0xff2020c0u, 1, 3000, 8, 1}};
+    }
+};
+
+// [SECTION] Streamer bar
+
+TEST(SkillIcons, FoldAndTables)
+{
+    struct Case {
+        uint32_t id;
+        const char* name;
+        int32_t row;
+    };
+    const Case cases[] = {
+        {1110, "", 0},
+        {1115, "anything", 1},
+        {5, "Healing Signet", 824},
+        {5, "  Healing Signet\t", 824},
+        {5, "HEALING SIGNET", 824},
+        {5, "Healing Signets", -1},
+        {5, "", -1},
+        {1111, "   ", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find_builtin_icon_row(c.id, c.name), c.row) << c.id << " '" << c.name << "'";
+    EXPECT_EQ(fold_skill_name("  \xC3\x84RGER \xC3\x97 Zorn "), "\xC3\xA4rger \xC3\x97 zorn");
+    EXPECT_EQ(fold_skill_name("\xC3"), "\xC3");
+    EXPECT_EQ(fnv1a64(fold_skill_name("   ")), 0xcbf29ce484222325ull) << "blanks fold to the empty text";
+    EXPECT_EQ(builtin_icon_texture_id(k_render_icon_table[0]), "QEL_IC_102940");
+    EXPECT_EQ(builtin_icon_render_path(k_render_icon_table[0]), "/file/3A487770D4A0E006D0A0E57C68A639BF7003A5BC/102940.png");
+    for (size_t i = 1; i < k_skill_icon_by_id_count; ++i)
+        EXPECT_LT(k_skill_icon_by_id[i - 1].skill_id, k_skill_icon_by_id[i].skill_id);
+}
+
+TEST_F(OverlayFrames, BarSlotsBordersAndTiles)
+{
+    g_settings.st_on = 1;
+    g_settings.st_n = 4;
+    g_settings.st_sz = 40;
+    g_settings.st_x = 100;
+    g_settings.st_y = 100;
+    g_options_open = 1; // full alpha
+    struct Case {
+        uint32_t state;
+        ImU32 border; // at full alpha of the newest box (f = 1)
+    };
+    const Case cases[] = {
+        {1, IM_COL32(255, 204, 64, 110)},
+        {2, IM_COL32(230, 70, 70, 255)},
+        {3, IM_COL32(80, 210, 220, 255)},
+    };
+    for (const Case& c : cases) {
+        g_test_casts = {StreamerCast{9001, "", now() - 5000, 1}, StreamerCast{9002, "\xC3\x84x", now() - 1000, c.state}};
+        g_test_last_cast = now();
+        for (int i = 0; i < 80; ++i)
+            overlays();
+        ImGuiWindow* bar = ImGui::FindWindowByName("##qelstream");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GT(vertices_of("##qelstream", c.border), 0) << c.state;
+        // The newest box sits in the last of the four slots, the older one just before it.
+        const float ox = bar->Pos.x + 6.0f;
+        const uint32_t h = fnv1a32("9001");
+        const int older_alpha = static_cast<int>((0.45f + 0.55f * 0.5f) * 255.0f);
+        const ImU32 tile = IM_COL32(60 + h % 120, 60 + (h >> 8) % 120, 70 + (h >> 16) % 120, older_alpha);
+        bool tile_in_slot_2 = false;
+        for (const ImDrawVert& v : bar->DrawList->VtxBuffer)
+            tile_in_slot_2 = tile_in_slot_2 || (v.col == tile && v.pos.x >= ox + 2 * 44 - 1 && v.pos.x <= ox + 2 * 44 + 41);
+        EXPECT_TRUE(tile_in_slot_2) << "the older cast's tile in slot 3 of 4";
+    }
+    g_test_casts.clear();
+    g_test_last_cast = 0;
+    overlays();
+    EXPECT_GT(g_streamer_alpha, 0.9f) << "the options keep it bright";
+    g_options_open = 0;
+    for (int i = 0; i < 120; ++i)
+        overlays();
+    EXPECT_NEAR(g_streamer_alpha, 0.35f, 0.011f) << "no recent cast: dimmed";
+}
+
+// [SECTION] Current-DPS box
+
+TEST_F(OverlayFrames, DpsHistoryKeepsTheNewestSixtySamples)
+{
+    g_settings.cd_on = 1;
+    g_settings.cd_ooc = 0;
+    SideWindowData& d = g_side_window_data;
+    d.current_present = 1;
+    for (int i = 1; i <= 61; ++i) {
+        d.group_dps_now = i * 100.0;
+        overlays(500);
+        overlays(400); // within 500 ms: no sample
+    }
+    ASSERT_EQ(g_dps_history.size(), 60u);
+    EXPECT_FLOAT_EQ(g_dps_history.front(), 200.0f) << "the oldest was dropped";
+    EXPECT_FLOAT_EQ(g_dps_history.back(), 6100.0f);
+
+    d.current_present = 0;
+    g_auto_hide_until_ms = now() + 10000;
+    overlays(500);
+    EXPECT_EQ(g_dps_history.size(), 60u) << "kept while the auto-hide delay runs";
+    overlays(10000);
+    EXPECT_TRUE(g_dps_history.empty());
+}
+
+// [SECTION] Fight-end summary
+
+TEST_F(OverlayFrames, SummaryTimingAndSourceSwitch)
+{
+    g_settings.su_on = 1;
+    g_settings.su_t = 5;
+    struct Step {
+        const char* what;
+        int64_t stamp;
+        int32_t kind;
+        uint8_t local;
+        uint64_t advance_ms;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"the first summary after load is only remembered", 3, 1, 0, 16, false},
+        {"a new boss summary shows", 4, 1, 0, 16, true},
+        {"still within su_t", 4, 1, 0, 4000, true},
+        {"past su_t", 4, 1, 0, 1100, false},
+        {"a trash summary without su_trash", 5, 2, 0, 16, false},
+        {"the source switches: another counter, no new fight", 1, 1, 1, 16, false},
+        {"the own engine's next fight", 2, 1, 1, 16, true},
+    };
+    for (const Step& s : steps) {
+        summary(s.stamp, s.kind, s.local);
+        overlays(s.advance_ms);
+        for (int i = 0; i < 30; ++i)
+            overlays();
+        EXPECT_EQ(g_summary_alpha > 0.5f, s.shown) << s.what;
+    }
+    EXPECT_EQ(g_summary_copy.summary_stamp, 2);
+}
+
+TEST_F(OverlayFrames, HoverKeepsTheSummaryAndItCanBeDraggedAway)
+{
+    g_settings.su_on = 1;
+    g_settings.su_t = 4;
+    summary(1, 1);
+    overlays();
+    summary(2, 1);
+    for (int i = 0; i < 30; ++i)
+        overlays();
+    ImGuiWindow* w = ImGui::FindWindowByName("##qelsummary");
+    ASSERT_NE(w, nullptr);
+    const ImVec2 automatic = w->Pos;
+    EXPECT_LT(g_settings.su_x, 0.0f);
+    mouse = ImVec2(w->Pos.x + 40, w->Pos.y + w->Size.y - 6);
+    overlays(5000);
+    for (int i = 0; i < 10; ++i)
+        overlays();
+    EXPECT_GT(g_summary_alpha, 0.9f) << "hovered past su_t";
+
+    mouse_down = true;
+    overlays();
+    for (int i = 1; i <= 4; ++i) {
+        mouse = ImVec2(mouse.x + 30, mouse.y + 20);
+        overlays();
+    }
+    mouse_down = false;
+    overlays();
+    EXPECT_FLOAT_EQ(g_settings.su_x, automatic.x + 120) << "dragged from the automatic place";
+    EXPECT_FLOAT_EQ(g_settings.su_y, automatic.y + 80);
+    EXPECT_FLOAT_EQ(w->Pos.x, automatic.x + 120);
+    mouse = ImVec2(-1000, -1000);
+    for (int i = 0; i < 40; ++i)
+        overlays();
+    EXPECT_LT(g_summary_alpha, 0.02f) << "fades once the pointer leaves after su_t";
+}
+
+TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
+{
+    const std::string index = build_icon_index_path();
+    ASSERT_FALSE(index.empty());
+    ASSERT_TRUE(platform::write_file_replace(index, "12\t/file/AB12/2.png\r\n"
+                                                    "4294967308\t/file/AB12/3.png\n" // past 32 bits: not id 12
+                                                    "13\tnot-a-path\n"
+                                                    "no tab here\n"
+                                                    "0\t/file/AB12/4.png\n"
+                                                    "14\t\n"));
+    g_icon_lock_ready.store(1);
+    g_icon_index_loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        g_skill_icon_paths.clear();
+        g_pending_skill_ids.clear();
+        for (uint32_t id = 100000; id < 100000 + k_pending_ids_cap - 1; ++id)
+            g_pending_skill_ids.push_back(id);
+    }
+    ImGui::NewFrame(); // texture calls outside a frame are fine; the frame keeps ImGui's checks on
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{7, "", 0, 1}), nullptr);
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{7, "", 0, 1}), nullptr);
+    EXPECT_EQ(find_skill_icon_texture(StreamerCast{8, "", 0, 1}), nullptr);
+    ImGui::EndFrame();
+    std::lock_guard<std::mutex> lock(g_icon_lock);
+    EXPECT_EQ(g_pending_skill_ids.size(), k_pending_ids_cap) << "7 queued once, 8 not past the cap";
+    EXPECT_EQ(g_pending_skill_ids.back(), 7u);
+    ASSERT_EQ(g_skill_icon_paths.size(), 1u);
+    EXPECT_EQ(g_skill_icon_paths[12], "/file/AB12/2.png");
+    g_pending_skill_ids.clear();
+    g_skill_icon_paths.clear();
+}

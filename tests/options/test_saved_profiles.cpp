@@ -1,0 +1,114 @@
+// The saved-profile block in section 12, driven through ImGui's input, against a real "profile.txt"
+// beside "fenster.ini": the stored line, replacing in place, the 100-entry cap, deleting, a failed
+// write that keeps the old file, and a file cut in the middle of a line.
+#include <cstring>
+#include <string>
+
+#include "core/addon.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
+#include "options/saved_profiles.h"
+#include "options/saved_profiles_block.h"
+#include "platform/files.h"
+#include "tests/options/options_frames.h"
+
+class SavedProfiles : public OptionsFrames {
+protected:
+    void SetUp() override
+    {
+        OptionsFrames::SetUp();
+        g_saved_profiles.clear();
+        g_profiles_loaded = 0;
+        g_saved_profile_selection = -1;
+        g_saved_profile_delete_confirm = 0;
+        std::memset(g_saved_profile_name, 0, sizeof g_saved_profile_name);
+    }
+    std::string file_text() const
+    {
+        std::string text;
+        platform::read_file(saved_profiles_path(), text);
+        return text;
+    }
+    // Types a name into the block's field and presses "Speichern".
+    void save_as(const std::string& name)
+    {
+        click("##plibname");
+        key = 65; // Ctrl+A selects what the field holds, typing replaces it
+        ImGui::GetIO().KeyCtrl = true;
+        frame();
+        ImGui::GetIO().KeyCtrl = false;
+        typed = name;
+        frames(2);
+        click("Speichern");
+    }
+};
+
+TEST_F(SavedProfiles, StoreReplaceDeleteThroughTheBlock)
+{
+    open_on(12);
+    EXPECT_EQ(saved_profiles_path(), platform::join_path(g_addon_dir, "profile.txt"));
+    save_as("Raid");
+    ASSERT_EQ(g_saved_profiles.size(), 1u);
+    EXPECT_EQ(g_toast_text, translate("Profil gespeichert"));
+    EXPECT_STREQ(g_saved_profile_name, "");
+    const std::string first = file_text();
+    EXPECT_EQ(first.rfind("Raid\tQEL-PROFIL 2;", 0), 0u) << first;
+    EXPECT_EQ(first.back(), '\n');
+    EXPECT_EQ(first.find('\n'), first.size() - 1);
+
+    save_as("Fraktal");
+    g_settings.top = 10;
+    save_as("Raid"); // the same name: replaced in place, first line still
+    ASSERT_EQ(g_saved_profiles.size(), 2u);
+    EXPECT_EQ(g_saved_profiles[0].name, "Raid");
+    EXPECT_NE(g_saved_profiles[0].text.find("top=10"), std::string::npos);
+    EXPECT_EQ(g_saved_profile_selection, 0);
+
+    save_as("   ");
+    EXPECT_EQ(g_toast_text, translate("Bitte einen Namen eingeben"));
+    EXPECT_EQ(g_saved_profiles.size(), 2u);
+
+    click("Löschen");
+    click("Ja");
+    EXPECT_EQ(g_toast_text, translate("Profil gelöscht"));
+    ASSERT_EQ(g_saved_profiles.size(), 1u);
+    EXPECT_EQ(file_text().rfind("Fraktal\t", 0), 0u);
+    EXPECT_EQ(g_saved_profile_selection, -1);
+}
+
+TEST_F(SavedProfiles, FullListRefusesNewNamesButReplacesOldOnes)
+{
+    std::string text;
+    for (int i = 0; i < 100; ++i)
+        text += "P" + std::to_string(i) + "\tQEL-PROFIL 2;top=5\n";
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), text));
+    open_on(12);
+    save_as("Neu");
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste voll (100) – bitte erst eines löschen"));
+    EXPECT_EQ(g_saved_profiles.size(), 100u);
+    save_as("P42");
+    EXPECT_EQ(g_toast_text, translate("Profil gespeichert"));
+    EXPECT_EQ(g_saved_profile_selection, 42);
+}
+
+TEST_F(SavedProfiles, FailedWriteKeepsTheOldFileAndSaysSo)
+{
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), "Alt\tQEL-PROFIL 2;top=5\n"));
+    open_on(12);
+    frame();
+    // A folder where the temporary file would go makes every write fail.
+    ASSERT_TRUE(platform::create_directory(saved_profiles_path() + ".tmp"));
+    save_as("Neu");
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(file_text(), "Alt\tQEL-PROFIL 2;top=5\n");
+}
+
+TEST_F(SavedProfiles, FileCutInALineKeepsTheWholeLinesBeforeIt)
+{
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(),
+                                             "Eins\tQEL-PROFIL 2;top=5\r\nZwei\tQEL-PROFIL 2;top=10\nDrei\tQEL-PRO"));
+    load_saved_profiles();
+    ASSERT_EQ(g_saved_profiles.size(), 2u);
+    EXPECT_EQ(g_saved_profiles[0].text, "QEL-PROFIL 2;top=5");
+    EXPECT_EQ(g_saved_profiles[1].name, "Zwei");
+}
