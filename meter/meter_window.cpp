@@ -64,7 +64,6 @@ void reset_meter_window_state()
 }
 
 static bool compact_view() { return std::strcmp(g_settings.tab, "compact") == 0; }
-static int32_t window_index() { return g_active_window >= 0 && g_active_window < 4 ? g_active_window : 0; }
 
 // [SECTION] Names ------------------------------------------------------------------------------------
 
