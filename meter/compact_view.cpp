@@ -32,16 +32,6 @@ void reset_compact_view_state() { std::fill(std::begin(g_compact_hover_time), st
 
 namespace {
 
-int32_t window_index() { return g_active_window >= 0 && g_active_window < 4 ? g_active_window : 0; }
-
-int32_t used_window_count()
-{
-    int32_t n = 1;
-    for (int32_t slot = 1; slot < k_max_windows; ++slot)
-        n += g_window_slots[slot].used ? 1 : 0;
-    return n;
-}
-
 void tooltip_text(std::string_view text)
 {
     ImGui::BeginTooltip();
