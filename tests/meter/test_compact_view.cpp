@@ -284,12 +284,17 @@ TEST_F(CompactFrames, HoverButtons)
     EXPECT_EQ(g_settings.visible, 0); // window 1 hides
 }
 
-TEST_F(CompactFrames, CloseButtonOfASecondWindowAndTestMode)
+TEST_F(CompactFrames, ButtonsOfASecondWindowAndTestMode)
 {
     ASSERT_TRUE(open_window_from_current(1));
     frame();
     frame();
-    ImVec2 close;
+    ImVec2 gear, close;
+    ASSERT_TRUE(find_button(1, "##set", gear));
+    click(gear);
+    EXPECT_EQ(g_options_open, 1);
+    EXPECT_EQ(g_options_window, 1); // the options edit the window whose gear was pressed
+    g_options_open = 0;
     ASSERT_TRUE(find_button(1, "x", close));
     click(close);
     EXPECT_EQ(g_close_window_request, 1);
