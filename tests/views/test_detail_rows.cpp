@@ -361,6 +361,7 @@ TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
     };
     auto draw_once = [&](ImVec2 size) {
         begin_frame(size);
+        GImGui->Time = 10.0; // the fairy look's glitter moves with the time
         const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
         draw_table_rows(table_palette());
         DrawnBytes bytes(draw_list(), from, from_index);

@@ -96,7 +96,8 @@ bool decode(const uint8_t* data, size_t size, uint32_t max_side, std::vector<uin
             for (uint32_t x = 0; x < w; ++x)
                 std::memcpy(rgba->data() + (size_t(y) * w + x) * 4, row[0] + x * 3, 3);
     }
-    const bool whole = info.output_scanline == h;
+    // A picture cut short only raises a warning in libjpeg (it pads the rest); count that as damage.
+    const bool whole = info.output_scanline == h && err.base.num_warnings == 0;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     if (!whole)
