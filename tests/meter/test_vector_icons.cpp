@@ -1,4 +1,4 @@
-// The 21 vector icons draw within their radius; any other index draws nothing.
+// The 21 vector icons: within their radius, vertex for vertex their shapes; any other index draws nothing.
 #include "tests/meter/headless_frame.h"
 
 #include <algorithm>
@@ -45,7 +45,7 @@ TEST_F(VectorIconTest, SkullEyesStayDarkInAnyColour)
     end_frame();
 }
 
-// Each icon against its shapes written out from the icon table (offsets in units of r, degrees
+// Each icon against its shapes written out by hand (offsets in units of r, degrees
 // clockwise from the right), drawn with the plain ImGui primitives into the same draw list. Same
 // vertices, in any order, means the same coordinates, thicknesses, segment counts and arc ranges.
 namespace {
@@ -54,7 +54,7 @@ enum class Kind { line, ring, disc, triangle, rect_outline, rect_filled, arc, we
 
 struct Shape {
     Kind kind;
-    std::vector<float> v; // the numbers of the shape, as the table gives them
+    std::vector<float> v; // offsets and radii in units of r, thicknesses in units of t
     ImU32 colour = 0;     // 0: the icon's colour
 };
 
@@ -150,7 +150,7 @@ std::vector<Shape> icon_shapes(int icon)
     return {};
 }
 
-// Draws the shapes about `c` with radius r; thicknesses in the table are multiples of t.
+// Draws the shapes about `c` with radius r; thicknesses are given in units of t.
 void draw_shapes(ImDrawList* dl, const std::vector<Shape>& shapes, ImVec2 c, float r, ImU32 colour)
 {
     const float t = std::max(0.18f * r, 1.2f);
