@@ -92,6 +92,21 @@ std::string without_blanks(std::string s)
     return s;
 }
 
+// The companion's designs folder lives under the user's roaming folder.
+#ifdef _WIN32
+constexpr const char* k_roaming_variable = "APPDATA";
+void set_roaming_folder(const std::string& path) { _putenv_s(k_roaming_variable, path.c_str()); }
+#else
+constexpr const char* k_roaming_variable = "XDG_CONFIG_HOME";
+void set_roaming_folder(const std::string& path)
+{
+    if (path.empty())
+        unsetenv(k_roaming_variable);
+    else
+        setenv(k_roaming_variable, path.c_str(), 1);
+}
+#endif
+
 ImU32 rgba(ImU32 bgr, int alpha) { return bgr | (static_cast<ImU32>(alpha) << 24); }
 
 } // namespace
@@ -101,11 +116,9 @@ protected:
     void SetUp() override
     {
         HeaderFrames::SetUp();
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        had_config_home = old != nullptr;
-        if (old)
-            old_config_home = old;
-        setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+        const char* old = std::getenv(k_roaming_variable);
+        old_roaming = old ? old : "";
+        set_roaming_folder(dir.path);
         designs = dir.file("QEL Dravenloom/designs/zevuzizuvo");
         std::filesystem::create_directories(designs);
         for (int k = 1; k <= 3; ++k)
@@ -119,10 +132,7 @@ protected:
     }
     void TearDown() override
     {
-        if (had_config_home)
-            setenv("XDG_CONFIG_HOME", old_config_home.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        set_roaming_folder(old_roaming);
         g_first_damage_window = -1;
         reset_companion_picture_versions();
         HeaderFrames::TearDown();
@@ -190,8 +200,7 @@ protected:
     std::array<int64_t, 3> versions = {0, 0, 0};
     bool effects = true;
     int fade_ms = 300;
-    bool had_config_home = false;
-    std::string old_config_home;
+    std::string old_roaming;
 };
 
 // [SECTION] Level sequences
