@@ -92,14 +92,12 @@ static void with_window(int32_t index, Fn&& fn)
     swap_window_state(static_cast<uint32_t>(index));
 }
 
-static bool slot_used(int32_t slot) { return slot >= 1 && slot <= 3 && g_window_slots[slot].used; }
-
 // Visibility of window `index` without swapping it in.
 static bool window_visible(int32_t index)
 {
     if (index == 0)
         return g_settings.visible != 0;
-    return slot_used(index) && g_window_slots[index].settings.visible != 0;
+    return window_slot_used(index) && g_window_slots[index].settings.visible != 0;
 }
 
 static const char* window_tab(int32_t index)
@@ -110,7 +108,7 @@ static const char* window_tab(int32_t index)
 void refresh_all_window_requests()
 {
     for (int32_t i = 0; i < 4; ++i)
-        if (i == 0 || slot_used(i))
+        if (i == 0 || window_slot_used(i))
             with_window(i, [] { update_view_request_path(); });
 }
 
@@ -120,6 +118,8 @@ void render_frame_callback()
 {
     if (!g_loader_api)
         return;
+    // ImGui's current context is per thread: name the loader's before anything draws.
+    ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
     ImFont* font = chinese_font_to_push();
     if (font)
@@ -133,6 +133,8 @@ void render_options_tab()
 {
     if (!g_loader_api)
         return;
+    // ImGui's current context is per thread: name the loader's before anything draws.
+    ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
     ImFont* font = chinese_font_to_push();
     if (font)
@@ -144,7 +146,7 @@ void render_options_tab()
     }
     // The panel edits the window the options point at; a state already swapped in stays.
     const bool swap = g_active_window == 0;
-    const int32_t index = swap && (g_options_window == 0 || slot_used(g_options_window)) ? g_options_window : 0;
+    const int32_t index = swap && (g_options_window == 0 || window_slot_used(g_options_window)) ? g_options_window : 0;
     if (swap)
         swap_window_state(static_cast<uint32_t>(index));
     MeterPalette palette;
@@ -225,7 +227,7 @@ static void serve_new_window()
 {
     const int32_t from = g_new_window_request;
     g_new_window_request = -1;
-    if (from < 0 || from > 3 || (from > 0 && !slot_used(from)))
+    if (from < 0 || from > 3 || (from > 0 && !window_slot_used(from)))
         return;
     int32_t slot = 1;
     while (slot <= 3 && g_window_slots[slot].used)
@@ -269,7 +271,7 @@ static void serve_toggle_and_lock()
         const uint8_t show = any ? 0 : 1;
         g_settings.visible = show;
         for (int32_t i = 1; i <= 3; ++i)
-            if (slot_used(i))
+            if (window_slot_used(i))
                 g_window_slots[i].settings.visible = show;
         mark_settings_dirty();
     }
@@ -284,7 +286,7 @@ static void serve_toggle_and_lock()
 
 static void publish_window_state()
 {
-    if (g_options_window < 0 || g_options_window > 3 || (g_options_window > 0 && !slot_used(g_options_window)))
+    if (g_options_window < 0 || g_options_window > 3 || (g_options_window > 0 && !window_slot_used(g_options_window)))
         g_options_window = 0;
     g_tooltip_shown = 0;
     g_first_damage_window = -1;
@@ -379,7 +381,7 @@ void render_frame()
     }
 
     for (int32_t i = 0; i < 4; ++i)
-        if (i == 0 || slot_used(i))
+        if (i == 0 || window_slot_used(i))
             with_window(i, [] { draw_meter_window(); });
     g_fairy_look = 0;
 
@@ -387,7 +389,7 @@ void render_frame()
 
     if (g_player_window_owner >= 0) {
         const int32_t p = g_player_window_owner;
-        if (p == 0 || slot_used(p)) {
+        if (p == 0 || window_slot_used(p)) {
             with_window(p, [] { draw_player_window(); });
         } else {
             g_player_window_owner = -1;
@@ -404,5 +406,5 @@ void render_frame()
     run_docking_step();
     g_window_docked[0] = is_window_docked(0);
     for (int32_t i = 1; i <= 3; ++i)
-        g_window_docked[i] = slot_used(i) && is_window_docked(i);
+        g_window_docked[i] = window_slot_used(i) && is_window_docked(i);
 }

@@ -118,6 +118,14 @@ void make_fresh(MeterWindowRecord& r)
 
 } // namespace
 
+int32_t used_window_count()
+{
+    int32_t n = 1;
+    for (int32_t slot = 1; slot < k_max_windows; ++slot)
+        n += g_window_slots[slot].used ? 1 : 0;
+    return n;
+}
+
 void reset_window_slot(int32_t slot)
 {
     if (slot < 0 || slot >= k_max_windows || (slot != 0 && slot == g_active_window))

@@ -105,6 +105,15 @@ struct MeterWindowRecord {
 // live as long as the library.
 extern MeterWindowRecord g_window_slots[k_max_windows];
 
+// The window swapped in as 0..3 (window 1..4); a stray `g_active_window` counts as window 1, so it
+// can index the per-window arrays safely.
+inline int32_t window_index()
+{
+    return g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0;
+}
+// How many windows are open: window 1 always, plus every used slot.
+int32_t used_window_count();
+
 // [SECTION] Swap and record operations
 
 // For i of 1 to 3 exchanges every field of slot i except `used` with its counterpart and flips

@@ -29,15 +29,6 @@
 namespace {
 
 bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-int32_t window_index() { return g_active_window >= 0 && g_active_window < 4 ? g_active_window : 0; }
-
-int32_t used_window_count()
-{
-    int32_t n = 1;
-    for (int32_t slot = 1; slot < k_max_windows; ++slot)
-        n += g_window_slots[slot].used ? 1 : 0;
-    return n;
-}
 
 double sum_of_totals()
 {

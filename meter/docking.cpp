@@ -33,7 +33,7 @@ namespace {
 // Snapping reaches this far; a window 13 pixels from an edge stays where it is.
 constexpr float k_snap_distance = 12.0f;
 
-bool in_use(int32_t n) { return n == 0 || (n >= 1 && n < k_max_windows && g_window_slots[n].used); }
+bool in_use(int32_t n) { return n == 0 || window_slot_used(n); }
 
 WindowSettings& settings_of(int32_t n) { return n == 0 ? static_cast<WindowSettings&>(g_settings) : g_window_slots[n].settings; }
 uint8_t& pos_request_of(int32_t n) { return n == 0 ? g_pos_reset_pending : g_window_slots[n].pos_reset_pending; }

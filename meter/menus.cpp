@@ -356,14 +356,6 @@ void draw_phase_combo(const char* id, float width)
 
 // [SECTION] Popups -----------------------------------------------------------------------------------
 
-static bool used_window_count_is_four()
-{
-    for (int32_t slot = 1; slot < k_max_windows; ++slot)
-        if (!g_window_slots[slot].used)
-            return false;
-    return true;
-}
-
 static void toggle(uint8_t& flag)
 {
     flag = flag ? 0 : 1;
@@ -378,7 +370,7 @@ static void draw_window_menu()
         g_options_open = 1;
         g_options_window = g_active_window;
     }
-    if (!used_window_count_is_four() && ImGui::MenuItem(translate("Neues Fenster").c_str()))
+    if (used_window_count() < k_max_windows && ImGui::MenuItem(translate("Neues Fenster").c_str()))
         g_new_window_request = g_active_window;
     ImGui::Separator();
     if (ImGui::MenuItem(translate(g_settings.locked ? "Lösen" : "Fixieren").c_str()))

@@ -15,15 +15,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/fonts.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/drawing_kit.h"
 #include "meter/image_table.h"
+#include "meter/menus.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
-#include "options/pending_seams.h"
 
 OptionItemReceiver g_option_item_receiver = nullptr;
 
@@ -35,26 +36,12 @@ const BoonPickerRow k_boon_picker_rows[k_boon_picker_count] = {
     {"Stability", 1122},  {"Swiftness", 719},  {"Resistance", 26980}, {"Resolution", 873},
 };
 
-const ViewName k_view_names[k_view_name_count] = {
-    {"dmg", "Schaden"},
-    {"boons", "Boons"},
-    {"taken", "Erlitten"},
-    {"cc", "Breakbar"},
-    {"def", "Verteidigung"},
-    {"deaths", "Tode & Recap"},
-    {"tskill", "Erlitten nach Skill"},
-    {"cleanse", "Cleanses & Strips"},
-    {"debuff", "Debuffs am Boss"},
-    {"raid", "Raid-Check"},
-    {"compact", "Kompakt"},
-};
-
 const char* view_display_name(const char* key)
 {
-    for (const ViewName& v : k_view_names)
+    for (const ViewChoice& v : k_view_choices)
         if (key && std::strcmp(key, v.key) == 0)
-            return v.name;
-    return k_view_names[0].name;
+            return v.label;
+    return k_view_choices[0].label;
 }
 
 // [SECTION] Font picker state
@@ -208,23 +195,7 @@ void draw_labelled_combo(float label_width, float font_size, const char* id, con
     draw_translated_text(german);
     plain_tooltip(k_boon_colour_help);
     ImGui::SameLine(label_width);
-    ImGui::SetNextItemWidth(font_size * 11.0f);
-    const int32_t shown = clamped_index(*index, items->size());
-    bool chosen = false;
-    if (ImGui::BeginCombo(id, items->empty() ? "" : (*items)[shown].c_str())) {
-        for (size_t i = 0; i < items->size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable((*items)[i].c_str(), static_cast<int32_t>(i) == *index)) {
-                *index = static_cast<int32_t>(i);
-                chosen = true;
-            }
-            ImGui::PopID();
-        }
-        ImGui::EndCombo();
-    }
-    note_option_item(id);
-    if (chosen)
-        mark_settings_dirty();
+    draw_index_combo(id, index, items, font_size * 11.0f);
 }
 
 // [SECTION] Language choice

@@ -37,14 +37,7 @@ extern const BoonPickerRow k_boon_picker_rows[k_boon_picker_count];
 // Every boon hidden but Quickness and Alacrity.
 inline constexpr int32_t k_bhide_quickness_alacrity_only = 4083;
 
-struct ViewName {
-    const char* key;
-    const char* name; // German
-};
-inline constexpr int k_view_name_count = 11;
-extern const ViewName k_view_names[k_view_name_count];
-
-// The German display name of a view key; anything unknown counts as "dmg".
+// The German display name of a view key (from the view combo's table); anything unknown counts as "dmg".
 const char* view_display_name(const char* key);
 
 // The heading gold of the options: (1.0, 0.8, 0.251).

@@ -206,7 +206,7 @@ NameWidthCache g_name_widths[k_max_windows]; // render thread only
 
 NameWidthCache& name_width_cache()
 {
-    return g_name_widths[g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0];
+    return g_name_widths[window_index()];
 }
 
 float kept_name_width(NameWidthCache& cache, size_t i, std::string_view name, float size)
@@ -371,8 +371,7 @@ ColumnTextCache g_column_texts[k_max_windows]; // render thread only
 
 ColumnTextCache& prepare_column_texts(size_t columns, ImFont* number_font, float fs)
 {
-    const int32_t slot = g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0;
-    ColumnTextCache& cache = g_column_texts[slot];
+    ColumnTextCache& cache = g_column_texts[window_index()];
     const BarTextStyle style = current_bar_text_style();
     const MeasureFontKey number_key = measure_font_key(number_font, fs);
     const MeasureFontKey label_key = measure_font_key(nullptr, fs);

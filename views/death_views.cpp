@@ -71,12 +71,7 @@ std::string count_text(int n, const char* one, const char* many)
 void select_event(int32_t index)
 {
     g_death_selection = index;
-    if (g_settings.dwclick == 0) {
-        if (g_detail_window_owner >= 0 && g_detail_window_owner != g_active_window)
-            g_requery_all = 1;
-        g_detail_window_owner = g_active_window;
-        g_detail_window_raise = 1;
-    }
+    claim_detail_window();
     update_view_request_path();
 }
 

@@ -175,8 +175,7 @@ RowTextCache g_row_text_cache[k_max_windows]; // render thread only
 
 RowTextCache& row_text_cache()
 {
-    const int32_t slot = g_active_window >= 0 && g_active_window < k_max_windows ? g_active_window : 0;
-    return g_row_text_cache[slot];
+    return g_row_text_cache[window_index()];
 }
 
 // Makes the cache fit this frame's list: every row is made again when anything the texts share changed,

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "core/companion_link.h"
+#include "core/frame.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -144,14 +145,6 @@ void death_list(float lw)
     }
 }
 
-int used_window_count()
-{
-    int n = 1;
-    for (int i = 1; i < k_max_windows; ++i)
-        n += g_window_slots[i].used != 0;
-    return n;
-}
-
 std::string subtitle()
 {
     const LiveViewModel& m = g_live_view;
@@ -257,6 +250,16 @@ bool detail_window_body(bool skills)
 } // namespace
 
 // [SECTION] Window
+
+void claim_detail_window()
+{
+    if (g_settings.dwclick != 0)
+        return;
+    if (g_detail_window_owner >= 0 && g_detail_window_owner != g_active_window)
+        g_requery_all = 1;
+    g_detail_window_owner = g_active_window;
+    g_detail_window_raise = 1;
+}
 
 void draw_deaths_window()
 {

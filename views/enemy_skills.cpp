@@ -39,12 +39,7 @@ namespace {
 void select_skill(const std::string& key)
 {
     g_selected_skill = key;
-    if (g_settings.dwclick == 0) {
-        if (g_detail_window_owner >= 0 && g_detail_window_owner != g_active_window)
-            g_requery_all = 1;
-        g_detail_window_owner = g_active_window;
-        g_detail_window_raise = 1;
-    }
+    claim_detail_window();
     update_view_request_path();
 }
 

@@ -69,3 +69,7 @@ void stable_sort_condition_shares(std::vector<std::pair<double, int>>& shares);
 
 // [SECTION] Detail window
 // draw_deaths_window (core/options_window.h) draws it for its owner, g_detail_window_owner.
+// After a click on a death or an enemy skill: unless `dwclick` keeps the page inline, the window
+// swapped in becomes the detail window's owner and raises it; a change of owner makes every window
+// ask for its view again.
+void claim_detail_window();

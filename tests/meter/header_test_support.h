@@ -110,14 +110,7 @@ protected:
         io.MouseDown[0] = mouse_down;
         io.MouseDown[1] = right;
         ImGui::NewFrame();
-        draw_meter_window();
-        for (uint32_t slot = 1; slot <= 3; ++slot)
-            if (g_window_slots[slot].used) {
-                swap_window_state(slot);
-                draw_meter_window();
-                swap_window_state(slot);
-            }
-        g_fairy_look = 0;
+        draw_every_meter_window();
         ImGui::Render();
     }
 

@@ -65,14 +65,7 @@ protected:
         io.MousePos = mouse;
         io.MouseDown[0] = mouse_down;
         ImGui::NewFrame();
-        draw_meter_window();
-        for (uint32_t slot = 1; slot <= 3; ++slot)
-            if (g_window_slots[slot].used) {
-                swap_window_state(slot);
-                draw_meter_window();
-                swap_window_state(slot);
-            }
-        g_fairy_look = 0;
+        draw_every_meter_window();
         run_docking_step();
         for (int32_t i = 0; i < 4; ++i)
             g_window_docked[i] = is_window_docked(i);

@@ -25,6 +25,20 @@
 #include "tests/support/fixtures.h"
 #include "views/content_area.h"
 
+// Inside an ImGui frame: the meter window of window 1, then of every used window 2 to 4 with its
+// state swapped in, as the frame driver draws them; the fairy look is cleared after the last one.
+inline void draw_every_meter_window()
+{
+    draw_meter_window();
+    for (uint32_t slot = 1; slot <= 3; ++slot)
+        if (g_window_slots[slot].used) {
+            swap_window_state(slot);
+            draw_meter_window();
+            swap_window_state(slot);
+        }
+    g_fairy_look = 0;
+}
+
 class MeterFrames : public LoadedAddon {
 protected:
     void SetUp() override
@@ -66,14 +80,7 @@ protected:
         io.MousePos = mouse;
         io.MouseDown[0] = mouse_down;
         ImGui::NewFrame();
-        draw_meter_window();
-        for (uint32_t slot = 1; slot <= 3; ++slot)
-            if (g_window_slots[slot].used) {
-                swap_window_state(slot);
-                draw_meter_window();
-                swap_window_state(slot);
-            }
-        g_fairy_look = 0;
+        draw_every_meter_window();
         ImGui::Render();
         ImGuiContext& g = *GImGui;
         EXPECT_EQ(g.ColorStack.Size, 0) << "a colour was left pushed";
