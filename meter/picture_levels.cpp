@@ -319,11 +319,11 @@ void draw_classic_level_bar(const MeterPalette& palette)
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const ImVec2 p = ImGui::GetCursorScreenPos();
         const float top = p.y + 0.5f * fs - 3.0f;
-        dl->AddRectFilled(ImVec2(p.x, top), ImVec2(p.x + bar_w, top + 7.0f), 0x24ffffffu, 4.0f);
+        dl->AddRectFilled(ImVec2(p.x, top), ImVec2(p.x + bar_w, top + 7.0f), k_level_bar_track, 4.0f);
         const float fill = next.progress * bar_w;
         if (fill > 0) {
-            const ImU32 from = next.next_level ? 0xffc76effu : 0xff3caaf0u;
-            const ImU32 to = next.next_level ? 0xffddb3ffu : 0xff8ad9ffu;
+            const ImU32 from = next.next_level ? k_level_bar_next_left : k_level_bar_max_left;
+            const ImU32 to = next.next_level ? k_level_bar_next_right : k_level_bar_max_right;
             dl->AddRectFilledMultiColor(ImVec2(p.x, top), ImVec2(p.x + fill, top + 7.0f), from, to, to, from);
         }
         ImGui::Dummy(ImVec2(bar_w + 6.0f, ImGui::GetTextLineHeight()));
@@ -345,7 +345,7 @@ void draw_classic_level_bar(const MeterPalette& palette)
         const float line = ImGui::GetTextLineHeight();
         for (int32_t k = 1; k <= 3; ++k)
             dl->AddCircleFilled(ImVec2(p.x + 6.0f + 13.0f * static_cast<float>(k - 1), p.y + 0.5f * line), 4.5f,
-                                level >= k ? 0xffc878ffu : 0x82b46e8cu);
+                                level >= k ? k_level_dot_reached : k_level_dot_open);
         ImGui::Dummy(ImVec2(42.0f, line));
     }
 }

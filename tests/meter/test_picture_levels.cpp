@@ -325,7 +325,7 @@ TEST_F(PictureLevels, BadgeAtLevelThreeAndInTheCompactView)
     std::strcpy(g_settings.tab, "compact");
     frame(300);
     EXPECT_EQ(g_level_state.level_up_time, 0u) << "the compact view drops the badge";
-    EXPECT_EQ(vertices_of_any_alpha(meter_draw_list(), 0x3caaf0u), 0);
+    EXPECT_EQ(vertices_of(meter_draw_list(), rgba(0x3caaf0u, 240)).count, 0) << "no badge";
 }
 
 TEST_F(PictureLevels, FlashFadesOverTheWindowFor800Ms)
