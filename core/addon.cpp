@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "core/cjk_glyphs.h"
 #include "core/companion_link.h"
 #include "core/design_file.h"
 #include "core/fonts.h"
@@ -121,6 +122,7 @@ void finish_addon_load(LoaderApi* api)
         ImGui::SetAllocatorFunctions(api->imgui_alloc, api->imgui_free, nullptr);
 
     g_icon_index_loaded = false;
+    init_glyph_lock();
     const char* dir = api->addon_directory ? api->addon_directory(k_addon_name) : nullptr;
     reset_design_file();
     g_active_window = 0;
@@ -227,6 +229,8 @@ void begin_addon_unload()
     LoaderApi* api = g_loader_api;
     if (!api)
         return;
+    // The current context is per thread, and unload may come on another thread than the frames.
+    ImGui::SetCurrentContext(api->imgui_context);
     api->quick_access_remove("QEL_LIVE_QA");
     api->bind_deregister(k_toggle_bind);
     api->bind_deregister(k_lock_bind);

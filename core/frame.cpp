@@ -118,6 +118,8 @@ void render_frame_callback()
 {
     if (!g_loader_api)
         return;
+    // ImGui's current context is per thread: name the loader's before anything draws.
+    ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
     ImFont* font = chinese_font_to_push();
     if (font)
@@ -131,6 +133,8 @@ void render_options_tab()
 {
     if (!g_loader_api)
         return;
+    // ImGui's current context is per thread: name the loader's before anything draws.
+    ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
     ImFont* font = chinese_font_to_push();
     if (font)

@@ -29,9 +29,7 @@ void set_chinese_font_active_for_test(int32_t forced) { g_chinese_font_forced = 
 bool chinese_font_active()
 {
     if (g_chinese_font_forced >= 0) return g_chinese_font_forced != 0;
-    // Besides g_active_font_slot >= 0 the slot must hold a built font. The font slots cannot tell
-    // that yet, so the Chinese table stays off until the atlas code answers here.
-    return false;
+    return chinese_atlas_active();
 }
 
 static bool windows_language_is_chinese()

@@ -16,6 +16,7 @@
 #include <imgui_internal.h>
 
 #include "core/fonts.h"
+#include "fonts/embedded_fonts.h"
 #include "core/frame.h"
 #include "core/options_window.h"
 #include "core/settings.h"
@@ -133,10 +134,17 @@ float step_fade_alpha(float alpha, float target, float dt_seconds)
 
 // [SECTION] Fonts ------------------------------------------------------------------------------------
 
-// The font registry and the loader's fonts are not wired to the meter window yet: every key resolves
-// to the default font, and no embedded font is registered at a chosen size.
-static ImFont* meter_font_for(const char*) { return nullptr; }
-static bool font_key_is_embedded(const char*) { return false; }
+// Null (the default font) for "", "nexus", "same" and keys the loader has not delivered yet.
+static ImFont* meter_font_for(const char* key) { return find_font_by_name(key); }
+
+// An embedded font is registered at `fsize` already, so it needs no scaling; the loader's fonts do.
+static bool font_key_is_embedded(const char* key)
+{
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, key) == 0)
+            return true;
+    return false;
+}
 
 struct MeterFonts {
     ImFont* main = nullptr;

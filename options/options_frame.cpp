@@ -18,6 +18,7 @@
 #include <imgui.h>
 
 #include "core/addon.h"
+#include "core/fonts.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/toast.h"
@@ -29,7 +30,6 @@
 #include "meter/vector_icons.h"
 #include "options/option_rows.h"
 #include "options/options_sections.h"
-#include "options/pending_seams.h"
 #include "options/setting_widgets.h"
 #include "platform/clock.h"
 

@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include "core/companion_link.h"
+#include "core/fonts.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/toast.h"
@@ -24,11 +25,11 @@
 #include "liveview/live_view_model.h"
 #include "meter/docking.h"
 #include "meter/drawing_kit.h"
+#include "meter/menus.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
 #include "meter/vector_icons.h"
 #include "options/option_rows.h"
-#include "options/pending_seams.h"
 #include "options/setting_widgets.h"
 
 // [SECTION] Entry point and layout

@@ -14,6 +14,7 @@
 
 #include "core/companion_link.h"
 #include "core/design_file.h"
+#include "core/fonts.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/toast.h"
@@ -22,9 +23,9 @@
 #include "meter/drawing_kit.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
+#include "meter/side_overlays.h"
 #include "meter/side_window_data.h"
 #include "options/option_rows.h"
-#include "options/pending_seams.h"
 #include "options/setting_widgets.h"
 
 uint8_t g_standard_images_confirm = 0;

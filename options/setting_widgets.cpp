@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/fonts.h"
 #include "core/frame.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -24,7 +25,6 @@
 #include "meter/menus.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
-#include "options/pending_seams.h"
 
 OptionItemReceiver g_option_item_receiver = nullptr;
 

@@ -8,12 +8,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(g++ cmake ninja-build libgtest-dev googletest libbenchmark-dev python3 make dpkg-dev
       libcurl4-openssl-dev openssl ca-certificates libglfw3-dev libgl-dev libpng-dev libgl1 libgl1-mesa-dri
       xvfb xauth g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64
-      clang-14 libclang-rt-14-dev)
+      clang-14 libclang-rt-14-dev woff-tools python3-fonttools fonts-noto-cjk)
 
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+
+# The font packages come through npm; a node.js that brings its own npm needs no Debian npm.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 
 need_src=0
 [ -f "$root/third_party/imgui/imgui.h" ] || need_src=1
@@ -125,3 +128,6 @@ if [ "$need_src" -eq 1 ]; then
   rm -rf "$tmp"
   echo "setup: Dear ImGui sources in third_party/imgui"
 fi
+
+# The embedded fonts (fetched with npm, cut with fontTools) in fonts/generated; cached, quick when done.
+"$root/tools/fonts/prepare_fonts.sh"

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "core/addon.h"
+#include "core/companion_link.h"
 #include "core/frame.h"
 #include "core/options_window.h"
 #include "core/settings.h"
@@ -256,4 +258,102 @@ TEST_F(FrameDriver, NewAndCloseWindowRequests)
     frame();
     EXPECT_EQ(g_window_slots[2].used, 0);
     EXPECT_EQ(g_options_window, 0);
+}
+
+TEST_F(FrameDriver, CompetitiveMapByMapType)
+{
+    struct Case {
+        uint32_t type;
+        uint8_t competitive;
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {5, 0},  {6, 1},  {7, 0},
+                          {8, 1}, {9, 1}, {12, 1}, {15, 1}, {16, 0}, {17, 0}, {18, 1}, {19, 0}};
+    for (const Case& c : cases) {
+        set_u32(k_mumble_map_type, c.type);
+        frame();
+        EXPECT_EQ(g_competitive_map, c.competitive) << "map type " << c.type;
+    }
+    set_u32(k_mumble_map_type, 18);
+    set_u32(k_mumble_ui_tick, 0);
+    frame();
+    EXPECT_EQ(g_competitive_map, 0) << "the game is not running";
+}
+
+TEST_F(FrameDriver, RowGapMigrationRoundsTheSpacingHalvesAwayFromZero)
+{
+    struct Case {
+        float spacing;
+        int32_t crowgap_before;
+        int32_t rowgap, crowgap;
+    };
+    const Case cases[] = {
+        {4.0f, -1, 5, 7},   {4.5f, -1, 6, 8},  {4.49f, -1, 5, 7}, {2.5f, -1, 4, 6},
+        {-0.5f, -1, 0, 2},  {30.0f, -1, 20, 20}, {4.5f, 4, 6, 4},
+    };
+    ImGuiStyle& style = ImGui::GetStyle();
+    const float kept = style.ItemSpacing.y;
+    for (const Case& c : cases) {
+        style.ItemSpacing.y = c.spacing;
+        g_settings.gapv = 0;
+        g_settings.rowgap = 1;
+        g_settings.crowgap = c.crowgap_before;
+        frame();
+        EXPECT_EQ(g_settings.rowgap, c.rowgap) << "spacing " << c.spacing;
+        EXPECT_EQ(g_settings.crowgap, c.crowgap) << "spacing " << c.spacing << ", crowgap " << c.crowgap_before;
+        EXPECT_EQ(g_settings.gapv, 1);
+    }
+    style.ItemSpacing.y = kept;
+}
+
+TEST_F(FrameDriver, HiddenFramesStillSaveAndARequestServedFirstPostponesTheSave)
+{
+    g_settings.gp_hide = 1;
+    frame();
+    frame(2000); // the load's row-gap migration saved once
+    nexus->is_gameplay = 0;
+    platform::delete_file(ini());
+    g_settings.au_dly = 7;
+    mark_settings_dirty();
+    frame(1500);
+    ASSERT_FALSE(drawn(0)) << "hidden outside gameplay";
+    EXPECT_FALSE(platform::stat_file(ini()).exists);
+    frame(1);
+    EXPECT_TRUE(platform::stat_file(ini()).exists) << "a hidden frame saves too";
+
+    // A new window served in the frame where the save falls due is a change of that frame: the save
+    // waits for it and then holds the window.
+    nexus->is_gameplay = 1;
+    platform::delete_file(ini());
+    mark_settings_dirty();
+    frame(1500);
+    g_new_window_request = 0;
+    frame(1);
+    EXPECT_EQ(g_window_slots[1].used, 1);
+    EXPECT_FALSE(platform::stat_file(ini()).exists) << "saved before the new window was served";
+    frame(1501);
+    std::string text;
+    ASSERT_TRUE(platform::read_file(ini(), text));
+    EXPECT_NE(text.find("\nw2.used=1\n"), std::string::npos);
+}
+
+TEST_F(FrameDriver, ClosingAWindowEmptiesItsRequestPath)
+{
+    frame();
+    g_new_window_request = 0;
+    frame();
+    g_new_window_request = 0;
+    frame();
+    ASSERT_EQ(g_window_slots[2].used, 1);
+    {
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        ASSERT_FALSE(g_view_request_paths[1].empty());
+        ASSERT_FALSE(g_view_request_paths[2].empty());
+    }
+    g_close_window_request = 2;
+    frame();
+    EXPECT_EQ(g_window_slots[2].used, 0);
+    std::lock_guard<std::mutex> lock(g_link_lock);
+    EXPECT_TRUE(g_view_request_paths[2].empty()) << "the companion worker would keep polling a closed window";
+    EXPECT_FALSE(g_view_request_paths[1].empty());
+    EXPECT_FALSE(g_view_request_paths[0].empty());
 }

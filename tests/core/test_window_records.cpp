@@ -192,6 +192,93 @@ TEST(WindowRecords, NewWindowFromWindowOne)
     reset_settings_to_defaults();
 }
 
+// Every copied field holds a value unlike the fresh slot's, so a field the copy drops shows; every
+// field not copied does too, so a field copied by mistake shows.
+TEST(WindowRecords, NewWindowTakesEveryCopiedFieldAndNothingElse)
+{
+    g_active_window = 0;
+    reset_settings_to_defaults();
+    reset_window_slots();
+    WindowSettings& s = g_settings;
+    s.visible = 0;
+    s.locked = 1;
+    s.clickthru = 0;
+    s.opacity = 0.4f;
+    s.x = 100;
+    s.y = 50;
+    s.w = 333;
+    s.h = 222;
+    std::strcpy(s.tab, "boon");
+    std::strcpy(s.metric, "total");
+    std::strcpy(s.scope, "all");
+    std::strcpy(s.bmode, "gen");
+    std::strcpy(s.wmode, "wv");
+    s.bhide = 5;
+    s.bamps = 3;
+    s.bgo = 1;
+    std::strcpy(s.bcw, "90,50,50,50,50,50,50,50,50,50,50,50,50");
+    std::strcpy(s.bord, "1,0,2,3,4,5,6,7,8,9,10,11");
+    s.bbg = 7;
+    s.bfg = 8;
+    s.bbar = 1;
+    s.top = 5;
+    s.grp = 1;
+    s.who = 1;
+    s.hl = 2;
+    s.bcol = 2;
+    s.mini = 1;
+    s.orient = 1;
+    s.sort = 2;
+    s.frame = 2;
+    std::strcpy(s.dk, "1r");
+    s.au = 2;
+    s.ce = 1;
+    g_fight_selection = 3;
+    g_phase_selection = 2;
+    g_death_selection = 4;
+    g_selected_player = "1234";
+    g_selected_skill = "5678";
+
+    ASSERT_TRUE(open_window_from_current(1));
+    WindowSettings expected = fresh_window_settings();
+    expected.clickthru = 0;
+    expected.opacity = 0.4f;
+    expected.x = 136;
+    expected.y = 86;
+    expected.w = 333;
+    expected.h = 222;
+    std::strcpy(expected.tab, "boon");
+    std::strcpy(expected.metric, "total");
+    std::strcpy(expected.scope, "all");
+    std::strcpy(expected.bmode, "gen");
+    std::strcpy(expected.wmode, "wv");
+    expected.bhide = 5;
+    expected.bamps = 3;
+    expected.bgo = 1;
+    std::strcpy(expected.bord, "1,0,2,3,4,5,6,7,8,9,10,11");
+    expected.bbg = 7;
+    expected.bfg = 8;
+    expected.bbar = 1;
+    expected.top = 5;
+    expected.grp = 1;
+    expected.who = 1;
+    expected.hl = 2;
+    expected.bcol = 2;
+    expected.mini = 1;
+    expected.orient = 1;
+    expected.sort = 2;
+    expected.frame = 2;
+    const MeterWindowRecord& r = g_window_slots[1];
+    EXPECT_EQ(settings_text(r.settings), settings_text(expected));
+    EXPECT_EQ(r.fight_selection, 3);
+    EXPECT_EQ(r.phase_selection, 2);
+    EXPECT_EQ(r.death_selection, -1);
+    EXPECT_TRUE(r.selected_player.empty());
+    EXPECT_TRUE(r.selected_skill.empty());
+    reset_window_slots();
+    reset_settings_to_defaults();
+}
+
 TEST_F(FourWindows, NewWindowFromASwappedInWindow)
 {
     reset_window_slot(3);

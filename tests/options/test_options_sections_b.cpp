@@ -8,8 +8,8 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "meter/meter_window.h"
+#include "meter/side_overlays.h"
 #include "options/options_sections.h"
-#include "options/pending_seams.h"
 #include "tests/options/options_frames.h"
 
 class SectionsB : public OptionsFrames {};

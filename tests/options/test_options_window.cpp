@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/fonts.h"
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "meter/meter_window.h"
 #include "tests/options/options_frames.h"
 #include "options/options_sections.h"
-#include "options/pending_seams.h"
 
 static ImGuiWindow* options_window() { return ImGui::FindWindowByName("###qelopt"); }
 

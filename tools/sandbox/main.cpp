@@ -3,7 +3,7 @@
 // every frame and raises the built-in fight's combat events through the event bus.
 //
 //   qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] [--dir DIR] [--headless]
-//               [--capture FILE] [--open-options] [--scene docked|overlays]
+//               [--capture FILE] [--open-options] [--chinese] [--scene docked|overlays]
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
@@ -25,6 +25,7 @@
 #include "tools/sandbox/options_scene.h"
 #include "tools/loader/test_loader.h"
 #include "tools/sandbox/png_writer.h"
+#include "tools/sandbox/chinese_scene.h"
 #include "tools/sandbox/scripted_fight.h"
 
 #if defined(KESTRIX_SANDBOX_GLFW)
@@ -44,6 +45,7 @@ struct Options {
     std::string addon = KESTRIX_DEFAULT_ADDON;
     std::string dir;
     std::string screenshot;
+    bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
     std::string capture;
     bool open_options = false; // press the options button for the screenshot
     std::string scene;         // settings written before the load (tools/sandbox/layout_scenes.h)
@@ -71,10 +73,12 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--headless") o.headless = true;
         else if (a == "--capture") o.capture = value("--capture");
         else if (a == "--open-options") o.open_options = true;
+        else if (a == "--chinese") o.chinese = true;
         else if (a == "--scene") o.scene = value("--scene");
         else {
             std::fprintf(stderr, "usage: qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] "
-                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--scene docked|overlays]\n");
+                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--chinese] "
+                                 "[--scene docked|overlays]\n");
             return false;
         }
     }
@@ -153,12 +157,16 @@ int run_headless(const Options& o)
     loader->echo_log = true;
     loader->addon_dir = o.dir.empty() ? default_dir() : o.dir;
     fill_data_blocks(loader);
+    if (o.chinese)
+        write_chinese_settings(loader->addon_dir);
     Addon addon;
     if (!load_addon(o, loader, addon)) {
         test_loader_destroy(loader);
         return 1;
     }
     ScriptedFight fight = make_scripted_fight();
+    if (o.chinese)
+        use_chinese_names(fight);
     const long frames = o.frames >= 0 ? o.frames : static_cast<long>(fight.length_ms / (1000.0 / 60.0) / o.speed) + 1;
     size_t raised = 0;
     for (long f = 0; f < frames; ++f) {
@@ -215,11 +223,16 @@ int run_window(const Options& o)
     loader->make_texture = make_gl_texture;
 #endif
     fill_data_blocks(loader);
+    loader->api.swap_chain = const_cast<platform::HostTextureFunctions*>(sandbox_gl_textures());
+    if (o.chinese)
+        write_chinese_settings(loader->addon_dir);
     Addon addon;
     if (!load_addon(o, loader, addon))
         return 1;
 
     ScriptedFight fight = make_scripted_fight();
+    if (o.chinese)
+        use_chinese_names(fight);
     size_t raised = 0;
     long frame = 0;
     const auto frame_time = std::chrono::microseconds(16667);
