@@ -71,7 +71,7 @@ AddonDefinition* get_addon_definition()
 
 // [SECTION] Load ------------------------------------------------------------------------------------
 
-static void fill_particles()
+void fill_design_particles()
 {
     std::srand(7);
     auto r = [] { return static_cast<float>(std::rand() % 32768) / 32767.0f; };
@@ -142,7 +142,7 @@ void finish_addon_load(LoaderApi* api)
     reset_settings_to_defaults();
     load_settings(dir);
 
-    fill_particles();
+    fill_design_particles();
     g_skill_casts_lock_ready = 1; // the locks themselves live as long as the library
     g_icon_lock_ready = 1;
     refresh_all_window_requests();

@@ -57,6 +57,8 @@ extern int32_t g_new_window_request;
 extern uint64_t g_details_notice_ms;
 extern DesignParticle g_rising_particles[22];
 extern DesignParticle g_twinkle_particles[40];
+// Fills both particle tables from the runtime's generator seeded with 7 (the same tables every load).
+void fill_design_particles();
 
 AddonDefinition* get_addon_definition(); // body of the exported GetAddonDef
 void addon_load(LoaderApi* api);

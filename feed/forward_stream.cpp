@@ -30,6 +30,7 @@ std::atomic<int32_t> g_stream_running{0};
 std::atomic<int32_t> g_tracked_agent_count{0};
 platform::Thread* g_sender_thread = nullptr;
 std::atomic<uint16_t> g_forward_port{k_forward_default_port};
+RecordIngest g_record_ingest = ingest_record;
 
 static_assert(k_agent_record_max <= k_agent_slot_bytes);
 
@@ -183,7 +184,7 @@ void encode_agent_record(const ArcAgent* src, const ArcAgent* dst)
             used += s.used ? 1 : 0;
         g_tracked_agent_count.store(used);
     }
-    ingest_record(record, length, platform::tick_ms64());
+    g_record_ingest(record, length, platform::tick_ms64());
 }
 
 // [SECTION] Combat events -----------------------------------------------------------------------------
@@ -224,8 +225,8 @@ void encode_combat_event(const ArcCombatEvent* ev, const ArcAgent* src, const Ar
         collect_cjk_glyphs(dst->name);
     const uint64_t tick = platform::tick_ms64();
     if (skill_length)
-        ingest_record(skill, skill_length, tick);
+        g_record_ingest(skill, skill_length, tick);
     if (npc_length)
-        ingest_record(npc, npc_length, tick);
-    ingest_record(combat, k_combat_record_length, tick);
+        g_record_ingest(npc, npc_length, tick);
+    g_record_ingest(combat, k_combat_record_length, tick);
 }

@@ -76,6 +76,10 @@ void encode_agent_record(const ArcAgent* src, const ArcAgent* dst);
 // Up to three records, in this order: 'S' for a skill not sent since the last reset, 'N' for a named
 // NPC not sent since the last reset, then 'E'.
 void encode_combat_event(const ArcCombatEvent* ev, const ArcAgent* src, const ArcAgent* dst, const char* skill_name);
+// Where both encoders hand every record they make, appended or dropped, once the stream lock is
+// released: `ingest_record` of the live engine. Tests put a recorder here to see the hand-off order.
+using RecordIngest = void (*)(const uint8_t* record, size_t length, uint64_t tick_ms);
+extern RecordIngest g_record_ingest;
 
 // [SECTION] Sender ------------------------------------------------------------------------------------
 

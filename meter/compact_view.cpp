@@ -1,8 +1,350 @@
+// [SECTION] State
+// [SECTION] Test rows
+// [SECTION] Panel layout
+// [SECTION] Panel pieces
+// [SECTION] Hover buttons
+// [SECTION] Panel and helpers
 #include "meter/compact_view.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
+#include <imgui.h>
+
+#include "core/addon.h"
+#include "core/options_window.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "meter/drawing_kit.h"
+#include "meter/meter_window.h"
+#include "meter/number_format.h"
+#include "meter/picture_levels.h"
+#include "meter/vector_icons.h"
+
+// [SECTION] State ------------------------------------------------------------------------------------
+
+double g_compact_hover_time[4] = {};
+
+void reset_compact_view_state() { std::fill(std::begin(g_compact_hover_time), std::end(g_compact_hover_time), 0.0); }
+
+namespace {
+
+int32_t window_index() { return g_active_window >= 0 && g_active_window < 4 ? g_active_window : 0; }
+
+int32_t used_window_count()
+{
+    int32_t n = 1;
+    for (int32_t slot = 1; slot < k_max_windows; ++slot)
+        n += g_window_slots[slot].used ? 1 : 0;
+    return n;
+}
+
+void tooltip_text(std::string_view text)
+{
+    ImGui::BeginTooltip();
+    draw_plain_text(text);
+    ImGui::EndTooltip();
+}
+
+} // namespace
+
+// [SECTION] Test rows --------------------------------------------------------------------------------
+
+const char* const k_test_row_specs[k_test_row_count] = {"Firebrand", "Berserker", "Mechanist",    "Soulbeast",
+                                                        "Deadeye",   "Weaver",    "Chronomancer", "Reaper",
+                                                        "Vindicator", "Willbender"};
+const uint32_t k_test_row_colours[k_test_row_count] = {0xffd9c172, 0xff66d1ff, 0xff599cd0, 0xff82dc8c, 0xff958fc0,
+                                                       0xff878af6, 0xffd579b6, 0xff6fa752, 0xff5a6ed1, 0xffd9c172};
+const double k_test_row_base_values[k_test_row_count] = {9800,  31500, 28200, 26800, 25900,
+                                                         24100, 12100, 22800, 21400, 19900};
+
+void stable_sort_test_rows(std::vector<PlayerRow>& rows)
+{
+    // std::stable_sort takes a buffer of the list's size when it gets one and merges in place when
+    // it does not, which is exactly the order and the fallback wanted here.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const PlayerRow& a, const PlayerRow& b) { return a.sort_value > b.sort_value; });
+}
+
+void fill_test_rows(LiveViewModel& m, double t, bool by_per_second)
+{
+    const double duration = std::fmod(1000.0 * t, 300000.0) + 6000.0;
+    m.fight_present = 1;
+    m.fight_is_current = 1;
+    m.fight_name = translate("Testmodus");
+    m.fight_duration_ms = duration;
+    m.fight_boss_mode = 1;
+    m.fight_has_target = 1;
+    m.player_rows.clear();
+    m.detail_present = 0;
+
+    double v[k_test_row_count];
+    double sum = 0;
+    for (int i = 0; i < k_test_row_count; ++i) {
+        const double k = 0.6 + 0.13 * i;
+        v[i] = (std::sin(k * t + i) * 0.12 + 1.0) * k_test_row_base_values[i];
+        sum += v[i];
+    }
+    const std::string name = translate("Testspieler");
+    m.player_rows.reserve(k_test_row_count);
+    for (int i = 0; i < k_test_row_count; ++i) {
+        PlayerRow r;
+        r.id = "test" + std::to_string(i);
+        r.name = name + " " + std::to_string(i + 1);
+        r.spec = k_test_row_specs[i];
+        r.colour = k_test_row_colours[i];
+        r.subgroup = i < 5 ? 1 : 2;
+        r.is_self = i == 3 ? 1 : 0;
+        r.per_second = std::floor(v[i]);
+        r.total = std::floor(duration * v[i] / 1000.0);
+        r.sort_value = by_per_second ? r.per_second : r.total;
+        r.percent = static_cast<int32_t>(std::floor(v[i] / sum * 100.0 + 0.5));
+        r.compare_percent = -1;
+        r.account = "Test." + std::to_string(1000 + i);
+        m.player_rows.push_back(std::move(r));
+    }
+    stable_sort_test_rows(m.player_rows);
+    m.fight_per_second = std::floor(sum);
+    m.fight_total = std::floor(sum * duration / 1000.0);
+    m.fight_top_value = std::floor(v[3]);
+    if (m.fight_list.empty())
+        m.fight_list.push_back(FightEntry{0, 1, m.fight_name, duration, 0, 1});
+}
+
+void apply_test_rows(double interface_seconds)
+{
+    fill_test_rows(g_live_view, interface_seconds, std::strcmp(g_settings.metric, "dps") == 0);
+}
+
+// [SECTION] Panel layout -----------------------------------------------------------------------------
+
+CompactNumberSize compact_number_size(float a, float f, bool picture_design)
+{
+    const float p = picture_design ? 9.0f : 0.0f;
+    CompactNumberSize r;
+    r.size = 2.0f * f;
+    if (a < 3.0f * f + 2.0f + p) {
+        r.size = std::max(a - f - p - 2.0f, 1.25f * f);
+        if (a < r.size + f + 2.0f) {
+            r.second_line = false;
+            r.size = std::min(std::max(a, f), 2.0f * f);
+        }
+    }
+    return r;
+}
+
+uint32_t compact_rank_colour(int32_t rank, const MeterPalette& pal)
+{
+    if (!pal.picture_design)
+        return pal.accent;
+    switch (rank) {
+    case 1: return 0xff6ed7ffu;
+    case 2: return 0xfff0e1dcu;
+    case 3: return 0xff6ea0e6u;
+    default: return 0xffe6c2ffu;
+    }
+}
+
+// [SECTION] Panel pieces -----------------------------------------------------------------------------
+
+namespace {
+
+struct PanelFrame {
+    ImVec2 pos, size; // the window's
+    ImVec2 c;         // cursor at the start
+    float f = 0;      // font size
+    float w = 0;      // usable width
+    bool live = false;
+    bool lct = false; // locked and click-through
+};
+
+uint32_t with_alpha_factor(uint32_t colour, float factor)
+{
+    const uint32_t a = (colour >> 24) & 0xffu;
+    const uint32_t scaled = static_cast<uint32_t>(static_cast<float>(a) * factor);
+    return (colour & 0x00ffffffu) | (scaled << 24);
+}
+
+const PlayerRow* own_row(int32_t& rank)
+{
+    const auto& rows = g_live_view.player_rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].is_self) {
+            rank = static_cast<int32_t>(i) + 1;
+            return &rows[i];
+        }
+    rank = 0;
+    return nullptr;
+}
+
+float text_width(ImFont* font, float size, std::string_view text)
+{
+    return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+std::vector<MeterInfoItem> info_items(const MeterPalette& pal, const PlayerRow* own, int32_t rank, int32_t count,
+                                      bool rank_drawn)
+{
+    const std::string pct = " %";
+    std::vector<MeterInfoItem> items;
+    if (own) {
+        const std::string share = std::to_string(own->percent) + pct;
+        items.push_back({format_translated("{} Anteil", share, ""), share, pal.text, 0});
+        if (!rank_drawn)
+            items.push_back({"#" + std::to_string(rank) + "/" + std::to_string(count), "", pal.accent, 1});
+        if (own->compare_percent >= 0) {
+            const int32_t cp = own->compare_percent;
+            const uint32_t colour = cp < 75 ? 0xff708affu : cp < 100 ? pal.text : 0xff9cdc6fu;
+            items.push_back({format_translated("WM {}", std::to_string(cp) + pct, ""), "", colour, 3});
+        }
+    }
+    if (!g_live_view.phase_list.empty())
+        items.push_back({format_translated("Phase {}", std::to_string(g_live_view.phase_list.size()), ""), "",
+                         pal.dim_text, 4});
+    if (!g_live_view.fight_boss_mode)
+        items.push_back({translate("alle Ziele"), "", pal.dim_text, 5});
+    if (g_test_mode)
+        items.push_back({translate("Testmodus"), "", pal.dim_text, 6});
+    items.push_back({format_mm_ss(g_live_view.fight_duration_ms), "", pal.dim_text, 2});
+    return items;
+}
+
+void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const std::vector<MeterInfoItem>& items, ImVec2 at,
+                    float f)
+{
+    ImFont* font = ImGui::GetFont();
+    const uint32_t sep_colour = with_alpha_factor(pal.dim_text, 0.7f);
+    float x = at.x;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            dl->AddText(font, f, ImVec2(x, at.y), sep_colour, k_info_separator);
+            x += text_width(font, f, k_info_separator);
+        }
+        dl->AddText(font, f, ImVec2(x, at.y), items[i].colour, items[i].text.c_str());
+        x += text_width(font, f, items[i].text);
+    }
+}
+
+void draw_level_bar(ImDrawList* dl, double own_value, ImVec2 at, float w)
+{
+    const LevelProgress lp = level_progress(g_level_state.level, own_value, g_live_view.level_thresholds);
+    const float u = w - 42.0f < 20.0f ? w : w - 42.0f;
+    dl->AddRectFilled(at, ImVec2(at.x + u, at.y + 4.0f), k_level_bar_track, 2.0f, k_round_all_corners);
+    const float fill = lp.progress * u;
+    if (fill > 0.0f) {
+        const bool next = lp.next_level != 0;
+        const uint32_t left = next ? k_level_bar_next_left : k_level_bar_max_left;
+        const uint32_t right = next ? k_level_bar_next_right : k_level_bar_max_right;
+        dl->AddRectFilledMultiColor(at, ImVec2(at.x + fill, at.y + 4.0f), left, right, right, left);
+    }
+    if (w > u) {
+        for (int k = 1; k <= 3; ++k) {
+            const uint32_t c = g_level_state.level >= k ? k_level_dot_reached : k_level_dot_open;
+            dl->AddCircleFilled(ImVec2(at.x + u + 10.0f + 12.0f * static_cast<float>(k - 1), at.y + 2.0f), 3.8f, c);
+        }
+    }
+}
+
+void draw_old_companion_dot(ImDrawList* dl, const PanelFrame& pf)
+{
+    if (!g_companion_too_old)
+        return;
+    const ImVec2 dot(pf.pos.x + 6.0f, pf.pos.y + 6.0f);
+    dl->AddCircleFilled(dot, 3.5f, 0xff50aaf0u, 12);
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    if (!pf.lct && std::fabs(m.x - dot.x) <= 7.0f && std::fabs(m.y - dot.y) <= 7.0f)
+        tooltip_text(translate("Programm neu starten: es ist älter als das Addon. Bis dahin rechnet das Addon selbst."));
+}
+
+// [SECTION] Hover buttons ----------------------------------------------------------------------------
+
+void close_or_hide()
+{
+    if (g_active_window > 0) {
+        g_close_window_request = g_active_window;
+    } else {
+        g_settings.visible = 0;
+        mark_settings_dirty();
+    }
+}
+
+void draw_hover_buttons(const MeterPalette& pal, const PanelFrame& pf)
+{
+    double& hover_time = g_compact_hover_time[window_index()];
+    if (g_test_mode || pf.lct) {
+        hover_time = 0;
+        return;
+    }
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    const bool inside =
+        m.x >= pf.pos.x && m.x <= pf.pos.x + pf.size.x && m.y >= pf.pos.y && m.y <= pf.pos.y + pf.size.y;
+    const bool options_here = g_options_open && g_options_window == g_active_window;
+    if (!options_here && !inside) {
+        hover_time = 0;
+        return;
+    }
+    if (inside && hover_time == 0)
+        hover_time = ImGui::GetTime();
+
+    const ImGuiStyle& st = ImGui::GetStyle();
+    const float fh = ImGui::GetFrameHeight();
+    const float u = 2.0f * st.ItemSpacing.x + 2.0f * (2.0f * st.FramePadding.x + ImGui::CalcTextSize("L").x) + fh;
+    const ImVec2 g(std::max(pf.pos.x + pf.size.x - st.WindowPadding.x - u, pf.pos.x + 2.0f), pf.pos.y + 3.0f);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddRectFilled(ImVec2(g.x - 4.0f, g.y - 2.0f), ImVec2(g.x + u + 4.0f, g.y + fh + 2.0f), 0xa0000000u, 5.0f,
+                      k_round_all_corners);
+
+    ImGui::SetCursorScreenPos(g);
+    bool any_hovered = false;
+    if (draw_gear_button(options_here ? pal.accent : pal.text)) {
+        if (options_here) {
+            g_options_open = 0;
+        } else {
+            g_options_open = 1;
+            g_options_window = g_active_window;
+        }
+    }
+    if (ImGui::IsItemHovered()) {
+        any_hovered = true;
+        tooltip_text(used_window_count() == 1
+                         ? translate("Einstellungen")
+                         : format_translated("Einstellungen (Fenster {})", std::to_string(window_index() + 1), ""));
+    }
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Button, g_settings.locked ? pal.active_button : pal.button);
+    const bool lock_clicked = ImGui::SmallButton("L");
+    ImGui::PopStyleColor();
+    if (ImGui::IsItemHovered()) {
+        any_hovered = true;
+        tooltip_text(translate(g_settings.locked ? "Lösen" : "Fixieren"));
+    }
+    if (lock_clicked) {
+        g_settings.locked = g_settings.locked ? 0 : 1;
+        mark_settings_dirty();
+    }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("x"))
+        close_or_hide();
+    if (ImGui::IsItemHovered()) {
+        any_hovered = true;
+        tooltip_text(translate(g_active_window > 0 ? "Fenster schließen" : "Ausblenden"));
+    }
+
+    if (!any_hovered && inside && g_live_view.fight_present && ImGui::GetTime() - hover_time > 0.9 &&
+        !ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
+        std::string tip = translate("Kompakt: deine Boss-DPS, Anteil am Gruppenschaden, Platz, Phase und Kampfzeit.");
+        if (!g_live_view.is_local)
+            tip += "\n" + translate("WM = Wingman-Vergleich (% vom Median)");
+        tooltip_text(tip);
+    }
+}
+
+} // namespace
+
+// [SECTION] Panel and helpers ------------------------------------------------------------------------
 
 bool is_column_chart_layout()
 {
@@ -12,6 +354,80 @@ bool is_column_chart_layout()
     return std::strcmp(tab, "dmg") == 0 || std::strcmp(tab, "taken") == 0 || std::strcmp(tab, "cc") == 0;
 }
 
-void stable_sort_test_rows(std::vector<PlayerRow>&) {}
-void apply_test_rows(uint64_t) {}
-void draw_compact_panel(const MeterPalette&) {}
+void draw_compact_panel(const MeterPalette& pal)
+{
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    PanelFrame pf;
+    pf.pos = ImGui::GetWindowPos();
+    pf.size = ImGui::GetWindowSize();
+    pf.c = ImGui::GetCursorScreenPos();
+    pf.f = ImGui::GetFontSize();
+    pf.w = std::max(40.0f, ImGui::GetContentRegionAvail().x);
+    pf.live = g_live_view.fight_present && g_live_view.fight_is_current;
+    pf.lct = g_settings.locked && g_settings.clickthru;
+    const float f = pf.f;
+    const ImVec2 c = pf.c;
+    ImFont* number_font = g_number_font ? g_number_font : ImGui::GetFont();
+    const bool picture = pal.picture_design && g_live_view.filled;
+
+    if (pf.live)
+        dl->AddCircleFilled(ImVec2(pf.pos.x + pf.size.x - 7.0f, pf.pos.y + 7.0f), 3.0f,
+                            g_live_view.receiving ? 0xff4a63e0u : 0xff58666bu, 12);
+
+    float height = f;
+    if (!g_live_view.fight_present) {
+        const std::string wait = translate(g_live_view.receiving ? "Bereit" : "Warte auf Daten …");
+        dl->AddText(ImGui::GetFont(), f, c, pal.dim_text, wait.c_str());
+    } else {
+        int32_t rank = 0;
+        const PlayerRow* own = own_row(rank);
+        const int32_t count = static_cast<int32_t>(g_live_view.player_rows.size());
+        const double own_value = own ? own->per_second : g_live_view.fight_top_value;
+
+        const float available = pf.size.y - 2.0f * ImGui::GetStyle().WindowPadding.y;
+        CompactNumberSize ns = compact_number_size(available, f, picture);
+        float b = ns.size;
+        std::string big = format_grouped_integer(own_value);
+        if (text_width(number_font, b, big) > pf.w) {
+            big = format_compact_value(own_value);
+            if (text_width(number_font, b, big) > pf.w)
+                b = std::min(1.4f * f, b);
+        }
+        const float big_w = text_width(number_font, b, big);
+        draw_text_effect(dl, number_font, b, c, picture ? 0xfff5e1ffu : pal.text, big);
+
+        bool rank_drawn = false;
+        if (own) {
+            const float p = std::max(0.85f * f, std::min(0.6f * b, 1.15f * f));
+            const float d = pf.live ? 8.0f : 0.0f;
+            const std::string bare = std::to_string(rank) + "/" + std::to_string(count);
+            const std::string tries[2] = {format_translated("Platz {}", bare, ""), bare};
+            for (const std::string& t : tries) {
+                const float tw = text_width(number_font, p, t);
+                if (pf.w - d >= big_w + 10.0f + tw) {
+                    draw_text_effect(dl, number_font, p, ImVec2(c.x + pf.w - tw - d, c.y + b - p - 0.08f * b),
+                                     compact_rank_colour(rank, pal), t);
+                    rank_drawn = true;
+                    break;
+                }
+            }
+        }
+
+        height = b;
+        if (ns.second_line) {
+            std::vector<MeterInfoItem> items = info_items(pal, own, rank, count, rank_drawn);
+            ImFont* font = ImGui::GetFont();
+            fit_info_items(items, pf.w, [&](std::string_view s) { return text_width(font, f, s); });
+            draw_info_line(dl, pal, items, ImVec2(c.x, c.y + b + 2.0f), f);
+            height = b + 2.0f + f;
+            if (picture) {
+                draw_level_bar(dl, own_value, ImVec2(c.x, c.y + b + 2.0f + f + 5.0f), pf.w);
+                height = b + 2.0f + f + 9.0f;
+            }
+        }
+    }
+
+    draw_old_companion_dot(dl, pf);
+    ImGui::Dummy(ImVec2(pf.w, height));
+    draw_hover_buttons(pal, pf);
+}

@@ -26,6 +26,10 @@ void draw_level_effect(ImDrawList* draw_list, ImVec2 panel_pos, ImVec2 panel_siz
 
 // [SECTION] Fairy art
 
+// The point of the fairy sprite that sits on the position it is drawn at, as fractions of the image's
+// width and height (the fairy's waist); the sprite turns and mirrors about it.
+inline const ImVec2 k_fairy_pivot(0.765f, 0.625f);
+
 // One glitter star.
 void draw_sparkle(ImDrawList* draw_list, ImVec2 position, float size, uint32_t colour, float alpha);
 // One flying fairy with its shadow; `mirrored` flips it about its pivot.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "core/addon.h"
 
@@ -50,4 +51,18 @@ LoaderTexture* get_image_texture(const ImageTableEntry* table, size_t count, con
     LoaderTexture* t = g_loader_api->texture_get_or_create_from_memory(id.c_str(), row->data, size_t(row->size));
     cache[id] = t;
     return texture_ready(t) && t->width != 0 ? t : nullptr;
+}
+
+LoaderTexture* get_embedded_texture(const char* id, const unsigned char* data, uint64_t size)
+{
+    if (!id || !data || size == 0)
+        return nullptr;
+    auto& cache = image_texture_cache();
+    if (auto it = cache.find(std::string_view(id)); it != cache.end() && texture_ready(it->second))
+        return it->second;
+    if (!g_loader_api || !g_loader_api->texture_get_or_create_from_memory)
+        return nullptr;
+    LoaderTexture* t = g_loader_api->texture_get_or_create_from_memory(id, data, size_t(size));
+    cache[id] = t;
+    return texture_ready(t) && t->width != 0 && t->height != 0 ? t : nullptr;
 }

@@ -61,6 +61,7 @@ void reset_meter_window_state()
     reset_header_strip_state();
     reset_side_overlays();
     reset_docking_state();
+    reset_compact_view_state();
 }
 
 static bool compact_view() { return std::strcmp(g_settings.tab, "compact") == 0; }
@@ -510,7 +511,7 @@ void draw_meter_window()
         return;
 
     if (g_test_mode)
-        apply_test_rows(now);
+        apply_test_rows(ImGui::GetTime());
     MeterPalette pal;
     build_theme_palette(pal);
     g_fairy_look = pal.fairy;

@@ -15,6 +15,16 @@ struct LevelProgress {
 };
 LevelProgress level_progress(int32_t level, double value, const std::array<double, 3>& thresholds);
 
+// Colours of both level bars (0xAABBGGRR): the track, the fill's gradient toward the next level and
+// at the top level, and a level dot reached and not yet reached.
+inline constexpr uint32_t k_level_bar_track = 0x24ffffff;
+inline constexpr uint32_t k_level_bar_next_left = 0xffc76eff;
+inline constexpr uint32_t k_level_bar_next_right = 0xffddb3ff;
+inline constexpr uint32_t k_level_bar_max_left = 0xff3caaf0;
+inline constexpr uint32_t k_level_bar_max_right = 0xff8ad9ff;
+inline constexpr uint32_t k_level_dot_reached = 0xffc878ff;
+inline constexpr uint32_t k_level_dot_open = 0x82b46e8c;
+
 // Level logic of one frame; reads `g_live_view`, writes `g_level_state`.
 void update_level_state(const MeterPalette& palette, uint64_t now_ms);
 // The stage pictures, shade, effect and flash; right after the body background.

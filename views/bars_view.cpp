@@ -21,6 +21,7 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/live_view_model.h"
+#include "meter/design_art.h"
 #include "meter/drawing_kit.h"
 #include "meter/image_table.h"
 #include "meter/meter_window.h"
@@ -160,8 +161,6 @@ const LoaderTexture* SpecTextureMemo::get(const std::string& spec)
 
 // [SECTION] Design art hooks
 
-SparklePainter g_sparkle_painter = nullptr;
-FairySpritePainter g_fairy_sprite_painter = nullptr;
 
 // [SECTION] Value view
 
@@ -548,8 +547,6 @@ bool paint_picture_column(ImDrawList* dl, const ColumnChartPlan& plan, float x, 
 
 void draw_column_fairies(ImDrawList* dl, const std::vector<ColumnAnchor>& anchors, float fs, float unit_width)
 {
-    if (!g_fairy_sprite_painter)
-        return;
     const float t = static_cast<float>(ImGui::GetTime());
     const float size0 = std::min(1.6f * fs, unit_width);
     const float sprite = 1.95f * size0;
@@ -557,7 +554,7 @@ void draw_column_fairies(ImDrawList* dl, const std::vector<ColumnAnchor>& anchor
         const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(a.index))) / 16777215.0f;
         const ImVec2 p(a.pos.x, a.pos.y + 0.08f * sprite + 0.1f * size0 * std::sin(1.25f * t + phase));
         const float flap = smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase));
-        g_fairy_sprite_painter(dl, p, sprite, flap, 0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
+        draw_fairy_sprite(dl, p, sprite, flap, 0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
     }
 }
 

@@ -3,7 +3,6 @@
 // quarter turn. The polyline of long value series is in views/value_series.h.
 //
 // [SECTION] Shared by the value views
-// [SECTION] Design art hooks
 // [SECTION] Value view
 // [SECTION] Column chart
 // [SECTION] Rotated text
@@ -87,16 +86,6 @@ struct SpecTextureMemo {
     // The ready texture of `spec` (null: none, or not ready); `spec` must outlive the list.
     const LoaderTexture* get(const std::string& spec);
 };
-
-// [SECTION] Design art hooks
-// The glitter star and the flying fairy belong to the design art, which sets these when it is linked
-// in; while they are null the views leave their fairies out and draw everything else.
-
-using SparklePainter = void (*)(ImDrawList* draw_list, ImVec2 position, float size, uint32_t colour, float alpha);
-using FairySpritePainter = void (*)(ImDrawList* draw_list, ImVec2 position, float height, float flap, float tilt,
-                                    uint8_t mirrored, uint32_t colour, float alpha);
-extern SparklePainter g_sparkle_painter;
-extern FairySpritePainter g_fairy_sprite_painter;
 
 // [SECTION] Value view
 // draw_value_bars (palette, available size) is declared with the other views in views/view_dispatch.h.

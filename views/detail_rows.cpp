@@ -27,6 +27,7 @@
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
 #include "liveview/view_request.h"
+#include "meter/design_art.h"
 #include "meter/drawing_kit.h"
 #include "meter/image_table.h"
 #include "meter/meter_window.h"
@@ -472,7 +473,7 @@ void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, flo
         const uint32_t i = a.index;
         const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(i))) / 16777215.0f;
         const float yy = a.pos.y + 0.08f * S + 0.1f * R * std::sin(1.25f * t + phase);
-        if (a.big && g_settings.fy_gl && g_sparkle_painter) {
+        if (a.big && g_settings.fy_gl) {
             static constexpr uint32_t k_glitter[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
             const float o = float(fairy_hash(i * 0x28b7bc6fu + 0x538453d7u)) / 16777215.0f;
             for (uint32_t j = 0; j < 7; ++j) {
@@ -487,13 +488,11 @@ void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, flo
                 const float u = smoothstep01(0.5f + 0.5f * std::sin(4 * k_pi * t / rate + p_phase));
                 const float alpha =
                     (0.55f + 0.45f * u * u) * std::pow(1 - Z, 1.4f) * (Z < 0.08f ? Z / 0.08f : 1.0f);
-                g_sparkle_painter(dl, p, size, k_glitter[j % 3], alpha);
+                draw_sparkle(dl, p, size, k_glitter[j % 3], alpha);
             }
         }
-        if (g_fairy_sprite_painter)
-            g_fairy_sprite_painter(dl, ImVec2(a.pos.x, yy), S,
-                                   smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase)),
-                                   0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
+        draw_fairy_sprite(dl, ImVec2(a.pos.x, yy), S, smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase)),
+                          0.05f * std::sin(0.9f * t + phase), 0, fairy_tint(a.colour), 1.0f);
     }
 }
 

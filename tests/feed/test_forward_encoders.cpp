@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/feed/test_forward_support.h"
 #include "tests/support/fixtures.h"
@@ -37,6 +38,57 @@ TEST_F(ForwardEncoders, SkillAndNpcNamesComeOnceBeforeTheirCombatRecord)
     EXPECT_EQ(read_le<uint32_t>(records[2], 73), 15438u);
     EXPECT_EQ(read_le<uint32_t>(records[2], 77), k_arc_non_player);
     EXPECT_EQ(encoded(), 2u);
+}
+
+// What the encoders hand to the live engine, in order, with the tick of each hand-off.
+struct Handed {
+    Bytes record;
+    uint64_t tick;
+};
+std::vector<Handed> g_handed;
+void record_hand_off(const uint8_t* record, size_t length, uint64_t tick)
+{
+    g_handed.push_back({bytes_of(record, length), tick});
+}
+
+TEST_F(ForwardEncoders, TheEngineGetsTheRecordsInTheStreamsOrderWithOneTick)
+{
+    g_handed.clear();
+    g_record_ingest = record_hand_off;
+    const ArcAgent src = player_agent(1001, true, "Me");
+    const ArcAgent boss = npc_agent(5001, 15438, "Vale Guardian");
+    const ArcAgent adds = npc_agent(5002, 15439, "Seeker");
+    struct Case {
+        const char* what;
+        ArcCombatEvent ev;
+        const ArcAgent* dst;
+        const char* skill_name;
+        const char* kinds;
+    } cases[] = {
+        {"new skill on a new NPC", strike(5491), &boss, "Fireball", "SNE"},
+        {"both known", strike(5491), &boss, "Fireball", "E"},
+        {"known skill on a new NPC", strike(5491, adds.id), &adds, "Fireball", "NE"},
+        {"new skill on a known NPC", strike(5492, adds.id), &adds, "Meteor", "SE"},
+    };
+    for (const Case& c : cases) {
+        clear_written();
+        g_handed.clear();
+        encode_combat_event(&c.ev, &src, c.dst, c.skill_name);
+        const auto records = written();
+        ASSERT_EQ(kinds_of(records), c.kinds) << c.what;
+        ASSERT_EQ(g_handed.size(), records.size()) << c.what;
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(g_handed[i].record, records[i]) << c.what << ", record " << i;
+            EXPECT_EQ(g_handed[i].tick, g_handed[0].tick) << c.what << ": one tick for the whole call";
+        }
+    }
+    // An agent record goes the same way, also without a destination.
+    g_handed.clear();
+    const ArcAgent target{"Boss", 9001, 1, 5, 0, 0};
+    encode_agent_record(&target, nullptr);
+    ASSERT_EQ(g_handed.size(), 1u);
+    EXPECT_EQ(g_handed[0].record, written().back());
+    g_record_ingest = ingest_record;
 }
 
 TEST_F(ForwardEncoders, WhatNeverMakesANameRecord)
@@ -170,6 +222,43 @@ TEST_F(ForwardEncoders, AgentSlotsFollowAddsAndRemovals)
 
     encode_agent_record(nullptr, &acc_b);
     EXPECT_EQ(written().size(), 7u);
+}
+
+// Only add and remove notifications (source elite 0) touch the slots; a removal needs no
+// destination.
+TEST_F(ForwardEncoders, TargetNotificationsLeaveTheSlotsAloneAndRemovalsNeedNoDestination)
+{
+    const ArcAgent cached{"Alpha", 2001, 1, 0, 0, 0};
+    const ArcAgent acc{"acc.a", 101, 6, 56, 1, 2};
+    struct Case {
+        const char* what;
+        ArcAgent src;
+        bool with_dst;
+        bool cached_kept;  // slot 0 still holds Alpha's first record
+        int32_t tracked;
+    } cases[] = {
+        {"target on a cached agent", {"Alpha", 2001, 1, 5, 0, 0}, true, true, 1},
+        {"target on a new agent", {"Boss", 9001, 1, 5, 0, 0}, true, true, 1},
+        {"target with prof 0 on a cached agent", {"Alpha", 2001, 0, 5, 0, 0}, true, true, 1},
+        {"target with prof 0, no destination", {"Alpha", 2001, 0, 5, 0, 0}, false, true, 1},
+        {"removal without destination", {"Alpha", 2001, 0, 0, 0, 0}, false, false, 0},
+        {"removal with destination", {"Alpha", 2001, 0, 0, 0, 0}, true, false, 0},
+        {"removal of another agent", {"Beta", 2002, 0, 0, 0, 0}, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        reset_agent_slots();
+        clear_written();
+        encode_agent_record(&cached, &acc);
+        const Bytes first = written().back();
+        encode_agent_record(&c.src, c.with_dst ? &acc : nullptr);
+        EXPECT_EQ(kinds_of(written()), "AA") << c.what << ": written either way";
+        EXPECT_EQ(slot(0).used, c.cached_kept) << c.what;
+        if (c.cached_kept) {
+            EXPECT_EQ(slot(0).record, first) << c.what;
+        }
+        EXPECT_FALSE(slot(1).used) << c.what;
+        EXPECT_EQ(g_tracked_agent_count.load(), c.tracked) << c.what;
+    }
 }
 
 TEST_F(ForwardEncoders, SixtyFiveAgentsFillTheSlotsAndTheLastIsNotCached)

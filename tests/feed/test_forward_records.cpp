@@ -37,6 +37,27 @@ TEST(ForwardRecords, AgentRecordGoldenBytes)
     EXPECT_EQ(n, k_agent_record_fixed + 5);
 }
 
+// Every number field with a value of its own, so a field written from its neighbour, or a field
+// narrowed to a flag, shows.
+TEST(ForwardRecords, AgentRecordFieldsEachFromTheirOwnSource)
+{
+    const ArcAgent src{"S", 0x1112131415161718ull, 0x21222324, 0x31323334, 1, 0x4142};
+    const ArcAgent dst{"D", 99, 0x51525354, 0x61626364, 0x71727374, 0x8182};
+    uint8_t out[k_agent_record_max];
+    const size_t n = build_agent_record(out, src, &dst);
+    const Bytes b = bytes_of(out, n);
+    EXPECT_EQ(read_le<uint64_t>(b, 1), 0x1112131415161718ull);
+    EXPECT_EQ(read_le<uint32_t>(b, 9), 0x21222324u) << "source prof";
+    EXPECT_EQ(read_le<uint32_t>(b, 13), 0x31323334u) << "source elite";
+    EXPECT_EQ(read_le<uint16_t>(b, 17), 0x4142u) << "source team";
+    EXPECT_EQ(b[19], 1);
+    EXPECT_EQ(read_le<uint32_t>(b, 20), 0x51525354u) << "destination prof";
+    EXPECT_EQ(read_le<uint32_t>(b, 24), 0x61626364u) << "destination elite";
+    EXPECT_EQ(read_le<uint32_t>(b, 28), 0x71727374u) << "destination self";
+    EXPECT_EQ(read_le<uint16_t>(b, 32), 0x8182u) << "destination team";
+    EXPECT_EQ(n, k_agent_record_fixed + 2);
+}
+
 TEST(ForwardRecords, AgentRecordWithoutDestinationAndWithLongOrMissingNames)
 {
     const std::string long_name(300, 'x');

@@ -90,6 +90,7 @@ protected:
     }
     void TearDown() override
     {
+        g_record_ingest = ingest_record;
         g_stream_running = 0;
         free_stream_buffers();
         reset_agent_slots();

@@ -25,7 +25,7 @@ ArcAgentUpdate join_payload()
     std::strcpy(u.character, "Char Name");
     u.id = 2001;
     u.instance_id = 101;
-    u.added = 6; // the announcing prof goes into the record's source prof
+    u.added = 3; // the announcing value goes into the record's source prof, not the profession
     u.self = 1;
     u.prof = 6;
     u.elite = 56;
@@ -42,7 +42,7 @@ TEST_F(JoinRecords, AJoinBecomesOneAgentRecordAndIsCached)
     ASSERT_EQ(kinds_of(records), "A");
     const Bytes& r = records[0];
     EXPECT_EQ(read_le<uint64_t>(r, 1), 2001u);
-    EXPECT_EQ(read_le<uint32_t>(r, 9), 6u);   // added
+    EXPECT_EQ(read_le<uint32_t>(r, 9), 3u);   // added
     EXPECT_EQ(read_le<uint32_t>(r, 13), 0u);  // elite 0: an add
     EXPECT_EQ(read_le<uint16_t>(r, 17), 7u);  // team
     EXPECT_EQ(r[19], 1);

@@ -354,6 +354,35 @@ TEST_F(MeterFrames, ToastOnlyInItsOwnWindowAndForItsTime)
     frame(0);
     EXPECT_GT(toast_vertices(), 0);
     EXPECT_GT(left, 700.0f) << "drawn at window 2 only (window 1 ends at x 640)";
+    {
+        // The box: centred in the window, 8 px above its bottom edge, the text's size plus (16, 8).
+        // The fill's inner vertices sit half a pixel inside the box (anti-aliased fringe).
+        const ImGuiWindow* w = window(meter_window_name(1));
+        const ImVec2 ts = ImGui::CalcTextSize(g_toast_text.c_str());
+        const ImDrawList* fg = ImGui::GetForegroundDrawList();
+        ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+        for (int i = 0; i < fg->VtxBuffer.Size; ++i)
+            if (fg->VtxBuffer[i].col == 0xeb0c0a0au) {
+                lo = ImVec2(std::min(lo.x, fg->VtxBuffer[i].pos.x), std::min(lo.y, fg->VtxBuffer[i].pos.y));
+                hi = ImVec2(std::max(hi.x, fg->VtxBuffer[i].pos.x), std::max(hi.y, fg->VtxBuffer[i].pos.y));
+            }
+        const float x0 = w->Pos.x + (w->Size.x - ts.x) / 2 - 8, y0 = w->Pos.y + w->Size.y - ts.y - 16;
+        EXPECT_NEAR(lo.x, x0 + 0.5f, 0.01f);
+        EXPECT_NEAR(hi.x, x0 + ts.x + 16 - 0.5f, 0.01f);
+        EXPECT_NEAR(lo.y, y0 + 0.5f, 0.01f);
+        EXPECT_NEAR(hi.y, y0 + ts.y + 8 - 0.5f, 0.01f);
+        // The text starts 8 px in and 4 px down from the box's corner.
+        float text_left = 1e9f, text_top = 1e9f;
+        for (int i = 0; i < fg->VtxBuffer.Size; ++i)
+            if (fg->VtxBuffer[i].col == 0xfff0f0f0u) {
+                text_left = std::min(text_left, fg->VtxBuffer[i].pos.x);
+                text_top = std::min(text_top, fg->VtxBuffer[i].pos.y);
+            }
+        EXPECT_GE(text_left, x0 + 8);
+        EXPECT_LT(text_left, x0 + 8 + 2);
+        EXPECT_GE(text_top, y0 + 4);
+        EXPECT_LT(text_top, y0 + 4 + ts.y / 2);
+    }
     frame(3499);
     EXPECT_GT(toast_vertices(), 0);
     frame(1);

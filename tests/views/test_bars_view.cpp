@@ -4,6 +4,7 @@
 #include "tests/meter/headless_frame.h"
 #include "tests/views/drawn_bytes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -259,6 +260,89 @@ TEST_F(BarsViewTest, TinyValueIsRaisedToTwiceTheCornerRadius)
     EXPECT_NEAR(bottom, p.bottom_edge, 0.6f);
     EXPECT_NEAR(top, p.bottom_edge - 10, 0.6f);
     end_frame();
+}
+
+TEST_F(BarsViewTest, CornerRadiusBySettingAndDesign)
+{
+    struct Case {
+        int32_t corner;
+        bool picture;
+        float radius; // -1: half the column width
+    };
+    const Case cases[] = {{0, true, 10}, {0, false, 5}, {4, true, -1}, {4, false, 5},
+                          {1, true, 0},  {2, true, 5},  {3, false, -1}};
+    rows(2);
+    for (const Case& c : cases) {
+        g_settings.corner = c.corner;
+        MeterPalette palette = test_palette(false);
+        palette.picture_design = c.picture ? 1 : 0;
+        begin_frame(ImVec2(400, 400));
+        const ColumnChartPlan p = plan(ImVec2(300, 300), c.picture);
+        const int from = vertex_count();
+        ASSERT_TRUE(draw_column_chart(palette, ImVec2(300, 300)));
+        const float w = p.unit_width;
+        ASSERT_GT(w / 2, 12.0f) << "wide enough that half the width differs from 10";
+        // ImGui keeps a rounding at most half the side less one pixel.
+        const float r = std::min(c.radius < 0 ? w / 2 : c.radius, w / 2 - 1);
+        const float left = p.origin.x, top = p.top_edge;
+        // The first column's track: its inner vertices in the top-left corner lie on the arc of
+        // radius r, half a pixel inside.
+        int on_arc = 0, square_corner = 0;
+        for (int i = from; i < vertex_count(); ++i) {
+            const ImDrawVert& v = draw_list()->VtxBuffer[i];
+            if (v.col != k_track || v.pos.x > left + w / 2 || v.pos.y > top + w / 2)
+                continue;
+            // A square corner: the corner point itself (ImGui fills an unrounded rectangle without a
+            // fringe) or half a pixel inside it.
+            for (float inset : {0.0f, 0.5f})
+                if (std::fabs(v.pos.x - left - inset) < 0.05f && std::fabs(v.pos.y - top - inset) < 0.05f)
+                    ++square_corner;
+            if (r > 0 && v.pos.x < left + r && v.pos.y < top + r) {
+                ++on_arc;
+                EXPECT_NEAR(std::hypot(v.pos.x - left - r, v.pos.y - top - r), r - 0.5f, 0.35f)
+                    << "corner " << c.corner << (c.picture ? " picture" : "");
+            }
+        }
+        if (r > 0) {
+            EXPECT_GT(on_arc, 1) << "corner " << c.corner;
+            EXPECT_EQ(square_corner, 0) << "corner " << c.corner;
+        } else {
+            EXPECT_EQ(square_corner, 1) << "corner " << c.corner;
+        }
+        end_frame();
+    }
+}
+
+TEST_F(BarsViewTest, ValueReadsInsideFromTwelvePixelsMoreThanItsWidth)
+{
+    rows(2);
+    SET(metric, "pct"); // the value text is the integer percent: "50 %"
+    for (float delta : {0.3f, -0.3f}) {
+        begin_frame(ImVec2(400, 400));
+        const ColumnChartPlan p = plan(ImVec2(300, 300));
+        const float tw = ImGui::CalcTextSize("50 %").x;
+        const float h = tw + 12 + delta;
+        g_live_view.player_rows[1].sort_value = 10000.0 * h / p.column_height;
+        const int from = vertex_count();
+        ASSERT_TRUE(draw_column_chart(test_palette(false), ImVec2(300, 300)));
+        // The second column's value glyphs: they read upward from the pivot, so their lowest point
+        // lies just above the pivot's y.
+        const float x1 = p.origin.x + p.unit_width + p.gap;
+        float lowest = -1e9f;
+        int glyph_vertices = 0;
+        for (int i = from; i < vertex_count(); ++i) {
+            const ImDrawVert& v = draw_list()->VtxBuffer[i];
+            if (v.col == 0xffe0e0e0u && v.pos.x >= x1 && v.pos.x <= x1 + p.unit_width && v.pos.y < p.bottom_edge) {
+                lowest = std::max(lowest, v.pos.y);
+                ++glyph_vertices;
+            }
+        }
+        ASSERT_GT(glyph_vertices, 0) << delta;
+        const float pivot_y = delta > 0 ? p.bottom_edge - 6 : p.bottom_edge - h - 4;
+        EXPECT_LE(lowest, pivot_y + 0.01f) << (delta > 0 ? "inside" : "above");
+        EXPECT_GT(lowest, pivot_y - 3) << (delta > 0 ? "inside" : "above");
+        end_frame();
+    }
 }
 
 TEST_F(BarsViewTest, ClickOnAColumnOpensThePlayer)

@@ -4,6 +4,7 @@
 #include "tests/meter/headless_frame.h"
 #include "tests/views/drawn_bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -162,6 +163,44 @@ TEST_F(DetailRowsTest, GeometryByCornerSettingAndDesign)
     g_settings.sicpos = 1;
     EXPECT_TRUE(table_row_geometry(10).inline_icon);
     EXPECT_FALSE(table_row_geometry(10).icon_cell);
+}
+
+// A name is shortened so that the value keeps its place, but its room never falls below 20 px: in a
+// window too narrow for any label a name of 14 px still shows whole.
+TEST_F(DetailRowsTest, LabelRoomNeverBelowTwentyPixels)
+{
+    struct Case {
+        const char* name;
+        float window_width;
+        int glyphs; // of the name as drawn
+    };
+    const Case cases[] = {
+        {"Al", 160, 2},         // room below 0: 20 px hold "Al" (14 px)
+        {"Alexander", 160, 0},  // 20 px hold not even "..." (21 px)
+        {"Al", 400, 2},
+        {"Alexander", 400, 9},
+    };
+    g_settings.lt_cls = 1; // the name in the row colour, the bar in another
+    g_settings.bcol = 2;
+    g_settings.sicon = 0;
+    g_settings.col_rank = 0;
+    for (const Case& c : cases) {
+        rows(1);
+        g_live_view.player_rows[0].name = c.name;
+        begin_frame(ImVec2(c.window_width, 300));
+        const int from = vertex_count();
+        draw_table_rows(table_palette());
+        const uint32_t colour = g_live_view.player_rows[0].colour;
+        float right = -1e9f;
+        for (int i = from; i < vertex_count(); ++i)
+            if (draw_list()->VtxBuffer[i].col == colour)
+                right = std::max(right, draw_list()->VtxBuffer[i].pos.x);
+        EXPECT_EQ(vertices_with_colour(from, colour), 4 * c.glyphs) << c.name << " at " << c.window_width;
+        if (c.window_width < 200 && c.glyphs > 0) {
+            EXPECT_LE(right, 18 + 4 + 20) << "the label stays within its 20 px";
+        }
+        end_frame();
+    }
 }
 
 TEST_F(DetailRowsTest, RowTextsInBothNumberStyles)
@@ -361,6 +400,7 @@ TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
     };
     auto draw_once = [&](ImVec2 size) {
         begin_frame(size);
+        GImGui->Time = 10.0; // the fairy look's glitter moves with the time
         const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
         draw_table_rows(table_palette());
         DrawnBytes bytes(draw_list(), from, from_index);

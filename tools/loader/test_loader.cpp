@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "platform/files.h"
+#include "tools/loader/jpeg_image.h"
 
 static TestLoader* g_current = nullptr;
 
@@ -158,6 +159,12 @@ static LoaderTexture* make_texture_record(const char* id, const void* data, size
     if (b && size >= 24 && std::memcmp(b, "\x89PNG", 4) == 0) {
         tex->width = (uint32_t(b[16]) << 24) | (uint32_t(b[17]) << 16) | (uint32_t(b[18]) << 8) | b[19];
         tex->height = (uint32_t(b[20]) << 24) | (uint32_t(b[21]) << 16) | (uint32_t(b[22]) << 8) | b[23];
+    } else if (looks_like_jpeg(b, size)) {
+        uint32_t w = 0, h = 0;
+        if (jpeg_size(b, size, w, h)) {
+            tex->width = w;
+            tex->height = h;
+        }
     }
     if (g_current->make_texture && data) {
         uint32_t w = tex->width, h = tex->height;

@@ -1,0 +1,297 @@
+// The fairy design's backdrop: background picture, glitter, flying fairies, glow frame and wings,
+// checked on the vertices of a headless window at (10, 10).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "meter/fairy_backdrop.h"
+#include "tests/meter/art_test_support.h"
+
+namespace {
+
+constexpr int k_sparkle_vertices = 28; // glow 12, star 4 + 4, centre 8
+
+class FairyBackdrop : public ArtFrame {
+protected:
+    void SetUp() override
+    {
+        ArtFrame::SetUp();
+        palette.fairy = 1;
+        palette.table_design = 1;
+        std::strcpy(g_settings.tab, "dmg");
+        g_settings.fy_gl = 1;
+        g_settings.fy_hbf = 1;
+        g_settings.fy_n = 2;
+        g_settings.fy_br = 100;
+        g_settings.opacity = 1.0f;
+    }
+
+    // Everything the backdrop adds to a window of `size` at time t.
+    std::vector<ImDrawVert> backdrop(double t, ImVec2 size)
+    {
+        begin_at(t, size);
+        strip = std::floor(ImGui::GetFontSize() + 9.0f);
+        const int from = vertex_count();
+        draw_fairy_backdrop(palette);
+        auto v = vertices_from(from);
+        fly_elements = elements_with_texture(texture_handle("QEL_FY_FLY"));
+        end_frame();
+        return v;
+    }
+
+    // The centres of the glitter stars among `v` (after the 4 background vertices), in drawing order.
+    static std::vector<ImVec2> glitter_centres(const std::vector<ImDrawVert>& v, int count)
+    {
+        std::vector<ImVec2> out;
+        for (int i = 0; i < count; ++i) {
+            ImVec2 c(0, 0);
+            for (int k = 0; k < 12; ++k) {
+                const ImDrawVert& x = v[static_cast<size_t>(4 + i * k_sparkle_vertices + k)];
+                c.x += x.pos.x / 12;
+                c.y += x.pos.y / 12;
+            }
+            out.push_back(c);
+        }
+        return out;
+    }
+
+    MeterPalette palette;
+    float strip = 0;
+    unsigned fly_elements = 0;
+};
+
+TEST_F(FairyBackdrop, HashMatchesHandComputedValues)
+{
+    // m = (x ^ x >> 15) * 0x85ebca77; r = ((m & 0xffffff) ^ (m >> 13)) / 0xffffff.
+    EXPECT_EQ(fairy_random(0), 0.0f);
+    EXPECT_FLOAT_EQ(fairy_random(1), float(0xefe529) / 16777215.0f);          // m = 0x85ebca77
+    EXPECT_FLOAT_EQ(fairy_random(0xffffffffu), float(0x115890) / 16777215.0f); // m = 0x6b120000
+    for (uint32_t x : {0x9e3779b1u, 0x12345678u, 0x80000000u}) {
+        EXPECT_GE(fairy_random(x), 0.0f);
+        EXPECT_LE(fairy_random(x), 1.0f);
+    }
+}
+
+TEST_F(FairyBackdrop, CoverFitCropsTheLongerSideOfThePicture)
+{
+    struct Case {
+        ImVec2 body;
+        ImVec4 uv;
+    } cases[] = {
+        {ImVec2(400, 200), ImVec4(0, 1.0f / 6, 1, 5.0f / 6)},  // wider than 4:3: top and bottom cut
+        {ImVec2(100, 200), ImVec4(0.3125f, 0, 0.6875f, 1)},    // taller: the sides cut
+        {ImVec2(384, 288), ImVec4(0, 0, 1, 1)},
+        {ImVec2(40, 0), ImVec4(0, 0.48333f, 1, 0.51667f)},     // no height counts as 1 pixel
+    };
+    for (const Case& c : cases) {
+        const ImVec4 uv = fairy_cover_uv(c.body, 384, 288);
+        EXPECT_NEAR(uv.x, c.uv.x, 1e-4f) << c.body.x << "x" << c.body.y;
+        EXPECT_NEAR(uv.y, c.uv.y, 1e-4f) << c.body.x << "x" << c.body.y;
+        EXPECT_NEAR(uv.z, c.uv.z, 1e-4f) << c.body.x << "x" << c.body.y;
+        EXPECT_NEAR(uv.w, c.uv.w, 1e-4f) << c.body.x << "x" << c.body.y;
+    }
+}
+
+TEST_F(FairyBackdrop, BackgroundCoversTheBodyWithTheBrightnessTint)
+{
+    g_settings.fy_br = 60;
+    g_settings.opacity = 0.5f;
+    g_settings.fy_gl = 0;
+    g_settings.fy_hbf = 0;
+    const auto v = backdrop(1.0, ImVec2(400, 300));
+    ASSERT_EQ(v.size(), 4u);
+    const float top = 10 + strip;
+    expect_near(v[0].pos, ImVec2(10, top));
+    expect_near(v[2].pos, ImVec2(410, 310));
+    // The embedded picture decodes to its own size through the loader's memory call.
+    const LoaderTexture* tex = loader->textures.at("QEL_FAIRY_BG").get();
+    ASSERT_GT(tex->width, 0u);
+    ASSERT_GT(tex->height, 0u);
+    const ImVec4 uv = fairy_cover_uv(ImVec2(400, 300 - strip), float(tex->width), float(tex->height));
+    EXPECT_FLOAT_EQ(v[0].uv.y, uv.y);
+    EXPECT_FLOAT_EQ(v[2].uv.y, uv.w);
+    EXPECT_EQ(v[0].col, IM_COL32(153, 153, 153, 127));
+
+    // In the compact view the body starts at the window top.
+    std::strcpy(g_settings.tab, "compact");
+    const auto c = backdrop(1.0, ImVec2(400, 300));
+    ASSERT_EQ(c.size(), 4u);
+    expect_near(c[0].pos, ImVec2(10, 10));
+}
+
+TEST_F(FairyBackdrop, GlitterCountFollowsTheAreaBetween8And40)
+{
+    EXPECT_EQ(fairy_glitter_count(0, 0), 8);
+    EXPECT_EQ(fairy_glitter_count(-8, -8), 8);
+    EXPECT_EQ(fairy_glitter_count(300, 300), 10);
+    EXPECT_EQ(fairy_glitter_count(600, 299), 19); // 19.93, truncated
+    EXPECT_EQ(fairy_glitter_count(1192, 892), 40);
+
+    g_settings.fy_hbf = 0;
+    struct Case {
+        ImVec2 window;
+        size_t stars;
+    } cases[] = {{ImVec2(60, 60), 8}, {ImVec2(1200, 900), 40}};
+    for (const Case& c : cases) {
+        const auto v = backdrop(3.0, c.window);
+        EXPECT_EQ(v.size(), 4 + c.stars * k_sparkle_vertices) << c.window.x;
+    }
+    g_settings.fy_gl = 0;
+    EXPECT_EQ(backdrop(3.0, ImVec2(1200, 900)).size(), 4u);
+}
+
+TEST_F(FairyBackdrop, TwoThirdsOfTheStarsKeepToTheSideBands)
+{
+    g_settings.fy_hbf = 0;
+    const ImVec2 window(1200, 900);
+    const auto v = backdrop(7.0, window);
+    const float L = 10 + 4, W = window.x - 8;
+    const float T = 10 + strip + 4, H = window.y - strip - 8;
+    const auto centres = glitter_centres(v, 40);
+    int anywhere_in_middle = 0;
+    for (size_t i = 0; i < centres.size(); ++i) {
+        const float fx = (centres[i].x - (L + 6)) / (W - 12);
+        const float fy = (centres[i].y - (T + 6)) / (H - 12);
+        EXPECT_GE(fy, -1e-4f);
+        EXPECT_LE(fy, 1 + 1e-4f);
+        if (i % 3 != 0)
+            EXPECT_TRUE(fx <= 0.15f + 1e-4f || fx >= 0.7f - 1e-4f) << "star " << i << " at " << fx;
+        else
+            anywhere_in_middle += fx > 0.15f && fx < 0.7f;
+    }
+    EXPECT_GT(anywhere_in_middle, 0) << "every third star may sit in the middle";
+}
+
+TEST_F(FairyBackdrop, SameTimeSamePicture)
+{
+    g_settings.fy_n = 3;
+    const auto a = backdrop(42.5, ImVec2(600, 400));
+    const auto b = backdrop(42.5, ImVec2(600, 400));
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(ImDrawVert)), 0);
+    const auto later = backdrop(43.0, ImVec2(600, 400));
+    ASSERT_EQ(later.size(), a.size());
+    EXPECT_NE(std::memcmp(a.data(), later.data(), a.size() * sizeof(ImDrawVert)), 0) << "the picture moves";
+}
+
+TEST_F(FairyBackdrop, FairiesFlyInsideTheBodyFacingWhereTheyGo)
+{
+    g_settings.fy_gl = 0;
+    g_settings.fy_n = 1;
+    const ImVec2 window(600, 400);
+    // The sprite quad's points in image order; the pivot is at (0.765, 0.625) of the image.
+    auto pivot_and_quad = [&](double t, ImVec2 (&q)[4]) {
+        const auto v = backdrop(t, window);
+        EXPECT_EQ(v.size(), 4u + 8u);
+        for (int k = 0; k < 4; ++k)
+            q[k] = v[static_cast<size_t>(8 + k)].pos; // after the background and the shadow
+        return ImVec2(q[0].x + 0.765f * (q[1].x - q[0].x) + 0.625f * (q[3].x - q[0].x),
+                      q[0].y + 0.765f * (q[1].y - q[0].y) + 0.625f * (q[3].y - q[0].y));
+    };
+    const float L = 10 + 8, W = window.x - 16;
+    int left = 0, right = 0;
+    for (double t = 0; t < 300; t += 3.7) {
+        ImVec2 q[4], later[4];
+        const ImVec2 p = pivot_and_quad(t, q);
+        const ImVec2 ahead = pivot_and_quad(t + 0.5, later);
+        const float S = 34; // min(584, 362 - 22) x 0.13, at most 34
+        const float T = 10 + strip + 8, H = window.y - strip - 16;
+        EXPECT_GE(p.x, L + S - 0.5f);
+        EXPECT_LE(p.x, L + W - S + 0.5f);
+        EXPECT_GE(p.y, T + S - 0.5f);
+        EXPECT_LE(p.y, T + H - S + 0.5f);
+        const float height = std::hypot(q[3].x - q[0].x, q[3].y - q[0].y);
+        EXPECT_GE(height, 0.62f * S - 0.01f);
+        EXPECT_LE(height, S + 0.01f);
+        const float tilt = std::atan2(q[1].y - q[0].y, std::fabs(q[1].x - q[0].x));
+        EXPECT_LE(std::fabs(tilt), 0.35f + 1e-3f);
+        // Mirrored (image's left edge on the right) exactly while flying left.
+        const bool mirrored = q[1].x < q[0].x;
+        EXPECT_EQ(mirrored, ahead.x < p.x) << "t = " << t;
+        (mirrored ? left : right) += 1;
+    }
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
+}
+
+TEST_F(FairyBackdrop, NoFairiesInTheCompactViewOrASmallBody)
+{
+    g_settings.fy_gl = 0;
+    g_settings.fy_n = 3;
+    backdrop(5.0, ImVec2(400, 300));
+    EXPECT_EQ(fly_elements, 3u * 2u * 6u) << "three fairies, each a shadow and a sprite";
+    g_settings.fy_n = 0;
+    backdrop(5.0, ImVec2(400, 300));
+    EXPECT_EQ(fly_elements, 0u);
+    g_settings.fy_n = 3;
+    g_settings.fy_hbf = 0;
+    backdrop(5.0, ImVec2(400, 300));
+    EXPECT_EQ(fly_elements, 0u);
+    g_settings.fy_hbf = 1;
+    backdrop(5.0, ImVec2(55, 300)); // 39 pixels wide inside
+    EXPECT_EQ(fly_elements, 0u);
+    std::strcpy(g_settings.tab, "compact");
+    g_settings.fy_gl = 1;
+    const auto v = backdrop(5.0, ImVec2(400, 300));
+    EXPECT_EQ(fly_elements, 0u);
+    EXPECT_EQ(v.size(), 4u + size_t(fairy_glitter_count(392, 292)) * k_sparkle_vertices)
+        << "picture and glitter stay in the compact view";
+}
+
+TEST_F(FairyBackdrop, GlowFramePulsesAndReachesPastTheWindow)
+{
+    begin_at(0.0, ImVec2(400, 300));
+    const float s = std::floor(ImGui::GetFontSize() + 9.0f);
+    const int from = vertex_count();
+    draw_fairy_overlay(palette);
+    const auto v = vertices_from(from);
+    ASSERT_EQ(v.size(), 4u * 16u) << "four frames, no wings while the header is hidden";
+    // t = 0: pulse 0.85, alphas trunc(0.1, 0.85 and 0.35 x 0.85 x 255) = 21, 184, 75.
+    EXPECT_EQ(v[0].col, 0x15dca8ffu);
+    EXPECT_EQ(v[1].col, 0x15ffd09eu);
+    EXPECT_EQ(v[32].col, 0xb8dca8ffu);
+    EXPECT_EQ(v[48].col, 0x4bdca8ffu);
+    expect_near(v[0].pos, ImVec2(10 + 2.5f, 10 + s + 2.5f - 3.25f));
+    expect_near(v[48].pos, ImVec2(10 + 6.0f, 10 + s + 6.0f - 0.5f));
+    expect_near(v[2].pos, ImVec2(410 - 2.5f, 10 + s + 2.5f + 3.25f));
+    // Drawn under a clip rectangle 40 pixels outside the window, not cut to the window's own.
+    bool wide_clip = false;
+    for (const ImDrawCmd& c : draw_list()->CmdBuffer)
+        wide_clip |= c.ElemCount > 0 && c.ClipRect.x == 10 - 40.0f && c.ClipRect.y == 10 - 40.0f &&
+                     c.ClipRect.z == 410 + 40.0f && c.ClipRect.w == 310 + 40.0f;
+    EXPECT_TRUE(wide_clip);
+    end_frame();
+}
+
+TEST_F(FairyBackdrop, WingsOnlyWithTheHeaderAndNoOverlayInTheCompactView)
+{
+    g_header_strip_height = 22;
+    g_header_title_end_x = 40;
+    g_header_time_x = 400;
+    g_header_shown[0] = 1;
+    begin_at(0.0, ImVec2(420, 300));
+    draw_fairy_overlay(palette);
+    EXPECT_GT(elements_with_texture(texture_handle("QEL_FY_WING_L")), 0u);
+    EXPECT_GT(elements_with_texture(texture_handle("QEL_FY_WING_R")), 0u);
+    end_frame();
+
+    std::strcpy(g_settings.tab, "compact");
+    begin_at(0.0, ImVec2(420, 300));
+    const int from = vertex_count();
+    draw_fairy_overlay(palette);
+    EXPECT_EQ(vertex_count(), from);
+    end_frame();
+
+    palette.fairy = 0;
+    std::strcpy(g_settings.tab, "dmg");
+    begin_at(0.0, ImVec2(420, 300));
+    const int before = vertex_count();
+    draw_fairy_backdrop(palette);
+    draw_fairy_overlay(palette);
+    EXPECT_EQ(vertex_count(), before) << "nothing outside the fairy design";
+    end_frame();
+}
+
+} // namespace
