@@ -20,6 +20,7 @@
 #include "liveview/live_view_writer.h"
 #include "meter/number_format.h"
 #include "meter/palette.h"
+#include "meter/picture_levels.h"
 #include "meter/side_window_data.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -330,6 +331,7 @@ static void parse_companion_text(std::string_view text)
 {
     parse_live_view_text(text, g_live_view);
     filter_stage_picture_paths(g_live_view);
+    pin_companion_picture_versions(g_live_view);
 }
 
 // The design chosen while the model was the own text goes to the companion once its text shows.

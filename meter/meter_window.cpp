@@ -475,6 +475,8 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
     g_number_font = fonts.number;
     report_drag();
     draw_body_background(pal);
+    // Only the picture path below gives the rows a narrower panel; any other design gets them all.
+    g_image_panel_width = 0;
     if (pal.fairy)
         draw_fairy_backdrop(pal);
     else if (pal.picture_design && g_live_view.filled)

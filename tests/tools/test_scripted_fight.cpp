@@ -44,6 +44,18 @@ TEST_F(ScriptedFightRun, BossFightThenTrash)
         (d.dead ? deaths : downs) += 1;
     EXPECT_GE(downs, 1);
     EXPECT_GE(deaths, 1);
+    // The defence view has something in every counter: dodges, blocks, evades and invulnerable hits.
+    int64_t dodges = 0, blocks = 0, evades = 0, invulnerable = 0;
+    for (const DefenceCounters& c : boss->defence.rows) {
+        dodges += c.dodges;
+        blocks += c.blocks;
+        evades += c.evades;
+        invulnerable += c.invulnerable;
+    }
+    EXPECT_GE(dodges, 5);
+    EXPECT_GE(blocks, 1);
+    EXPECT_GE(evades, 1);
+    EXPECT_GE(invulnerable, 1);
     EXPECT_GT(boss->damage_taken.rows.size(), 0u);
     EXPECT_NE(e.overall_total, nullptr);
     // The trash is a fight of its own; it closes on the next record or build after its idle time.

@@ -3,7 +3,7 @@
 // every frame and raises the built-in fight's combat events through the event bus.
 //
 //   qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] [--dir DIR] [--headless]
-//               [--capture FILE] [--open-options] [--chinese]
+//               [--capture FILE] [--open-options] [--chinese] [--scene docked|overlays]
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tools/livetext/capture.h"
+#include "tools/sandbox/layout_scenes.h"
 #include "tools/sandbox/options_scene.h"
 #include "tools/loader/test_loader.h"
 #include "tools/sandbox/png_writer.h"
@@ -31,6 +32,8 @@
 #include <GLFW/glfw3.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+
+#include "tools/sandbox/gl_screenshot.h"
 #endif
 #if defined(KESTRIX_SANDBOX_TEXTURES)
 #include "tools/sandbox/gl_textures.h"
@@ -45,6 +48,7 @@ struct Options {
     bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
     std::string capture;
     bool open_options = false; // press the options button for the screenshot
+    std::string scene;         // settings written before the load (tools/sandbox/layout_scenes.h)
     long frames = -1; // -1: until the window closes (headless: the fight's length)
     double speed = 1.0;
     bool headless = false;
@@ -70,9 +74,11 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--capture") o.capture = value("--capture");
         else if (a == "--open-options") o.open_options = true;
         else if (a == "--chinese") o.chinese = true;
+        else if (a == "--scene") o.scene = value("--scene");
         else {
             std::fprintf(stderr, "usage: qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] "
-                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--chinese]\n");
+                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--chinese] "
+                                 "[--scene docked|overlays]\n");
             return false;
         }
     }
@@ -106,6 +112,10 @@ struct Addon {
 
 bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
 {
+    if (!o.scene.empty() && !write_layout_scene(o.scene, loader->addon_dir)) {
+        std::fprintf(stderr, "qel-sandbox: no scene %s, or its settings cannot be written\n", o.scene.c_str());
+        return false;
+    }
     addon.library = platform::load_library(o.addon);
     if (!addon.library) {
         std::fprintf(stderr, "qel-sandbox: cannot load %s: %s\n", o.addon.c_str(), platform::last_library_error().c_str());
@@ -176,16 +186,7 @@ bool save_screenshot(GLFWwindow* window, const std::string& path)
 {
     int w = 0, h = 0;
     glfwGetFramebufferSize(window, &w, &h);
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4), flipped(pixels.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&flipped[static_cast<size_t>(y) * w * 4], &pixels[static_cast<size_t>(h - 1 - y) * w * 4],
-                    static_cast<size_t>(w) * 4);
-    for (size_t i = 3; i < flipped.size(); i += 4)
-        flipped[i] = 255;
-    return write_png_rgba(path, flipped.data(), w, h);
+    return save_gl_screenshot(w, h, path);
 }
 
 int run_window(const Options& o)

@@ -173,7 +173,10 @@ ScriptedFight make_scripted_fight(uint32_t seed)
                 e.value = b.dur;
                 add(t, ScriptFeed::squad, e, b.giver, target, b.name);
             }
-    // The boss hits back; part of each hit goes into barrier when the scourge's shade is up.
+    // The boss hits back; part of each hit goes into barrier when the scourge's shade is up. Every
+    // few hits one is evaded, blocked or meets an invulnerable target instead (on a fixed count, so
+    // the random sequence of the rest stays as it is).
+    int boss_hit = 0;
     for (uint64_t t = boss_start + 900; t < boss_end; t += static_cast<uint64_t>(rng.range(900, 1700))) {
         int target = rng.range(0, 4);
         if (t >= down_at && target == down_player)
@@ -184,8 +187,25 @@ ScriptedFight make_scripted_fight(uint32_t seed)
         e.iff = 1;
         if (rng.chance(35))
             e.overstack_value = static_cast<uint32_t>(rng.range(300, 1100));
+        ++boss_hit;
+        const uint8_t avoided = boss_hit % 5 == 2 ? 4 : boss_hit % 7 == 3 ? 3 : boss_hit % 11 == 6 ? 6 : 0;
+        if (avoided != 0) {
+            e.result = avoided; // evade, block, invulnerable: no damage
+            e.value = 0;
+            e.overstack_value = 0;
+        }
         add(t, ScriptFeed::squad, e, 5, target, "Unstable Magic Spike");
     }
+    // Everyone dodges now and then (the dodge's activation); the dead player no more.
+    for (int i = 0; i < 5; ++i)
+        for (uint64_t t = boss_start + 2500 + static_cast<uint64_t>(i) * 1700; t < boss_end; t += 9000 + static_cast<uint64_t>(i) * 600) {
+            if (i == down_player && t >= down_at)
+                break;
+            ArcCombatEvent e = base_event(t_of(t), f.agents[static_cast<size_t>(i)], nullptr);
+            e.skillid = 65001;
+            e.is_activation = 1;
+            add(t, ScriptFeed::squad, e, i, -1, "Dodge");
+        }
     // One player goes down and dies.
     {
         ArcCombatEvent e = base_event(t_of(down_at - 200), f.agents[5], &f.agents[down_player]);

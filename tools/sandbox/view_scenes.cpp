@@ -19,27 +19,9 @@
 #include "liveview/live_view_parser.h"
 #include "meter/palette.h"
 #include "tools/loader/test_loader.h"
-#include "tools/sandbox/png_writer.h"
+#include "tools/sandbox/gl_screenshot.h"
 #include "tools/sandbox/view_scenes.h"
 #include "views/content_area.h"
-
-namespace {
-
-bool save(int w, int h, const std::string& path)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4), flipped(pixels.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&flipped[static_cast<size_t>(y) * w * 4], &pixels[static_cast<size_t>(h - 1 - y) * w * 4],
-                    static_cast<size_t>(w) * 4);
-    for (size_t i = 3; i < flipped.size(); i += 4)
-        flipped[i] = 255;
-    return write_png_rgba(path, flipped.data(), w, h);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -88,7 +70,7 @@ int main(int argc, char** argv)
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (frame == 7)
-            ok = save(w, h, argv[2]);
+            ok = save_gl_screenshot(w, h, argv[2]);
         glfwSwapBuffers(window);
     }
     init_live_view_model(g_live_view);
