@@ -6,6 +6,7 @@
 #include "meter/design_art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -62,6 +63,27 @@ void textured_quad(ImDrawList* dl, ImTextureID texture, const ImVec2 (&p)[4], co
     for (int i = 0; i < 4; ++i)
         dl->PrimWriteVtx(p[i], uv[i], col[i]);
     dl->PopTextureID();
+}
+
+// A filled circle of `N` points at the angles 2 pi k / N, the points ImGui's own circle of N segments
+// uses, from a table made once: the glitter draws hundreds of these each frame, and the sine and
+// cosine per point were a large part of its time.
+template <int N>
+void filled_circle(ImDrawList* dl, ImVec2 c, float r, ImU32 col)
+{
+    static const auto unit = [] {
+        std::array<ImVec2, N> u{};
+        for (int k = 0; k < N; ++k) {
+            const float a = k_two_pi * static_cast<float>(k) / static_cast<float>(N);
+            u[static_cast<size_t>(k)] = ImVec2(std::cos(a), std::sin(a));
+        }
+        return u;
+    }();
+    if ((col & IM_COL32_A_MASK) == 0 || r < 0.5f)
+        return;
+    for (const ImVec2& u : unit)
+        dl->PathLineTo(ImVec2(c.x + u.x * r, c.y + u.y * r));
+    dl->PathFillConvex(col);
 }
 
 bool texture_usable(const LoaderTexture* t) { return t && t->resource && t->width != 0 && t->height != 0; }
@@ -126,7 +148,7 @@ void draw_level_effect(ImDrawList* dl, ImVec2 panel_pos, ImVec2 panel_size, int3
             const float u = static_cast<float>(std::fmod(p.y * span + p.scale * 28.0 * t, span));
             const ImVec2 c(panel_pos.x + p.x * w + 22.0f * std::sin((u - 20.0f) / 60.0f + p.phase),
                            panel_pos.y + u - 20.0f);
-            dl->AddCircleFilled(c, 3.2f * p.scale, 0x82d5b6ffu, 8);
+            filled_circle<8>(dl, c, 3.2f * p.scale, 0x82d5b6ffu);
         }
     if (level < 2)
         return;
@@ -148,12 +170,12 @@ void draw_sparkle(ImDrawList* dl, ImVec2 p, float s, uint32_t colour, float alph
 {
     if (!dl || s < 0.4f || alpha <= 0.02f)
         return;
-    dl->AddCircleFilled(p, 0.95f * s, with_alpha(colour, alpha_byte(0.22f * alpha)), 12);
+    filled_circle<12>(dl, p, 0.95f * s, with_alpha(colour, alpha_byte(0.22f * alpha)));
     const ImU32 star = with_alpha(lightened(colour, 0.6f), alpha_byte(0.9f * alpha));
     const float a = 1.6f * s, b = 0.2f * s;
     dl->AddQuadFilled(ImVec2(p.x, p.y - a), ImVec2(p.x + b, p.y), ImVec2(p.x, p.y + a), ImVec2(p.x - b, p.y), star);
     dl->AddQuadFilled(ImVec2(p.x - a, p.y), ImVec2(p.x, p.y - b), ImVec2(p.x + a, p.y), ImVec2(p.x, p.y + b), star);
-    dl->AddCircleFilled(p, std::max(0.32f * s, 0.6f), with_alpha(0xffffffu, alpha_byte(alpha)), 8);
+    filled_circle<8>(dl, p, std::max(0.32f * s, 0.6f), with_alpha(0xffffffu, alpha_byte(alpha)));
 }
 
 void draw_fairy_sprite(ImDrawList* dl, ImVec2 p, float height, float flap, float tilt, uint8_t mirrored, uint32_t colour,
