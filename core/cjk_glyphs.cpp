@@ -52,35 +52,8 @@ void collect_cjk_glyphs(const char* text)
     if (!has_long_sequence(s))
         return;
     std::lock_guard<std::mutex> lock(g_glyph_lock);
-    while (*s) {
-        const unsigned char lead = *s;
-        int length;
-        uint32_t cp;
-        if (lead < 0x80) {
-            ++s;
-            continue;
-        } else if (lead >= 0xC0 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1Fu;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0Fu;
-        } else if (lead >= 0xF0 && lead <= 0xF7) {
-            length = 4;
-            cp = lead & 0x07u;
-        } else {
-            ++s; // a continuation byte or 0xF8..0xFF on its own
-            continue;
-        }
-        // A missing continuation byte (the terminating NUL included) ends the sequence there: the
-        // bytes read so far are skipped and decoding goes on at the offending byte.
-        int read = 1;
-        while (read < length && (s[read] & 0xC0) == 0x80) {
-            cp = cp << 6 | (s[read] & 0x3Fu);
-            ++read;
-        }
-        s += read;
-        if (read == length)
+    for_each_code_point(text, [](uint32_t cp) {
+        if (cp >= 0x80)
             take_code_point(cp);
-    }
+    });
 }

@@ -118,31 +118,6 @@ size_t pending_font_build_count() { return g_orphaned_font_builds.size(); }
 
 // [SECTION] Builds -----------------------------------------------------------------------------------
 
-// Calls fn for every code point of a UTF-8 text (malformed bytes skipped).
-template <typename Fn>
-static void for_each_code_point(const char* text, Fn&& fn)
-{
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        const unsigned char lead = *s;
-        int length = lead < 0x80 ? 1 : lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? (lead <= 0xEF ? 3 : 0)
-                                   : lead >= 0xC0 ? 2 : 0;
-        if (length == 0) {
-            ++s;
-            continue;
-        }
-        uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
-        int read = 1;
-        while (read < length && (s[read] & 0xC0) == 0x80) {
-            cp = cp << 6 | (s[read] & 0x3Fu);
-            ++read;
-        }
-        s += read;
-        if (read == length)
-            fn(cp);
-    }
-}
-
 #if IMGUI_VERSION_NUM >= 18300
 // ImGui hands every atlas the same static builder table and rewrites it on each call; two builds on
 // two threads would both write it. Each build names this copy instead, taken on the render thread.
