@@ -5,6 +5,7 @@
 #include "liveview/writer_fight_choice.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "feed/fight_aggregate.h"
 #include "feed/fight_lifecycle.h"
@@ -43,18 +44,31 @@ int32_t fight_kind_code(const FightRecord& fight) { return fight.kind == k_fight
 
 namespace {
 
-// The overall total with the running fight merged in, rebuilt at most once a second. The view is
-// kept and refilled in place, so a rebuild neither merges the whole session nor frees the old view.
+// The kept view serves builds for a second after it was made, unless a fight started or closed.
+bool total_view_due(const LiveEngine& engine, int64_t now)
+{
+    return !engine.total_view || engine.total_view_invalid || now < engine.total_view_tick ||
+           now - engine.total_view_tick >= 1000;
+}
+
+// The overall total with the running fight merged in, rebuilt at most once a second. Normally
+// prepare_total_view has refilled it before the build, outside the lock; only when a fight started
+// or closed in between is it refilled here, under the lock.
 const FightRecord* total_view(LiveEngine& engine, uint64_t now_ms)
 {
     const int64_t now = int64_t(now_ms);
-    if (engine.total_view && !engine.total_view_invalid && now >= engine.total_view_tick &&
-        now - engine.total_view_tick < 1000)
+    if (!total_view_due(engine, now))
         return engine.total_view.get();
-    const FightRecord& running = *engine.current_fight;
-    if (!engine.total_view)
-        engine.total_view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
-    refill_total_view(engine, *engine.total_view, engine.overall_total.get(), running);
+    TotalViewWork& w = engine.total_work;
+    const bool prepared = w.ready && engine.total_view && w.ready_version == engine.overall_version &&
+                          w.ready_invalidations == engine.total_view_invalidations;
+    w.ready = false;
+    if (!prepared) {
+        const FightRecord& running = *engine.current_fight;
+        if (!engine.total_view)
+            engine.total_view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
+        refill_total_view(engine, *engine.total_view, engine.overall_total.get(), running);
+    }
     engine.total_view_tick = now;
     engine.total_view_invalid = 0;
     return engine.total_view.get();
@@ -70,6 +84,96 @@ size_t list_index(const std::string& selector, size_t count)
 }
 
 } // namespace
+
+// [SECTION] Total view outside the lock -------------------------------------------------------------
+
+namespace {
+
+// Players copied per lock hold: a few hundred microseconds of a long session's total at most.
+constexpr size_t k_players_per_hold = 4;
+
+// Copies the overall total into the writer's base a few players per lock hold. False when the total
+// changed on the way (a fight closed): the base is then incomplete and its version stays old.
+bool refresh_total_base(LiveEngine& engine, TotalViewWork& w, uint64_t version)
+{
+    w.base_version = ~0ull;
+    if (!w.base)
+        w.base = std::make_unique<FightRecord>();
+    bool none = false;
+    size_t players = 0;
+    {
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        if (engine.overall_version != version)
+            return false;
+        none = !engine.overall_total;
+        if (!none) {
+            assign_fight_but_players(*w.base, *engine.overall_total);
+            players = engine.overall_total->players.size();
+        }
+    }
+    if (none) {
+        w.base.reset();
+        w.base_version = version;
+        return true;
+    }
+    w.base->players.resize(players);
+    w.base->players_no_barrier.resize(players);
+    for (size_t first = 0; first < players; first += k_players_per_hold) {
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        if (engine.overall_version != version)
+            return false;
+        const FightRecord& o = *engine.overall_total;
+        for (size_t i = first; i < std::min(players, first + k_players_per_hold); ++i) {
+            w.base->players[i] = o.players[i];
+            w.base->players_no_barrier[i] = o.players_no_barrier[i];
+        }
+    }
+    w.base_version = version;
+    return true;
+}
+
+} // namespace
+
+void prepare_total_view(LiveEngine& engine, const ViewRequest& request, uint64_t now_ms)
+{
+    TotalViewWork& w = engine.total_work;
+    w.ready = false;
+    if (request.fight != "g")
+        return;
+    // Two tries: a fight that closes while the base is copied makes the copy start over once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint64_t version = 0, invalidations = 0;
+        MergeTargets targets;
+        {
+            std::lock_guard<std::mutex> lock(engine.engine_lock);
+            // What the build would do itself: nothing to make while the kept view serves, or without
+            // a running fight that counts (the build then shows the overall total itself).
+            if (!total_view_due(engine, int64_t(now_ms)) || !running_fight_counts(engine))
+                return;
+            version = engine.overall_version;
+            invalidations = engine.total_view_invalidations;
+            const FightRecord& running = *engine.current_fight;
+            w.running = running;
+            // The runs of the copied rows are the running fight's own, which the event threads keep
+            // filling: whether a row has seconds yet is decided here, under the lock.
+            for (auto* set : {&w.running.players, &w.running.players_no_barrier})
+                for (PlayerDamage& p : *set)
+                    if (p.seconds && p.seconds->empty())
+                        p.seconds = nullptr;
+            targets = merge_targets(engine, running);
+            targets.seconds_checked = true;
+        }
+        if (w.base_version != version && !refresh_total_base(engine, w, version))
+            continue;
+        if (!engine.total_view)
+            engine.total_view = create_aggregate_fight(k_fight_total, w.running.start, "Gesamt");
+        refill_total_view(targets, *engine.total_view, w.base.get(), w.running);
+        w.ready = true;
+        w.ready_version = version;
+        w.ready_invalidations = invalidations;
+        return;
+    }
+}
 
 // [SECTION] Phases ----------------------------------------------------------------------------------
 
