@@ -53,21 +53,21 @@ protected:
 // searched on the render thread), while a real profile behind a long chat line still imports.
 TEST_F(ProfileText, PastedTextSizeBound)
 {
-    g_settings.top = 7;
+    std::strcpy(g_settings.theme, "fairy");
     const std::string profile = build_profile_text();
     ASSERT_LT(profile.size() * 4, k_profile_input_max) << "the bound is far above the writer's text";
     reset_settings_to_defaults();
     const std::string chat(k_profile_input_max - profile.size(), 'x');
     import(chat + profile, true);
     EXPECT_EQ(g_toast_text, "Profil übernommen");
-    EXPECT_EQ(g_settings.top, 7);
+    EXPECT_STREQ(g_settings.theme, "fairy");
     EXPECT_EQ(g_saved_profiles.size(), 1u);
 
     reset_settings_to_defaults();
     g_saved_profiles.clear();
     import(chat + "x" + profile, true);
     EXPECT_EQ(g_toast_text, "Kein QEL-Profil in der Zwischenablage");
-    EXPECT_NE(g_settings.top, 7);
+    EXPECT_STRNE(g_settings.theme, "fairy");
     EXPECT_TRUE(g_saved_profiles.empty());
     EXPECT_EQ(g_pending_profile_from_paste, 0);
 }

@@ -106,8 +106,9 @@ TEST(Http, HostileAnswersFailAlikeInBothBuilds)
         const size_t before = server.requests().size();
         const Outcome got = fetch(server.endpoint(), SIZE_MAX, 1500, 1000);
         EXPECT_EQ(got.answered, c.answered);
-        if (c.answered)
+        if (c.answered) {
             EXPECT_EQ(got.status, c.status);
+        }
         EXPECT_EQ(server.requests().size(), before + 1) << "one request, nothing followed";
     }
     server.stop();
