@@ -294,6 +294,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=47321)
     parser.add_argument("--text", help="file whose bytes every GET gets")
+    parser.add_argument("--mode", default="text", help="answer mode from the start (see above)")
     parser.add_argument("--daemon", action="store_true", help="controller for the tests, in the background")
     parser.add_argument("--port-file", help="the controller writes its port here")
     parser.add_argument("--stop", action="store_true", help="stops the controller named by --port-file")
@@ -341,6 +342,7 @@ def main():
         return 0
 
     server = Server(args.port)
+    server.mode = args.mode
     if args.text:
         server.bodies[""] = open(args.text, "rb").read()
     server.start()
