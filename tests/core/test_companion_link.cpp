@@ -167,6 +167,11 @@ TEST_F(CompanionLink, CycleStoresAnswersAndFailuresClearTheFlags)
     EXPECT_EQ(text, "window text");
     EXPECT_TRUE(answer.ok && answer.online);
     EXPECT_FALSE(read_companion_answer(0, answer.seq, false, answer, text)) << "nothing new";
+    // A window that falls back to its own text and returns asks for its answer again, not new.
+    text = "another window's answer";
+    EXPECT_TRUE(read_companion_answer(0, answer.seq, true, answer, text));
+    EXPECT_EQ(text, "window text");
+    EXPECT_FALSE(read_companion_answer(4, 0, true, answer, text)) << "only four windows";
 
     // Window 3 fails after window 1 succeeded: window 1 keeps its new body, every flag drops.
     ASSERT_TRUE(server.set_body("second", "/w1"));

@@ -50,7 +50,7 @@ void read_agent(const Recording& r, const uint8_t* p, bool* present, ArcAgent* a
 
 } // namespace
 
-std::string recording_path(const char* file_name) { return std::string(KESTRIX_RECORDINGS_DIR "/") + file_name; }
+std::string recording_path(const char* file_name) { return std::string(KESTRIX_SOURCE_DIR "/tests/data/recordings/") + file_name; }
 
 bool load_recording(const std::string& path, Recording* out)
 {
