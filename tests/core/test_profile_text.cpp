@@ -49,6 +49,29 @@ protected:
 
 } // namespace
 
+// A pasted text is bounded: far above anything the writer produces it is refused whole (it would be
+// searched on the render thread), while a real profile behind a long chat line still imports.
+TEST_F(ProfileText, PastedTextSizeBound)
+{
+    std::strcpy(g_settings.theme, "fairy");
+    const std::string profile = build_profile_text();
+    ASSERT_LT(profile.size() * 4, k_profile_input_max) << "the bound is far above the writer's text";
+    reset_settings_to_defaults();
+    const std::string chat(k_profile_input_max - profile.size(), 'x');
+    import(chat + profile, true);
+    EXPECT_EQ(g_toast_text, "Profil übernommen");
+    EXPECT_STREQ(g_settings.theme, "fairy");
+    EXPECT_EQ(g_saved_profiles.size(), 1u);
+
+    reset_settings_to_defaults();
+    g_saved_profiles.clear();
+    import(chat + "x" + profile, true);
+    EXPECT_EQ(g_toast_text, "Kein QEL-Profil in der Zwischenablage");
+    EXPECT_STRNE(g_settings.theme, "fairy");
+    EXPECT_TRUE(g_saved_profiles.empty());
+    EXPECT_EQ(g_pending_profile_from_paste, 0);
+}
+
 TEST_F(ProfileText, DefaultTextBeginsWithTheAppearanceKeys)
 {
     const std::string text = build_profile_text();
@@ -69,9 +92,12 @@ TEST_F(ProfileText, RoundTripReopensTheUsedWindows)
     g_window_slots[2].settings.opacity = 0.5f;
     g_window_slots[2].settings.x = 333;
     g_window_slots[2].settings.au = 2;
+    open_window(3, "deaths");
+    g_window_slots[3].settings.y = 444;
     const std::string text = build_profile_text();
     EXPECT_NE(text.find(";ce=1;"), std::string::npos);
     EXPECT_NE(text.find(";w3.used=1;w3.tab=boons;"), std::string::npos);
+    EXPECT_NE(text.find(";w4.used=1;w4.tab=deaths;"), std::string::npos);
 
     reset_settings_to_defaults();
     for (int32_t slot = 1; slot <= 3; ++slot)
@@ -90,6 +116,9 @@ TEST_F(ProfileText, RoundTripReopensTheUsedWindows)
     EXPECT_EQ(g_window_slots[2].settings.au, 2);
     EXPECT_EQ(g_window_slots[2].settings.visible, 1);
     EXPECT_EQ(g_window_slots[2].pos_reset_pending, 1);
+    ASSERT_TRUE(window_slot_used(3)) << "the last window travels too";
+    EXPECT_STREQ(g_window_slots[3].settings.tab, "deaths");
+    EXPECT_FLOAT_EQ(g_window_slots[3].settings.y, 444);
     EXPECT_EQ(build_profile_text(), text);
 }
 
@@ -115,6 +144,10 @@ TEST_F(ProfileText, ImportCases)
         {"leading blank", "QEL-PROFIL 2; theme=fairy;tab=boons", true, "details", false, "boons"},
         {"no design key", "QEL-PROFIL 2;theme=neon", true, "classic", false, "dmg"},
         {"window 2 keys", "QEL-PROFIL 2;w2.used=1;w2.visible=0;w2.opacity=0.4;w5.used=1", true, "details", true, "dmg"},
+        // Lock and click-through of the other windows never travel: a pasted profile cannot make a
+        // window that ignores the mouse.
+        {"window 2 lock keys", "QEL-PROFIL 2;w2.used=1;w2.clickthru=1;w2.locked=1;w2.opacity=0.4", true, "details", true,
+         "dmg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +155,8 @@ TEST_F(ProfileText, ImportCases)
         open_window(1, "dmg");
         g_window_slots[1].settings.visible = 0;
         std::strcpy(g_window_slots[1].settings.dk, "1r");
+        g_window_slots[1].settings.clickthru = 0;
+        g_window_slots[1].settings.locked = 0;
         take_posts();
         import(c.text);
         EXPECT_EQ(g_toast_text, c.success ? "Profil übernommen" : "Kein QEL-Profil in der Zwischenablage");
@@ -132,6 +167,8 @@ TEST_F(ProfileText, ImportCases)
         EXPECT_STREQ(g_window_slots[1].settings.dk, touched ? "" : "1r");
         const bool reached_fields = c.text.find("QEL-PROFIL") != std::string::npos && c.text.find('=') != std::string::npos;
         EXPECT_EQ(take_posts().size(), reached_fields ? 1u : 0u);
+        EXPECT_EQ(g_window_slots[1].settings.clickthru, 0);
+        EXPECT_EQ(g_window_slots[1].settings.locked, 0);
     }
     // The prefixed opacity applies to window 2, its visible never travels (the import shows it).
     EXPECT_FLOAT_EQ(g_window_slots[1].settings.opacity, 0.4f);
@@ -168,7 +205,11 @@ TEST_F(ProfileText, TemplatesSizesAndUndo)
     };
     const Case cases[] = {
         {0, "compact", 240, 74, 560, 380},  {0, "dmg", 600, 300, 600, 380}, {0, "dmg", 700, 500, 700, 500},
-        {1, "compact", 300, 100, 560, 440}, {2, "compact", 300, 90, 300, 90}, {2, "dmg", 700, 500, 240, 74},
+        {1, "compact", 300, 100, 560, 440},
+        // A compact window low but wide takes the template's size, not its own width.
+        {0, "compact", 700, 120, 560, 380}, {1, "compact", 900, 150, 560, 440}, {1, "compact", 250, 600, 560, 440},
+        {0, "compact", 600, 400, 600, 400},
+        {2, "compact", 300, 90, 300, 90}, {2, "dmg", 700, 500, 240, 74},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.request << " " << c.tab_before << " " << c.w << "x" << c.h);
@@ -232,12 +273,18 @@ TEST(SavedProfileFields, Cleaning)
         {"  my\tname \r\n", ProfileField::name, "my name"},
         {std::string(50, 'n'), ProfileField::name, std::string(40, 'n')},
         {std::string(39, 'n') + "\xC3\xA4", ProfileField::name, std::string(39, 'n')},
+        {std::string(38, 'n') + "\xE2\x82\xAC", ProfileField::name, std::string(38, 'n')},     // a 3-byte character
+        {std::string(39, 'n') + "\xE2\x82\xAC", ProfileField::name, std::string(39, 'n')},
+        {std::string(37, 'n') + "\xF0\x9F\x98\x80", ProfileField::name, std::string(37, 'n')}, // a 4-byte character
+        {std::string(38, 'n') + "\xF0\x9F\x98\x80", ProfileField::name, std::string(38, 'n')},
+        {std::string(36, 'n') + "\xF0\x9F\x98\x80", ProfileField::name, std::string(36, 'n') + "\xF0\x9F\x98\x80"},
         {"   ", ProfileField::name, ""},
         {"junk QEL-PROFIL 2;theme=classic\r\n", ProfileField::text, "QEL-PROFIL 2;theme=classic"},
         {"no marker", ProfileField::text, ""},
         {long_text, ProfileField::text, long_text.substr(0, 13 + 7980)},
         {"QEL-PROFIL 2;" + std::string(8100, 'x'), ProfileField::text, "QEL-PROFIL 2"},
         {"QEL-PROFIL 2" + std::string(8100, 'x'), ProfileField::text, ""},
+        {"QEL-PROFIL;2" + std::string(8100, 'x'), ProfileField::text, ""}, // the only ";" is inside the marker
     };
     for (const Case& c : cases)
         EXPECT_EQ(sanitize_profile_field(c.in, c.kind), c.want) << c.in.substr(0, 40);

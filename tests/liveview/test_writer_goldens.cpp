@@ -22,8 +22,7 @@ using squad_session::Session;
 
 std::string golden_path()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/') + 1) + "golden/writer_views.txt";
+    return std::string(KESTRIX_SOURCE_DIR) + "/tests/liveview/golden/writer_views.txt";
 }
 
 struct Digest {

@@ -169,6 +169,19 @@ TEST_F(WriterDetail, CapsComparisonAndPlayerKey)
     }
 }
 
+TEST_F(WriterDetail, AFightWithoutATargetFlagsNoTargetRowAsTheBoss)
+{
+    // Only species 0 was hit (an agent without a species): the fight has no target.
+    member(k_p1, "Ann");
+    hit(100000, k_p1, 300, 100, 0, false, k_add, 0);
+    hit(100500, k_p1, 200, 100, 0, false, k_add + 1, 0);
+    for (const char* scope : {"all", "boss"}) {
+        const std::vector<Fields> dt = records_with(build(detail("1001", scope)), "DT");
+        ASSERT_EQ(dt.size(), 1u) << scope;
+        EXPECT_EQ((Fields{dt[0][1], dt[0][2], dt[0][3]}), (Fields{"#0", "0", "500"})) << scope;
+    }
+}
+
 TEST_F(WriterDetail, PhaseRowsAndARoundTrip)
 {
     member(k_p1, "Ann");

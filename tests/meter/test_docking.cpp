@@ -78,7 +78,11 @@ protected:
     void drag(int32_t n, float dx, float dy, bool shift = false)
     {
         const WindowSettings& s = win(n);
-        const ImVec2 grab(s.x + 0.5f * s.w, s.y + s.h - 24.0f);
+        drag_from(ImVec2(s.x + 0.5f * s.w, s.y + s.h - 24.0f), dx, dy, shift);
+    }
+    // The same from any point: a window's lower right corner is its resize grip.
+    void drag_from(ImVec2 grab, float dx, float dy, bool shift = false)
+    {
         ImGui::GetIO().KeyShift = shift;
         mouse = grab;
         step();
@@ -117,6 +121,51 @@ TEST_F(DockFrames, SnapsAtTwelvePixelsNotThirteen)
         EXPECT_TRUE(is_window_docked(0));
         EXPECT_EQ(g_window_docked[1], 1);
     }
+}
+
+TEST_F(DockFrames, SnapTargetsAndTies)
+{
+    struct Case {
+        const char* what;
+        uint8_t target_locked, target_visible;
+        bool resize; // window 2's lower edge pulled down instead of the window moved
+        const char* dk;
+    };
+    const Case cases[] = {
+        {"the nearer of two equal distances: the first window", 0, 1, false, "1b"},
+        {"a locked window is no target", 1, 1, false, "3t"},
+        {"a hidden window is no target", 0, 0, false, "3t"},
+        {"a resize never snaps", 0, 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        place(0, 100, 100, 300, 200);
+        place(2, 100, 520, 300, 200);
+        g_settings.locked = c.target_locked;
+        g_settings.visible = c.target_visible;
+        if (c.resize) {
+            // 20 pixels below window 1; its lower edge pulled to 5 pixels above window 3.
+            place(1, 100, 320, 300, 180);
+            step();
+            step();
+            drag_from(ImVec2(100 + 300 - 3, 320 + 180 - 3), 0, 515 - 500);
+            EXPECT_FLOAT_EQ(win(1).h, 195) << "resized";
+            EXPECT_FLOAT_EQ(win(1).y, 320) << "not moved";
+        } else {
+            // Dropped 5 pixels below window 1 and 5 pixels above window 3.
+            place(1, 600, 305, 260, 210);
+            step();
+            step();
+            drag(1, 120 - 600, 0);
+        }
+        EXPECT_STREQ(win(1).dk, c.dk);
+        EXPECT_STREQ(win(0).dk, "");
+        EXPECT_STREQ(win(2).dk, "");
+        for (int32_t n : {0, 1, 2})
+            copy_line_bounded(win(n).dk, sizeof win(n).dk, "");
+    }
+    g_settings.locked = 0;
+    g_settings.visible = 1;
 }
 
 TEST_F(DockFrames, TheGroupFollowsADragAndShiftReleases)

@@ -97,6 +97,21 @@ TEST_F(HeaderFrames, ShareTextByteForByte)
             EXPECT_EQ(text, c.expected) << c.name;
         }
     }
+    // "Percent of the best": each row's sort value against the best row's, whatever the totals.
+    g_live_view.ui_non_german = 0;
+    g_live_view.fight_present = 0;
+    g_live_view.player_rows = {row("Ann", "", 425000, 5000), row("Bo", "", 85000, 1000)};
+    set_text(g_settings.tab, sizeof g_settings.tab, "dmg");
+    set_text(g_settings.metric, sizeof g_settings.metric, "dps");
+    g_settings.who = 0;
+    g_settings.pctrel = 1;
+    std::string text;
+    ASSERT_TRUE(build_share_text(text));
+    EXPECT_EQ(text, "**DPS**\n```\n"
+                    " 1. Ann  5.000 (425,0k, 100,0 %)\n"
+                    " 2. Bo   1.000 (85,0k, 20,0 %)\n"
+                    "```\nQEL Kestrix");
+    g_settings.pctrel = 0;
 }
 
 TEST_F(HeaderFrames, ShareListsTheFirstTenRowsWithTheirWidth)
@@ -229,15 +244,22 @@ TEST_F(HeaderFrames, MiniHeaderHidesAfterMiniTUnlessAPopupIsOpen)
 {
     g_settings.mini = 1;
     g_settings.mini_t = 0.5f;
+    // Wider than high: a pointer below the window but within its width is outside it.
+    g_settings.w = 600;
+    g_settings.h = 300;
+    g_size_reset_pending = 1;
     companion_answers(companion_fight_text());
-    mouse = ImVec2(g_settings.x + 100, g_settings.y + 100);
-    frame();
-    EXPECT_EQ(g_header_shown[0], 1);
-    mouse = ImVec2(5, 5);
-    frame(16, 0.3f);
-    EXPECT_EQ(g_header_shown[0], 1) << "0.3 s after leaving";
-    frame(16, 0.3f);
-    EXPECT_EQ(g_header_shown[0], 0) << "0.6 s after leaving";
+    for (const ImVec2 away : {ImVec2(5, 5), ImVec2(g_settings.x + 100, g_settings.y + 300 + 60),
+                              ImVec2(g_settings.x + 600 + 30, g_settings.y + 100)}) {
+        mouse = ImVec2(g_settings.x + 100, g_settings.y + 100);
+        frame();
+        EXPECT_EQ(g_header_shown[0], 1);
+        mouse = away;
+        frame(16, 0.3f);
+        EXPECT_EQ(g_header_shown[0], 1) << "0.3 s after leaving to " << away.x << "," << away.y;
+        frame(16, 0.3f);
+        EXPECT_EQ(g_header_shown[0], 0) << "0.6 s after leaving to " << away.x << "," << away.y;
+    }
 
     click(strip_button(1)); // the mouse comes back and opens the fight popup
     ASSERT_TRUE(popup_open(k_popup_fight_scope));

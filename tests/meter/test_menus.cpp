@@ -15,6 +15,7 @@
 #include "meter/menus.h"
 #include "meter/number_format.h"
 #include "tests/meter/header_test_support.h"
+#include "tests/support/logged_text.h"
 
 using namespace header_test;
 
@@ -129,6 +130,48 @@ TEST_F(MenuFrames, FightRowsChooseAndClearTheSelections)
         EXPECT_EQ(g_death_selection, -1);
         EXPECT_EQ(g_phase_selection, -1);
         EXPECT_FALSE(open(k_popup_fight_scope)) << "a fight row closes the popup";
+    }
+}
+
+TEST_F(MenuFrames, OverallTotalHintCountsBossesTrashOrFights)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* hint;
+    };
+    std::string old_companion = companion_fight_text();
+    old_companion.erase(old_companion.find("FG\t"), std::string("FG\t235000\t5\t0\n").size());
+    old_companion.replace(old_companion.find("PV\t31"), 5, "PV\t24");
+    std::string more_fights = companion_fight_text();
+    more_fights.replace(more_fights.find("FG\t235000\t5"), 11, "FG\t235000\t7");
+    std::string one_boss = companion_fight_text();
+    one_boss.erase(one_boss.find("FL\t1\t"), std::string("FL\t1\t0\tGorseval\t120000\t1\t1\n").size());
+    one_boss.erase(one_boss.find("FL\t2\t"), std::string("FL\t2\t0\tTrash\t30000\t2\t3\n").size());
+    one_boss.replace(one_boss.find("FG\t235000\t5"), 11, "FG\t235000\t1");
+    const Case cases[] = {
+        {"the list accounts for every fight (trash merges 3)", companion_fight_text(), "(2 Bosse + Trash)"},
+        {"more fights than the list holds", more_fights, "(7 K\xC3\xA4mpfe)"},
+        {"no summary: the listed fights with what each merges", old_companion, "(5 K\xC3\xA4mpfe)"},
+        {"one boss", one_boss, "(1 Boss)"},
+    };
+    g_settings.lang = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        companion_answers(c.text);
+        frame();
+        click(strip_button(1));
+        ASSERT_TRUE(open(k_popup_fight_scope));
+        platform::manual_clock().advance(16);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = mouse;
+        io.MouseDown[0] = false;
+        ImGui::NewFrame();
+        const std::string t = logged_text(draw_every_meter_window);
+        ImGui::Render();
+        const std::string hint = translate("alle K\xC3\xA4mpfe seit dem Leeren") + " " + c.hint;
+        EXPECT_NE(t.find(hint), std::string::npos) << t;
+        click(ImVec2(5, 5));
     }
 }
 

@@ -238,6 +238,9 @@ TEST_F(PictureLevels, LevelSequencesOnTheManualClock)
         {"no rise in the first 5000 ms of a fight",
          {{16, {1000, 40000}, 1}, {2000, {3000, 40000}, 1}, {2000, {5000, 40000}, 1}, {16, {5016, 40000}, 1},
           {1000, {6016, 40000}, 3, true}}},
+        {"the rise time counts from the end of the first 5000 ms",
+         {{16, {1000, 40000}, 1}, {4000, {5000, 40000}, 1}, {1000, {6000, 40000}, 1}, {999, {6999, 40000}, 1},
+          {1, {7000, 40000}, 3, true}}},
         {"no fight shown: level 1",
          {{16, {60000, 40000, false}, 3}, {16, {0, 40000, true, false}, 1}}},
     };

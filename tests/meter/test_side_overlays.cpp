@@ -3,6 +3,7 @@
 // source switch, and a summary dragged away from its automatic place through the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "core/icon_cache.h"
 #include "meter/side_overlays.h"
 #include "platform/files.h"
+#include "tests/support/logged_text.h"
 #include "tests/meter/test_meter_window_fixture.h"
 
 namespace {
@@ -61,7 +63,31 @@ protected:
         ASSERT_EQ(GImGui->ColorStack.Size, 0);
         ASSERT_EQ(GImGui->StyleVarStack.Size, 0);
     }
+    // The texts one frame of the overlays drew as items (of the first overlay window drawn).
+    std::string overlay_texts()
+    {
+        platform::manual_clock().advance(16);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = mouse_down;
+        ImGui::NewFrame();
+        const std::string out = logged_text(draw_streamer_tools);
+        ImGui::Render();
+        return out;
+    }
     static uint64_t now() { return platform::tick_ms64(); }
+    // Vertices of the window whose colour is `rgb` at any alpha.
+    static int vertices_of_rgb(const char* name, ImU32 rgb)
+    {
+        ImGuiWindow* w = ImGui::FindWindowByName(name);
+        if (!w || w->LastFrameActive != ImGui::GetFrameCount())
+            return 0;
+        int n = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            n += (v.col & ~IM_COL32_A_MASK) == (rgb & ~IM_COL32_A_MASK) && (v.col & IM_COL32_A_MASK) != 0;
+        return n;
+    }
     static int vertices_of(const char* name, ImU32 colour)
     {
         ImGuiWindow* w = ImGui::FindWindowByName(name);
@@ -160,6 +186,18 @@ TEST_F(OverlayFrames, BarSlotsBordersAndTiles)
     for (int i = 0; i < 120; ++i)
         overlays();
     EXPECT_NEAR(g_streamer_alpha, 0.35f, 0.011f) << "no recent cast: dimmed";
+
+    // The bar dims once the last cast is more than 15 s old (the clock stands still meanwhile).
+    struct Dim {
+        uint64_t age_ms;
+        float alpha;
+    };
+    for (const Dim d : {Dim{15000, 1.0f}, Dim{15001, 0.35f}, Dim{1000, 1.0f}, Dim{60000, 0.35f}}) {
+        g_test_last_cast = now() - d.age_ms;
+        for (int i = 0; i < 120; ++i)
+            overlays(0);
+        EXPECT_NEAR(g_streamer_alpha, d.alpha, 0.011f) << d.age_ms;
+    }
 }
 
 // [SECTION] Current-DPS box
@@ -178,6 +216,20 @@ TEST_F(OverlayFrames, DpsHistoryKeepsTheNewestSixtySamples)
     ASSERT_EQ(g_dps_history.size(), 60u);
     EXPECT_FLOAT_EQ(g_dps_history.front(), 200.0f) << "the oldest was dropped";
     EXPECT_FLOAT_EQ(g_dps_history.back(), 6100.0f);
+
+    // The own line: the share of the group only while the group has a value.
+    g_settings.cd_own = 1;
+    g_settings.lang = 1;
+    struct Own {
+        double group;
+        const char* line;
+    };
+    for (const Own o : {Own{6000, "Du 3.000 (50 %)\n"}, Own{0, "Du 3.000\n"}}) {
+        d.group_dps_now = o.group;
+        d.own_dps_now = 3000;
+        const std::string t = overlay_texts();
+        EXPECT_NE(t.find(o.line), std::string::npos) << o.group << "\n" << t;
+    }
 
     d.current_present = 0;
     g_auto_hide_until_ms = now() + 10000;
@@ -218,6 +270,81 @@ TEST_F(OverlayFrames, SummaryTimingAndSourceSwitch)
         EXPECT_EQ(g_summary_alpha > 0.5f, s.shown) << s.what;
     }
     EXPECT_EQ(g_summary_copy.summary_stamp, 2);
+}
+
+TEST_F(OverlayFrames, SummaryTextsStayInsideItsFixedWidth)
+{
+    g_settings.su_on = 1;
+    struct Case {
+        uint8_t english;
+        double own_dps;
+        int32_t rank;
+    };
+    // A ten-player fight of 4:32: the German info line alone is wider than the window's content.
+    const Case cases[] = {{0, 3000, 5}, {1, 3000, 5}, {0, 45123, 10}, {1, 45123, 10}};
+    const ImU32 grey = ImGui::ColorConvertFloat4ToU32(ImVec4(0.667f, 0.675f, 0.706f, 1.0f)) & 0x00FFFFFFu;
+    for (const Case& c : cases) {
+        reset_side_overlays();
+        g_live_view.ui_non_german = c.english;
+        summary(1, 1);
+        overlays();
+        summary(2, 1);
+        g_side_window_data.duration_ms = 272000;
+        g_side_window_data.top_players[1].per_second = c.own_dps;
+        g_side_window_data.top_players[1].rank = c.rank;
+        for (int i = 0; i < 30; ++i)
+            overlays();
+        ImGuiWindow* w = ImGui::FindWindowByName("##qelsummary");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->LastFrameActive, ImGui::GetFrameCount());
+        const float right = w->Pos.x + w->Size.x - 12.0f; // the content's edge inside the padding
+        float widest = 0;
+        int glyphs = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            if ((v.col & 0x00FFFFFFu) == grey) {
+                widest = std::max(widest, v.pos.x);
+                ++glyphs;
+            }
+        EXPECT_GT(glyphs, 0);
+        EXPECT_LE(widest, right) << (c.english ? "English" : "German") << ", own DPS " << c.own_dps;
+    }
+    init_live_view_model(g_live_view);
+}
+
+TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
+{
+    g_settings.su_on = 1;
+    g_settings.su_t = 5;
+    g_settings.lang = 1;
+    struct Case {
+        int32_t merged;
+        uint8_t boss_damage;
+        const char* title;
+        const char* group;
+    };
+    const Case cases[] = {
+        {1, 0, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe 40.000 DPS\n"},
+        {0, 1, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
+        {3, 1, "Kampfende \xC2\xB7 Sabetha (3) [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
+    };
+    int64_t stamp = 1;
+    summary(stamp, 1);
+    overlays();
+    for (const Case& c : cases) {
+        summary(++stamp, 1);
+        g_side_window_data.merged_count = c.merged;
+        g_side_window_data.boss_damage_used = c.boss_damage;
+        for (int i = 0; i < 30; ++i)
+            overlays();
+        const std::string t = overlay_texts();
+        EXPECT_EQ(t.find(c.title), 0u) << c.merged << "\n" << t;
+        EXPECT_NE(t.find(c.group), std::string::npos) << c.boss_damage << "\n" << t;
+        // At the 13-pixel test font the rank does not fit beside the own DPS: it goes below.
+        EXPECT_NE(t.find("\nDu 3.000 DPS\nPlatz 5/10 \xC2\xB7 8 %\n"), std::string::npos) << t;
+        // Bars for the first three places only: Anna's, not the own row at place 5.
+        EXPECT_GT(vertices_of_rgb("##qelsummary", 0xff20c020u), 0);
+        EXPECT_EQ(vertices_of_rgb("##qelsummary", 0xff2020c0u), 0);
+    }
 }
 
 TEST_F(OverlayFrames, HoverKeepsTheSummaryAndItCanBeDraggedAway)
@@ -272,7 +399,7 @@ TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
         std::lock_guard<std::mutex> lock(g_icon_lock);
         g_skill_icon_paths.clear();
         g_pending_skill_ids.clear();
-        for (uint32_t id = 100000; id < 100000 + k_pending_ids_cap - 1; ++id)
+        for (uint32_t id = 100000; id < 100000 + 500 - 1; ++id)
             g_pending_skill_ids.push_back(id);
     }
     ImGui::NewFrame(); // texture calls outside a frame are fine; the frame keeps ImGui's checks on
@@ -281,7 +408,7 @@ TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
     EXPECT_EQ(find_skill_icon_texture(StreamerCast{8, "", 0, 1}), nullptr);
     ImGui::EndFrame();
     std::lock_guard<std::mutex> lock(g_icon_lock);
-    EXPECT_EQ(g_pending_skill_ids.size(), k_pending_ids_cap) << "7 queued once, 8 not past the cap";
+    EXPECT_EQ(g_pending_skill_ids.size(), 500u) << "7 queued once, 8 not past the cap of 500";
     EXPECT_EQ(g_pending_skill_ids.back(), 7u);
     ASSERT_EQ(g_skill_icon_paths.size(), 1u);
     EXPECT_EQ(g_skill_icon_paths[12], "/file/AB12/2.png");

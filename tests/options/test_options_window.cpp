@@ -140,11 +140,14 @@ TEST_F(OptionsWindow, ForAllWindowsCopiesOnlyTheChangedField)
     click("Für alle Fenster");
     ASSERT_EQ(g_options_for_all, 1);
     click("o_top/Top 10");
+    click("Nur eigene Gruppe");
     EXPECT_EQ(g_settings.top, 10);
+    EXPECT_EQ(g_settings.grp, 1);
     EXPECT_STREQ(g_settings.tab, "dmg");
     EXPECT_FLOAT_EQ(g_settings.opacity, 0.3f);
     for (int slot = 1; slot <= 3; ++slot) {
         EXPECT_EQ(g_window_slots[slot].settings.top, 10) << slot;
+        EXPECT_EQ(g_window_slots[slot].settings.grp, 1) << slot;
         EXPECT_STREQ(g_window_slots[slot].settings.tab, slot == 2 ? "boons" : "taken");
         EXPECT_FLOAT_EQ(g_window_slots[slot].settings.opacity, 0.5f + 0.1f * slot);
     }

@@ -9,6 +9,7 @@
 
 #include "core/options_window.h"
 #include "liveview/live_view_parser.h"
+#include "tests/support/logged_text.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
 #include "views/view_dispatch.h"
@@ -85,6 +86,29 @@ protected:
         ImGuiWindow* w = ImGui::FindWindowByName(name);
         return w && w->Active;
     }
+    // Vertices of exactly `colour` in every window drawn in the frame just rendered.
+    static int drawn_vertices(ImU32 colour)
+    {
+        int n = 0;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount())
+                for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+                    n += v.col == colour;
+        return n;
+    }
+    // One frame of the detail window of window 1 on `tab`; the texts it drew as items.
+    std::string detail_window_frame(const char* tab)
+    {
+        SET_TEXT(tab, tab);
+        g_detail_window_owner = 0;
+        ImGui::GetIO().DisplaySize = ImVec2(1200, 800);
+        ImGui::GetIO().MousePos = ImVec2(-1000, -1000);
+        ImGui::NewFrame();
+        const std::string out = logged_text(draw_deaths_window);
+        ImGui::Render();
+        return out;
+    }
+    static constexpr ImU32 k_down = 0xff6ebeffu, k_death = 0xff606effu, k_subtitle = 0xff96d6ecu;
 };
 
 } // namespace
@@ -211,6 +235,43 @@ TEST_F(EventViews, RecapPage)
     EXPECT_TRUE(has(page, "-0,9 s")) << page; // newest hit first in the table
     g_death_selection = 1;                      // the text still carries event 2
     EXPECT_TRUE(has(texts([&] { draw_deaths_view(palette); }), "..."));
+
+    // Hovering the health chart lists the hits within 350 ms of the pointer's time.
+    g_death_selection = 2;
+    frame([&] { draw_deaths_view(palette); });
+    ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f); // the chart's dark background
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->LastFrameActive == ImGui::GetFrameCount())
+            for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+                if (v.col == 0x64000000u) {
+                    lo = ImVec2(std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y));
+                    hi = ImVec2(std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y));
+                }
+    ASSERT_LT(lo.x, hi.x);
+    // The filled rectangle's inner vertices sit half a pixel inside it; the chart's time runs from
+    // 6 pixels inside its left edge to 6 inside its right. ImGui floors the pointer to whole pixels.
+    const float L = lo.x - 0.5f + 6, W = hi.x + 0.5f - (lo.x - 0.5f) - 12;
+    ASSERT_FLOAT_EQ(W, 372); // 27 ms a pixel
+    struct Hover {
+        float dx;            // pixels from the chart's left end
+        bool slam, burning; // Slam at -4,3 s, Burning at -4,1 s
+    };
+    const Hover hovers[] = {
+        {200, true, false},  // -4624 ms: Slam 324 ms away
+        {198, false, false}, // -4677 ms: Slam 377 ms away
+        {231, false, true},  // -3790 ms: Burning 310 ms away
+        {233, false, false}, // -3737 ms: Burning 363 ms away
+        {215, true, true},   // -4220 ms
+    };
+    for (const Hover h : hovers) {
+        mouse = ImVec2(L + h.dx, (lo.y + hi.y) / 2);
+        frame([&] { draw_deaths_view(palette); });
+        begin_frame();
+        const std::string t = logged_text([&] { draw_deaths_view(palette); }); // the tooltip ends the log
+        end_frame();
+        EXPECT_EQ(has(t, "\nSlam  12,0k"), h.slam) << h.dx << "\n" << t;
+        EXPECT_EQ(has(t, "\nBurning  "), h.burning) << h.dx << "\n" << t;
+    }
 }
 
 TEST_F(EventViews, EnemySkillsAndTheirVictims)
@@ -237,8 +298,69 @@ TEST_F(EventViews, EnemySkillsAndTheirVictims)
         EXPECT_EQ(t->ColumnsCount, w.columns) << w.em;
         end_frame();
     }
+    // The victims of the chosen skill: the own subgroup only when `grp` asks for it.
+    model(k_skills + "R\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\t100\t1000\t50\t-1\tali.1\n");
+    g_selected_skill = "736:0";
+    for (const uint8_t grp : {uint8_t(0), uint8_t(1)}) {
+        g_settings.grp = grp;
+        begin_frame();
+        draw_enemy_skills_view(palette);
+        ImGuiTable* t = table("tskw");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->CurrentRow + 1, grp ? 1 + 1 : 1 + 2) << "grp " << int(grp);
+        end_frame();
+    }
+    g_settings.grp = 0;
     g_selected_skill = "999:0";
     EXPECT_TRUE(has(texts([&] { draw_enemy_skills_view(palette); }), "Dieser Skill kommt im gewählten Kampf nicht vor."));
+
+    // The skull badge after a skill: red once a death followed it, orange for downs alone; in the
+    // view and in the detail window's list alike.
+    struct Badge {
+        const char* downs_deaths;
+        ImU32 shown, absent;
+    };
+    g_content_width_em = 30;
+    for (const Badge b : {Badge{"1\t0", k_down, k_death}, Badge{"1\t2", k_death, k_down}, Badge{"0\t1", k_death, k_down}}) {
+        model(std::string("S\t1\t3\nKS\t736\t0\tFlame Wave\t15000\t75\t5\t3\t") + b.downs_deaths + "\t6000\n");
+        g_selected_skill.clear();
+        g_settings.dwclick = 1;
+        frame([&] { draw_enemy_skills_view(palette); });
+        EXPECT_GT(drawn_vertices(b.shown), 0) << b.downs_deaths;
+        EXPECT_EQ(drawn_vertices(b.absent), 0) << b.downs_deaths;
+        g_settings.dwclick = 0;
+        detail_window_frame("tskill");
+        EXPECT_GT(drawn_vertices(b.shown), 0) << "detail window " << b.downs_deaths;
+        EXPECT_EQ(drawn_vertices(b.absent), 0) << "detail window " << b.downs_deaths;
+    }
+}
+
+TEST_F(EventViews, DetailWindowListFollowsTheGroupAndNamesItsWindow)
+{
+    model(k_deaths);
+    // Bob (subgroup 2) is drawn in his colour; Alice is the own row.
+    const ImU32 bob = 0xff4080ffu;
+    struct Case {
+        uint8_t grp;
+        const char* counts;
+        bool bob_listed;
+    };
+    for (const Case c : {Case{0, "2 Downs \xC2\xB7 1 Tod", true}, Case{1, "1 Down \xC2\xB7 0 Tode", false}}) {
+        g_settings.grp = c.grp;
+        const std::string t = detail_window_frame("deaths");
+        EXPECT_TRUE(has(t, c.counts)) << t;
+        EXPECT_EQ(drawn_vertices(bob) > 0, c.bob_listed) << "grp " << int(c.grp);
+    }
+    g_settings.grp = 0;
+    // With more than one window the subtitle begins with the owner's number ("#1 · ").
+    detail_window_frame("tskill");
+    const int alone = drawn_vertices(k_subtitle);
+    g_window_slots[1].used = 1;
+    detail_window_frame("tskill");
+    const int two = drawn_vertices(k_subtitle);
+    g_window_slots[1].used = 0;
+    EXPECT_GT(alone, 0);
+    EXPECT_EQ(two - alone, 3 * 4) << "three glyphs: #, 1 and the dot";
 }
 
 TEST_F(EventViews, CleanseRankingOrderAndValues)

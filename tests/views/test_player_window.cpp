@@ -8,6 +8,10 @@
 
 #include <imgui_internal.h>
 
+#include "feed/live_engine.h"
+#include "liveview/live_view_writer.h"
+#include "tests/support/logged_text.h"
+#include "tests/support/squad_session.h"
 #include "views/player_window.h"
 #include "views/value_series.h"
 
@@ -55,6 +59,27 @@ protected:
         }
     }
     static ImGuiWindow* window() { return ImGui::FindWindowByName("##qelpw"); }
+    // One frame of the window; the texts it and its tooltip drew as items.
+    std::string logged_frame()
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = mouse_down;
+        ImGui::NewFrame();
+        const std::string out = logged_text(draw_player_window);
+        ImGui::Render();
+        return out;
+    }
+    // The window's right part below the list, where the tabs draw.
+    static ImGuiWindow* body()
+    {
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string(w->Name).find("##pw_body") != std::string::npos)
+                return w;
+        return nullptr;
+    }
+    static bool has(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
 };
 
 PlayerSkillRow skill(const char* name, uint8_t minion, double damage, uint8_t condition = 0)
@@ -181,9 +206,147 @@ TEST_F(PlayerWindow, LongCurveWithManyPhasesStaysWithinSixteenBitIndices)
 
 TEST_F(PlayerWindow, EveryTabDrawsFromTheModel)
 {
-    for (int tab = 0; tab < 6; ++tab) {
-        g_player_window_tab = tab;
+    // What only each tab draws; the fifth is the last tab and any later index shows it too.
+    const char* const skills = "Slash", *targets = "Schaden auf jeden Gegner", *phases = "keine Phasen",
+                      *taken = "Noch kein erlittener Schaden.";
+    struct Case {
+        int tab;
+        const char* shows;
+    };
+    const Case cases[] = {{0, skills}, {1, targets}, {2, phases}, {3, nullptr}, {4, taken}, {5, taken}};
+    for (const Case& c : cases) {
+        g_player_window_tab = c.tab;
         window_frame();
-        EXPECT_EQ(g_player_window_owner, 0) << tab;
+        const std::string t = logged_frame();
+        EXPECT_EQ(g_player_window_owner, 0) << c.tab;
+        for (const char* marker : {skills, targets, phases, taken})
+            EXPECT_EQ(has(t, marker), c.shows == marker) << c.tab << " " << marker << "\n" << t;
+        // The curve's running average line only on the curve tab.
+        int curve = 0;
+        if (ImGuiWindow* b = body())
+            for (const ImDrawVert& v : b->DrawList->VtxBuffer)
+                curve += v.col == 0xff6ab2d8u;
+        EXPECT_EQ(curve > 0, c.tab == 3) << c.tab;
+    }
+}
+
+TEST_F(PlayerWindow, HeaderLineAndPhaseNoteFollowTheViewAndFight)
+{
+    struct Case {
+        const char* tab;
+        const char* fight;
+        bool group_share;
+        const char* phase_note;
+    };
+    const Case cases[] = {
+        {"dmg", "Boss", true, "In diesem Kampf gibt es (noch) keine Phasen."},
+        {"taken", "Boss", false, "In diesem Kampf gibt es (noch) keine Phasen."},
+        {"def", "Trash", false, "Phasen gibt es nur bei einzelnen Boss-K\xC3\xA4mpfen."},
+        {"dmg", "Trash", true, "Phasen gibt es nur bei einzelnen Boss-K\xC3\xA4mpfen."},
+    };
+    for (const Case& c : cases) {
+        std::string text = k_player_text;
+        text.replace(text.find("F\tBoss"), 6, std::string("F\t") + c.fight);
+        model(text);
+        SET_TEXT(tab, c.tab);
+        g_player_window_tab = 2;
+        window_frame();
+        const std::string t = logged_frame();
+        EXPECT_EQ(has(t, "60 % der Gruppe"), c.group_share) << c.tab << "\n" << t;
+        EXPECT_TRUE(has(t, c.phase_note)) << c.fight << "\n" << t;
+    }
+}
+
+TEST_F(PlayerWindow, CurveHoverRoundsToTheNearestSecond)
+{
+    std::string text = k_player_text;
+    text.replace(text.find("DC\t1,2,3,4,5,6"), 14, "DC\t1000,2000,3000,4000,5000,6000");
+    model(text);
+    g_player_window_tab = 3;
+    window_frame();
+    ImGuiWindow* b = body();
+    ASSERT_NE(b, nullptr);
+    const float fs = 13, L = b->Pos.x + 3.4f * fs, R = b->Pos.x + b->Size.x - 10;
+    struct Case {
+        double at; // in seconds along the curve of six points
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {4.6, "0:05\n5-s-Schnitt: 4.000\nSchnitt seit Start: 3.500"}, // the last five of six
+        {4.4, "0:04\n5-s-Schnitt: 3.000\nSchnitt seit Start: 3.000"},
+        {1.7, "0:02\n5-s-Schnitt: 2.000\nSchnitt seit Start: 2.000"}, // three values so far
+    };
+    for (const Case& c : cases) {
+        mouse = ImVec2(L + static_cast<float>(c.at / 5.0) * (R - L), b->Pos.y + b->Size.y - 4 * fs);
+        window_frame();
+        const std::string t = logged_frame();
+        EXPECT_TRUE(has(t, c.tooltip)) << c.at << "\n" << t;
+    }
+}
+
+TEST_F(PlayerWindow, SortColumnOfTheWiderTableIsClampedToTheComparison)
+{
+    model(std::string(k_player_text) + "CD\t12\tBob\tDruid\tbob.2\t2\t#00ff00\t4000\t240000\n"
+                                       "CS\t0\tSlash\t60000\t25\t1000\t10\t40\t-1\t900\t0\n"
+                                       "CS\t0\tBurn\t180000\t75\t3000\t50\t0\t0\t900\t1\n");
+    g_player_window_compare = "12";
+    window_frame();
+    window_frame();
+    ASSERT_TRUE(has(logged_frame(), "Bob"));
+    // Column 7 ("Max") of the eight-column table: the comparison has six, so its last one sorts,
+    // the other player's DPS descending: Burn (3.000) before Slash (1.000).
+    g_player_window_sort_column = 7;
+    g_player_window_sort_ascending = 0;
+    const std::string t = logged_frame();
+    ASSERT_TRUE(has(t, "Slash") && has(t, "Burn")) << t;
+    EXPECT_LT(t.find("Burn"), t.find("Slash")) << t;
+    g_player_window_sort_column = 1;
+}
+
+TEST_F(PlayerWindow, OwnEnginesKeyFiguresInTheInterfacesNumberStyle)
+{
+    squad_session::Session s = squad_session::make_small_fight();
+    g_live_engine = s.engine;
+    ViewRequest r;
+    r.tab = "dmg";
+    r.scope = "all";
+    r.metric = "dps";
+    r.player = s.player;
+    r.pwin = 1;
+    const std::string text = build_live_view_text(r, s.now);
+    destroy_live_engine();
+    g_player_window_player = s.player;
+
+    auto drawn = [&](int32_t lang) {
+        g_settings.lang = lang;
+        parse_live_view_text(text, g_live_view);
+        window_frame();
+        return logged_frame();
+    };
+    const std::string german = drawn(1);
+    ASSERT_FALSE(g_live_view.detail_key_figures.empty());
+    const std::string crit = g_live_view.detail_key_figures[0].value; // the rate as the writer wrote it
+    ASSERT_NE(crit.find(','), std::string::npos) << crit;
+    EXPECT_NE(german.find(crit), std::string::npos) << german;
+    std::string english_crit = crit;
+    english_crit[english_crit.find(',')] = '.';
+    const std::string english = drawn(2);
+    EXPECT_NE(english.find("Crit"), std::string::npos) << english;
+    EXPECT_NE(english.find(english_crit), std::string::npos) << english;
+    for (const KeyFigure& k : g_live_view.detail_key_figures)
+        EXPECT_EQ(k.value.find(','), std::string::npos) << k.label << ": " << k.value;
+}
+
+TEST(NumberStyle, GermanDisplayTextsInTheEnglishStyle)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"37,9 %", "37.9 %"},         {"1.234.567", "1,234,567"}, {"1,2 Mio", "1.2 M"},  {"3,0 Mrd", "3.0 B"},
+        {"62 / 38", "62 / 38"},       {"12k", "12k"},             {"Mio 5", "Mio 5"},    {"5 Mios", "5 Mios"},
+        {"Ende 4.", "Ende 4."},       {"P2,5", "P2,5"},           {"", ""},              {"0,0 %", "0.0 %"},
+    };
+    for (const auto& [german, english] : cases) {
+        std::string t = german;
+        restyle_german_numbers(t);
+        EXPECT_EQ(t, english) << german;
     }
 }

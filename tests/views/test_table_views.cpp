@@ -85,11 +85,39 @@ TEST_F(TableViews, RaidCheckCountsColoursAndNarrowColumns)
     // The own subgroup only: Alice alone, so utility reads 1/1 complete and nothing is red.
     g_settings.grp = 1;
     EXPECT_EQ(drawn_with(0xff606effu, [&] { draw_raid_check_view(palette); }), 0);
+    g_settings.grp = 0;
+
+    // The header counts a buff only while time is left on it.
+    struct Count {
+        const char* bob; // Bob's row after his name and colour
+        const char* head;
+    };
+    const Count counts[] = {
+        {"2\t0\t101\tSoup\t3900000\t0\t\t0", "Essen 2/2 \xC2\xB7 Utility 1/2"},
+        {"2\t0\t101\tSoup\t0\t0\t\t0", "Essen 1/2 \xC2\xB7 Utility 1/2"},     // the food ran out
+        {"2\t0\t101\tSoup\t-1\t202\tStone\t0", "Essen 1/2 \xC2\xB7 Utility 1/2"}, // so did the stone
+        {"2\t0\t0\t\t3900000\t202\tStone\t60000", "Essen 1/2 \xC2\xB7 Utility 2/2"}, // time without a food
+    };
+    g_settings.lang = 1;
+    for (const Count& c : counts) {
+        model(std::string("S\t1\t2\nRH\t2\t2\t1\n"
+                          "RC\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\tBraised Meat\t299999\t200\tStone\t3900000\tali.1\n"
+                          "RC\t2\tBob\tWarrior\t#00ff00\t") +
+              c.bob + "\tbob.2\n");
+        begin_frame();
+        ImGui::LogToBuffer();
+        draw_raid_check_view(palette);
+        const std::string drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        end_frame();
+        EXPECT_NE(drawn.find(c.head), std::string::npos) << c.bob << "\n" << drawn;
+    }
 }
 
 TEST_F(TableViews, DefenceSumsAndColours)
 {
-    model("DR\t1\tAlice\t#ff0000\t1\t1\t2\t0\t5\t1\t1\t1\tDruid\n"
+    g_settings.lang = 1;
+    model("DR\t1\tAlice\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tDruid\n"
           "DR\t2\tBob\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tWarrior\n"
           "DR\t3\tCarl\t#0000ff\t2\t0\t0\t1\t0\t0\t0\t0\tMesmer\n");
     auto rows_drawn = [&] {
@@ -101,6 +129,15 @@ TEST_F(TableViews, DefenceSumsAndColours)
         return rows;
     };
     EXPECT_EQ(rows_drawn(), 1 + 3 + 1); // header, players, sum
+    // Each counter under its own heading: downs, deaths, dodges, blocked, evaded, invulnerable.
+    begin_frame();
+    ImGui::LogToBuffer();
+    draw_defence_view(palette);
+    const std::string drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
+    ImGui::LogFinish();
+    end_frame();
+    EXPECT_NE(drawn.find("| Geblockt | Ausgew. | Unverw. |"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("| Alice | 2 | - | 5 | 3 | 4 | 1 |"), std::string::npos) << drawn;
     g_settings.grp = 1;
     EXPECT_EQ(rows_drawn(), 1 + 1 + 1);
     g_settings.grp = 0;
