@@ -662,10 +662,8 @@ void keep_geometry(ImDrawList* draw_list, const GeometryMark& mark, int reserve_
         !same_state(mark.state, draw_list_state(draw_list)))
         return;
     kept.vertices.assign(draw_list->VtxBuffer.Data + mark.vertices, draw_list->VtxBuffer.Data + mark.vertices + vertices);
-    kept.indices.resize(static_cast<size_t>(indices));
-    const ImDrawIdx* source = draw_list->IdxBuffer.Data + mark.indices;
-    for (int i = 0; i < indices; ++i)
-        kept.indices[static_cast<size_t>(i)] = static_cast<ImDrawIdx>(source[i] - mark.current_index);
+    kept.indices.assign(draw_list->IdxBuffer.Data + mark.indices, draw_list->IdxBuffer.Data + mark.indices + indices);
+    kept.first_index = mark.current_index;
     kept.state = mark.state;
     kept.reserve_slack = std::max(0, reserve_slack);
     kept.valid = true;
@@ -687,8 +685,13 @@ bool replay_geometry(ImDrawList* draw_list, const KeptGeometry& kept)
     draw_list->PrimReserve(indices, vertices);
     std::memcpy(draw_list->_VtxWritePtr, kept.vertices.data(), sizeof(ImDrawVert) * static_cast<size_t>(vertices));
     ImDrawIdx* out = draw_list->_IdxWritePtr;
-    for (int i = 0; i < indices; ++i)
-        out[i] = static_cast<ImDrawIdx>(kept.indices[static_cast<size_t>(i)] + base);
+    if (base == kept.first_index) { // where it was drawn: most frames draw the same list
+        std::memcpy(out, kept.indices.data(), sizeof(ImDrawIdx) * static_cast<size_t>(indices));
+    } else {
+        const unsigned int shift = base - kept.first_index; // modulo the index width, as the indices wrap
+        for (int i = 0; i < indices; ++i)
+            out[i] = static_cast<ImDrawIdx>(kept.indices[static_cast<size_t>(i)] + shift);
+    }
     draw_list->_VtxWritePtr += vertices;
     draw_list->_IdxWritePtr += indices;
     draw_list->_VtxCurrentIdx += static_cast<unsigned int>(vertices);

@@ -158,8 +158,9 @@ struct KeptGeometry {
     bool valid = false;
     DrawListState state;
     int reserve_slack = 0; // what the piece's own reservations asked beyond what it used
+    unsigned int first_index = 0; // the draw list's vertex index the piece started at
     std::vector<ImDrawVert> vertices;
-    std::vector<ImDrawIdx> indices;
+    std::vector<ImDrawIdx> indices; // as drawn, from first_index on
 };
 
 // Where a piece starts in the draw list.

@@ -377,6 +377,7 @@ struct CachedColumn {
     uint32_t serial = 0; // counts every change of the texts above, for the kept column
     // The whole column as last drawn, with what it was drawn from.
     ColumnDrawKey drawn_key = zeroed_column_key();
+    bool drawn_once = false; // drawn_key was drawn in an earlier frame
     KeptGeometry drawn;
 };
 
@@ -709,10 +710,17 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             key.value_place = value_place;
             key.level_marks = plan.level_marks ? 1 : 0;
             std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
-            if (std::memcmp(&key, &kept.drawn_key, sizeof key) == 0 && replay_geometry(dl, kept.drawn)) {
+            // A column is kept once it was drawn alike in two frames running (see the row list).
+            const bool same = std::memcmp(&key, &kept.drawn_key, sizeof key) == 0;
+            if (same && replay_geometry(dl, kept.drawn)) {
                 ImGui::PopID();
                 x += w + plan.gap;
                 continue;
+            }
+            if (!same) {
+                kept.drawn.valid = false;
+                kept.drawn_key = key;
+                kept.drawn_once = false;
             }
             mark = mark_geometry(dl);
         }
@@ -752,10 +760,15 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label, kept.label_drawn,
                           texts.label_glyphs);
         if (keepable) {
-            // Texts reserve four vertices per byte and layer before they know what they use.
-            const size_t bytes = label.size() + value.text.size();
-            keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), kept.drawn);
-            kept.drawn_key = key;
+            if (kept.drawn_once && !kept.drawn.valid) {
+                // Texts reserve four vertices per byte and layer before they know what they use.
+                const size_t bytes = label.size() + value.text.size();
+                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), kept.drawn);
+            }
+            kept.drawn_once = true;
+        } else {
+            kept.drawn_once = false;
+            kept.drawn.valid = false;
         }
 
         ImGui::PopID();

@@ -183,6 +183,7 @@ struct CachedRowTexts {
     uint32_t serial = 0;
     // The whole row as last drawn, with what it was drawn from.
     RowDrawKey drawn_key = zeroed_row_key();
+    bool drawn_once = false; // drawn_key was drawn in an earlier frame
     KeptGeometry drawn;
 };
 
@@ -658,9 +659,17 @@ void draw_table_rows(const MeterPalette& palette)
             key.self = row.is_self ? 1 : 0;
             key.icon_cell = geo.icon_cell ? 1 : 0;
             std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
-            if (!spec_image && std::memcmp(&key, &cached.drawn_key, sizeof key) == 0 && replay_geometry(dl, cached.drawn)) {
+            // A row is kept once it was drawn alike in two frames running: one that changes every
+            // frame (new values) does not pay for keeping.
+            const bool same = std::memcmp(&key, &cached.drawn_key, sizeof key) == 0;
+            if (same && !spec_image && replay_geometry(dl, cached.drawn)) {
                 ImGui::PopID();
                 continue;
+            }
+            if (!same) {
+                cached.drawn.valid = false;
+                cached.drawn_key = key;
+                cached.drawn_once = false;
             }
             mark = mark_geometry(dl);
         }
@@ -714,10 +723,15 @@ void draw_table_rows(const MeterPalette& palette)
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
                          cached.value_drawn, cache.number_glyphs);
         if (!fairy) {
-            // Texts reserve four vertices per byte and layer before they know what they use.
-            const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
-            keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
-            cached.drawn_key = key;
+            if (cached.drawn_once && !cached.drawn.valid) {
+                // Texts reserve four vertices per byte and layer before they know what they use.
+                const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
+                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
+            }
+            cached.drawn_once = true;
+        } else {
+            cached.drawn_once = false;
+            cached.drawn.valid = false;
         }
         ImGui::PopID();
     }
