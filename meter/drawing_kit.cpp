@@ -621,7 +621,6 @@ DrawListState draw_list_state(const ImDrawList* dl)
     s.texture = dl->_CmdHeader.TextureId;
     s.flags = static_cast<int>(dl->Flags);
     s.fringe_scale = dl->_FringeScale;
-    s.shared = dl->_Data;
     if (const ImDrawListSharedData* d = dl->_Data) {
         s.white_pixel = d->TexUvWhitePixel;
         s.line_uvs = d->TexUvLines;
@@ -634,7 +633,7 @@ DrawListState draw_list_state(const ImDrawList* dl)
 bool same_state(const DrawListState& a, const DrawListState& b)
 {
     return std::memcmp(&a.clip_rect, &b.clip_rect, sizeof a.clip_rect) == 0 && a.texture == b.texture &&
-           a.flags == b.flags && same_float(a.fringe_scale, b.fringe_scale) && a.shared == b.shared &&
+           a.flags == b.flags && same_float(a.fringe_scale, b.fringe_scale) &&
            same_vec(a.white_pixel, b.white_pixel) && a.line_uvs == b.line_uvs &&
            same_float(a.curve_tolerance, b.curve_tolerance) && same_float(a.circle_error, b.circle_error);
 }

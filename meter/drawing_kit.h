@@ -148,7 +148,8 @@ struct DrawListState {
     ImTextureID texture = nullptr;
     int flags = 0;
     float fringe_scale = 0;
-    const void* shared = nullptr; // the ImDrawListSharedData and what shapes read of it
+    // What shapes read of the draw list's shared data (the pointer itself differs between the
+    // windows of one context: only the values count).
     ImVec2 white_pixel;
     const void* line_uvs = nullptr;
     float curve_tolerance = 0, circle_error = 0;

@@ -718,10 +718,10 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
                 continue;
             }
             if (!same) {
-                kept.drawn.valid = false;
                 kept.drawn_key = key;
                 kept.drawn_once = false;
             }
+            kept.drawn.valid = false; // what was kept did not serve: kept anew below
             mark = mark_geometry(dl);
         }
 
@@ -760,7 +760,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label, kept.label_drawn,
                           texts.label_glyphs);
         if (keepable) {
-            if (kept.drawn_once && !kept.drawn.valid) {
+            if (kept.drawn_once) {
                 // Texts reserve four vertices per byte and layer before they know what they use.
                 const size_t bytes = label.size() + value.text.size();
                 keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), kept.drawn);

@@ -667,10 +667,10 @@ void draw_table_rows(const MeterPalette& palette)
                 continue;
             }
             if (!same) {
-                cached.drawn.valid = false;
                 cached.drawn_key = key;
                 cached.drawn_once = false;
             }
+            cached.drawn.valid = false; // what was kept did not serve: kept anew below
             mark = mark_geometry(dl);
         }
 
@@ -723,7 +723,7 @@ void draw_table_rows(const MeterPalette& palette)
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
                          cached.value_drawn, cache.number_glyphs);
         if (!fairy) {
-            if (cached.drawn_once && !cached.drawn.valid) {
+            if (cached.drawn_once) {
                 // Texts reserve four vertices per byte and layer before they know what they use.
                 const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
                 keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
