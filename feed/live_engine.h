@@ -120,6 +120,11 @@ LiveEngineCounters live_engine_counters();
 // [SECTION] Queries under the engine lock -------------------------------------------------------------
 
 inline bool is_squad_member(const LiveEngine& engine, uint64_t agent) { return engine.agents.count(agent) != 0; }
+// A squad member not announced as gone since it was last added.
+inline bool is_current_squad_member(const LiveEngine& engine, uint64_t agent)
+{
+    return is_squad_member(engine, agent) && engine.left_agents.count(agent) == 0;
+}
 
 // The squad member a hit belongs to: the source itself, or the member whose instance id is the
 // source's master instance. False when neither applies.
