@@ -49,13 +49,13 @@ bool is_boon_row(const BuffTableRow* row) { return row >= k_boon_table && row < 
 
 namespace {
 
-// Every erase goes through here so that the engine's stack count stays exact.
 void mark_empty(BuffTrack& track, uint64_t since)
 {
     track.empty_from = since;
     track.empty_to = k_still_empty;
 }
 
+// Every erase goes through here so that the engine's stack count and the empty span stay exact.
 void erase_stack(LiveEngine& e, BuffTrack& track, size_t i)
 {
     track.stacks.erase(track.stacks.begin() + std::ptrdiff_t(i));
