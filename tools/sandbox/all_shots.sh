@@ -135,7 +135,7 @@ later picture_levels
 
 # Docking and the side overlays (tools/sandbox/layout_scenes.h).
 later shot docked_group 1 346 928 362 -- --scene docked --frames 780 --speed 4 --set lang=1
-later shot side_overlays 10 10 800 342 -- --scene overlays --frames 1880 --speed 4 --set lang=1
+later shot side_overlays 10 10 808 342 -- --scene overlays --frames 1880 --speed 4 --set lang=1
 
 # The options window: English at its first section, German with a search.
 later shot options_window 0 0 0 0 -- --frames 200 --set lang=2 --options-section 0
