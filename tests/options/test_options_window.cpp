@@ -159,6 +159,41 @@ TEST_F(OptionsWindow, ForAllWindowsCopiesOnlyTheChangedField)
     EXPECT_EQ(g_window_slots[2].settings.sort, 0);
 }
 
+TEST_F(OptionsWindow, LanguageChangeAsksEveryWindowAgainWithoutItsOldLabels)
+{
+    set_window_slot_used(2, true);
+    g_settings.lang = 1;
+    g_live_view.ui_non_german = 0;
+    g_live_view.label_overrides = {{"Schaden", "Degats"}};
+    g_window_slots[2].live_view.ui_non_german = 0;
+    g_window_slots[2].live_view.label_overrides = {{"Schaden", "Degats"}};
+    open_on(0);
+    // The language row ends the section, below the window's fold: the wheel brings it up.
+    mouse = ImVec2(700, 400);
+    ImGui::GetIO().MouseWheel = -20;
+    frames(3);
+    ASSERT_LT(items["o_lang/English"].Max.y, options_window()->Pos.y + options_window()->Size.y - 60);
+    struct Case {
+        const char* button;
+        int32_t lang;
+        uint8_t non_german;
+        uint8_t requery; // every window asks its text again
+    };
+    for (const Case c : {Case{"o_lang/English", 2, 1, 1}, Case{"o_lang/English", 2, 1, 0}, Case{"o_lang/Deutsch", 1, 0, 1}}) {
+        g_requery_all = 0;
+        g_live_view.label_overrides = {{"Schaden", "Degats"}};
+        g_window_slots[2].live_view.label_overrides = {{"Schaden", "Degats"}};
+        click(c.button);
+        EXPECT_EQ(g_settings.lang, c.lang) << c.button;
+        EXPECT_EQ(g_requery_all, c.requery) << c.button;
+        EXPECT_EQ(g_live_view.ui_non_german, c.non_german) << c.button;
+        EXPECT_EQ(g_window_slots[2].live_view.ui_non_german, c.non_german) << c.button;
+        // A change drops the labels the old language's text brought; a click on the same one keeps them.
+        EXPECT_EQ(g_live_view.label_overrides.empty(), c.requery == 1) << c.button;
+        EXPECT_EQ(g_window_slots[2].live_view.label_overrides.empty(), c.requery == 1) << c.button;
+    }
+}
+
 TEST_F(OptionsWindow, WindowChooserOffersNewAndCloseOnlyWhereTheyApply)
 {
     open_on(0);
