@@ -314,7 +314,8 @@ void check_design_file(uint64_t now_ms)
     if (!path.empty() && get_file_mtime(path, &file_time)) {
         if (!g_design_file.loaded || g_design_file.file_time != file_time) {
             std::string text;
-            if (platform::read_file(path, text)) {
+            if (platform::stat_file(path).size <= k_design_file_max &&
+                platform::read_file(path, text, k_design_file_max + 1) && text.size() <= k_design_file_max) {
                 DesignRecord fresh;
                 fresh.loaded = 1;
                 fresh.file_time = file_time;

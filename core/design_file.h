@@ -59,6 +59,9 @@ void reset_design_file();
 
 // Lines are read in pieces of at most this many bytes.
 constexpr size_t k_design_line_piece = 16383;
+// The companion's file is a few kilobytes; one larger than this is not read (it is read on the render
+// thread), and everything stays as it was, as for a file that cannot be opened.
+constexpr size_t k_design_file_max = 1024u * 1024u;
 // The cons list and the label tables come from outside: past these counts further entries are dropped.
 constexpr size_t k_design_list_cap = 4096;
 

@@ -350,6 +350,11 @@ void serve_profile_import()
     g_pending_profile_apply = 0;
     const std::string input = std::move(g_pending_profile_text);
     g_pending_profile_text.clear();
+    if (input.size() > k_profile_input_max) {
+        g_pending_profile_from_paste = 0;
+        show_toast(translate("Kein QEL-Profil in der Zwischenablage"));
+        return;
+    }
     const ProfileImportResult result = import_profile_text(input);
     show_toast(translate(result.success ? "Profil übernommen" : "Kein QEL-Profil in der Zwischenablage"));
     if (result.success && g_pending_profile_from_paste)

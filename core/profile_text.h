@@ -7,6 +7,7 @@
 //
 // Render thread only; the steps run with no window swapped in.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ bool request_template_undo();
 // [SECTION] The text
 
 constexpr char k_profile_marker[] = "QEL-PROFIL";
+// The writer's text stays far below this (every field bounded; a saved profile keeps 8000 bytes): a
+// longer input is refused whole before it is searched, since it is pasted on the render thread.
+constexpr size_t k_profile_input_max = 64u * 1024u;
 // The current settings as one line; with no window swapped in it carries every used window 2 to 4.
 std::string build_profile_text();
 

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -37,21 +38,36 @@ std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_wi
 {
     if (measure_text_width(font, text) <= max_width)
         return std::string(text);
-    std::string work(text);
-    for (;;) {
-        if (work.empty())
-            return work;
-        // Back over continuation bytes to the first byte of the last character; it goes too.
-        size_t cut = work.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(work[cut]) & 0xC0) == 0x80)
-            --cut;
-        work.resize(cut);
-        while (!work.empty() && work.back() == ' ')
-            work.pop_back();
-        std::string candidate = work + "...";
-        if (measure_text_width(font, candidate) <= max_width)
-            return candidate;
+    // The candidates are every shorter prefix that ends at a character boundary, its trailing blanks
+    // dropped, followed by "...". A longer prefix is never narrower (advances are not negative), so
+    // the longest candidate that fits is found by halving: log n measurements instead of n.
+    std::vector<uint32_t> cuts; // prefix lengths, ascending; the whole text is not among them
+    cuts.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(static_cast<uint32_t>(i));
+    std::string candidate;
+    const auto fits = [&](size_t index) {
+        size_t end = cuts[index];
+        while (end > 0 && text[end - 1] == ' ')
+            --end;
+        candidate.assign(text.data(), end);
+        candidate += "...";
+        return measure_text_width(font, candidate) <= max_width;
+    };
+    if (cuts.empty() || !fits(0))
+        return {};
+    size_t good = 0;               // fits
+    size_t bad = cuts.size();      // first index known not to fit (or past the end)
+    while (bad - good > 1) {
+        const size_t mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
     }
+    fits(good);
+    return candidate;
 }
 
 float measure_button_width(const char* label)

@@ -9,6 +9,7 @@ std::vector<SavedProfile> g_saved_profiles;
 uint8_t g_profiles_loaded = 0;
 int32_t g_saved_profile_selection = -1;
 uint8_t g_saved_profiles_written = 0;
+ProfileFileState g_saved_profiles_file = ProfileFileState::missing;
 
 std::string saved_profiles_path()
 {
@@ -58,10 +59,16 @@ void load_saved_profiles()
 {
     g_profiles_loaded = 1;
     g_saved_profiles.clear();
+    g_saved_profiles_file = ProfileFileState::missing;
     const std::string path = saved_profiles_path();
     std::string data;
-    if (path.empty() || !platform::read_file(path, data))
+    if (path.empty() || !platform::stat_file(path).exists)
         return;
+    if (platform::stat_file(path).is_directory || !platform::read_file(path, data)) {
+        g_saved_profiles_file = ProfileFileState::unreadable;
+        return;
+    }
+    g_saved_profiles_file = ProfileFileState::read;
     size_t at = 0;
     while (at < data.size()) {
         const size_t nl = data.find('\n', at);
@@ -93,11 +100,13 @@ bool save_saved_profiles()
     }
     const std::string path = saved_profiles_path();
     g_saved_profiles_written = 0;
-    if (path.empty() || !platform::write_file_replace(path, data)) {
+    if (path.empty() || g_saved_profiles_file == ProfileFileState::unreadable ||
+        !platform::write_file_replace(path, data)) {
         show_toast(translate("Profil-Liste konnte nicht gespeichert werden"));
         return false;
     }
     g_saved_profiles_written = 1;
+    g_saved_profiles_file = ProfileFileState::read;
     return true;
 }
 

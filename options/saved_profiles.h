@@ -20,6 +20,11 @@ extern uint8_t g_profiles_loaded;
 extern int32_t g_saved_profile_selection; // -1 none
 // The last rewrite of the file succeeded (a store or delete reports success only then).
 extern uint8_t g_saved_profiles_written;
+// What the last load found. Only a file that was read, or none, may be rewritten: a file that exists
+// but could not be read (held open by another program, no permission) would otherwise be replaced by
+// the list in memory, which lacks everything it holds.
+enum class ProfileFileState : uint8_t { missing, read, unreadable };
+extern ProfileFileState g_saved_profiles_file;
 
 constexpr size_t k_saved_profile_cap = 100;
 constexpr size_t k_profile_name_max = 40;
@@ -30,7 +35,8 @@ enum class ProfileField : uint8_t { name, text };
 // "<add-on folder>/profile.txt", empty without an add-on folder.
 std::string saved_profiles_path();
 void load_saved_profiles();
-// Rewrites the file through a temporary file; a failed write keeps the old one and shows a toast.
+// Rewrites the file through a temporary file; a failed write, or a file that could not be read at load,
+// keeps the old one and shows a toast (the list in memory keeps the change).
 bool save_saved_profiles();
 // The cleaned field; empty when it cannot be used.
 std::string sanitize_profile_field(std::string_view input, ProfileField kind);

@@ -3,6 +3,11 @@
 // transfer's own wake-up, so an abort ends the wait at once. (Under Wine, closing a handle did not end
 // a synchronous WinHTTP call, and a silent server held a request for its whole timeout.)
 //
+// Both builds give the same answer to the same bytes: redirects are never followed (the 3xx is the
+// answer), a response whose header block passes k_http_header_limit fails, and a body that disagrees
+// with its Content-Length (shorter, longer, a length that is no plain number, two lengths that differ,
+// or a length beside a transfer coding) is a failed transaction, not a short answer.
+//
 // Certificates of HTTPS peers are always verified. A trust file only adds roots; there is no switch
 // that turns verification off.
 #pragma once
@@ -30,7 +35,15 @@ struct HttpTimeouts {
     uint32_t connect_ms = 600;
     uint32_t send_ms = 800;
     uint32_t receive_ms = 1500; // longest silence while waiting for or reading the answer
+    // The whole transaction, however the peer paces its bytes; 0: the sum of the four above. A peer
+    // that sends a byte now and then never falls silent, so only this ends it.
+    uint32_t total_ms = 0;
+
+    uint32_t total() const { return total_ms ? total_ms : resolve_ms + connect_ms + send_ms + receive_ms; }
 };
+
+// Status line and header lines of one response together.
+constexpr size_t k_http_header_limit = 64u * 1024u;
 
 struct HttpRequest {
     const char* verb = "GET";
@@ -61,5 +74,10 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
 void http_abort(HttpTransfer* transfer);
 // After http_perform has returned (or never ran).
 void http_close(HttpTransfer* transfer);
+
+// The length check of both builds: false when `raw_headers` (the final response's header lines, CR LF
+// separated) carry a Content-Length that `body_size` does not match, one that is no plain decimal,
+// two that differ, or one beside a Transfer-Encoding. No Content-Length: true.
+bool http_length_agrees(std::string_view raw_headers, size_t body_size);
 
 } // namespace platform

@@ -8,14 +8,22 @@ The tests start it once as a controller (--daemon --port-file F); every test ask
 server of its own on a free port:
     POST /__control/new[?tls=1]              -> "<port>"
 and steers that server on its own port:
-    POST /__control/mode?m=text|stall|500|big|close
+    POST /__control/mode?m=text|stall|500|big|close|trickle|endless-header|short-body|long-body|redirect
+                              |negative-length|two-lengths
     POST /__control/body[?prefix=/api/...]   request body = the answer for paths starting with prefix
     POST /__control/status?code=N&prefix=... answer status for paths starting with prefix
     GET  /__control/requests                 every other request so far, one hex line each (raw bytes)
     POST /__control/quit                     stops this server
     GET  /__control/cert                     (controller) path of the PEM certificate the TLS servers use
 Modes: "text" answers 200 with the body; "stall" reads the request and never answers; "500" answers
-status 500; "big" answers 200 with 5 MiB; "close" closes the connection without a word.
+status 500; "big" answers 200 with 5 MiB; "close" closes the connection without a word. Hostile
+answers: "trickle" sends a 200 answer one byte every 50 ms (never a silence, but it takes minutes);
+"endless-header" sends a status line and then header lines without end, as fast as the client reads;
+"short-body" announces Content-Length 1000 and sends the body (shorter) and closes; "long-body"
+announces Content-Length 3 and sends the whole body; "redirect" answers 302 to "/moved" (which
+answers 200 with the body, so a client that follows gets a usable answer); "negative-length" sends
+Content-Length -1; "two-lengths" sends two Content-Length lines that disagree (the body's length
+first).
 
 Only loopback is ever bound. Every server stops by itself after --lifetime seconds.
 """
@@ -130,6 +138,12 @@ class Server:
         if mode == "big":
             answer(conn, 200, BIG_BODY)
             return
+        if mode in HOSTILE:
+            if mode == "redirect" and url.path == "/moved":
+                answer(conn, 200, answer_body)
+                return
+            HOSTILE[mode](conn, answer_body, self.stopped)
+            return
         answer(conn, status, answer_body)
 
     def control(self, name, query, body):
@@ -199,6 +213,65 @@ def answer(conn, status, body):
         pass
 
 
+def send_raw(conn, data):
+    try:
+        conn.sendall(data)
+        conn.close()
+    except OSError:
+        pass
+
+
+def trickle(conn, body, stopped):
+    data = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % (
+        len(body) + 100000) + body + b"x" * 100000
+    try:
+        for i in range(len(data)):
+            if stopped.wait(0.05):
+                break
+            conn.sendall(data[i:i + 1])
+    except OSError:
+        pass
+    try:
+        conn.close()
+    except OSError:
+        pass
+
+
+def endless_header(conn, body, stopped):
+    line = b"X-Fill: " + b"a" * 1000 + b"\r\n"
+    block = line * 64
+    try:
+        conn.sendall(b"HTTP/1.1 200 OK\r\n")
+        while not stopped.is_set():
+            conn.sendall(block)
+    except OSError:
+        pass
+    try:
+        conn.close()
+    except OSError:
+        pass
+
+
+def with_lengths(lengths, status=200, extra=b""):
+    def send(conn, body, stopped):
+        head = b"HTTP/1.1 %d Status\r\nContent-Type: text/plain\r\n" % status
+        for n in lengths(body):
+            head += b"Content-Length: " + n + b"\r\n"
+        send_raw(conn, head + extra + b"Connection: close\r\n\r\n" + body)
+    return send
+
+
+HOSTILE = {
+    "trickle": trickle,
+    "endless-header": endless_header,
+    "short-body": with_lengths(lambda body: [b"1000"]),
+    "long-body": with_lengths(lambda body: [b"3"]),
+    "redirect": with_lengths(lambda body: [b"%d" % len(body)], 302, b"Location: /moved\r\n"),
+    "negative-length": with_lengths(lambda body: [b"-1"]),
+    "two-lengths": with_lengths(lambda body: [b"%d" % len(body), b"%d" % (len(body) + 1)]),
+}
+
+
 def make_certificate(folder):
     """A self-signed certificate for 127.0.0.1 and localhost, made fresh (never committed)."""
     cert = os.path.join(folder, "server.pem")
@@ -221,6 +294,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=47321)
     parser.add_argument("--text", help="file whose bytes every GET gets")
+    parser.add_argument("--mode", default="text", help="answer mode from the start (see above)")
     parser.add_argument("--daemon", action="store_true", help="controller for the tests, in the background")
     parser.add_argument("--port-file", help="the controller writes its port here")
     parser.add_argument("--stop", action="store_true", help="stops the controller named by --port-file")
@@ -268,6 +342,7 @@ def main():
         return 0
 
     server = Server(args.port)
+    server.mode = args.mode
     if args.text:
         server.bodies[""] = open(args.text, "rb").read()
     server.start()

@@ -1,6 +1,7 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,43 @@ struct Progress {
     size_t limit;
     curl_off_t seen = -1; // uploaded + downloaded bytes at the last look
     std::chrono::steady_clock::time_point last_activity;
+    std::string headers;  // the latest response's status and header lines
+    bool headers_over_limit = false;
+    bool excess = false;  // more body bytes came than the Content-Length announced
 };
+
+size_t on_header(char* data, size_t size, size_t count, void* user)
+{
+    auto* p = static_cast<Progress*>(user);
+    const size_t n = size * count;
+    if (n >= 5 && std::string_view(data, 5) == "HTTP/")
+        p->headers.clear(); // a new response (after a 1xx): only the last one counts
+    if (p->headers.size() + n > k_http_header_limit) {
+        p->headers_over_limit = true;
+        return 0; // ends the transfer
+    }
+    p->headers.append(data, n);
+    return n;
+}
+
+// libcurl reads only the announced length and tells of bytes beyond it only in its log text.
+int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    static constexpr std::string_view k_excess = "Excess found";
+    if (type == CURLINFO_TEXT && size >= k_excess.size() && std::string_view(data, k_excess.size()) == k_excess)
+        static_cast<Progress*>(user)->excess = true;
+    return 0;
+}
+
+// libcurl's resolver thread may outlive a transfer that unload abandoned during a name lookup (it is
+// detached, not joined, so unload need not wait for the lookup): keep libcurl mapped for the rest of
+// the process so that the thread never runs in unmapped code.
+void pin_libcurl()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&curl_easy_init), &info) && info.dli_fname)
+        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 size_t on_body(char* data, size_t size, size_t count, void* user)
 {
@@ -62,7 +99,10 @@ HttpTransfer* http_open()
 {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] {
+        ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        pin_libcurl();
+    });
     if (!ready)
         return nullptr;
     auto* t = new (std::nothrow) HttpTransfer;
@@ -121,8 +161,10 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     }
     headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip for POST bodies
 
-    Progress progress{&response, request.body_limit, -1, {}};
-    progress.last_activity = std::chrono::steady_clock::now();
+    Progress progress{&response, request.body_limit, -1, {}, {}, false, false};
+    const auto started = std::chrono::steady_clock::now();
+    progress.last_activity = started;
+    const auto total = std::chrono::milliseconds(request.timeouts.total());
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -135,6 +177,14 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &progress);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, on_debug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L); // only for on_debug; nothing is printed
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeouts.total()));
+    // An abort during a name lookup leaves the resolver thread behind instead of joining it.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     if (!endpoint.system_proxy)
         curl_easy_setopt(easy, CURLOPT_PROXY, ""); // an empty proxy also ignores the environment's
@@ -173,7 +223,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                 }
             if (finished || running == 0)
                 break;
-            if (std::chrono::steady_clock::now() - progress.last_activity > silence)
+            const auto now = std::chrono::steady_clock::now();
+            if (now - progress.last_activity > silence || now - started > total)
                 break;
             curl_multi_poll(transfer->multi, nullptr, 0, 5, nullptr);
         }
@@ -182,6 +233,10 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
             curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
             response.status = static_cast<int32_t>(status);
             answered = status != 0;
+            const bool bodiless = status < 200 || status == 204 || status == 304;
+            if (!response.over_limit && !bodiless &&
+                (progress.excess || !http_length_agrees(progress.headers, response.body.size())))
+                answered = false;
         }
         curl_multi_remove_handle(transfer->multi, easy);
     }

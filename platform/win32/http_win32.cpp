@@ -4,6 +4,7 @@
 #include <wincrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -16,21 +17,31 @@
 namespace platform {
 
 // WinHTTP in asynchronous mode: every step is started and then waited for on our own condition, in
-// short slices, so that an abort (closing the request handle from another thread) or a silent peer
-// ends the wait at once instead of after WinHTTP's own time-outs.
+// short slices, so that an abort (closing the request handle from another thread), a silent peer or
+// the transaction's deadline ends the wait at once instead of after WinHTTP's own time-outs.
+//
+// WinHTTP calls on_status, in this module, from its own threads until each of a transaction's three
+// handles (session, connection, request) has sent its closing notification. Under Wine an aborted
+// request sends it only once its pending receive has ended, which may be seconds later. A transaction
+// whose handles are not all closed when it returns is handed to a keeper thread that holds a reference
+// to this module until they are: unload returns at once, and the module is unmapped only after WinHTTP
+// is done with it (the keeper drops the reference with FreeLibraryAndExitThread). WinHTTP itself is
+// pinned, since its worker threads may still be unwinding when this module, its last user, goes.
 
 namespace {
 
 enum class Step : uint8_t { none, sent, headers, data, read, error, };
 
-// Shared with WinHTTP's callback thread. Freed only after the request handle's closing
-// notification, since a callback may still arrive after the handle was closed.
+constexpr int k_handles_per_call = 3;
+
+// Shared with WinHTTP's callback threads: the context of all three handles of one transaction. Freed
+// only after all three closing notifications, the last thing WinHTTP sends for a handle.
 struct Call {
     std::mutex lock;
     std::condition_variable wake;
     Step step = Step::none;
     DWORD bytes = 0;
-    bool closing = false;
+    int closed = 0; // closing notifications so far
     bool aborted = false;
 };
 
@@ -49,7 +60,7 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
 {
     auto* call = reinterpret_cast<Call*>(context);
     if (!call)
-        return; // session and connection handles carry no context
+        return;
     std::lock_guard<std::mutex> guard(call->lock);
     switch (status) {
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
@@ -70,12 +81,91 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
         call->step = Step::error;
         break;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-        call->closing = true;
+        ++call->closed;
         break;
     default:
         return;
     }
     call->wake.notify_all();
+}
+
+// [SECTION] Calls that outlive their transaction
+
+std::mutex g_keeper_lock;
+std::vector<Call*>* g_unclosed = nullptr; // under g_keeper_lock; never freed (outlives static teardown)
+bool g_keeper_running = false;
+
+bool all_closed(Call* call)
+{
+    std::lock_guard<std::mutex> guard(call->lock);
+    return call->closed >= k_handles_per_call;
+}
+
+DWORD WINAPI keep_module_until_closed(LPVOID module)
+{
+    for (;;) {
+        std::vector<Call*> done;
+        bool empty = false;
+        {
+            std::lock_guard<std::mutex> guard(g_keeper_lock);
+            std::vector<Call*>& list = *g_unclosed;
+            for (size_t i = 0; i < list.size();) {
+                if (all_closed(list[i])) {
+                    done.push_back(list[i]);
+                    list[i] = list.back();
+                    list.pop_back();
+                } else {
+                    ++i;
+                }
+            }
+            empty = list.empty();
+            if (empty)
+                g_keeper_running = false;
+        }
+        if (!done.empty()) {
+            Sleep(20); // the callback that sent the last notification has returned by now
+            for (Call* call : done)
+                delete call;
+        }
+        if (empty)
+            break;
+        Sleep(10);
+    }
+    FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+}
+
+// Takes over a call whose handles are closed but not all notified yet.
+void keep_until_closed(Call* call)
+{
+    std::lock_guard<std::mutex> guard(g_keeper_lock);
+    if (!g_unclosed)
+        g_unclosed = new (std::nothrow) std::vector<Call*>;
+    if (!g_unclosed)
+        return; // the call is leaked: a late callback finds it whole
+    g_unclosed->push_back(call);
+    if (g_keeper_running)
+        return;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&on_status), &self))
+        return;
+    if (HANDLE thread = CreateThread(nullptr, 0, keep_module_until_closed, self, 0, nullptr)) {
+        CloseHandle(thread);
+        g_keeper_running = true;
+        return;
+    }
+    // No keeper: this module must then never be unmapped under WinHTTP's callbacks.
+    FreeLibrary(self);
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&on_status), &self);
+}
+
+void pin_winhttp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        HMODULE module = nullptr;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"winhttp.dll", &module);
+    });
 }
 
 std::wstring widen_ascii(std::string_view text)
@@ -87,13 +177,16 @@ std::wstring widen_ascii(std::string_view text)
     return out;
 }
 
-// Waits for `want` (or an error, an abort or `limit` of silence); true when `want` arrived.
-bool wait_for(Call& call, Step want, std::chrono::milliseconds limit)
+using Clock = std::chrono::steady_clock;
+
+// Waits for `want` (or an error, an abort, `limit` of silence or the transaction's `deadline`); true
+// when `want` arrived.
+bool wait_for(Call& call, Step want, std::chrono::milliseconds limit, Clock::time_point end)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::min(Clock::now() + limit, end);
     std::unique_lock<std::mutex> guard(call.lock);
     for (;;) {
-        if (call.aborted || call.closing || call.step == Step::error)
+        if (call.aborted || call.closed > 0 || call.step == Step::error)
             return false;
         if (call.step == want) {
             call.step = Step::none;
@@ -170,7 +263,11 @@ void arm(Call& call)
 
 } // namespace
 
-HttpTransfer* http_open() { return new (std::nothrow) HttpTransfer; }
+HttpTransfer* http_open()
+{
+    pin_winhttp();
+    return new (std::nothrow) HttpTransfer;
+}
 
 void http_abort(HttpTransfer* transfer)
 {
@@ -191,6 +288,30 @@ void http_abort(HttpTransfer* transfer)
 
 void http_close(HttpTransfer* transfer) { delete transfer; }
 
+namespace {
+
+// The final response's header lines as one text (CR LF separated).
+std::string raw_headers(HINTERNET req)
+{
+    DWORD size = 0;
+    WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &size, WINHTTP_NO_HEADER_INDEX);
+    if (size == 0 || size > 2 * k_http_header_limit + 2)
+        return {};
+    std::wstring wide(size / sizeof(wchar_t) + 1, L'\0');
+    if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, wide.data(), &size,
+                             WINHTTP_NO_HEADER_INDEX))
+        return {};
+    wide.resize(size / sizeof(wchar_t));
+    std::string out;
+    out.reserve(wide.size());
+    for (wchar_t c : wide)
+        out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return out;
+}
+
+} // namespace
+
 bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const HttpRequest& request,
                   HttpResponse& response)
 {
@@ -209,31 +330,43 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (trusted.empty())
             return false;
     }
+    const HttpTimeouts& t = request.timeouts;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(t.total());
+
+    Call* call = new (std::nothrow) Call;
+    if (!call)
+        return false;
+    // Every handle gets the call as its context, so the closing notifications of all three reach it.
+    // Until a handle exists no notification can come; handles that were made count as open.
+    const DWORD_PTR context = reinterpret_cast<DWORD_PTR>(call);
+    int opened = 0;
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET req = nullptr;
 
     const std::wstring agent = widen_ascii(request.user_agent ? request.user_agent : "");
     const DWORD access = endpoint.system_proxy ? WINHTTP_ACCESS_TYPE_DEFAULT_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY;
-    HINTERNET session = WinHttpOpen(agent.c_str(), access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
-                                    WINHTTP_FLAG_ASYNC);
-    if (!session)
-        return false;
-    const HttpTimeouts& t = request.timeouts;
-    WinHttpSetTimeouts(session, static_cast<int>(t.resolve_ms), static_cast<int>(t.connect_ms),
-                       static_cast<int>(t.send_ms), static_cast<int>(t.receive_ms));
-    if (WinHttpSetStatusCallback(session, on_status, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0) ==
-        WINHTTP_INVALID_STATUS_CALLBACK) {
-        WinHttpCloseHandle(session);
-        return false;
+    session = WinHttpOpen(agent.c_str(), access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
+    if (session) {
+        ++opened;
+        WinHttpSetOption(session, WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR*>(&context), sizeof context);
+        WinHttpSetTimeouts(session, static_cast<int>(t.resolve_ms), static_cast<int>(t.connect_ms),
+                           static_cast<int>(t.send_ms), static_cast<int>(t.receive_ms));
+        DWORD never = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(session, WINHTTP_OPTION_REDIRECT_POLICY, &never, sizeof never);
+        if (WinHttpSetStatusCallback(session, on_status, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0) !=
+            WINHTTP_INVALID_STATUS_CALLBACK) {
+            const std::wstring host = widen_ascii(endpoint.host);
+            connection = WinHttpConnect(session, host.c_str(), endpoint.port, 0);
+        } else {
+            WinHttpCloseHandle(session); // without the callback it notifies nobody
+            session = nullptr;
+            opened = 0;
+        }
     }
-    const std::wstring host = widen_ascii(endpoint.host);
-    HINTERNET connection = WinHttpConnect(session, host.c_str(), endpoint.port, 0);
-    if (!connection) {
-        WinHttpCloseHandle(session);
-        return false;
-    }
-
-    Call* call = new (std::nothrow) Call;
-    HINTERNET req = nullptr;
-    if (call) {
+    if (connection) {
+        ++opened;
+        WinHttpSetOption(connection, WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR*>(&context), sizeof context);
         const std::wstring verb = widen_ascii(request.verb ? request.verb : "GET");
         const std::wstring path = widen_ascii(request.path);
         std::lock_guard<std::mutex> guard(transfer->lock);
@@ -241,99 +374,106 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
             req = WinHttpOpenRequest(connection, verb.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                      WINHTTP_DEFAULT_ACCEPT_TYPES, endpoint.secure ? WINHTTP_FLAG_SECURE : 0);
         if (req) {
-            DWORD_PTR context = reinterpret_cast<DWORD_PTR>(call);
-            WinHttpSetOption(req, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
+            ++opened;
+            WinHttpSetOption(req, WINHTTP_OPTION_CONTEXT_VALUE, const_cast<DWORD_PTR*>(&context), sizeof context);
             transfer->request = req;
             transfer->call = call;
         }
     }
-    if (!req) {
-        delete call;
-        WinHttpCloseHandle(connection);
-        WinHttpCloseHandle(session);
-        return false;
-    }
 
-    const auto connect_and_send = std::chrono::milliseconds(t.resolve_ms + t.connect_ms + t.send_ms);
-    const auto silence = std::chrono::milliseconds(t.receive_ms);
     bool answered = false;
-    const std::wstring headers = widen_ascii(request.headers);
-    if (check_trust) {
-        DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-        WinHttpSetOption(req, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
-    }
-    arm(*call);
-    const BOOL started = WinHttpSendRequest(
-        req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(), static_cast<DWORD>(headers.size()),
-        request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
-        static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()),
-        reinterpret_cast<DWORD_PTR>(call));
-    // The trust check runs once the handshake is done; a request to an untrusted server has then
-    // been sent (it carries no body and nothing secret), but its answer is never read.
-    if (started && wait_for(*call, Step::sent, connect_and_send) &&
-        (!check_trust || server_certificate_trusted(req, trusted))) {
+    if (req) {
+        const auto connect_and_send = std::chrono::milliseconds(t.resolve_ms + t.connect_ms + t.send_ms);
+        const auto silence = std::chrono::milliseconds(t.receive_ms);
+        const std::wstring headers = widen_ascii(request.headers);
+        if (check_trust) {
+            DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+            WinHttpSetOption(req, WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+        }
+        DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
+        WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects);
+        DWORD header_limit = static_cast<DWORD>(k_http_header_limit);
+        WinHttpSetOption(req, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_limit, sizeof header_limit);
         arm(*call);
-        if (WinHttpReceiveResponse(req, nullptr) && wait_for(*call, Step::headers, silence)) {
-            DWORD status = 0;
-            DWORD size = sizeof status;
-            if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                     WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-                status = 0;
-            response.status = static_cast<int32_t>(status);
-            answered = true;
-            for (;;) {
-                arm(*call);
-                if (!WinHttpQueryDataAvailable(req, nullptr) || !wait_for(*call, Step::data, silence)) {
+        const BOOL started = WinHttpSendRequest(
+            req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(), static_cast<DWORD>(headers.size()),
+            request.body.empty() ? WINHTTP_NO_REQUEST_DATA : const_cast<char*>(request.body.data()),
+            static_cast<DWORD>(request.body.size()), static_cast<DWORD>(request.body.size()), context);
+        // The trust check runs once the handshake is done; a request to an untrusted server has then
+        // been sent (it carries no body and nothing secret), but its answer is never read.
+        if (started && wait_for(*call, Step::sent, connect_and_send, deadline) &&
+            (!check_trust || server_certificate_trusted(req, trusted))) {
+            arm(*call);
+            if (WinHttpReceiveResponse(req, nullptr) && wait_for(*call, Step::headers, silence, deadline)) {
+                DWORD status = 0;
+                DWORD size = sizeof status;
+                if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                         WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+                    status = 0;
+                response.status = static_cast<int32_t>(status);
+                const std::string head = raw_headers(req);
+                answered = !head.empty() && head.size() <= k_http_header_limit;
+                while (answered) {
+                    arm(*call);
+                    if (!WinHttpQueryDataAvailable(req, nullptr) || !wait_for(*call, Step::data, silence, deadline)) {
+                        answered = false;
+                        break;
+                    }
+                    const DWORD available = call->bytes;
+                    if (available == 0)
+                        break;
+                    const size_t old = response.body.size();
+                    response.body.resize(old + available);
+                    arm(*call);
+                    if (!WinHttpReadData(req, response.body.data() + old, available, nullptr) ||
+                        !wait_for(*call, Step::read, silence, deadline)) {
+                        response.body.resize(old);
+                        answered = false;
+                        break;
+                    }
+                    response.body.resize(old + call->bytes);
+                    if (call->bytes == 0)
+                        break;
+                    if (response.body.size() > request.body_limit) {
+                        response.over_limit = true;
+                        break;
+                    }
+                }
+                const bool bodiless = status < 200 || status == 204 || status == 304;
+                if (answered && !response.over_limit && !bodiless && !http_length_agrees(head, response.body.size()))
                     answered = false;
-                    break;
-                }
-                const DWORD available = call->bytes;
-                if (available == 0)
-                    break;
-                const size_t old = response.body.size();
-                response.body.resize(old + available);
-                arm(*call);
-                if (!WinHttpReadData(req, response.body.data() + old, available, nullptr) ||
-                    !wait_for(*call, Step::read, silence)) {
-                    response.body.resize(old);
-                    answered = false;
-                    break;
-                }
-                response.body.resize(old + call->bytes);
-                if (call->bytes == 0)
-                    break;
-                if (response.body.size() > request.body_limit) {
-                    response.over_limit = true;
-                    break;
-                }
             }
         }
     }
 
-    // Close the request unless an abort already did, then wait for its closing notification before the
-    // call's memory goes. Without one in time the call is left allocated: a late callback must not
-    // find it freed. After an abort the wait is short: Wine sends the notification only once the
-    // pending receive has timed out, and unload must not wait for that.
+    // Close every handle (the request unless an abort already did), then wait for their closing
+    // notifications before the call's memory goes. After an abort, or when they do not come soon, the
+    // keeper takes the call over: unload must not wait for Wine's pending receive.
     bool aborted = false;
     {
         std::lock_guard<std::mutex> guard(transfer->lock);
         aborted = transfer->aborted;
-        if (transfer->request == req) {
+        if (req && transfer->request == req)
             WinHttpCloseHandle(req);
-            transfer->request = nullptr;
-        }
+        transfer->request = nullptr;
         transfer->call = nullptr;
     }
+    if (connection)
+        WinHttpCloseHandle(connection);
+    if (session)
+        WinHttpCloseHandle(session);
     bool closed = false;
     {
         std::unique_lock<std::mutex> guard(call->lock);
-        const auto limit = aborted ? std::chrono::milliseconds(20) : std::chrono::milliseconds(2000);
-        closed = call->wake.wait_for(guard, limit, [call] { return call->closing; });
+        const auto limit = aborted ? std::chrono::milliseconds(20) : std::chrono::milliseconds(200);
+        closed = call->wake.wait_for(guard, limit, [call, opened] { return call->closed >= opened; });
+        if (!closed)
+            call->closed += k_handles_per_call - opened; // handles never made send nothing
     }
     if (closed)
         delete call;
-    WinHttpCloseHandle(connection);
-    WinHttpCloseHandle(session);
+    else
+        keep_until_closed(call);
     return answered && !aborted;
 }
 

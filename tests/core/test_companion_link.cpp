@@ -235,6 +235,22 @@ TEST_F(CompanionLink, OnDemandGetAtMostEvery300Ms)
     EXPECT_EQ(g_single_get_seq, 3u);
 }
 
+// A companion that sends its answer a byte at a time fails the cycle like a dead one, and the
+// window's flags drop, instead of holding the meter on its last text with the online dot green.
+TEST_F(CompanionLink, TricklingCompanionFailsTheCycle)
+{
+    ASSERT_TRUE(server.set_body("window text", "/w"));
+    set_path(0, "/w1");
+    g_poll_mask = 1;
+    EXPECT_EQ(run_companion_cycle(), k_cycle_clean_sleep_ms);
+    ASSERT_TRUE(server.set_mode("trickle"));
+    EXPECT_EQ(run_companion_cycle(), k_cycle_failed_sleep_ms);
+    std::lock_guard<std::mutex> lock(g_link_lock);
+    EXPECT_EQ(g_view_text_ok[0], 0);
+    EXPECT_EQ(g_companion_online, 0);
+    EXPECT_EQ(g_view_texts[0], "window text");
+}
+
 TEST_F(CompanionLink, PostJsonIsEscaped)
 {
     EXPECT_EQ(json_string("classic"), "\"classic\"");
@@ -263,6 +279,8 @@ TEST_F(CompanionUnload, SilentCompanionDoesNotHoldUnload)
     unload();
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     RecordProperty("unload_ms", static_cast<int>(took.count()));
+    // The loader expects unload back within 100 ms, a stalled request or not.
+    EXPECT_LT(took.count(), 100);
     EXPECT_EQ(g_companion_worker_thread, nullptr);
     g_companion_endpoint = saved;
     server.stop();

@@ -193,6 +193,25 @@ TEST_F(DesignFileCheck, CadenceAdoptionAndRemoval)
     EXPECT_TRUE(g_seen_specs.empty());
 }
 
+// The file is read on the render thread: one beyond the size bound is not read at all and leaves the
+// values of the last file; one within it is read whole.
+TEST_F(DesignFileCheck, FileSizeBound)
+{
+    const std::string filler = "label.X=" + std::string(1000, 'y') + "\n";
+    const auto file_of = [&](const std::string& head, size_t size) {
+        std::string text = head;
+        while (text.size() + filler.size() <= size)
+            text += filler;
+        text.resize(size, '#');
+        return text;
+    };
+    write_file(file_of("lang=de\n", k_design_file_max), 10'000);
+    EXPECT_EQ(g_design_file.lang, "de") << "a file of exactly the bound is read";
+    write_file(file_of("lang=fr\n", k_design_file_max + 1), 20'000);
+    EXPECT_EQ(g_design_file.loaded, 1);
+    EXPECT_EQ(g_design_file.lang, "de") << "one byte more: not read, the values stay";
+}
+
 TEST_F(DesignFileCheck, StagePictures)
 {
     const std::string inside = platform::join_path(designs, "mine.png");

@@ -303,9 +303,9 @@ TEST_F(IconWorker, UnloadDuringADownload)
     ASSERT_EQ(server.requests().size(), 1u);
     const auto start = std::chrono::steady_clock::now();
     unload();
-    RecordProperty("unload_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - start)
-                                                     .count()));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    RecordProperty("unload_ms", static_cast<int>(took.count()));
+    EXPECT_LT(took.count(), 100) << "unload is bounded by 100 ms, a download in flight or not";
     EXPECT_EQ(g_icon_worker_thread, nullptr);
     std::lock_guard<std::mutex> lock(g_icon_lock);
     EXPECT_TRUE(g_icon_download_queue.empty());

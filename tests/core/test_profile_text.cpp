@@ -49,6 +49,29 @@ protected:
 
 } // namespace
 
+// A pasted text is bounded: far above anything the writer produces it is refused whole (it would be
+// searched on the render thread), while a real profile behind a long chat line still imports.
+TEST_F(ProfileText, PastedTextSizeBound)
+{
+    std::strcpy(g_settings.theme, "fairy");
+    const std::string profile = build_profile_text();
+    ASSERT_LT(profile.size() * 4, k_profile_input_max) << "the bound is far above the writer's text";
+    reset_settings_to_defaults();
+    const std::string chat(k_profile_input_max - profile.size(), 'x');
+    import(chat + profile, true);
+    EXPECT_EQ(g_toast_text, "Profil übernommen");
+    EXPECT_STREQ(g_settings.theme, "fairy");
+    EXPECT_EQ(g_saved_profiles.size(), 1u);
+
+    reset_settings_to_defaults();
+    g_saved_profiles.clear();
+    import(chat + "x" + profile, true);
+    EXPECT_EQ(g_toast_text, "Kein QEL-Profil in der Zwischenablage");
+    EXPECT_STRNE(g_settings.theme, "fairy");
+    EXPECT_TRUE(g_saved_profiles.empty());
+    EXPECT_EQ(g_pending_profile_from_paste, 0);
+}
+
 TEST_F(ProfileText, DefaultTextBeginsWithTheAppearanceKeys)
 {
     const std::string text = build_profile_text();

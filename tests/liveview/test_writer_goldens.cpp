@@ -25,8 +25,7 @@ using squad_session::Session;
 
 std::string golden_path(const char* file = "writer_views.txt")
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/') + 1) + "golden/" + file;
+    return std::string(KESTRIX_SOURCE_DIR) + "/tests/liveview/golden/" + file;
 }
 
 struct Digest {

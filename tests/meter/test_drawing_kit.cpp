@@ -99,6 +99,23 @@ TEST_F(EllipsizeTest, UtfEightNamesAreNeverCutInsideACharacter)
     end_frame();
 }
 
+// A name from outside may be thousands of characters long: the result is still the one the
+// one-character-at-a-time shortening gives, at every width.
+TEST_F(EllipsizeTest, LongNamesGiveTheSameResult)
+{
+    begin_frame();
+    std::string name;
+    for (int i = 0; i < 300; ++i)
+        name += i % 7 == 0 ? "\xC3\x84 " : (i % 11 == 0 ? "\xE7\x8E\x8B" : "ab");
+    const float full = measure_text_width(nullptr, name);
+    for (float max_width : {0.0f, 10.0f, 33.3f, 100.0f, 250.5f, full / 2, full - 1.0f, full}) {
+        const std::string got = ellipsize_to_width(nullptr, name, max_width);
+        EXPECT_EQ(got, expected_ellipsis(name, max_width)) << max_width;
+        EXPECT_TRUE(valid_utf8(got));
+    }
+    end_frame();
+}
+
 TEST_F(EllipsizeTest, MeasuringFollowsTheFontAndButtonPadding)
 {
     begin_frame();

@@ -3,6 +3,9 @@
 // write that keeps the old file, and a file cut in the middle of a line.
 #include <cstring>
 #include <string>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "core/addon.h"
 #include "core/toast.h"
@@ -102,6 +105,27 @@ TEST_F(SavedProfiles, FailedWriteKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
     EXPECT_EQ(file_text(), "Alt\tQEL-PROFIL 2;top=5\n");
 }
+
+#ifndef _WIN32
+// "profile.txt" that exists but cannot be read (here a link to a folder; for users a file held open by
+// another program): the list reads empty, but a save must not replace the file with only the new
+// entry. The change stays in memory and the toast says it was not saved.
+TEST_F(SavedProfiles, UnreadableFileIsNeverReplaced)
+{
+    const std::string target = saved_profiles_path() + ".folder";
+    ASSERT_TRUE(platform::create_directory(target));
+    ASSERT_EQ(symlink(target.c_str(), saved_profiles_path().c_str()), 0);
+    open_on(12);
+    frame();
+    EXPECT_EQ(g_saved_profiles_file, ProfileFileState::unreadable);
+    save_as("Neu");
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    ASSERT_EQ(g_saved_profiles.size(), 1u) << "kept in memory";
+    EXPECT_TRUE(platform::stat_file(saved_profiles_path()).is_directory) << "the file was replaced";
+    unlink(saved_profiles_path().c_str());
+    rmdir(target.c_str());
+}
+#endif
 
 TEST_F(SavedProfiles, FileCutInALineKeepsTheWholeLinesBeforeIt)
 {

@@ -1,5 +1,6 @@
 // The HTTP layer against a real server on 127.0.0.1: answers, statuses, the body limit, a closed
-// connection, a silent peer, and an abort from another thread.
+// connection, a silent peer, hostile answers (trickled, endless headers, bodies that disagree with
+// their length, a redirect), and an abort from another thread. Both builds run the same table.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,7 +20,8 @@ struct Outcome {
     bool over_limit;
 };
 
-Outcome fetch(const platform::HttpEndpoint& endpoint, size_t limit = SIZE_MAX, uint32_t receive_ms = 5000)
+Outcome fetch(const platform::HttpEndpoint& endpoint, size_t limit = SIZE_MAX, uint32_t receive_ms = 5000,
+              uint32_t total_ms = 0)
 {
     platform::HttpTransfer* t = platform::http_open();
     EXPECT_NE(t, nullptr);
@@ -28,6 +30,7 @@ Outcome fetch(const platform::HttpEndpoint& endpoint, size_t limit = SIZE_MAX, u
     request.user_agent = "test";
     request.body_limit = limit;
     request.timeouts.receive_ms = receive_ms;
+    request.timeouts.total_ms = total_ms;
     platform::HttpResponse response;
     const bool answered = platform::http_perform(t, endpoint, request, response);
     platform::http_close(t);
@@ -72,6 +75,43 @@ TEST(Http, ModesOfARealServer)
 
     // Nobody listens on the stopped server's port any more.
     EXPECT_FALSE(fetch(server.endpoint()).answered);
+}
+
+TEST(Http, HostileAnswersFailAlikeInBothBuilds)
+{
+    struct Case {
+        const char* mode;
+        bool answered;
+        int32_t status;
+    };
+    const Case cases[] = {
+        // A byte every 50 ms is never a silence; the deadline of the whole transaction ends it.
+        {"trickle", false, 0},
+        // Header lines without end: the header limit (or the deadline) ends it.
+        {"endless-header", false, 0},
+        // A body that disagrees with its announced length is no answer.
+        {"short-body", false, 0},
+        {"long-body", false, 0},
+        {"negative-length", false, 0},
+        {"two-lengths", false, 0},
+        // Redirects are not followed: the 302 itself is the answer (and no usable one).
+        {"redirect", true, 302},
+    };
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0);
+    ASSERT_TRUE(server.set_body("hello"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(server.set_mode(c.mode));
+        const size_t before = server.requests().size();
+        const Outcome got = fetch(server.endpoint(), SIZE_MAX, 1500, 1000);
+        EXPECT_EQ(got.answered, c.answered);
+        if (c.answered) {
+            EXPECT_EQ(got.status, c.status);
+        }
+        EXPECT_EQ(server.requests().size(), before + 1) << "one request, nothing followed";
+    }
+    server.stop();
 }
 
 TEST(Http, SilentPeerFailsAfterItsSilence)

@@ -1,0 +1,69 @@
+#include "platform/http.h"
+
+namespace platform {
+
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool name_is(std::string_view name, std::string_view want)
+{
+    if (name.size() != want.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (lower(name[i]) != want[i])
+            return false;
+    return true;
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+bool http_length_agrees(std::string_view raw_headers, size_t body_size)
+{
+    bool have_length = false;
+    bool coded = false;
+    uint64_t length = 0;
+    size_t at = raw_headers.find('\n'); // the status line carries no header
+    while (at != std::string_view::npos && at < raw_headers.size()) {
+        const size_t start = at + 1;
+        const size_t end = raw_headers.find('\n', start);
+        const std::string_view line =
+            raw_headers.substr(start, (end == std::string_view::npos ? raw_headers.size() : end) - start);
+        at = end;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        const std::string_view name = trim(line.substr(0, colon));
+        const std::string_view value = trim(line.substr(colon + 1));
+        if (name_is(name, "transfer-encoding")) {
+            coded = true;
+        } else if (name_is(name, "content-length")) {
+            if (value.empty() || value.size() > 18)
+                return false;
+            uint64_t v = 0;
+            for (char c : value) {
+                if (c < '0' || c > '9')
+                    return false;
+                v = v * 10 + static_cast<uint64_t>(c - '0');
+            }
+            if (have_length && v != length)
+                return false;
+            have_length = true;
+            length = v;
+        }
+    }
+    if (!have_length)
+        return true;
+    return !coded && length == body_size;
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#!/bin/sh
+# The add-on library loaded, unloaded against a stalled companion and freed by a host that keeps
+# running (tests/win/unload_host.cpp). The stalled companion listens on the companion's own port.
+#   unload_free.sh [--netns] RUNNER HOST LIBRARY DIR PYTHON SERVER
+# --netns runs everything in a private network namespace (native builds: the port is then ours
+# alone; the system may keep the freed library mapped). Without it the port is the machine's: when someone else holds it the test is skipped (77).
+set -u
+netns=0
+if [ "${1:-}" = "--netns" ]; then
+  netns=1
+  shift
+fi
+runner=$1 host=$2 library=$3 dir=$4 python=$5 server=$6
+port=47321
+if [ "$netns" = 1 ] && [ -z "${QEL_UNLOAD_NETNS:-}" ]; then
+  QEL_UNLOAD_NETNS=1 exec unshare -rn sh -c 'ip link set lo up && exec "$0" "$@"' "$0" "$runner" "$host" "$library" "$dir" "$python" "$server"
+fi
+mkdir -p "$dir"
+log="$dir/companion.log"
+rm -f "$log"
+"$python" "$server" --port "$port" --mode stall --lifetime 120 >"$log" 2>&1 &
+pid=$!
+i=0
+until grep -q serving "$log" 2>/dev/null; do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the companion port $port is taken: skipped"
+    exit 77
+  fi
+  i=$((i + 1))
+  if [ "$i" -gt 200 ]; then
+    kill "$pid"
+    exit 2
+  fi
+  sleep 0.05
+done
+if [ -n "$runner" ]; then
+  "$runner" "$host" "$library" "$dir" "$port"
+else
+  "$host" "$library" "$dir" "$port" may-stay
+fi
+rc=$?
+kill "$pid" 2>/dev/null
+exit "$rc"

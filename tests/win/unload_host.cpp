@@ -1,0 +1,125 @@
+// kestrix_unload_host DLL DIR COMPANION_PORT [may-stay]: loads the add-on library as the loader does, lets it
+// poll a companion that takes every request and never answers, unloads it while the request is held,
+// frees the library and keeps running. Passes when unload returned within 100 ms, the library left
+// the process once its HTTP stack was done with it, and nothing called into it afterwards (a call
+// into the freed library ends the process before the last line is printed). "may-stay": the system
+// may keep a freed library mapped (glibc keeps one with unique C++ symbols), so only the rest counts.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <imgui.h>
+
+#include "core/addon.h"
+#include "core/loader_api.h"
+#include "platform/http.h"
+#include "platform/system.h"
+#include "tools/loader/test_loader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ms_since(Clock::time_point t)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+// Requests the companion holds so far (its control path answers whatever the mode).
+size_t held_requests(uint16_t port)
+{
+    platform::HttpTransfer* t = platform::http_open();
+    platform::HttpEndpoint endpoint;
+    endpoint.port = port;
+    platform::HttpRequest request;
+    request.path = "/__control/requests";
+    platform::HttpResponse response;
+    const bool ok = platform::http_perform(t, endpoint, request, response) && response.status == 200;
+    platform::http_close(t);
+    size_t lines = 0;
+    for (char c : response.body)
+        lines += c == '\n';
+    return ok ? lines : 0;
+}
+
+bool module_loaded(const std::string& name)
+{
+    for (const std::string& m : platform::loaded_module_names())
+        if (m == name)
+            return true;
+    return false;
+}
+
+void fill_data_blocks(TestLoader* loader)
+{
+    uint8_t* mumble = test_loader_add_data_link(loader, "DL_MUMBLE_LINK", 5460);
+    const uint32_t ui_tick = 1, map_id = 1062, map_type = 5;
+    std::memcpy(mumble + 4, &ui_tick, 4);
+    std::memcpy(mumble + 1136, &map_id, 4);
+    std::memcpy(mumble + 1140, &map_type, 4);
+    auto* nexus = reinterpret_cast<LoaderLinkBlock*>(
+        test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock)));
+    nexus->width = 1280;
+    nexus->height = 720;
+    nexus->scaling = 1.0f;
+    nexus->is_gameplay = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: kestrix_unload_host DLL DIR COMPANION_PORT [may-stay]\n");
+        return 2;
+    }
+    const std::string path = argv[1];
+    const uint16_t port = static_cast<uint16_t>(std::atoi(argv[3]));
+    const bool may_stay = argc == 5 && std::strcmp(argv[4], "may-stay") == 0;
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    for (char& c : name)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+
+    TestLoader* loader = test_loader_create(true);
+    loader->addon_dir = argv[2];
+    fill_data_blocks(loader);
+    void* library = platform::load_library(path);
+    using GetDef = AddonDefinition* (*)();
+    auto get_def = library ? reinterpret_cast<GetDef>(platform::library_symbol(library, "GetAddonDef")) : nullptr;
+    AddonDefinition* def = get_def ? get_def() : nullptr;
+    if (!def) {
+        std::fprintf(stderr, "unload host: cannot load %s\n", path.c_str());
+        return 2;
+    }
+    def->load(&loader->api);
+    // Frames until the add-on's companion request is held by the peer.
+    const auto start = Clock::now();
+    while (held_requests(port) == 0) {
+        if (ms_since(start) > 20000) {
+            std::fprintf(stderr, "unload host: the add-on never asked the companion\n");
+            return 2;
+        }
+        test_loader_frame(loader);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto unload_start = Clock::now();
+    def->unload();
+    const long unload_ms = ms_since(unload_start);
+    platform::free_library(library);
+    const auto freed = Clock::now();
+    // The library may stay mapped until its HTTP stack has closed every handle; then it must go.
+    while (!may_stay && module_loaded(name) && ms_since(freed) < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const long gone_ms = ms_since(freed);
+    const bool gone = !module_loaded(name);
+    // Keep running past every time-out of the held request: a late call into the freed library
+    // would end the process here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    test_loader_destroy(loader);
+    std::printf("unload host: unload %ld ms, library gone %s after %ld ms, still running\n", unload_ms,
+                gone ? "yes" : "NO", gone_ms);
+    return unload_ms < 100 && (gone || may_stay) ? 0 : 1;
+}
