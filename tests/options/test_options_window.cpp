@@ -5,6 +5,7 @@
 
 #include "core/fonts.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/meter_window.h"
 #include "tests/options/options_frames.h"
@@ -192,6 +193,42 @@ TEST_F(OptionsWindow, LanguageChangeAsksEveryWindowAgainWithoutItsOldLabels)
         EXPECT_EQ(g_live_view.label_overrides.empty(), c.requery == 1) << c.button;
         EXPECT_EQ(g_window_slots[2].live_view.label_overrides.empty(), c.requery == 1) << c.button;
     }
+}
+
+TEST_F(OptionsWindow, FontPickerBuildsAHoveredFontAfterAPauseAndAtMostOnceASecond)
+{
+    open_on(8);
+    click(translate("Text"));
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(popup, nullptr) << "the font list did not open";
+    // Two font rows, found by pointing down the list (the loader builds no font while the test runs,
+    // so every row still waits for its font). A row takes about six steps: no pause long enough.
+    ImVec2 rows[2];
+    int found = 0;
+    ImGuiID last = 0;
+    for (float y = popup->Pos.y + 2; y < popup->Pos.y + popup->Size.y && found < 2; y += 3) {
+        mouse = ImVec2(popup->Pos.x + 30, y);
+        frame();
+        const ImGuiID id = GImGui->HoveredId;
+        if (id != 0 && id != last) {
+            rows[found++] = mouse;
+            last = id;
+        }
+    }
+    ASSERT_EQ(found, 2);
+    const double before = g_last_font_load;
+    mouse = rows[0];
+    frames(22); // 0.37 s on the first row
+    EXPECT_EQ(g_last_font_load, before) << "built before the pause of 0.4 s";
+    frames(4);
+    const double built = g_last_font_load;
+    EXPECT_NE(built, before) << "the first row's font after 0.4 s";
+    mouse = rows[1];
+    frames(40); // 0.65 s on the second row, 0.67 s after the first build
+    EXPECT_EQ(g_last_font_load, built) << "a second font within the second";
+    frames(24);
+    EXPECT_NE(g_last_font_load, built) << "the second row's font once the second is over";
+    EXPECT_GE(g_last_font_load - built, 1.0);
 }
 
 TEST_F(OptionsWindow, WindowChooserOffersNewAndCloseOnlyWhereTheyApply)
