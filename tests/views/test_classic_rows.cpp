@@ -190,7 +190,8 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
                            glyphs("60,0k \xC2\xB7 10 %");
     const int share = glyphs(" \xC2\xB7 60 %") + glyphs(" \xC2\xB7 40 %") + glyphs(" \xC2\xB7 30 %") + glyphs(" \xC2\xB7 10 %");
     const int specs = glyphs("Druid") + glyphs("Warrior") + glyphs("Mesmer") + glyphs("Scourge");
-    const Width widths[] = {{400, wide_extra, specs}, {200, share, 0}, {130, 0, 0}};
+    // At 250 the share alone: the extra text wants 60 pixels clear of the name and its spec.
+    const Width widths[] = {{400, wide_extra, specs}, {250, share, specs}, {200, share, 0}, {130, 0, 0}};
     for (const Width& w : widths) {
         begin_frame(ImVec2(w.w, 300));
         draw_classic_rows(palette);
