@@ -40,7 +40,8 @@ SlotChange classify(const CombatFields& ev, uint64_t* agent)
         *agent = ev.src_agent;
         return SlotChange::remove;
     case 0:
-        if (ev.buff_dmg != 0 || ev.buff == 0 || ev.is_activation != 0)
+        // A removal that took time off carries it in buff_dmg too; an application never does.
+        if (ev.buff == 0 || ev.is_activation != 0 || (ev.buff_dmg != 0 && ev.is_buffremove == 0))
             return SlotChange::none;
         if (ev.is_buffremove == 0) {
             *agent = ev.dst_agent;

@@ -61,6 +61,8 @@ struct LiveEngine {
     // The credit list of one tracker advance, kept so that a busy stream stops allocating for it
     // once it has seen its widest list (a thread_local would outlive the unloaded library).
     std::vector<BuffCredit> buff_credits;
+    BuffRemovalMemo buff_removals;
+    size_t buff_tracker_sweep_wait = 0; // refused trackers left before the next sweep at the cap
     std::unordered_map<uint64_t, std::vector<HitSample>> recent_hits;
     std::unordered_map<uint64_t, std::vector<HealthSample>> health_samples;
     FightPtr current_fight;

@@ -259,11 +259,22 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
 
 // [SECTION] Toolbar ----------------------------------------------------------------------------------
 
-static void draw_design_combo()
+static const char* const k_design_labels[k_design_count] = {k_text_details_design_label, "Classic", "Zevuzizuvo",
+                                                           "Fairy"};
+
+// 7 font sizes, or what the longest design label needs in the font drawn.
+static float design_combo_width()
 {
-    static const char* const k_labels[k_design_count] = {k_text_details_design_label, "Classic", "Zevuzizuvo", "Fairy"};
-    const float fs = ImGui::GetFontSize();
-    ImGui::SetNextItemWidth(std::min(7.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
+    float w = 7.0f * ImGui::GetFontSize();
+    for (const char* label : k_design_labels)
+        w = std::max(w, combo_width_for_text(label));
+    return w;
+}
+
+static void draw_design_combo(float width)
+{
+    const char* const* k_labels = k_design_labels;
+    ImGui::SetNextItemWidth(std::min(width, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
     const int32_t current = current_design_index();
     const int32_t shown = current >= 0 && current < k_design_count ? current : 1;
     if (ImGui::BeginCombo("##design", translate(k_labels[shown]).c_str())) {
@@ -294,8 +305,9 @@ static void draw_toolbar(const MeterPalette& pal)
     }
     same_line_if_fits(11.0f * fs);
     draw_fight_combo("##fight", std::min(11.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
-    same_line_if_fits(7.0f * fs);
-    draw_design_combo();
+    const float design_w = design_combo_width();
+    same_line_if_fits(design_w);
+    draw_design_combo(design_w);
     const std::string reset = translate("Leeren");
     same_line_if_fits(measure_button_width(reset.c_str()));
     // The toolbar's reset shows no toast (the strip's does).
