@@ -276,9 +276,10 @@ static void draw_design_combo(float width)
     const char* const* k_labels = k_design_labels;
     ImGui::SetNextItemWidth(std::min(width, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
     const int32_t current = current_design_index();
-    if (ImGui::BeginCombo("##design", k_labels[current >= 0 && current < k_design_count ? current : 1])) {
+    const int32_t shown = current >= 0 && current < k_design_count ? current : 1;
+    if (ImGui::BeginCombo("##design", translate(k_labels[shown]).c_str())) {
         for (int32_t i = 0; i < k_design_count; ++i)
-            if (ImGui::Selectable(k_labels[i], i == current))
+            if (ImGui::Selectable(translate(k_labels[i]).c_str(), i == current))
                 set_design(i);
         ImGui::EndCombo();
     }

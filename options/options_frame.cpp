@@ -493,7 +493,10 @@ static void draw_open_window()
             ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always,
                                     ImVec2(0.5f, 0.5f));
     }
-    ImGui::SetNextWindowSize(ImVec2(1000 * scale, 600 * scale), ImGuiCond_Always);
+    // Laid out for a 16-pixel font: a larger loader font grows the window with it, so that the rows of
+    // the two columns keep their room.
+    const float grow = std::max(1.0f, ImGui::GetFontSize() / 16.0f);
+    ImGui::SetNextWindowSize(ImVec2(1000 * scale * grow, 600 * scale * grow), ImGuiCond_Always);
     push_dark_window_style();
     const std::string title = translate("QEL Kestrix – Optionen") + "###qelopt";
     bool open = true;

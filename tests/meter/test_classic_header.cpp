@@ -208,6 +208,25 @@ TEST_F(ClassicFrames, ToolbarRowsAndCombos)
     EXPECT_TRUE(g_toast_text.empty()) << "the toolbar's reset shows no toast";
 }
 
+TEST_F(ClassicFrames, DesignComboSpeaksTheInterfaceLanguage)
+{
+    g_settings.lang = 2; // English
+    companion_answers(classic_text());
+    frame();
+    ImVec2 at;
+    ASSERT_TRUE(point("##design", at));
+    click(at);
+    frame();
+    ImGuiWindow* popup = top_popup();
+    ASSERT_NE(popup, nullptr);
+    ImVec2 row;
+    EXPECT_FALSE(point_at(id_in(popup->ID, k_text_details_design_label), popup, row, 30.0f, 3.0f))
+        << "no German design name in the English list";
+    ASSERT_TRUE(point_at(id_in(popup->ID, "Dark"), popup, row, 30.0f, 3.0f)) << "the name the notice uses";
+    click(row);
+    EXPECT_STREQ(g_settings.theme, "details");
+}
+
 // The header line's buttons end inside the window at every font and size, alone and docked (the
 // chain is one more button), in both classic designs: nothing of "x" reaches the edge where the
 // window's clip cuts it, and it is there to be clicked.

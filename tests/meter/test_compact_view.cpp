@@ -440,6 +440,26 @@ TEST(TestRows, InventedFight)
     EXPECT_EQ(m.fight_list[0].name, "Gorseval");
 }
 
+TEST(TestRows, NamesInEveryLanguage)
+{
+    // Each row is one invented player, numbered: the English name is singular.
+    const struct {
+        uint8_t non_german;
+        const char* fourth;
+    } cases[] = {{0, "Testspieler 4"}, {1, "Test player 4"}};
+    for (const auto& c : cases) {
+        init_live_view_model(g_live_view);
+        g_live_view.ui_non_german = c.non_german;
+        LiveViewModel m;
+        fill_test_rows(m, 1.0, true);
+        bool found = false;
+        for (const PlayerRow& r : m.player_rows)
+            found |= r.id == "test3" && r.name == c.fourth;
+        EXPECT_TRUE(found) << c.fourth;
+    }
+    init_live_view_model(g_live_view);
+}
+
 TEST(TestRows, StableSortKeepsEqualRowsInOrder)
 {
     std::vector<PlayerRow> rows;

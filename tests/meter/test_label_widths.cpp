@@ -131,3 +131,31 @@ TEST_F(LabelWidths, WidenToTheirTextInBothLanguagesAt13To18Pixels)
             options_frames();
         }
 }
+
+// The options window is laid out for a 16-pixel font; with the sandbox's loader font at 17 and 18
+// pixels no row of any section is cut at the side of its column or of the window.
+TEST_F(LabelWidths, OptionRowsKeepTheirRoomWithALargerLoaderFont)
+{
+    for (int32_t lang : {1, 2})
+        for (int size = 16; size <= 18; ++size) {
+            use_loader_font("firasans", static_cast<float>(size));
+            g_settings.lang = lang;
+            companion_answers(with_design("details", "")); // a model read in this language
+            frame();
+            frame();
+            for (int32_t section = 0; section < 15; ++section) {
+                g_options_open = 1;
+                g_options_section = section;
+                options_frames();
+                const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+                ASSERT_NE(options, nullptr);
+                for (const ImGuiWindow* w : GImGui->Windows)
+                    if (w->LastFrameActive == ImGui::GetFrameCount() && w->RootWindow == options)
+                        for (const std::string& cut : drawn_text::cut_at_a_side(w->DrawList))
+                            ADD_FAILURE() << (lang == 1 ? "German " : "English ") << size << " px, section "
+                                          << section << ": " << cut;
+            }
+            g_options_open = 0;
+            options_frames();
+        }
+}

@@ -97,6 +97,37 @@ inline std::vector<std::string> runs(const ImDrawList* dl)
     return out;
 }
 
+// The texts of `dl` that their clip rectangle cuts at a side: each run up to the first glyph that
+// reaches past the left or right edge of its clip, that glyph marked "|".
+inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
+{
+    const auto glyphs = atlas_glyphs();
+    std::vector<std::string> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        std::string run;
+        unsigned k = 0;
+        while (k + 3 <= cmd.ElemCount) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const bool quad = k + 6 <= cmd.ElemCount && idx[1] == idx[0] + 1 && idx[2] == idx[0] + 2 &&
+                              idx[3] == idx[0] && idx[4] == idx[0] + 2 && idx[5] == idx[0] + 3;
+            k += quad ? 6 : 3;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto found =
+                quad ? glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y)) : glyphs.end();
+            if (found == glyphs.end()) {
+                run.clear();
+                continue;
+            }
+            append_utf8(run, found->second.codepoint);
+            if (v[0].pos.x < cmd.ClipRect.x - 0.01f || v[2].pos.x > cmd.ClipRect.z + 0.01f) {
+                out.push_back(run + "|");
+                run.clear();
+            }
+        }
+    }
+    return out;
+}
+
 inline std::string without_spaces(std::string_view text)
 {
     std::string out;
