@@ -9,6 +9,13 @@
 
 #include <string>
 
+// How the log writes a button's label: in brackets since ImGui 1.81 ("[ x ]"), bare before ("x").
+#if IMGUI_VERSION_NUM >= 18100
+#define LOGGED_BUTTON(label) "[ " label " ]"
+#else
+#define LOGGED_BUTTON(label) label
+#endif
+
 template <typename Draw>
 std::string logged_text(Draw&& draw)
 {
@@ -17,9 +24,9 @@ std::string logged_text(Draw&& draw)
     void* const data_before = io.ClipboardUserData;
     std::string out;
     io.SetClipboardTextFn = [](void* data, const char* text) {
-        for (std::string& out = *static_cast<std::string*>(data); *text; ++text)
+        for (std::string& caught = *static_cast<std::string*>(data); *text; ++text)
             if (*text != '\r')
-                out += *text;
+                caught += *text;
     };
     io.ClipboardUserData = &out;
     ImGui::LogToClipboard();
