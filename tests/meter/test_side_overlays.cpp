@@ -325,9 +325,9 @@ TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
         const char* group;
     };
     const Case cases[] = {
-        {1, 0, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe 40.000 DPS\n"},
-        {0, 1, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
-        {3, 1, "Kampfende \xC2\xB7 Sabetha (3) [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
+        {1, 0, "Kampfende \xC2\xB7 Sabetha " LOGGED_BUTTON("x") "\n", "\nGruppe 40.000 DPS\n"},
+        {0, 1, "Kampfende \xC2\xB7 Sabetha " LOGGED_BUTTON("x") "\n", "\nGruppe (Boss) 40.000 DPS\n"},
+        {3, 1, "Kampfende \xC2\xB7 Sabetha (3) " LOGGED_BUTTON("x") "\n", "\nGruppe (Boss) 40.000 DPS\n"},
     };
     int64_t stamp = 1;
     summary(stamp, 1);
