@@ -49,13 +49,13 @@ bool is_boon_row(const BuffTableRow* row) { return row >= k_boon_table && row < 
 
 namespace {
 
-// Every erase goes through here so that the engine's stack count stays exact.
 void mark_empty(BuffTrack& track, uint64_t since)
 {
     track.empty_from = since;
     track.empty_to = k_still_empty;
 }
 
+// Every erase goes through here so that the engine's stack count and the empty span stay exact.
 void erase_stack(LiveEngine& e, BuffTrack& track, size_t i)
 {
     track.stacks.erase(track.stacks.begin() + std::ptrdiff_t(i));
@@ -154,11 +154,6 @@ void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
     book_advance(e, track, agent, time, uptime);
 }
 
-bool current_squad_member(const LiveEngine& e, uint64_t agent)
-{
-    return is_squad_member(e, agent) && !e.left_agents.count(agent);
-}
-
 // Deletes the trackers nothing needs: condition trackers without stacks (the next application makes
 // a new one) and the boon trackers of agents who are no current squad member. Members get new agent
 // ids on every map instance, so a long session leaves many of those behind.
@@ -167,7 +162,7 @@ void sweep_trackers(LiveEngine& e)
     for (auto it = e.buff_trackers.begin(); it != e.buff_trackers.end();) {
         const BuffTrack& track = it->second;
         const bool boon = is_boon_row(track.row);
-        if ((!boon && track.stacks.empty()) || (boon && !current_squad_member(e, it->first.agent))) {
+        if ((!boon && track.stacks.empty()) || (boon && !is_current_squad_member(e, it->first.agent))) {
             e.buff_stack_count -= track.stacks.size();
             it = e.buff_trackers.erase(it);
         } else {
@@ -180,17 +175,15 @@ bool room_for_tracker(LiveEngine& e, const BuffTableRow* row, uint64_t agent)
 {
     if (e.buff_trackers.size() < k_max_buff_trackers)
         return true;
-    if (is_boon_row(row) && current_squad_member(e, agent))
-        return true;
-    if (e.buff_tracker_sweep_wait > 0) {
+    if (e.buff_tracker_sweep_wait == 0) {
+        sweep_trackers(e);
+        if (e.buff_trackers.size() < k_max_buff_trackers)
+            return true;
+        e.buff_tracker_sweep_wait = k_buff_tracker_sweep_interval;
+    } else {
         --e.buff_tracker_sweep_wait;
-        return false;
     }
-    sweep_trackers(e);
-    if (e.buff_trackers.size() < k_max_buff_trackers)
-        return true;
-    e.buff_tracker_sweep_wait = k_buff_tracker_sweep_interval;
-    return false;
+    return is_boon_row(row) && is_current_squad_member(e, agent);
 }
 
 // Adds a stack within the caps: a queue without a cap of its own stops at k_max_queued_stacks, all

@@ -101,8 +101,8 @@ struct BuffRemovalMemo {
 // member), whatever the cap.
 
 constexpr size_t k_max_buff_trackers = 8192;
-// After a sweep at the cap, this many refused trackers pass before the next sweep, so that a cap full
-// of live trackers costs one pass over the map per this many events, not one per event.
+// After a sweep at the cap that freed nothing, this many new trackers wait before the next sweep, so
+// that a cap full of live trackers costs one pass over the map per this many events, not one per event.
 constexpr size_t k_buff_tracker_sweep_interval = 1024;
 constexpr size_t k_max_buff_stacks = 262144;        // over all trackers
 constexpr size_t k_max_queued_stacks = 64;          // duration-stacking buffs without a cap of their own

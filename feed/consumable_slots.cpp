@@ -57,6 +57,16 @@ SlotChange classify(const CombatFields& ev, uint64_t* agent)
     }
 }
 
+// At the cap: drops the slots of every agent that is no current squad member. True when the agent
+// may have slots now. A squad is far smaller than the cap, so after one sweep the map has room for
+// a long time; only a bogus stream fills it with current members.
+bool make_slot_room(LiveEngine& engine, uint64_t agent)
+{
+    std::erase_if(engine.consumable_slots,
+                  [&](const auto& entry) { return !is_current_squad_member(engine, entry.first); });
+    return engine.consumable_slots.size() < k_max_consumable_agents || is_current_squad_member(engine, agent);
+}
+
 } // namespace
 
 void update_consumable_slots(LiveEngine& engine, const CombatFields& ev)
@@ -80,7 +90,7 @@ void update_consumable_slots(LiveEngine& engine, const CombatFields& ev)
     if (change == SlotChange::apply) {
         auto it = engine.consumable_slots.find(agent);
         if (it == engine.consumable_slots.end()) {
-            if (engine.consumable_slots.size() >= k_max_consumable_agents)
+            if (engine.consumable_slots.size() >= k_max_consumable_agents && !make_slot_room(engine, agent))
                 return;
             it = engine.consumable_slots.emplace(agent, std::array<BuffSlot, 2>{}).first;
         }

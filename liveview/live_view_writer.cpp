@@ -234,6 +234,8 @@ void write_text(SnapshotText& text, LiveEngine& engine, const ViewRequest& reque
         write_fight_summary(text, engine);
     if (request.tab == "raid")
         write_raid_check(text, engine);
+    else
+        write_own_squad_row(text, engine);
 
     ChosenFight chosen;
     if (!choose_and_write_fight(text, engine, request, now_ms, total_available, chosen))
