@@ -136,16 +136,18 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values
             fill_all_windows(1.0 + 0.001 * static_cast<double>(++round % 97));
             state.ResumeTiming();
         }
+        // The CPU clock is a system call: read outside both wall-time spans, once between the frames.
         const double c0 = cpu_now();
         const auto t0 = clock::now();
         view_vertices = frame(size, true, [&] { view(p, size); });
         const auto t1 = clock::now();
         const double c1 = cpu_now();
-        base_vertices = frame(size, false, [&] { baseline_rows(pitch); });
         const auto t2 = clock::now();
+        base_vertices = frame(size, false, [&] { baseline_rows(pitch); });
+        const auto t3 = clock::now();
         const double c2 = cpu_now();
         view_time += t1 - t0;
-        base_time += t2 - t1;
+        base_time += t3 - t2;
         view_cpu += c1 - c0;
         base_cpu += c2 - c1;
     }
