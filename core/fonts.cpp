@@ -414,7 +414,8 @@ ImFont* chinese_font_to_push()
 ImFont* chinese_label_font()
 {
     FontSlot& slot = g_font_slots[2];
-    if (!slot.build_requested || slot.pixel_size != current_font_size())
+    // While a build runs its font is what there is; a size that changed meanwhile gets the next build.
+    if (!slot.building && (!slot.build_requested || slot.pixel_size != current_font_size()))
         start_font_build(slot, false, true);
     return slot.font;
 }

@@ -112,7 +112,7 @@ const UiTextPair k_english_text_table[k_english_text_table_size] = {
     {"Testmodus", "Test mode"},
     {"Testmodus (10 erfundene Spieler)", "Test mode (10 made-up players)"},
     {"Testmodus – erfundene Werte, ausschalten im Zahnrad", "Test mode – made-up values, switch off in the gear menu"},
-    {"Testspieler", "Test players"},
+    {"Testspieler", "Test player"},
     {"Textrand", "Text edge"},
     {"Verlauf (Klassenfarbe)", "Gradient (profession color)"},
     {"Wechselzeiten", "Switch times"},

@@ -49,17 +49,26 @@ bool is_boon_row(const BuffTableRow* row) { return row >= k_boon_table && row < 
 
 namespace {
 
-// Every erase goes through here so that the engine's stack count stays exact.
+void mark_empty(BuffTrack& track, uint64_t since)
+{
+    track.empty_from = since;
+    track.empty_to = k_still_empty;
+}
+
+// Every erase goes through here so that the engine's stack count and the empty span stay exact.
 void erase_stack(LiveEngine& e, BuffTrack& track, size_t i)
 {
     track.stacks.erase(track.stacks.begin() + std::ptrdiff_t(i));
     --e.buff_stack_count;
+    if (track.stacks.empty())
+        mark_empty(track, track.last_update);
 }
 
 void erase_all_stacks(LiveEngine& e, BuffTrack& track)
 {
     e.buff_stack_count -= track.stacks.size();
     track.stacks.clear();
+    mark_empty(track, track.last_update);
 }
 
 // Tracks whose agent is not of the tracked kind (a boon on a non-member, a condition on a member)
@@ -100,7 +109,8 @@ void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
 {
     if (time <= track.last_update)
         return;
-    int64_t dt = int64_t(time - track.last_update);
+    const uint64_t from = track.last_update;
+    int64_t dt = int64_t(time - from);
     track.last_update = time;
     if (track.stacks.empty())
         return;
@@ -139,7 +149,103 @@ void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
             e.buff_stack_count -= front;
         }
     }
+    if (track.stacks.empty())
+        mark_empty(track, from + uint64_t(uptime));
     book_advance(e, track, agent, time, uptime);
+}
+
+// Deletes the trackers nothing needs: condition trackers without stacks (the next application makes
+// a new one) and the boon trackers of agents who are no current squad member. Members get new agent
+// ids on every map instance, so a long session leaves many of those behind.
+void sweep_trackers(LiveEngine& e)
+{
+    for (auto it = e.buff_trackers.begin(); it != e.buff_trackers.end();) {
+        const BuffTrack& track = it->second;
+        const bool boon = is_boon_row(track.row);
+        if ((!boon && track.stacks.empty()) || (boon && !is_current_squad_member(e, it->first.agent))) {
+            e.buff_stack_count -= track.stacks.size();
+            it = e.buff_trackers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool room_for_tracker(LiveEngine& e, const BuffTableRow* row, uint64_t agent)
+{
+    if (e.buff_trackers.size() < k_max_buff_trackers)
+        return true;
+    if (e.buff_tracker_sweep_wait == 0) {
+        sweep_trackers(e);
+        if (e.buff_trackers.size() < k_max_buff_trackers)
+            return true;
+        e.buff_tracker_sweep_wait = k_buff_tracker_sweep_interval;
+    } else {
+        --e.buff_tracker_sweep_wait;
+    }
+    return is_boon_row(row) && is_current_squad_member(e, agent);
+}
+
+// Adds a stack within the caps: a queue without a cap of its own stops at k_max_queued_stacks, all
+// trackers together at k_max_buff_stacks; past the row's cap the stack with the least time left goes
+// (the earliest of equal ones). `front` puts it first in a duration queue, where it runs at once.
+void add_stack(LiveEngine& e, BuffTrack& track, const BuffStack& stack, bool front)
+{
+    std::vector<BuffStack>& stacks = track.stacks;
+    const uint32_t cap = track.row->cap;
+    if (cap == 0 && stacks.size() >= k_max_queued_stacks)
+        return;
+    if (e.buff_stack_count >= k_max_buff_stacks && (cap == 0 || stacks.size() < cap))
+        return;
+    if (stacks.empty())
+        track.empty_to = track.last_update;
+    if (front)
+        stacks.insert(stacks.begin(), stack);
+    else
+        stacks.push_back(stack);
+    ++e.buff_stack_count;
+    if (cap != 0 && stacks.size() > cap) {
+        size_t least = 0;
+        for (size_t i = 1; i < stacks.size(); ++i)
+            if (stacks[i].time_left < stacks[least].time_left)
+                least = i;
+        erase_stack(e, track, least);
+    }
+}
+
+// What is left of a new stack whose event comes late (its time behind the tracker's): it has run
+// since its time. The part of that run that fell where the tracker held no stack is booked now, once
+// (the span shrinks by it); the rest starts now.
+int64_t left_after_lateness(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time, int64_t left,
+                            uint64_t source)
+{
+    const uint64_t now = track.last_update;
+    if (time >= now)
+        return left;
+    const uint64_t end = time + uint64_t(left);
+    uint64_t from = std::max(time, track.empty_from);
+    const uint64_t to = std::min({end, now, track.empty_to});
+    if (const FightRecord* f = e.current_fight.get())
+        from = std::max(from, uint64_t(std::max<int64_t>(f->start, 0)));
+    else
+        from = to; // nothing is booked between fights
+    if (to > from) {
+        e.buff_credits.clear();
+        credit_buff_source(e.buff_credits, source, int64_t(to - from));
+        book_advance(e, track, agent, to, int64_t(to - from));
+    }
+    track.empty_from = std::max(track.empty_from, to);
+    return end > now ? int64_t(end - now) : 0;
+}
+
+BuffStack* find_stack(BuffTrack& track, uint32_t stack_id)
+{
+    if (stack_id == 0)
+        return nullptr;
+    for (BuffStack& s : track.stacks)
+        if (s.stack_id == stack_id)
+            return &s;
+    return nullptr;
 }
 
 } // namespace
@@ -161,7 +267,7 @@ BuffTrack* advance_buff_tracker(LiveEngine& e, uint64_t agent, uint32_t buff_id,
     auto it = e.buff_trackers.find(key);
     if (it == e.buff_trackers.end()) {
         const BuffTableRow* row = find_buff_table_row(buff_id);
-        if (!row || e.buff_trackers.size() >= k_max_buff_trackers)
+        if (!row || !room_for_tracker(e, row, agent))
             return nullptr;
         BuffTrack& track = e.buff_trackers[key];
         track.last_update = time;
@@ -180,19 +286,16 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
     BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
     if (!track)
         return;
-    // Both taken unsigned, as the combat add-on means them, and subtracted in 64 bits.
-    const int64_t effective = int64_t(uint32_t(duration_ms)) - int64_t(overstack_ms);
+    // Overstack is what a full duration queue cut off the new stack. At an intensity cap the field
+    // holds the time left of the stack that the new one pushed out instead, and the new stack runs its
+    // whole duration. Both taken unsigned, as the combat add-on means them, and subtracted in 64 bits.
+    const int64_t cut = track->row->stacking == 0 ? int64_t(overstack_ms) : 0;
+    const int64_t effective = int64_t(uint32_t(duration_ms)) - cut;
     if (effective <= 0)
         return;
     std::vector<BuffStack>& stacks = track->stacks;
     if (extend && !stacks.empty()) {
-        BuffStack* target = nullptr;
-        if (stack_id != 0)
-            for (BuffStack& s : stacks)
-                if (s.stack_id == stack_id) {
-                    target = &s;
-                    break;
-                }
+        BuffStack* target = find_stack(*track, stack_id);
         if (!target)
             for (BuffStack& s : stacks)
                 if (s.source == source) {
@@ -204,20 +307,17 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
         target->time_left += effective;
         return;
     }
-    const uint32_t cap = track->row->cap;
-    if (cap == 0 && stacks.size() >= k_max_queued_stacks)
+    if (BuffStack* known = find_stack(*track, stack_id); known && time >= known->since) {
+        // The stack is already here (a buff-initial record or an activation named it first).
+        if (time >= track->last_update) {
+            known->time_left = effective;
+            known->source = source;
+        }
         return;
-    if (e.buff_stack_count >= k_max_buff_stacks && (cap == 0 || stacks.size() < cap))
-        return;
-    stacks.push_back(BuffStack{effective, source, stack_id});
-    ++e.buff_stack_count;
-    if (cap != 0 && stacks.size() > cap) {
-        size_t least = 0;
-        for (size_t i = 1; i < stacks.size(); ++i)
-            if (stacks[i].time_left < stacks[least].time_left)
-                least = i;
-        erase_stack(e, *track, least);
     }
+    const int64_t left = left_after_lateness(e, *track, agent, time, effective, source);
+    if (left > 0)
+        add_stack(e, *track, BuffStack{left, source, stack_id, time}, false);
 }
 
 void on_buff_applied(LiveEngine& e, uint64_t time, uint64_t source, uint16_t source_master, uint64_t target,
@@ -251,16 +351,19 @@ void remove_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t bu
         return;
     if (stack_id != 0) {
         for (size_t i = 0; i < stacks.size(); ++i)
-            if (stacks[i].stack_id == stack_id) {
+            if (stacks[i].stack_id == stack_id && time >= stacks[i].since) {
                 erase_stack(e, *track, i);
                 return;
             }
     }
     // Without a matching stack id the removed time says which stack went: the one whose time left
-    // is nearest, when it is near enough to be the same stack.
+    // is nearest, when it is near enough to be the same stack. A removal that names a stack the
+    // tracker does not hold (the cap already pushed it out) can only mean a stack of unknown id.
     size_t best = 0;
     int64_t best_distance = -1;
     for (size_t i = 0; i < stacks.size(); ++i) {
+        if (stack_id != 0 && stacks[i].stack_id != 0)
+            continue;
         const int64_t d = stacks[i].time_left - int64_t(removed_ms);
         const int64_t distance = d < 0 ? -d : d;
         if (best_distance < 0 || distance < best_distance) {
@@ -268,7 +371,7 @@ void remove_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t bu
             best_distance = distance;
         }
     }
-    if (best_distance < 200)
+    if (best_distance >= 0 && best_distance < 200)
         erase_stack(e, *track, best);
 }
 
@@ -300,38 +403,89 @@ void on_buff_removed(LiveEngine& e, uint64_t time, uint64_t agent, uint64_t remo
     entry.removed_ms += std::max<int64_t>(removed_ms, 0);
 }
 
-void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id)
+void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,
+                         int32_t time_left_ms)
 {
-    auto it = e.buff_trackers.find(BuffTrackKey{agent, buff_id});
-    if (it == e.buff_trackers.end() || !tracked_agent(e, it->second.row, agent))
+    const BuffTableRow* row = find_buff_table_row(buff_id);
+    if (!row || !tracked_agent(e, row, agent))
         return;
-    BuffTrack& track = it->second;
-    run_forward(e, track, agent, time);
-    std::vector<BuffStack>& stacks = track.stacks;
-    for (size_t i = 1; i < stacks.size(); ++i) {
-        if (stacks[i].stack_id == stack_id) {
+    // Only a stack to create makes a tracker: an activation of nothing known without time left
+    // changes nothing.
+    if (time_left_ms <= 0 && !e.buff_trackers.count(BuffTrackKey{agent, buff_id}))
+        return;
+    BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
+    if (!track)
+        return;
+    std::vector<BuffStack>& stacks = track->stacks;
+    for (size_t i = 0; i < stacks.size(); ++i) {
+        if (stacks[i].stack_id != stack_id || time < stacks[i].since)
+            continue;
+        if (row->stacking == 0 && i > 0)
             std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
-            return;
-        }
+        return;
     }
+    // A stack whose application never reached the feeds (a training area's NPC keeps boons up this
+    // way): it starts here with the time left the event names, from no squad source.
+    const int64_t left = time_left_ms > 0 ? left_after_lateness(e, *track, agent, time, time_left_ms, 0) : 0;
+    if (left > 0)
+        add_stack(e, *track, BuffStack{left, 0, stack_id, time}, row->stacking == 0);
 }
 
 // [SECTION] Intake and pruning ----------------------------------------------------------------------
+
+namespace {
+
+// Whether this removal already came in the other form (state change or ordinary event) with the same
+// stack id; otherwise it is remembered for its twin.
+bool second_form_of_removal(LiveEngine& e, const CombatFields& ev, bool state_change)
+{
+    constexpr uint64_t k_twin_window_ms = 1000;
+    BuffRemovalMemo& memo = e.buff_removals;
+    for (BuffRemovalMemo::Entry& m : memo.entries) {
+        if (m.stack_id != ev.pad || m.agent != ev.src_agent || m.buff != ev.skillid || m.state_change == state_change)
+            continue;
+        const uint64_t gap = m.time > ev.time ? m.time - ev.time : ev.time - m.time;
+        if (gap > k_twin_window_ms)
+            continue;
+        m.stack_id = 0;
+        return true;
+    }
+    memo.entries[memo.next] = BuffRemovalMemo::Entry{ev.time, ev.src_agent, ev.skillid, ev.pad, state_change};
+    memo.next = (memo.next + 1) % memo.entries.size();
+    return false;
+}
+
+void take_removal(LiveEngine& e, const CombatFields& ev, uint8_t kind, bool state_change)
+{
+    if (ev.pad != 0 && second_form_of_removal(e, ev, state_change))
+        return;
+    on_buff_removed(e, ev.time, ev.src_agent, ev.dst_agent, ev.skillid, kind, ev.value, ev.iff, ev.pad);
+}
+
+} // namespace
 
 void track_buff_record(LiveEngine& e, const CombatFields& ev)
 {
     const BuffTableRow* row = find_buff_table_row(ev.skillid);
     if (!row)
         return;
+    // Buff events carry their stack id in the pad bytes, the ordinary ones too.
     switch (ev.is_statechange) {
     case 0:
-        if (ev.buff_dmg != 0 || ev.buff == 0 || ev.is_activation != 0)
+        if (ev.buff == 0 || ev.is_activation != 0)
             return;
+        // A removal that took time off carries the removed time in value and the longest removed
+        // stack's time in buff_dmg; only stacks that ran out carry 0 in both.
         if (ev.is_buffremove != 0)
-            on_buff_removed(e, ev.time, ev.src_agent, ev.dst_agent, ev.skillid, ev.is_buffremove, ev.value, ev.iff, 0);
-        else if (ev.value > 0)
+            take_removal(e, ev, ev.is_buffremove, false);
+        else if (ev.buff_dmg == 0 && ev.value > 0)
             on_buff_applied(e, ev.time, ev.src_agent, ev.src_master_instid, ev.dst_agent, ev.skillid, ev.value,
-                            ev.overstack_value, ev.is_offcycle != 0, 0);
+                            ev.overstack_value, ev.is_offcycle != 0, ev.pad);
+        return;
+    case 18: // buff-initial: a stack the agent had before the feed began, with its time left
+        if (ev.value > 0)
+            on_buff_applied(e, ev.time, ev.src_agent, ev.src_master_instid, ev.dst_agent, ev.skillid, ev.value, 0,
+                            false, ev.pad);
         return;
     case 69: case 70:
         if (ev.value > 0)
@@ -340,12 +494,12 @@ void track_buff_record(LiveEngine& e, const CombatFields& ev)
         return;
     case 71: case 72: {
         const uint8_t kind = ev.is_statechange == 72 ? 1 : ev.is_buffremove != 0 ? ev.is_buffremove : 2;
-        on_buff_removed(e, ev.time, ev.src_agent, ev.dst_agent, ev.skillid, kind, ev.value, ev.iff, ev.pad);
+        take_removal(e, ev, kind, true);
         return;
     }
-    case 27:
-        if (row->stacking == 0 && ev.dst_agent != 0)
-            activate_buff_stack(e, ev.time, ev.src_agent, ev.skillid, uint32_t(ev.dst_agent & 0xFFFFFFFFu));
+    case 27: // a stack becomes active: its id in the low half of dst_agent, its time left in value
+        if (ev.dst_agent != 0)
+            activate_buff_stack(e, ev.time, ev.src_agent, ev.skillid, uint32_t(ev.dst_agent & 0xFFFFFFFFu), ev.value);
         return;
     default:
         return;

@@ -9,6 +9,7 @@
 // stack time per target, stack time per source. Removals also count cleanses and boon strips.
 // Everything runs with the engine lock held and takes no lock of its own.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -44,13 +45,20 @@ struct BuffStack {
     int64_t time_left = 0;  // above 0 while stored
     uint64_t source = 0;    // credited squad player, 0 none
     uint32_t stack_id = 0;  // 0 when the event carried none
+    uint64_t since = 0;     // event time it was made at: ids are reused, and a late event names an older stack
 };
+
+constexpr uint64_t k_still_empty = ~uint64_t(0);
 
 struct BuffTrack {
     uint64_t last_update = 0;
     const BuffTableRow* row = nullptr;
     // Intensity: parallel, in insertion order. Duration: a queue whose first stack runs.
     std::vector<BuffStack> stacks;
+    // The last span without stacks, [empty_from, empty_to) (k_still_empty: none since). A late event
+    // books the part of its stack's run that fell into it; a new tracker was empty since ever.
+    uint64_t empty_from = 0;
+    uint64_t empty_to = k_still_empty;
 };
 
 struct BuffTrackKey {
@@ -71,17 +79,38 @@ struct BuffCredit {
     int64_t ms = 0;
 };
 
+// The removals of the last moments that named a stack, by the form they came in. One removal can
+// arrive twice, as a state change and as an ordinary event with the same stack id; the second is
+// the same removal and must neither count again nor take off another stack.
+struct BuffRemovalMemo {
+    struct Entry {
+        uint64_t time = 0;
+        uint64_t agent = 0;
+        uint32_t buff = 0;
+        uint32_t stack_id = 0; // 0: a free entry
+        bool state_change = false;
+    };
+    std::array<Entry, 64> entries{};
+    size_t next = 0;
+};
+
 // [SECTION] Caps ------------------------------------------------------------------------------------
-// Agents and stacks come from outside; past a cap the new tracker, stack or target is dropped.
+// Agents and stacks come from outside; past a cap the new tracker, stack or target is dropped. At the
+// tracker cap, room is made first: condition trackers without stacks and the boon trackers of agents
+// who left the squad go. A current squad member's boons are always tracked (at most 12 trackers per
+// member), whatever the cap.
 
 constexpr size_t k_max_buff_trackers = 8192;
+// After a sweep at the cap that freed nothing, this many new trackers wait before the next sweep, so
+// that a cap full of live trackers costs one pass over the map per this many events, not one per event.
+constexpr size_t k_buff_tracker_sweep_interval = 1024;
 constexpr size_t k_max_buff_stacks = 262144;        // over all trackers
 constexpr size_t k_max_queued_stacks = 64;          // duration-stacking buffs without a cap of their own
 constexpr size_t k_max_condition_targets = 4096;    // per fight
 
 // [SECTION] Operations ------------------------------------------------------------------------------
 
-// The intake's buff hook: state changes 27 and 69 to 72, and ordinary buff events.
+// The intake's buff hook: state changes 18, 27 and 69 to 72, and ordinary buff events.
 void track_buff_record(LiveEngine& engine, const CombatFields& ev);
 
 void on_buff_applied(LiveEngine& engine, uint64_t time, uint64_t source, uint16_t source_master, uint64_t target,
@@ -89,7 +118,11 @@ void on_buff_applied(LiveEngine& engine, uint64_t time, uint64_t source, uint16_
 // `agent` lost the buff, `remover` removed it.
 void on_buff_removed(LiveEngine& engine, uint64_t time, uint64_t agent, uint64_t remover, uint32_t buff_id,
                      uint8_t kind, int32_t removed_ms, uint8_t iff, uint32_t stack_id);
-void activate_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id);
+// The stack with this id becomes the running stack of a duration-stacking tracker. A stack the
+// tracker does not hold is created with its time left (running first, or in parallel for intensity
+// stacking): some boons reach the feeds only this way.
+void activate_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,
+                         int32_t time_left_ms);
 void apply_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint64_t source,
                       int32_t duration_ms, uint32_t overstack_ms, bool extend, uint32_t stack_id);
 // The pair's tracker run forward to the time, created when missing; nullptr for a buff outside the

@@ -50,6 +50,7 @@ struct OwnHit {
     uint64_t arrived_ms; // 64-bit tick
     uint32_t skill;
     Feed feed;
+    bool tick;    // a condition tick, not a strike
     bool waiting; // false: paired, expired slot or never used
 };
 
@@ -77,10 +78,11 @@ bool own_hit_is_second_copy(Feed feed, const ArcCombatEvent& ev, uint64_t now)
     const uint64_t time = ev.time;
     const uint64_t target = ev.dst_agent;
     const uint32_t skill = ev.skillid;
+    const bool tick = ev.buff != 0;
     OwnHit* best = nullptr;
-    uint64_t best_gap = k_own_hit_pair_ms;
+    uint64_t best_gap = tick ? k_own_tick_pair_ms : k_own_hit_pair_ms;
     for (OwnHit& h : ring.slots) {
-        if (!h.waiting || h.feed == feed || h.skill != skill || h.target != target)
+        if (!h.waiting || h.feed == feed || h.skill != skill || h.target != target || h.tick != tick)
             continue;
         if (now - h.arrived_ms >= k_own_hit_wait_ms) {
             h.waiting = false;
@@ -96,7 +98,7 @@ bool own_hit_is_second_copy(Feed feed, const ArcCombatEvent& ev, uint64_t now)
         best->waiting = false;
         return true;
     }
-    ring.slots[ring.next] = OwnHit{time, target, now, skill, feed, true};
+    ring.slots[ring.next] = OwnHit{time, target, now, skill, feed, tick, true};
     ring.next = (ring.next + 1) % k_own_hit_ring_size;
     return false;
 }

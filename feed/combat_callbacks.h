@@ -15,11 +15,14 @@ extern std::atomic<uint8_t> g_arcdps_seen;
 extern std::atomic<int32_t> g_arcdps_present; // -1 undecided, 0 absent, 1 present
 
 // The two feeds deliver many own hits twice. A copy waits in a small ring for its twin: same skill,
-// same target, event times less than k_own_hit_pair_ms apart (under half the 1 s spacing of condition
-// ticks, so two ticks of one condition never pair). Amounts are not compared: the local feed reports
-// some condition ticks with other amounts than the squad feed. A copy waits at most k_own_hit_wait_ms.
+// same target, event times less than k_own_hit_pair_ms apart for strikes (the feeds differ by up to
+// about 50 ms) and k_own_tick_pair_ms for condition ticks (the food's off-cycle ticks differ by up to
+// about 0.7 s); the nearest waiting copy wins and each copy pairs once, so two ticks that swap partners
+// still count once each. Amounts are not compared: the local feed reports some condition ticks with
+// other amounts than the squad feed. A copy waits at most k_own_hit_wait_ms.
 constexpr uint64_t k_own_hit_wait_ms = 8000;
 constexpr uint64_t k_own_hit_pair_ms = 400;
+constexpr uint64_t k_own_tick_pair_ms = 1000;
 constexpr size_t k_own_hit_ring_size = 256;
 constexpr uint64_t k_join_replay_interval_ms = 10000;
 constexpr uint32_t k_npc_species_cap = 4096;

@@ -40,7 +40,8 @@ SlotChange classify(const CombatFields& ev, uint64_t* agent)
         *agent = ev.src_agent;
         return SlotChange::remove;
     case 0:
-        if (ev.buff_dmg != 0 || ev.buff == 0 || ev.is_activation != 0)
+        // A removal that took time off carries it in buff_dmg too; an application never does.
+        if (ev.buff == 0 || ev.is_activation != 0 || (ev.buff_dmg != 0 && ev.is_buffremove == 0))
             return SlotChange::none;
         if (ev.is_buffremove == 0) {
             *agent = ev.dst_agent;
@@ -54,6 +55,16 @@ SlotChange classify(const CombatFields& ev, uint64_t* agent)
     default:
         return SlotChange::none;
     }
+}
+
+// At the cap: drops the slots of every agent that is no current squad member. True when the agent
+// may have slots now. A squad is far smaller than the cap, so after one sweep the map has room for
+// a long time; only a bogus stream fills it with current members.
+bool make_slot_room(LiveEngine& engine, uint64_t agent)
+{
+    std::erase_if(engine.consumable_slots,
+                  [&](const auto& entry) { return !is_current_squad_member(engine, entry.first); });
+    return engine.consumable_slots.size() < k_max_consumable_agents || is_current_squad_member(engine, agent);
 }
 
 } // namespace
@@ -79,7 +90,7 @@ void update_consumable_slots(LiveEngine& engine, const CombatFields& ev)
     if (change == SlotChange::apply) {
         auto it = engine.consumable_slots.find(agent);
         if (it == engine.consumable_slots.end()) {
-            if (engine.consumable_slots.size() >= k_max_consumable_agents)
+            if (engine.consumable_slots.size() >= k_max_consumable_agents && !make_slot_room(engine, agent))
                 return;
             it = engine.consumable_slots.emplace(agent, std::array<BuffSlot, 2>{}).first;
         }

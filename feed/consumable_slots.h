@@ -29,7 +29,9 @@ struct BuffSlot {
 constexpr int32_t k_food_slot = 0;
 constexpr int32_t k_utility_slot = 1;
 using ConsumableSlotMap = std::unordered_map<uint64_t, std::array<BuffSlot, 2>>;
-// Squad members come from outside; past this many the new member gets no slots.
+// Squad members come from outside. At this many, the slots of agents who left the squad go first (a
+// long session sees many: members get new agent ids on every map instance); a current member always
+// gets its slots, one who left gets none while the map stays full.
 constexpr size_t k_max_consumable_agents = 4096;
 
 const ConsumableRow* find_consumable_row(uint32_t buff_id);

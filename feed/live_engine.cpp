@@ -164,8 +164,9 @@ DefenceCounters* defence_row(LiveEngine& e, uint64_t agent)
 
 void apply_ordinary_event(LiveEngine& e, const CombatFields& ev, uint64_t tick)
 {
-    if (ev.buff_dmg == 0 && ev.buff != 0 && ev.is_activation == 0) {
-        // Buff applications and removals: nothing in them is a hit.
+    if (ev.buff != 0 && ev.is_activation == 0 && (ev.buff_dmg == 0 || ev.is_buffremove != 0)) {
+        // Buff applications and removals (a removal that took time off has buff_dmg set): nothing in
+        // them is a hit.
         track_buff_event(e, ev, tick);
         return;
     }
@@ -231,6 +232,11 @@ void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
     CombatFields ev = raw;
     if (ev.time > k_max_event_time)
         ev.time = k_max_event_time;
+    // A late buff event arrives wrapped as state change 41 with the ordinary event's fields (buff
+    // byte 18: a buff-initial record); it counts as the event it carries.
+    if (ev.is_statechange == 41 && ev.is_activation == 0 &&
+        (ev.buff == 18 || (ev.buff == 1 && (ev.buff_dmg == 0 || ev.is_buffremove != 0))))
+        ev.is_statechange = ev.buff == 18 ? 18 : 0;
     const int64_t t = int64_t(ev.time);
     if (ev.src_instid != 0 && is_squad_member(e, ev.src_agent))
         e.instance_owners[ev.src_instid] = ev.src_agent;
@@ -242,7 +248,7 @@ void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
     case 0:
         apply_ordinary_event(e, ev, tick);
         break;
-    case 27: case 69: case 70: case 71: case 72:
+    case 18: case 27: case 69: case 70: case 71: case 72:
         track_buff_event(e, ev, tick);
         break;
     case 1:

@@ -61,6 +61,8 @@ struct LiveEngine {
     // The credit list of one tracker advance, kept so that a busy stream stops allocating for it
     // once it has seen its widest list (a thread_local would outlive the unloaded library).
     std::vector<BuffCredit> buff_credits;
+    BuffRemovalMemo buff_removals;
+    size_t buff_tracker_sweep_wait = 0; // new trackers at the cap before the next sweep
     std::unordered_map<uint64_t, std::vector<HitSample>> recent_hits;
     std::unordered_map<uint64_t, std::vector<HealthSample>> health_samples;
     FightPtr current_fight;
@@ -118,6 +120,11 @@ LiveEngineCounters live_engine_counters();
 // [SECTION] Queries under the engine lock -------------------------------------------------------------
 
 inline bool is_squad_member(const LiveEngine& engine, uint64_t agent) { return engine.agents.count(agent) != 0; }
+// A squad member not announced as gone since it was last added.
+inline bool is_current_squad_member(const LiveEngine& engine, uint64_t agent)
+{
+    return is_squad_member(engine, agent) && engine.left_agents.count(agent) == 0;
+}
 
 // The squad member a hit belongs to: the source itself, or the member whose instance id is the
 // source's master instance. False when neither applies.

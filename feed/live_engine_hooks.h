@@ -14,8 +14,8 @@ struct LiveEngine;
 
 // Every combat record, after the instance owners and the newest event time are taken.
 void track_consumable_event(LiveEngine& engine, const CombatFields& ev, uint64_t tick_ms);
-// State changes 27, 69, 70, 71 and 72, and ordinary buff events (buff set, buff_dmg 0, no
-// activation), which the intake does not look at further.
+// State changes 18, 27, 69, 70, 71 and 72, and ordinary buff events (buff set, no activation, and
+// buff_dmg 0 or a removal), which the intake does not look at further.
 void track_buff_event(LiveEngine& engine, const CombatFields& ev, uint64_t tick_ms);
 // Runs the trackers forward to the event time and drops empty condition trackers: before a new fight
 // opens (at its first hit) and when a fight closes (at the later of its end and buff time).

@@ -4,12 +4,14 @@
 // [SECTION] Single records
 // [SECTION] Row records
 // [SECTION] Code dispatch
+// [SECTION] Number style of display texts
 // [SECTION] Parse
 #include "liveview/live_view_parser.h"
 
 #include <array>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "core/ui_text.h"
 #include "liveview/live_view_format.h"
@@ -665,6 +667,11 @@ void apply_record(const Record& r, LiveViewModel& m, ParseState& st)
     }
 }
 
+// [SECTION] Number style of display texts
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // [SECTION] Parse
 
 void parse_into(std::string_view text, LiveViewModel& m, ParseState& st)
@@ -682,6 +689,48 @@ void parse_into(std::string_view text, LiveViewModel& m, ParseState& st)
 
 } // namespace
 
+void restyle_german_numbers(std::string& text)
+{
+    // The German unit words after a number and the English ones the number formats use.
+    static constexpr std::pair<std::string_view, std::string_view> k_units[] = {
+        {"Mio", "M"}, {"Mrd", "B"}, {"Bio", "T"}};
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        if (!is_digit(text[i])) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        if (i > 0 && is_letter(text[i - 1])) { // digits inside a word ("P2") are no number
+            while (i < text.size() && is_digit(text[i]))
+                out.push_back(text[i++]);
+            continue;
+        }
+        // One number: digits with "." between thousands and "," before the decimals. A separator
+        // counts only between two digits, so the punctuation of a sentence stays.
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            const bool separator = (c == '.' || c == ',') && i + 1 < text.size() && is_digit(text[i + 1]);
+            if (!is_digit(c) && !separator)
+                break;
+            out.push_back(c == '.' ? ',' : c == ',' ? '.' : c);
+        }
+        const size_t word = i < text.size() && text[i] == ' ' ? i + 1 : i;
+        for (const auto& [german, english] : k_units) {
+            const std::string_view rest = std::string_view(text).substr(word);
+            if (rest.substr(0, german.size()) == german &&
+                (rest.size() == german.size() || !is_letter(rest[german.size()]))) {
+                out.append(text, i, word - i);
+                out.append(english);
+                i = word + german.size();
+                break;
+            }
+        }
+    }
+    text.swap(out);
+}
+
 void parse_live_view_text(std::string_view text, LiveViewModel& target)
 {
     try {
@@ -694,8 +743,14 @@ void parse_live_view_text(std::string_view text, LiveViewModel& target)
             g_companion_english = st.english ? 1 : 0;
         // Asked only now, so that this very text's language already counts.
         m.ui_non_german = is_non_german_ui() ? 1 : 0;
-        if (!(m.ui_non_german && st.language_seen && st.english && !m.is_local))
+        const bool english_text = st.language_seen && st.english && !m.is_local;
+        if (!(m.ui_non_german && english_text))
             m.label_overrides.clear();
+        // The key figures come as finished display texts in the producer's language; the own writer
+        // and a German companion write German numbers, which the English interface shows in its style.
+        if (m.ui_non_german && !english_text)
+            for (KeyFigure& k : m.detail_key_figures)
+                restyle_german_numbers(k.value);
         move_assign_live_view_model(target, m);
         destroy_live_view_model(m);
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "liveview/live_view_model.h"
@@ -43,3 +44,7 @@ extern int32_t g_companion_english;
 // previous contents are released. The same text always gives the same model (with the same language
 // state). When memory runs out the target is left as it was. Never throws.
 void parse_live_view_text(std::string_view text, LiveViewModel& target);
+
+// The numbers of a German display text in the English style: "1.234,5" becomes "1,234.5", and the
+// unit words "Mio", "Mrd" and "Bio" after a number become "M", "B" and "T". Other text is kept.
+void restyle_german_numbers(std::string& text);

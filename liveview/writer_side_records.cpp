@@ -61,7 +61,9 @@ void write_fight_summary(SnapshotText& text, const LiveEngine& engine)
         return;
     const FightRecord& f = *engine.fight_history.front();
     const bool plain = f.kind == k_fight_plain;
-    const int32_t t = plain ? get_fight_target_id(engine, f) : 0;
+    // Only a boss fight sums the damage to its target; any other fight counts all its damage, as
+    // the label "Gruppe" says (its most-damaged species is one kind of foe among several).
+    const int32_t t = plain && f.boss ? get_fight_target_id(engine, f) : 0;
     std::vector<SquadDamageTally> rows;
     rows.reserve(f.players.size());
     int64_t target_sum = 0;

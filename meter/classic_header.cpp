@@ -143,11 +143,30 @@ static void close_or_hide()
     }
 }
 
+// Width of what follows the time on the header line, each item with the spacing before it. A locked
+// click-through window keeps the room of the lock overlay's button (none in the test mode, which
+// has no overlay).
+static float header_buttons_width(bool lct, bool plus, bool docked)
+{
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float fh = ImGui::GetFrameHeight();
+    if (lct)
+        return g_test_mode ? 0.0f : spacing + fh;
+    float w = 0.0f;
+    if (plus)
+        w += spacing + measure_button_width("+");
+    w += spacing + fh; // gear
+    if (docked)
+        w += spacing + fh; // chain: font size + twice the frame padding, square
+    w += spacing + measure_button_width("L");
+    w += spacing + measure_button_width("x");
+    return w;
+}
+
 static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool lct)
 {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float fs = ImGui::GetFontSize();
-    const float fh = ImGui::GetFrameHeight();
     const bool fight = g_live_view.fight_present != 0;
     const bool four = used_window_count() >= 4;
     const bool docked = g_window_docked[window_index()] != 0;
@@ -161,20 +180,15 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
     if (used_window_count() > 1)
         title = std::to_string(window_index() + 1) + " \xC2\xB7 " + title;
 
-    // A docked window shows the chain as one more button; counting it keeps the row inside the
-    // window instead of pushing "x" past the right edge.
-    int32_t b = lct ? (g_test_mode ? 0 : 1) : ((g_test_mode || four) ? 3 : 4);
-    int32_t b2 = lct ? (g_test_mode ? 0 : 1) : 3 + ((!g_test_mode && !four) ? 1 : 0);
-    if (!lct && docked) {
-        ++b;
-        ++b2;
-    }
+    // The time and the buttons end at the content edge, laid out from the buttons' own widths and the
+    // item spacing between them; the title gets what is left.
+    const bool plus = !four && !g_test_mode;
     const std::string time_text = fight ? format_mm_ss(g_live_view.fight_duration_ms) : "0:00";
     const float tw = measure_text_width(g_number_font, time_text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowWidth();
-    const float buttons = b > 0 ? static_cast<float>(b) * fh + 12.0f : 0.0f;
-    title = ellipsize_to_width(header_font, title, std::max(0.0f, right - tw - 10.0f - buttons - at.x - 18.0f));
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float time_x = right - header_buttons_width(lct, plus, docked) - tw;
+    title = ellipsize_to_width(header_font, title, std::max(0.0f, time_x - at.x - 18.0f));
     const float title_w = measure_text_width(header_font, title);
     draw_text_effect(dl, header_font, fs, at, pal.picture_design ? 0xffebcdffu : pal.accent, title);
 
@@ -187,8 +201,7 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
         ImGui::Dummy(ImVec2(title_w, fs));
     }
 
-    const float buttons2 = b2 > 0 ? static_cast<float>(b2) * fh + 12.0f : 0.0f;
-    ImGui::SameLine(ImGui::GetWindowWidth() - tw - 10.0f - buttons2);
+    ImGui::SameLine(time_x - ImGui::GetWindowPos().x);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 dot(p.x - 9.0f, p.y + 0.55f * fs);
     dl->AddCircleFilled(dot, 3.5f, g_live_view.is_local ? 0xe68c7e82u : 0xff78c858u, 12);
@@ -199,7 +212,7 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
 
     if (lct)
         return;
-    if (!four && !g_test_mode) {
+    if (plus) {
         ImGui::SameLine();
         if (ImGui::SmallButton("+"))
             g_new_window_request = g_active_window;
@@ -246,15 +259,27 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
 
 // [SECTION] Toolbar ----------------------------------------------------------------------------------
 
-static void draw_design_combo()
+static const char* const k_design_labels[k_design_count] = {k_text_details_design_label, "Classic", "Zevuzizuvo",
+                                                           "Fairy"};
+
+// 7 font sizes, or what the longest design label needs in the font drawn.
+static float design_combo_width()
 {
-    static const char* const k_labels[k_design_count] = {k_text_details_design_label, "Classic", "Zevuzizuvo", "Fairy"};
-    const float fs = ImGui::GetFontSize();
-    ImGui::SetNextItemWidth(std::min(7.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
+    float w = 7.0f * ImGui::GetFontSize();
+    for (const char* label : k_design_labels)
+        w = std::max(w, combo_width_for_text(label));
+    return w;
+}
+
+static void draw_design_combo(float width)
+{
+    const char* const* k_labels = k_design_labels;
+    ImGui::SetNextItemWidth(std::min(width, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
     const int32_t current = current_design_index();
-    if (ImGui::BeginCombo("##design", k_labels[current >= 0 && current < k_design_count ? current : 1])) {
+    const int32_t shown = current >= 0 && current < k_design_count ? current : 1;
+    if (ImGui::BeginCombo("##design", translate(k_labels[shown]).c_str())) {
         for (int32_t i = 0; i < k_design_count; ++i)
-            if (ImGui::Selectable(k_labels[i], i == current))
+            if (ImGui::Selectable(translate(k_labels[i]).c_str(), i == current))
                 set_design(i);
         ImGui::EndCombo();
     }
@@ -280,8 +305,9 @@ static void draw_toolbar(const MeterPalette& pal)
     }
     same_line_if_fits(11.0f * fs);
     draw_fight_combo("##fight", std::min(11.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
-    same_line_if_fits(7.0f * fs);
-    draw_design_combo();
+    const float design_w = design_combo_width();
+    same_line_if_fits(design_w);
+    draw_design_combo(design_w);
     const std::string reset = translate("Leeren");
     same_line_if_fits(measure_button_width(reset.c_str()));
     // The toolbar's reset shows no toast (the strip's does).

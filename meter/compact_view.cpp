@@ -264,6 +264,10 @@ void close_or_hide()
 void draw_hover_buttons(const MeterPalette& pal, const PanelFrame& pf)
 {
     double& hover_time = g_compact_hover_time[window_index()];
+    // The hover buttons are this view's header: while they show, a transparent window shows its
+    // resize grip too.
+    uint8_t& shown = g_header_shown[window_index()];
+    shown = 0;
     if (g_test_mode || pf.lct) {
         hover_time = 0;
         return;
@@ -276,6 +280,7 @@ void draw_hover_buttons(const MeterPalette& pal, const PanelFrame& pf)
         hover_time = 0;
         return;
     }
+    shown = 1;
     if (inside && hover_time == 0)
         hover_time = ImGui::GetTime();
 

@@ -136,7 +136,9 @@ void draw_fairy_backdrop(const MeterPalette& palette)
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const BodyPlace b = body_place();
     const double t = ImGui::GetTime();
-    dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), true);
+    // The body, not the window's own clip rectangle: that one stops half a padding short of the side
+    // edges, where the body background would show.
+    dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
     draw_background_picture(dl, b);
     if (g_settings.fy_gl)
         draw_glitter(dl, b, t);

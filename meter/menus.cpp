@@ -236,6 +236,12 @@ void cycle_metric_by_title()
 
 // [SECTION] Combos -----------------------------------------------------------------------------------
 
+float combo_width_for_text(std::string_view preview)
+{
+    return ImGui::CalcTextSize(preview.data(), preview.data() + preview.size()).x + ImGui::GetStyle().FramePadding.x +
+           ImGui::GetFrameHeight();
+}
+
 static float combo_width(float width)
 {
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -256,6 +262,9 @@ void draw_view_combo(const char* id, float width)
     for (int32_t i = 0; i < k_view_choice_count; ++i)
         if (equals(g_settings.tab, k_view_choices[i].key))
             current = i;
+    // As wide as the longest label needs, so that the combo keeps its width from view to view.
+    for (const ViewChoice& c : k_view_choices)
+        width = std::max(width, combo_width_for_text(translate(c.label)));
     ImGui::SetNextItemWidth(combo_width(width));
     const std::string preview = translate(k_view_choices[current].label);
     if (!ImGui::BeginCombo(id, preview.c_str()))
@@ -564,14 +573,22 @@ static void draw_view_picker()
         const ViewPickerGroup& g = k_view_picker_groups[gi];
         if (gi > 0)
             ImGui::SameLine(0.0f, 1.2f * fs);
+        // The entries are 10.1 font sizes wide, wider where a label needs it in the font and language
+        // drawn; the group's spacer follows.
+        const std::string head = translate(g.label);
+        float entry_w = 10.1f * fs;
+        for (int32_t ei = 0; ei < g.count; ++ei)
+            entry_w = std::max(entry_w, ImGui::CalcTextSize(translate(g.entries[ei].label).c_str()).x);
+        const float group_w = std::max(std::max(11.5f * fs, 1.4f * fs + entry_w),
+                                       1.4f * fs + ImGui::CalcTextSize(head.c_str()).x);
         ImGui::BeginGroup();
         ImGui::PushID(gi);
         ImVec2 c = ImGui::GetCursorScreenPos();
         draw_vector_icon(dl, g.icon, ImVec2(c.x + 0.55f * fs, c.y + 0.55f * fs), 0.45f * fs, 0xff40ccffu);
         ImGui::SetCursorScreenPos(ImVec2(c.x + 1.4f * fs, c.y));
-        colored_text(k_heading_gold, translate(g.label));
+        colored_text(k_heading_gold, head);
         ImGui::SetCursorScreenPos(ImVec2(c.x, ImGui::GetCursorScreenPos().y));
-        ImGui::Dummy(ImVec2(11.5f * fs, 2.0f));
+        ImGui::Dummy(ImVec2(group_w, 2.0f));
         for (int32_t ei = 0; ei < g.count; ++ei) {
             const ViewPickerEntry& e = g.entries[ei];
             ImGui::PushID(ei);
@@ -581,7 +598,7 @@ static void draw_view_picker()
                              selected ? 0xff8ce6ffu : 0xe6dcdcdcu);
             ImGui::SetCursorScreenPos(ImVec2(c.x + 1.4f * fs, c.y));
             const std::string label = translate(e.label);
-            if (ImGui::Selectable(label.c_str(), selected, 0, ImVec2(10.1f * fs, 0.0f))) {
+            if (ImGui::Selectable(label.c_str(), selected, 0, ImVec2(entry_w, 0.0f))) {
                 const bool was_compact = compact_tab();
                 copy_line_bounded(g_settings.tab, sizeof g_settings.tab, e.view);
                 if (e.metric)

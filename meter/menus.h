@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -96,6 +97,10 @@ void cycle_metric_by_title();
 
 // [SECTION] Combos
 
+// The width a combo needs to show `preview` uncut: the text after the left frame padding, then the
+// arrow button.
+float combo_width_for_text(std::string_view preview);
+// The view combo is `width` wide, or as wide as its longest label needs (within the room there is).
 void draw_view_combo(const char* id, float width);
 void draw_fight_combo(const char* id, float width);
 void draw_phase_combo(const char* id, float width);

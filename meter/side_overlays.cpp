@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -591,6 +593,33 @@ static void summary_bars()
     }
 }
 
+// Duration, players, downs and deaths, joined by " · "; an item that would run past the fixed width
+// starts the next line, so the line fits at every font and in every language.
+static void summary_info_line(const ImVec4& colour)
+{
+    const SideWindowData& s = g_summary_copy;
+    const std::string items[] = {
+        translate("Dauer") + " " + format_mm_ss(s.duration_ms),
+        std::to_string(s.players) + " " + translate("Spieler"),
+        translate("Downs") + " " + std::to_string(s.downs),
+        translate("Tode") + " " + std::to_string(s.deaths),
+    };
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    for (size_t i = 0; i < std::size(items); ++i) {
+        if (i > 0) {
+            const std::string joined = " \xC2\xB7 " + items[i];
+            if (ImGui::GetItemRectMax().x + ImGui::CalcTextSize(joined.c_str()).x <= right) {
+                ImGui::SameLine(0.0f, 0.0f);
+                ImGui::TextUnformatted(joined.c_str());
+                continue;
+            }
+        }
+        ImGui::TextUnformatted(items[i].c_str());
+    }
+    ImGui::PopStyleColor();
+}
+
 static void draw_summary(uint64_t now)
 {
     take_new_summary(now);
@@ -639,9 +668,7 @@ static void draw_summary(uint64_t now)
         }
     }
     const ImVec4 grey(0.667f, 0.675f, 0.706f, 1.0f);
-    ImGui::TextColored(grey, "%s %s \xC2\xB7 %d %s \xC2\xB7 %s %d \xC2\xB7 %s %d", translate("Dauer").c_str(),
-                       format_mm_ss(s.duration_ms).c_str(), s.players, translate("Spieler").c_str(),
-                       translate("Downs").c_str(), s.downs, translate("Tode").c_str(), s.deaths);
+    summary_info_line(grey);
     ImGui::Separator();
     ImGui::TextColored(grey, "%s", translate(s.boss_damage_used ? "Gruppe (Boss)" : "Gruppe").c_str());
     ImGui::SameLine(8.0f * fs);
@@ -658,9 +685,16 @@ static void draw_summary(uint64_t now)
         ImGui::SetWindowFontScale(1.25f);
         ImGui::TextColored(k_gold, "%s DPS", format_grouped_integer(self_row->per_second).c_str());
         ImGui::SetWindowFontScale(1.0f);
-        ImGui::SameLine();
-        ImGui::TextColored(grey, "%s %d/%d \xC2\xB7 %d %%", translate("Platz").c_str(), self_row->rank, s.players,
-                           self_row->percent);
+        // The rank follows on the same line when it fits there, else below the DPS.
+        char rank[96];
+        std::snprintf(rank, sizeof rank, "%s %d/%d \xC2\xB7 %d %%", translate("Platz").c_str(), self_row->rank,
+                      s.players, self_row->percent);
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(rank).x <= right)
+            ImGui::SameLine();
+        else
+            ImGui::SetCursorPosX(8.0f * fs);
+        ImGui::TextColored(grey, "%s", rank);
     }
     ImGui::Dummy(ImVec2(1, 3));
     summary_bars();

@@ -221,7 +221,28 @@ namespace {
 struct Frame {
     ImVec2 pos, size;
     float fs = 0, title_h = 0;
+    float list_w = 0; // the section list's width
 };
+
+bool section_gap_after(int i) { return i == 1 || i == 3 || i == 7 || i == 11; }
+
+// 10.5 font sizes, or wider where a section name needs it in the font and language drawn: its text
+// starts 10 pixels into an entry that leaves 4 pixels free on the right and keeps 6 of its own, and
+// a list taller than `height` gives up a scrollbar's width.
+float section_list_width(float fs, float height)
+{
+    float text = ImGui::CalcTextSize(translate("Suchergebnisse").c_str()).x;
+    for (const char* name : k_options_section_names)
+        text = std::max(text, ImGui::CalcTextSize(translate(name).c_str()).x);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float content = fs + 8;
+    for (int i = 0; i < k_options_section_count; ++i)
+        content += fs + 8 + (section_gap_after(i) ? 0.8f * fs : 1.0f) + 2 * style.ItemSpacing.y;
+    const float scrollbar = content > height ? style.ScrollbarSize : 0.0f;
+    return std::max(10.5f * fs, text + 20.0f + scrollbar);
+}
+
+float section_list_height(const Frame& f) { return f.size.y - f.title_h - 3.2f * f.fs - 20; }
 
 } // namespace
 
@@ -264,12 +285,12 @@ static void draw_title_bar(const Frame& f)
 
 static float draw_section_list(const Frame& f)
 {
-    const float height = f.size.y - f.title_h - 3.2f * f.fs - 20;
+    const float height = section_list_height(f);
     ImGui::SetCursorScreenPos(ImVec2(f.pos.x + 10, f.pos.y + f.title_h + 10));
     const bool searching = g_options_search[0] != 0;
-    if (ImGui::BeginChild("##o_secs", ImVec2(10.5f * f.fs, height), false)) {
+    if (ImGui::BeginChild("##o_secs", ImVec2(f.list_w, height), false)) {
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 entry(10.5f * f.fs - 4, f.fs + 8);
+        const ImVec2 entry(f.list_w - 4, f.fs + 8);
         for (int i = 0; i < k_options_section_count; ++i) {
             ImGui::PushID(i);
             const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -290,7 +311,7 @@ static float draw_section_list(const Frame& f)
             dl->AddText(ImVec2(p.x + 10, p.y + 4), selected ? 0xff8ce2ff : 0xff96d6ec, name.c_str(),
                         name.c_str() + name.size());
             ImGui::PopID();
-            ImGui::Dummy(ImVec2(1, (i == 1 || i == 3 || i == 7 || i == 11) ? 0.8f * f.fs : 1.0f));
+            ImGui::Dummy(ImVec2(1, section_gap_after(i) ? 0.8f * f.fs : 1.0f));
         }
         if (searching) {
             const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -327,9 +348,9 @@ static MeterPalette options_palette()
 
 static void draw_body(const Frame& f, float height, const MeterPalette& palette)
 {
-    ImGui::SetCursorScreenPos(ImVec2(f.pos.x + 10.5f * f.fs + 26, f.pos.y + f.title_h + 10));
+    ImGui::SetCursorScreenPos(ImVec2(f.pos.x + f.list_w + 26, f.pos.y + f.title_h + 10));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(4, 4));
-    if (ImGui::BeginChild("##o_body", ImVec2(f.size.x - 10.5f * f.fs - 40, height), false,
+    if (ImGui::BeginChild("##o_body", ImVec2(f.size.x - f.list_w - 40, height), false,
                           ImGuiWindowFlags_AlwaysUseWindowPadding)) {
         const float r = 4.5f * f.fs;
         const ImVec2 corner(ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
@@ -472,7 +493,10 @@ static void draw_open_window()
             ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always,
                                     ImVec2(0.5f, 0.5f));
     }
-    ImGui::SetNextWindowSize(ImVec2(1000 * scale, 600 * scale), ImGuiCond_Always);
+    // Laid out for a 16-pixel font: a larger loader font grows the window with it, so that the rows of
+    // the two columns keep their room.
+    const float grow = std::max(1.0f, ImGui::GetFontSize() / 16.0f);
+    ImGui::SetNextWindowSize(ImVec2(1000 * scale * grow, 600 * scale * grow), ImGuiCond_Always);
     push_dark_window_style();
     const std::string title = translate("QEL Kestrix – Optionen") + "###qelopt";
     bool open = true;
@@ -489,6 +513,7 @@ static void draw_open_window()
         f.pos = ImGui::GetWindowPos();
         f.size = ImGui::GetWindowSize();
         f.title_h = f.fs + 12;
+        f.list_w = section_list_width(f.fs, section_list_height(f));
         if (!appearing && !ImGui::IsMouseDown(0) &&
             (std::fabs(f.pos.x - g_settings.ox) > 0.5f || std::fabs(f.pos.y - g_settings.oy) > 0.5f)) {
             g_settings.ox = f.pos.x;

@@ -350,10 +350,11 @@ static void window_colour_controls(const MeterPalette& p)
     const float fs = font_size();
     const uint32_t shown = g_settings.bgc[0] ? parse_hex_colour(g_settings.bgc) : p.background_left;
     const ImVec4 colour = colour_vec(shown);
-    if (ImGui::ColorButton("##o_bgcb", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(2.4f * fs, 1.3f * fs))) {
-        ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 3));
+    if (ImGui::ColorButton("##o_bgcb", colour, ImGuiColorEditFlags_NoTooltip, ImVec2(2.4f * fs, 1.3f * fs)))
         ImGui::OpenPopup("##o_bgcpop");
-    }
+    // The popup's place is given right before it begins: the hover tooltip below is a window too and
+    // would take a position set at the click.
+    const ImVec2 popup_at(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 3);
     note_option_item("##o_bgcb");
     if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
@@ -370,6 +371,7 @@ static void window_colour_controls(const MeterPalette& p)
     } else {
         draw_translated_text("wie Design");
     }
+    ImGui::SetNextWindowPos(popup_at, ImGuiCond_Appearing);
     if (!ImGui::BeginPopup("##o_bgcpop"))
         return;
     draw_row_label("Fensterfarbe", p);
@@ -505,7 +507,10 @@ static void section_automatic(const MeterPalette& p)
     draw_setting_checkbox("Beim Drüberfahren voll sichtbar", &g_settings.au_hov);
     if (g_settings.au_hov) {
         ImGui::Indent(1.2f * fs);
+        // One group, so that the help shows over either button.
+        ImGui::BeginGroup();
         int_buttons("o_auhv", &g_settings.au_hova, {{0, "nur dieses Fenster"}, {1, "alle Fenster"}}, p);
+        ImGui::EndGroup();
         draw_hover_help(k_hover_help);
         ImGui::Unindent(1.2f * fs);
     } else {

@@ -157,10 +157,10 @@ void player_page(const MeterPalette& palette)
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string h[4] = {translate("Buff"), translate("Art"), translate("Anzahl"), translate("Dauer")};
         ImGui::TableSetupColumn(h[0].c_str(), ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn(h[1].c_str(), ImGuiTableColumnFlags_WidthFixed, 5.6f * f);
-        ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.2f * f);
+        ImGui::TableSetupColumn(h[1].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[1], 5.6f * f));
+        ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[2], 3.2f * f));
         if (wide)
-            ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.8f * f);
+            ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[3], 3.8f * f));
         ImGui::TableHeadersRow();
         static const char* const kinds[3] = {"Cleanse", "Cleanse (selbst)", "Strip"};
         char buf[32];

@@ -121,7 +121,7 @@ void draw_deaths_view(const MeterPalette& palette)
         const std::string time = translate("Zeit"), player = translate("Spieler"), skill = translate("Skill"),
                           from = translate("Von");
         ImGui::TableSetupColumn(time.c_str(), ImGuiTableColumnFlags_WidthFixed,
-                                f * (numbered ? (narrow20 ? 4.4f : 6.4f) : 2.8f));
+                                header_column_width(time, f * (numbered ? (narrow20 ? 4.4f : 6.4f) : 2.8f)));
         ImGui::TableSetupColumn(player.c_str(), ImGuiTableColumnFlags_WidthStretch, 0.8f);
         ImGui::TableSetupColumn("", ImGuiTableColumnFlags_WidthFixed, f * (narrow18 ? 0.9f : 2.6f));
         ImGui::TableSetupColumn(skill.c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
@@ -280,9 +280,9 @@ void hit_table(const MeterPalette& palette)
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string time = translate("Zeit"), skill = translate("Skill"), damage = translate("Schaden"),
                           from = translate("Von");
-        ImGui::TableSetupColumn(time.c_str(), ImGuiTableColumnFlags_WidthFixed, 3.6f * f);
+        ImGui::TableSetupColumn(time.c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(time, 3.6f * f));
         ImGui::TableSetupColumn(skill.c_str(), ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn(damage.c_str(), ImGuiTableColumnFlags_WidthFixed, 4.2f * f);
+        ImGui::TableSetupColumn(damage.c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(damage, 4.2f * f));
         if (wide)
             ImGui::TableSetupColumn(from.c_str(), ImGuiTableColumnFlags_WidthStretch, 0.7f);
         ImGui::TableHeadersRow();

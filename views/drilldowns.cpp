@@ -199,7 +199,7 @@ void draw_skill_drilldown(const MeterPalette& palette)
     if (!m.detail_key_figures.empty() && ImGui::BeginTable("kz", 4, ImGuiTableFlags_SizingStretchSame)) {
         for (const KeyFigure& k : m.detail_key_figures) {
             ImGui::TableNextColumn();
-            draw_coloured_text(palette.dim_text, k.label);
+            draw_coloured_text(palette.dim_text, translate(k.label.c_str()));
             draw_coloured_text(palette.cell_text, k.value);
         }
         ImGui::EndTable();

@@ -183,13 +183,13 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
         const std::string h[6] = {translate("Spieler"), translate("Schaden"), translate("Treffer"),
                                   translate("Max"),     translate("Downs"),   translate("Tode")};
         ImGui::TableSetupColumn(h[0].c_str(), ImGuiTableColumnFlags_WidthStretch);
-        ImGui::TableSetupColumn(h[1].c_str(), ImGuiTableColumnFlags_WidthFixed, 4.2f * f);
+        ImGui::TableSetupColumn(h[1].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[1], 4.2f * f));
         if (show_hits)
-            ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.2f * f);
+            ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[2], 3.2f * f));
         if (show_max)
-            ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.6f * f);
-        ImGui::TableSetupColumn(h[4].c_str(), ImGuiTableColumnFlags_WidthFixed, 3.0f * f);
-        ImGui::TableSetupColumn(h[5].c_str(), ImGuiTableColumnFlags_WidthFixed, 2.6f * f);
+            ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[3], 3.6f * f));
+        ImGui::TableSetupColumn(h[4].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[4], 3.0f * f));
+        ImGui::TableSetupColumn(h[5].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[5], 2.6f * f));
         ImGui::TableHeadersRow();
         const int32_t own = find_own_subgroup(m);
         constexpr uint32_t zero_grey = 0xff525a5du; // red 93, green 90, blue 82

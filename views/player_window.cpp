@@ -273,16 +273,19 @@ void skills_tab(const PlayerFrame& pf, float H)
     const ImGuiTableColumnFlags num = ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortDescending;
     auto w = [&](const std::string& t, float at_least) { return std::max(ImGui::CalcTextSize(t.c_str()).x + 1.6f * fs, at_least); };
     ImGui::TableSetupColumn(translate("Skill").c_str(), ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn(translate("Schaden").c_str(), num | ImGuiTableColumnFlags_DefaultSort, 5.5f * fs);
+    const std::string damage = translate("Schaden"), dps = translate("DPS");
+    ImGui::TableSetupColumn(damage.c_str(), num | ImGuiTableColumnFlags_DefaultSort, w(damage, 5.5f * fs));
     if (active) {
         const std::string diff = translate("Unterschied"), dps_cmp = translate("DPS") + " " + m.compare_name;
         ImGui::TableSetupColumn(m.compare_name.c_str(), num, w(m.compare_name, 5.5f * fs));
         ImGui::TableSetupColumn(diff.c_str(), num, w(diff, 5.5f * fs));
-        ImGui::TableSetupColumn(translate("DPS").c_str(), num, 4.5f * fs);
+        ImGui::TableSetupColumn(dps.c_str(), num, w(dps, 4.5f * fs));
         ImGui::TableSetupColumn(dps_cmp.c_str(), num, w(dps_cmp, 4.5f * fs));
     } else {
-        for (const char* h : {"%", "DPS", "Treffer", "Krit", "Flanke", "Max"})
-            ImGui::TableSetupColumn(translate(h).c_str(), num, 4.2f * fs);
+        for (const char* h : {"%", "DPS", "Treffer", "Krit", "Flanke", "Max"}) {
+            const std::string label = translate(h);
+            ImGui::TableSetupColumn(label.c_str(), num, w(label, 4.2f * fs));
+        }
     }
     ImGui::TableHeadersRow();
     if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs())

@@ -108,7 +108,7 @@ void draw_raid_check_view(const MeterPalette& palette)
             if (wide)
                 ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthStretch, 1.1f);
             else
-                ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthFixed, 3.9f * f);
+                ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(*label, 3.9f * f));
         ImGui::TableHeadersRow();
         int j = 0;
         for (const RaidCheckRow& r : model.raid_check_rows) {

@@ -83,3 +83,9 @@ void draw_label_value_cell(const MeterPalette& palette, const char* label, std::
     draw_plain_text(value);
     ImGui::PopStyleColor();
 }
+
+float header_column_width(std::string_view header, float at_least)
+{
+    const float text = ImGui::CalcTextSize(header.data(), header.data() + header.size()).x;
+    return text > at_least ? text : at_least;
+}

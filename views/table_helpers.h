@@ -33,5 +33,8 @@ void draw_spec_icon(std::string_view spec, uint32_t colour);
 // `text` in `colour`, shortened with "..." to the available width (at least 8 pixels); with
 // `tooltip` a shortened text shows the whole one on hover.
 void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
+// The width of a fixed table column: `at_least`, or the width of its header text where the text is
+// wider, so that no font or language cuts a header.
+float header_column_width(std::string_view header, float at_least);
 // Next table column: the translated label in the dim colour over the value in the cell colour.
 void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value);

@@ -213,6 +213,48 @@ TEST_F(CjkAtlas, TheLanguageLabelSlotHoldsOnlyItsCharacters)
     EXPECT_EQ(textures.created, 1) << "no second build at the same size";
 }
 
+// A size slider dragged while the label's build runs: the running build is kept and its font taken;
+// the size reached is built once the running build has ended.
+TEST_F(CjkAtlas, TheLanguageLabelWaitsForItsRunningBuildBeforeTheNextSize)
+{
+    static std::mutex gate_mutex;
+    static std::condition_variable gate_cv;
+    static bool open = false;
+    open = false;
+    g_font_build_hook = [] {
+        std::unique_lock<std::mutex> lock(gate_mutex);
+        gate_cv.wait(lock, [] { return open; });
+    };
+    g_settings.fsize = 16;
+    EXPECT_EQ(chinese_label_font(), nullptr);
+    const FontBuild* first = g_font_slots[2].building.get();
+    ASSERT_NE(first, nullptr);
+    for (int32_t size = 17; size <= 20; ++size) {
+        g_settings.fsize = size;
+        frame();
+        EXPECT_EQ(chinese_label_font(), nullptr);
+        EXPECT_EQ(g_font_slots[2].building.get(), first) << "a new build at " << size;
+        EXPECT_EQ(pending_font_build_count(), 0u) << "a build let go of at " << size;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gate_mutex);
+        open = true;
+    }
+    gate_cv.notify_all();
+    settle();
+    ImFont* label = chinese_label_font(); // the size has moved on: the next build starts
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->FontSize, 16.0f);
+    settle();
+    label = chinese_label_font();
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->FontSize, 20.0f);
+    EXPECT_EQ(textures.created, 2);
+    chinese_label_font();
+    settle();
+    EXPECT_EQ(textures.created, 2) << "no build at the size it has";
+}
+
 // [SECTION] Rebuild rules
 
 TEST_F(CjkAtlas, ASizeChangeRebuildsAtOnceEvenInCombat)

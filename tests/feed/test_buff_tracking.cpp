@@ -1,6 +1,7 @@
 // Boon and condition trackers through the record intake: stacking and caps, the duration queue,
 // overstack and extensions, removals, activations, crediting the running fight, cleanse counting,
 // pruning and the caps on what comes from outside.
+#include <algorithm>
 #include <vector>
 
 #include "feed/buff_tracking.h"
@@ -353,3 +354,245 @@ TEST_F(BuffTracking, CapsOnTrackersStacksAndTargets)
 }
 
 } // namespace
+
+// What real streams send besides the plain forms: stacks that only activations name, removals that
+// took time off, stack ids on ordinary events, late events wrapped in state change 41.
+class RealStreamForms : public BuffTracking {
+protected:
+    static Combat with_id(Combat c, uint32_t id)
+    {
+        c.pad = id;
+        return c;
+    }
+    static Combat activation(uint64_t t, uint64_t agent, uint32_t buff, uint32_t id, int32_t left)
+    {
+        Combat c = Combat().at(t).from(agent).sk(buff).val(left).state(27);
+        c.dst = (uint64_t(0xABCD) << 32) | id;
+        return c;
+    }
+    // A removal that took time off: the removed time in value, the longest removed stack's in buff_dmg.
+    static Combat taken_off(Combat c)
+    {
+        c.buff_dmg = c.value;
+        return c;
+    }
+    static Combat wrapped(Combat c, uint8_t buff_byte = 1)
+    {
+        c.statechange = 41;
+        c.buff = buff_byte;
+        return c;
+    }
+    std::vector<uint32_t> ids(uint64_t agent, uint32_t buff)
+    {
+        std::vector<uint32_t> out;
+        if (const BuffTrack* t = track(agent, buff))
+            for (const BuffStack& s : t->stacks)
+                out.push_back(s.stack_id);
+        return out;
+    }
+};
+
+constexpr uint32_t k_stability = 1122;
+
+TEST_F(RealStreamForms, AnActivationCreatesTheStackItNamesWithItsTimeLeft)
+{
+    // Quickness queued as stacks 1 and 2; an activation of stack 9 nobody applied runs it first.
+    for (uint32_t id : {1u, 2u})
+        feed(with_id(application(1000, k_p1, k_p1, k_quickness, 3000), id));
+    feed(activation(1000, k_p1, k_quickness, 9, 1500));
+    EXPECT_EQ(ids(k_p1, k_quickness), (std::vector<uint32_t>{9, 1, 2}));
+    EXPECT_EQ(time_left(k_p1, k_quickness).front(), 1500);
+    EXPECT_EQ(track(k_p1, k_quickness)->stacks.front().source, 0u) << "no squad source";
+
+    // Without any tracker, and for intensity stacking: stacks run side by side, each named once.
+    feed(activation(1000, k_p2, k_stability, 4, 3000));
+    feed(activation(1000, k_p2, k_stability, 5, 2000));
+    feed(activation(1200, k_p2, k_stability, 4, 2800));
+    EXPECT_EQ(ids(k_p2, k_stability), (std::vector<uint32_t>{4, 5}));
+    EXPECT_EQ(time_left(k_p2, k_stability), (std::vector<int64_t>{2800, 1800}));
+
+    // In a fight a boon kept up only by activations has its full uptime.
+    strike(2000, k_p1, 10);
+    for (uint64_t t = 2000; t < 12000; t += 2000)
+        feed(activation(t, k_p2, k_fury, uint32_t(100 + t / 1000), 2000));
+    run_to(12000);
+    EXPECT_EQ(boon(k_p2, k_fury).uptime_ms, 10000);
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+}
+
+TEST_F(RealStreamForms, RemovalsThatTookTimeOffCountOnceInEitherForm)
+{
+    struct Case {
+        const char* what;
+        std::vector<Combat> events;
+        int64_t count;
+        int64_t ms;
+    };
+    const Combat ordinary = taken_off(removal(1500, k_p2, k_p1, k_bleeding, 1, 900));
+    const Combat state = [] {
+        Combat c = Combat().at(1500).from(k_p2).sk(k_bleeding).val(900).state(72);
+        c.dst = k_p1;
+        return c;
+    }();
+    const Case cases[] = {
+        {"an ordinary removal with buff_dmg set", {ordinary}, 1, 900},
+        {"state change 72", {state}, 1, 900},
+        {"both forms of one stack", {with_id(ordinary, 7), with_id(state, 7)}, 1, 900},
+        {"both forms, the state change first", {with_id(state, 7), with_id(ordinary, 7)}, 1, 900},
+        {"two stacks", {with_id(ordinary, 7), with_id(state, 8)}, 2, 1800},
+        {"the same stack id a while later is another removal",
+         {with_id(ordinary, 7), with_id(state, 7).at(3000)}, 2, 1800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_live_engine();
+        create_live_engine();
+        feed(squad_add(k_p1, "Eins"));
+        feed(squad_add(k_p2, "Zwei"));
+        strike(1000, k_p1, 10);
+        for (const Combat& ev : c.events)
+            feed(ev);
+        const CleanseCounters& row = row_of(running()->cleanses, k_p1);
+        ASSERT_EQ(row.entries.size(), 1u);
+        EXPECT_EQ(row.entries[0].count, c.count);
+        EXPECT_EQ(row.entries[0].removed_ms, c.ms);
+    }
+
+    // On a tracker the twin takes nothing off: the stack of unknown id beside it stays.
+    feed(with_id(application(1000, k_p1, k_boss, k_bleeding, 3000), 7));
+    apply(1000, k_p1, k_boss, k_bleeding, 3000);
+    feed(with_id(taken_off(removal(1500, k_boss, k_p1, k_bleeding, 3, 2500)), 7));
+    Combat twin = Combat().at(1500).from(k_boss).sk(k_bleeding).val(2500).state(71);
+    twin.buffremove = 3;
+    feed(with_id(twin, 7));
+    EXPECT_EQ(time_left(k_boss, k_bleeding), (std::vector<int64_t>{2500}));
+}
+
+TEST_F(RealStreamForms, OrdinaryEventsCarryStackIds)
+{
+    // Might at its cap, each stack with its id; the cap pushes out the least time left.
+    for (uint32_t id = 1; id <= 25; ++id)
+        feed(with_id(application(1000, k_p1, k_p1, k_might, int32_t(5000 + id)), id));
+    // The pushing stack's overstack field holds the time left of the stack it pushed out; the new
+    // stack still runs its whole duration.
+    feed(with_id(application(1000, k_p1, k_p1, k_might, 10000, 5001), 26));
+    ASSERT_EQ(time_left(k_p1, k_might).size(), 25u);
+    EXPECT_EQ(time_left(k_p1, k_might).back(), 10000);
+    EXPECT_EQ(ids(k_p1, k_might).front(), 2u);
+    // The removal of the pushed-out stack arrives: it names a stack the tracker no longer holds and
+    // takes nothing, though a held stack's time is close.
+    feed(with_id(taken_off(removal(1000, k_p1, 0, k_might, 2, 5001)), 1));
+    EXPECT_EQ(time_left(k_p1, k_might).size(), 25u);
+    // A removal by id takes that stack, not the one nearest in time.
+    feed(with_id(removal(1000, k_p1, 0, k_might, 2, 5002), 20));
+    const std::vector<uint32_t> left = ids(k_p1, k_might);
+    EXPECT_EQ(left.size(), 24u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 20u), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), 2u), 1);
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+}
+
+TEST_F(RealStreamForms, LateEventsWrappedInStateChange41)
+{
+    feed(wrapped(application(1000, k_p1, k_p1, k_fury, 4000)));
+    EXPECT_EQ(time_left(k_p1, k_fury), (std::vector<int64_t>{4000}));
+    feed(wrapped(with_id(application(1000, k_p1, k_p1, k_quickness, 4000), 3)));
+    feed(wrapped(with_id(removal(1200, k_p1, 0, k_quickness, 2, 0), 3)));
+    EXPECT_TRUE(time_left(k_p1, k_quickness).empty());
+    // Buff byte 18: a buff-initial record, its value the time left.
+    Combat initial = Combat().at(1000).from(k_boss).sk(k_might).val(2500);
+    initial.dst = k_p2;
+    feed(wrapped(initial, 18));
+    EXPECT_EQ(time_left(k_p2, k_might), (std::vector<int64_t>{2500}));
+
+    // A late one arrives after the tracker moved on: what ran meanwhile is gone from it, and the part
+    // that fell where the tracker held nothing is credited to the running fight.
+    strike(10000, k_p1, 10);
+    apply(13000, k_p1, k_p2, k_quickness, 3000); // the tracker starts at 13000
+    Combat late = Combat().at(10000).from(k_p1).sk(k_quickness).val(5000);
+    late.dst = k_p2;
+    feed(wrapped(late, 18));
+    EXPECT_EQ(time_left(k_p2, k_quickness), (std::vector<int64_t>{3000, 2000}));
+    run_to(18000);
+    EXPECT_EQ(boon(k_p2, k_quickness).uptime_ms, 3000 + 5000) << "10000 to 13000, then 13000 to 18000";
+    // Once is all: the same late record again, its stack run out by now, adds and books nothing.
+    feed(wrapped(late, 18));
+    run_to(18000);
+    EXPECT_EQ(boon(k_p2, k_quickness).uptime_ms, 8000);
+}
+
+TEST_F(BuffTracking, TheGapBeforeAFightIsNotCredited)
+{
+    // Five Might stacks applied long before the fight read 5.0 in it, not the time since they came.
+    for (int i = 0; i < 5; ++i)
+        apply(1000, k_p1, k_p1, k_might, 60000);
+    for (uint64_t t = 30000; t <= 40000; t += 5000)
+        strike(t, k_p1, 10);
+    run_to(40000);
+    const FightRecord& f = *running();
+    EXPECT_EQ(f.start, 30000);
+    EXPECT_DOUBLE_EQ(double(boon(k_p1, k_might).stack_ms) / double(f.buff_time - f.start), 5.0);
+}
+
+TEST_F(BuffTracking, ExtensionsAndRemovalsAsStateChanges)
+{
+    // 70 extends the stack with its id, though the source has an earlier stack.
+    Combat a = Combat().at(1000).from(k_p1).sk(k_fury).val(3000).state(69);
+    a.dst = k_p1;
+    for (uint32_t id : {1u, 2u}) {
+        a.pad = id;
+        feed(a);
+    }
+    Combat ext = a;
+    ext.statechange = 70;
+    ext.value = 500;
+    ext.pad = 2;
+    feed(ext);
+    EXPECT_EQ(time_left(k_p1, k_fury), (std::vector<int64_t>{3000, 3500}));
+    // 70 on a tracker without stacks is a new stack.
+    ext.dst = k_p2;
+    feed(ext);
+    EXPECT_EQ(time_left(k_p2, k_fury), (std::vector<int64_t>{500}));
+    // 72 takes every stack.
+    Combat all = Combat().at(1200).from(k_p1).sk(k_fury).state(72);
+    feed(all);
+    EXPECT_TRUE(time_left(k_p1, k_fury).empty());
+}
+
+TEST_F(BuffTracking, TrackersInALongSession)
+{
+    // Squad members come and go with new agent ids, each with all twelve boons, far past the cap.
+    uint64_t t = 1000;
+    const uint64_t k_first = 100000;
+    for (uint64_t i = 0; i < 800; ++i, t += 10) {
+        feed(squad_add(k_first + i, "Gast"));
+        for (const BuffTableRow& b : k_boon_table)
+            apply(t, k_first + i, k_first + i, uint32_t(b.id), 600000);
+        feed(squad_remove(k_first + i));
+    }
+    EXPECT_LE(engine().buff_trackers.size(), k_max_buff_trackers) << "the boons of those who left go first";
+    // Conditions on many foes outside a fight: empty ones go when room is needed.
+    for (uint64_t i = 0; i < k_max_buff_trackers; ++i)
+        apply(t, k_p1, 500000 + i, k_weakness, 1);
+    t += 100;
+    EXPECT_LE(engine().buff_trackers.size(), k_max_buff_trackers);
+
+    // A member who joins now is tracked, and so are the foes of the next fight.
+    const uint64_t k_new = 999999;
+    feed(squad_add(k_new, "Neu"));
+    strike(t, k_p1, 10);
+    apply(t, k_p1, k_new, k_quickness, 5000);
+    apply(t, k_p1, k_boss, k_bleeding, 5000);
+    run_to(t + 2000);
+    EXPECT_EQ(boon(k_new, k_quickness).uptime_ms, 2000);
+    EXPECT_EQ(running()->condition_uptime.at(k_boss).at(k_bleeding).uptime_ms, 2000);
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+
+    // With the cap full of foes' live conditions a new member's boons are still tracked.
+    for (uint64_t i = 0; i < k_max_buff_trackers; ++i)
+        apply(t + 2000, k_p1, 700000 + i, k_weakness, 600000);
+    feed(squad_add(k_new + 1, "Neuer"));
+    apply(t + 2000, k_p1, k_new + 1, k_fury, 5000);
+    run_to(t + 3000);
+    EXPECT_EQ(boon(k_new + 1, k_fury).uptime_ms, 1000);
+}

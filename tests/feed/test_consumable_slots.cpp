@@ -33,6 +33,11 @@ protected:
         c.buffremove = remove;
         return c;
     }
+    static Combat taken_off(Combat c)
+    {
+        c.buff_dmg = c.value;
+        return c;
+    }
     BuffSlot slot(uint64_t agent, int32_t which)
     {
         auto it = engine().consumable_slots.find(agent);
@@ -89,6 +94,9 @@ TEST_F(ConsumableSlots, EventsFillAndEmptyTheSlots)
         {"state change 72 removes from the source", buff_event(800, k_p1, 0, k_stone, 0, 72), {}, {}},
         {"state change 69 applies to the destination", buff_event(900, k_p2, k_p1, k_stone, 5000, 69), {}, {k_stone, 900, 5000}},
         {"an unlisted buff is ignored", buff_event(1000, k_p2, k_p1, k_unlisted, 5000), {}, {k_stone, 900, 5000}},
+        {"a removal that took time off (buff_dmg set) empties the slot", taken_off(buff_event(1100, k_p1, 0, k_stone, 4100, 0, 1)), {}, {}},
+        {"a late application wrapped in state change 41 fills the slot", buff_event(1200, k_p2, k_p1, k_stirfry, 900000, 41), {k_stirfry, 1200, 900000}, {}},
+        {"a late removal wrapped in state change 41 empties it", buff_event(1300, k_p1, 0, k_stirfry, 0, 41, 1), {}, {}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -104,6 +112,23 @@ TEST_F(ConsumableSlots, EventsFillAndEmptyTheSlots)
     // Not a squad member: no slots at all.
     feed(buff_event(100, k_p1, k_p3, k_stirfry, 1000));
     EXPECT_FALSE(engine().consumable_slots.count(k_p3));
+}
+
+TEST_F(ConsumableSlots, ALongSessionKeepsShowingTheSquadsFood)
+{
+    // Members come and go with new agent ids, each with food, far past the cap of agents with slots.
+    for (uint64_t i = 0; i < k_max_consumable_agents + 100; ++i) {
+        feed(squad_add(100000 + i, "Gast"));
+        feed(buff_event(100, 100000 + i, 100000 + i, k_stirfry, 1800000));
+        feed(squad_remove(100000 + i));
+    }
+    EXPECT_LE(engine().consumable_slots.size(), k_max_consumable_agents);
+    EXPECT_EQ(slot(k_p1, 0).buff_id, 0u);
+    feed(buff_event(200, k_p1, k_p1, k_other_food, 600000));
+    EXPECT_EQ(slot(k_p1, 0).buff_id, k_other_food) << "a current member always gets its slots";
+    feed(squad_add(999999, "Neu"));
+    feed(buff_event(300, 999999, 999999, k_stirfry, 600000));
+    EXPECT_EQ(slot(999999, 0).buff_id, k_stirfry);
 }
 
 TEST_F(ConsumableSlots, PublishedSlotsAddIdsButNeverOverrideTheTable)

@@ -169,6 +169,19 @@ TEST_F(WriterDetail, CapsComparisonAndPlayerKey)
     }
 }
 
+TEST_F(WriterDetail, TwoSpeciesOfOneNameWithOneOfThemTheTargetGiveTwoRows)
+{
+    member(k_p1, "Ann");
+    feed(npc_name_record(k_boss, k_boss_species, "Golem"));
+    feed(npc_name_record(k_add, k_add_species, "Golem"));
+    hit(100000, k_p1, 900, 100); // the fight's target
+    hit(100100, k_p1, 100, 100, 0, false, k_add, k_add_species);
+    const std::vector<Fields> dt = records_with(build(detail("1001")), "DT");
+    ASSERT_EQ(dt.size(), 2u);
+    EXPECT_EQ((Fields{dt[0][1], dt[0][2], dt[0][3]}), (Fields{"Golem", "1", "900"}));
+    EXPECT_EQ((Fields{dt[1][1], dt[1][2], dt[1][3]}), (Fields{"Golem", "0", "100"}));
+}
+
 TEST_F(WriterDetail, AFightWithoutATargetFlagsNoTargetRowAsTheBoss)
 {
     // Only species 0 was hit (an agent without a species): the fight has no target.

@@ -79,8 +79,8 @@ TEST_F(SideRecords, SummaryRanksTheTopThreeAndTheOwnRow)
     const std::string text = build(side());
     const std::vector<Fields> su = records_with(text, "SU");
     ASSERT_EQ(su.size(), 1u);
-    // One closed fight, plain, one merged, 4000 ms, boss damage used, 2101 in all.
-    EXPECT_EQ(su[0], (Fields{"SU", "1", "0", "1", "4000", "1", "2101", "525", "6", "0", "0", su[0][11]}));
+    // One closed fight, plain, one merged, 4000 ms, all damage (no boss fight), 2101 in all.
+    EXPECT_EQ(su[0], (Fields{"SU", "1", "0", "1", "4000", "0", "2101", "525", "6", "0", "0", su[0][11]}));
     const std::vector<Fields> sp = records_with(text, "SP");
     ASSERT_EQ(sp.size(), 4u);
     const char* ranks[] = {"1", "2", "3", "5"};
@@ -95,6 +95,46 @@ TEST_F(SideRecords, SummaryRanksTheTopThreeAndTheOwnRow)
     ViewRequest no = side();
     no.su = 0;
     EXPECT_TRUE(records_with(build(no), "SU").empty());
+}
+
+TEST_F(SideRecords, SummaryOfATrashFightCountsEveryFoe)
+{
+    struct Case {
+        const char* what;
+        bool boss;
+        const char* kind;
+        const char* target_only;
+        const char* sum;
+    };
+    // Both fights: 1000 to the boss species and 700 to adds of another species, 4 s long.
+    const Case cases[] = {
+        {"a boss fight sums its target", true, "1", "1", "1000"},
+        {"a trash fight sums every foe", false, "0", "0", "1700"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_live_engine();
+        create_live_engine();
+        member(k_p1, "Own", 1, true);
+        member(k_p2, "Other", 1);
+        if (c.boss)
+            log_start(99000);
+        strike(100000, k_p1, 500);
+        strike(100100, k_p2, 400);
+        strike(100200, k_p1, 300, k_add, k_add_species);
+        strike(100300, k_p2, 400, k_add, k_add_species);
+        advance(4000);
+        strike(104000, k_p1, 100);
+        if (c.boss)
+            log_end(104001);
+        else
+            idle_out();
+        const std::vector<Fields> su = records_with(build(side()), "SU");
+        ASSERT_EQ(su.size(), 1u);
+        EXPECT_EQ(su[0][2], c.kind);
+        EXPECT_EQ(su[0][5], c.target_only);
+        EXPECT_EQ(su[0][6], c.sum);
+    }
 }
 
 TEST_F(SideRecords, RaidCheckOrdersByWhatIsMissing)

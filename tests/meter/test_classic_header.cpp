@@ -3,6 +3,7 @@
 // through the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -205,4 +206,76 @@ TEST_F(ClassicFrames, ToolbarRowsAndCombos)
     click(at);
     EXPECT_EQ(posts_to("/api/live/reset"), 1u);
     EXPECT_TRUE(g_toast_text.empty()) << "the toolbar's reset shows no toast";
+}
+
+TEST_F(ClassicFrames, DesignComboSpeaksTheInterfaceLanguage)
+{
+    g_settings.lang = 2; // English
+    companion_answers(classic_text());
+    frame();
+    ImVec2 at;
+    ASSERT_TRUE(point("##design", at));
+    click(at);
+    frame();
+    ImGuiWindow* popup = top_popup();
+    ASSERT_NE(popup, nullptr);
+    ImVec2 row;
+    EXPECT_FALSE(point_at(id_in(popup->ID, k_text_details_design_label), popup, row, 30.0f, 3.0f))
+        << "no German design name in the English list";
+    ASSERT_TRUE(point_at(id_in(popup->ID, "Dark"), popup, row, 30.0f, 3.0f)) << "the name the notice uses";
+    click(row);
+    EXPECT_STREQ(g_settings.theme, "details");
+}
+
+// The header line's buttons end inside the window at every font and size, alone and docked (the
+// chain is one more button), in both classic designs: nothing of "x" reaches the edge where the
+// window's clip cuts it, and it is there to be clicked.
+TEST_F(ClassicFrames, ButtonsEndInsideTheWindowAtEveryFontAndSize)
+{
+    struct Case {
+        const char* font;
+        int32_t fsize;
+        float width;
+    };
+    const Case cases[] = {
+        {"nexus", 0, 420},      {"nexus", 13, 420},     {"nexus", 18, 420},     {"nexus", 28, 260},
+        {"michroma", 13, 420},  {"michroma", 18, 300},  {"michroma", 28, 260},  {"opensans", 16, 260},
+    };
+    for (const char* theme : {"classic", "zevuzizuvo"})
+        for (const Case& c : cases)
+            for (const bool docked : {false, true}) {
+                std::strcpy(g_settings.theme, theme);
+                std::strcpy(g_settings.font, c.font);
+                g_settings.fsize = c.fsize;
+                g_settings.w = c.width;
+                g_size_reset_pending = 1;
+                g_window_docked[0] = docked ? 1 : 0;
+                mouse = ImVec2(-1000, -1000);
+                companion_answers(theme == std::string("classic") ? classic_text()
+                                                                  : "T\tzevuzizuvo" + classic_text().substr(9));
+                frame();
+                test_loader_deliver_fonts(loader);
+                frame();
+                frame();
+                const std::string what = std::string(theme) + " " + c.font + " " + std::to_string(c.fsize) +
+                                         (docked ? " docked" : "");
+                ImGuiWindow* w = meter();
+                ASSERT_FLOAT_EQ(w->Size.x, c.width) << what;
+                const ImGuiID close = id_in(w->ID, "x");
+                const float edge = w->InnerClipRect.Max.x - 0.5f; // where the window's clip cuts
+                const float fh = std::max(static_cast<float>(c.fsize), 16.0f) + 2.0f * ImGui::GetStyle().FramePadding.y;
+                bool found = false;
+                for (float y = w->Pos.y + 4.0f; y <= w->Pos.y + 12.0f + fh; y += 2.0f) {
+                    mouse = ImVec2(edge, y);
+                    frame();
+                    EXPECT_NE(GImGui->HoveredId, close) << what << ": \"x\" reaches the clipped edge at y " << y;
+                    for (float x = edge - 1.0f; x > edge - 40.0f - fh && !found; x -= 2.0f) {
+                        mouse = ImVec2(x, y);
+                        frame();
+                        found = GImGui->HoveredId == close;
+                    }
+                }
+                EXPECT_TRUE(found) << what << ": no \"x\" near the right edge";
+            }
+    g_window_docked[0] = 0;
 }

@@ -284,6 +284,39 @@ TEST_F(CompactFrames, HoverButtons)
     EXPECT_EQ(g_settings.visible, 0); // window 1 hides
 }
 
+// A fully transparent compact window shows its resize grip while the mouse is over it, as its
+// hover buttons do, and hides it again when the mouse leaves.
+TEST_F(CompactFrames, TransparentWindowShowsItsResizeGripWithTheHoverButtons)
+{
+    g_settings.opacity = 0.0f;
+    g_settings.clickthru = 0;
+    const ImVec4 grip = ImGui::GetStyleColorVec4(ImGuiCol_ResizeGrip);
+    const ImU32 grip_rgb = ImGui::ColorConvertFloat4ToU32(ImVec4(grip.x, grip.y, grip.z, 1.0f)) & 0x00ffffffu;
+    // Vertices in the lower right corner in the grip's colour that can be seen.
+    auto grip_vertices = [&] {
+        const ImGuiWindow* w = meter();
+        const ImVec2 max(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y);
+        const float reach = 1.5f * ImGui::GetFontSize();
+        int n = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            n += v.pos.x >= max.x - reach && v.pos.y >= max.y - reach && (v.col & 0x00ffffffu) == grip_rgb &&
+                 (v.col >> 24) > 0;
+        return n;
+    };
+    mouse = ImVec2(20, 20);
+    frame();
+    frame();
+    EXPECT_EQ(grip_vertices(), 0) << "no grip while the mouse is away";
+    mouse = ImVec2(g_settings.x + 60, g_settings.y + 40);
+    frame();
+    frame();
+    EXPECT_GT(grip_vertices(), 0) << "the grip shows with the hover buttons";
+    mouse = ImVec2(20, 20);
+    frame();
+    frame();
+    EXPECT_EQ(grip_vertices(), 0) << "and goes with them";
+}
+
 TEST_F(CompactFrames, ButtonsOfASecondWindowAndTestMode)
 {
     ASSERT_TRUE(open_window_from_current(1));
@@ -405,6 +438,26 @@ TEST(TestRows, InventedFight)
     EXPECT_DOUBLE_EQ(m.fight_duration_ms, 6000.0);
     ASSERT_EQ(m.fight_list.size(), 1u);
     EXPECT_EQ(m.fight_list[0].name, "Gorseval");
+}
+
+TEST(TestRows, NamesInEveryLanguage)
+{
+    // Each row is one invented player, numbered: the English name is singular.
+    const struct {
+        uint8_t non_german;
+        const char* fourth;
+    } cases[] = {{0, "Testspieler 4"}, {1, "Test player 4"}};
+    for (const auto& c : cases) {
+        init_live_view_model(g_live_view);
+        g_live_view.ui_non_german = c.non_german;
+        LiveViewModel m;
+        fill_test_rows(m, 1.0, true);
+        bool found = false;
+        for (const PlayerRow& r : m.player_rows)
+            found |= r.id == "test3" && r.name == c.fourth;
+        EXPECT_TRUE(found) << c.fourth;
+    }
+    init_live_view_model(g_live_view);
 }
 
 TEST(TestRows, StableSortKeepsEqualRowsInOrder)

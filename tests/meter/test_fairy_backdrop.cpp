@@ -121,6 +121,37 @@ TEST_F(FairyBackdrop, BackgroundCoversTheBodyWithTheBrightnessTint)
     expect_near(c[0].pos, ImVec2(10, 10));
 }
 
+// The window clips half a padding short of its side edges; picture, glitter and fairies are clipped
+// to the body instead, edge to edge.
+TEST_F(FairyBackdrop, ClippedToTheWholeBodyNotToTheWindowsInnerClip)
+{
+    begin_at(1.0, ImVec2(400, 300));
+    strip = std::floor(ImGui::GetFontSize() + 9.0f);
+    const ImVec4 inner = ImGui::GetCurrentWindow()->InnerClipRect.ToVec4();
+    ASSERT_GT(inner.x, 10.0f) << "the window's own clip stops short of its left edge";
+    const int from = vertex_count();
+    draw_fairy_backdrop(palette);
+    ASSERT_NE(texture_handle("QEL_FAIRY_BG"), nullptr);
+    int checked = 0;
+    const ImDrawList* dl = draw_list();
+    for (int i = 0; i < dl->CmdBuffer.Size; ++i) {
+        // The commands that draw the backdrop's vertices.
+        const ImDrawCmd& c = dl->CmdBuffer[i];
+        bool backdrop = false;
+        for (unsigned k = 0; k < c.ElemCount && !backdrop; ++k)
+            backdrop = static_cast<int>(dl->IdxBuffer[static_cast<int>(c.IdxOffset + k)] + c.VtxOffset) >= from;
+        if (!backdrop)
+            continue;
+        ++checked;
+        EXPECT_FLOAT_EQ(c.ClipRect.x, 10.0f) << "command " << i;
+        EXPECT_FLOAT_EQ(c.ClipRect.z, 410.0f) << "command " << i;
+        EXPECT_FLOAT_EQ(c.ClipRect.y, 10.0f + strip) << "command " << i;
+        EXPECT_FLOAT_EQ(c.ClipRect.w, 310.0f) << "command " << i;
+    }
+    EXPECT_GE(checked, 2) << "the picture and the sprites";
+    end_frame();
+}
+
 TEST_F(FairyBackdrop, GlitterCountFollowsTheAreaBetween8And40)
 {
     EXPECT_EQ(fairy_glitter_count(0, 0), 8);

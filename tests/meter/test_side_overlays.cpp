@@ -3,6 +3,7 @@
 // source switch, and a summary dragged away from its automatic place through the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -271,6 +272,45 @@ TEST_F(OverlayFrames, SummaryTimingAndSourceSwitch)
     EXPECT_EQ(g_summary_copy.summary_stamp, 2);
 }
 
+TEST_F(OverlayFrames, SummaryTextsStayInsideItsFixedWidth)
+{
+    g_settings.su_on = 1;
+    struct Case {
+        uint8_t english;
+        double own_dps;
+        int32_t rank;
+    };
+    // A ten-player fight of 4:32: the German info line alone is wider than the window's content.
+    const Case cases[] = {{0, 3000, 5}, {1, 3000, 5}, {0, 45123, 10}, {1, 45123, 10}};
+    const ImU32 grey = ImGui::ColorConvertFloat4ToU32(ImVec4(0.667f, 0.675f, 0.706f, 1.0f)) & 0x00FFFFFFu;
+    for (const Case& c : cases) {
+        reset_side_overlays();
+        g_live_view.ui_non_german = c.english;
+        summary(1, 1);
+        overlays();
+        summary(2, 1);
+        g_side_window_data.duration_ms = 272000;
+        g_side_window_data.top_players[1].per_second = c.own_dps;
+        g_side_window_data.top_players[1].rank = c.rank;
+        for (int i = 0; i < 30; ++i)
+            overlays();
+        ImGuiWindow* w = ImGui::FindWindowByName("##qelsummary");
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->LastFrameActive, ImGui::GetFrameCount());
+        const float right = w->Pos.x + w->Size.x - 12.0f; // the content's edge inside the padding
+        float widest = 0;
+        int glyphs = 0;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            if ((v.col & 0x00FFFFFFu) == grey) {
+                widest = std::max(widest, v.pos.x);
+                ++glyphs;
+            }
+        EXPECT_GT(glyphs, 0);
+        EXPECT_LE(widest, right) << (c.english ? "English" : "German") << ", own DPS " << c.own_dps;
+    }
+    init_live_view_model(g_live_view);
+}
+
 TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
 {
     g_settings.su_on = 1;
@@ -299,7 +339,8 @@ TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
         const std::string t = overlay_texts();
         EXPECT_EQ(t.find(c.title), 0u) << c.merged << "\n" << t;
         EXPECT_NE(t.find(c.group), std::string::npos) << c.boss_damage << "\n" << t;
-        EXPECT_NE(t.find("Du 3.000 DPS Platz 5/10 \xC2\xB7 8 %"), std::string::npos) << t;
+        // At the 13-pixel test font the rank does not fit beside the own DPS: it goes below.
+        EXPECT_NE(t.find("\nDu 3.000 DPS\nPlatz 5/10 \xC2\xB7 8 %\n"), std::string::npos) << t;
         // Bars for the first three places only: Anna's, not the own row at place 5.
         EXPECT_GT(vertices_of_rgb("##qelsummary", 0xff20c020u), 0);
         EXPECT_EQ(vertices_of_rgb("##qelsummary", 0xff2020c0u), 0);

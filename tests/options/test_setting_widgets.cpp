@@ -122,6 +122,49 @@ TEST_F(WindowColour, PopupPresetWritesTheTextAndDesignEmptiesIt)
     EXPECT_STREQ(g_settings.bgc, "");
 }
 
+// The popup opens 3 pixels below the colour button at its left edge, although the button's hover
+// tooltip is drawn in the frame of the click.
+TEST_F(WindowColour, PopupOpensJustBelowItsButton)
+{
+    open_on(5);
+    click("##o_bgcb");
+    ImGuiContext& g = *GImGui;
+    ASSERT_GT(g.OpenPopupStack.Size, 0) << "the colour popup did not open";
+    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+    ASSERT_NE(popup, nullptr);
+    // Windows sit on whole pixels.
+    const ImRect button = items["##o_bgcb"];
+    EXPECT_NEAR(popup->Pos.x, button.Min.x, 1.0f);
+    EXPECT_NEAR(popup->Pos.y, button.Max.y + 3, 1.0f);
+}
+
+class HoverHelp : public OptionsFrames {
+protected:
+    // The help tooltip is up in the frame just drawn.
+    static bool tooltip_shown()
+    {
+        const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+        return w && w->Active && w->LastFrameActive == ImGui::GetFrameCount();
+    }
+};
+
+// "Beim Drüberfahren voll sichtbar": its help shows over both buttons of "only this window" and
+// "all windows".
+TEST_F(HoverHelp, CoversBothButtonsOfTheHoverChoice)
+{
+    g_settings.au_hov = 1;
+    open_on(7);
+    for (const char* name : {"o_auhv/nur dieses Fenster", "o_auhv/alle Fenster"}) {
+        ASSERT_TRUE(has(name));
+        mouse = centre(name);
+        frames(2);
+        EXPECT_TRUE(tooltip_shown()) << name;
+    }
+    mouse = ImVec2(-1000, -1000);
+    frames(2);
+    EXPECT_FALSE(tooltip_shown());
+}
+
 class TypedValues : public OptionsFrames {};
 
 // A value typed into a slider never leaves the slider's range, and text that is no finite number

@@ -8,7 +8,10 @@
 
 #include <imgui_internal.h>
 
+#include "feed/live_engine.h"
+#include "liveview/live_view_writer.h"
 #include "tests/support/logged_text.h"
+#include "tests/support/squad_session.h"
 #include "views/player_window.h"
 #include "views/value_series.h"
 
@@ -298,4 +301,52 @@ TEST_F(PlayerWindow, SortColumnOfTheWiderTableIsClampedToTheComparison)
     ASSERT_TRUE(has(t, "Slash") && has(t, "Burn")) << t;
     EXPECT_LT(t.find("Burn"), t.find("Slash")) << t;
     g_player_window_sort_column = 1;
+}
+
+TEST_F(PlayerWindow, OwnEnginesKeyFiguresInTheInterfacesNumberStyle)
+{
+    squad_session::Session s = squad_session::make_small_fight();
+    g_live_engine = s.engine;
+    ViewRequest r;
+    r.tab = "dmg";
+    r.scope = "all";
+    r.metric = "dps";
+    r.player = s.player;
+    r.pwin = 1;
+    const std::string text = build_live_view_text(r, s.now);
+    destroy_live_engine();
+    g_player_window_player = s.player;
+
+    auto drawn = [&](int32_t lang) {
+        g_settings.lang = lang;
+        parse_live_view_text(text, g_live_view);
+        window_frame();
+        return logged_frame();
+    };
+    const std::string german = drawn(1);
+    ASSERT_FALSE(g_live_view.detail_key_figures.empty());
+    const std::string crit = g_live_view.detail_key_figures[0].value; // the rate as the writer wrote it
+    ASSERT_NE(crit.find(','), std::string::npos) << crit;
+    EXPECT_NE(german.find(crit), std::string::npos) << german;
+    std::string english_crit = crit;
+    english_crit[english_crit.find(',')] = '.';
+    const std::string english = drawn(2);
+    EXPECT_NE(english.find("Crit"), std::string::npos) << english;
+    EXPECT_NE(english.find(english_crit), std::string::npos) << english;
+    for (const KeyFigure& k : g_live_view.detail_key_figures)
+        EXPECT_EQ(k.value.find(','), std::string::npos) << k.label << ": " << k.value;
+}
+
+TEST(NumberStyle, GermanDisplayTextsInTheEnglishStyle)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"37,9 %", "37.9 %"},         {"1.234.567", "1,234,567"}, {"1,2 Mio", "1.2 M"},  {"3,0 Mrd", "3.0 B"},
+        {"62 / 38", "62 / 38"},       {"12k", "12k"},             {"Mio 5", "Mio 5"},    {"5 Mios", "5 Mios"},
+        {"Ende 4.", "Ende 4."},       {"P2,5", "P2,5"},           {"", ""},              {"0,0 %", "0.0 %"},
+    };
+    for (const auto& [german, english] : cases) {
+        std::string t = german;
+        restyle_german_numbers(t);
+        EXPECT_EQ(t, english) << german;
+    }
 }

@@ -1,5 +1,6 @@
 #include "tools/loader/test_loader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +259,12 @@ static void t_font_release(const char* id, LoaderFontCallback cb)
     auto& v = g_current->font_receivers;
     for (auto it = v.begin(); it != v.end();)
         it = (it->first == text(id) && it->second == cb) ? v.erase(it) : it + 1;
+    // The font leaves the atlas once nobody receives it any more.
+    bool received = false;
+    for (auto& r : v)
+        received = received || r.first == text(id);
+    if (!received)
+        g_current->pending_releases.push_back(text(id));
 }
 
 static void t_font_add_from_file(const char* id, float, const char*, LoaderFontCallback, ImFontConfig*)
@@ -271,15 +278,21 @@ static void t_font_add_from_resource(const char* id, float, uint32_t, void*, Loa
 }
 
 static void t_font_add_from_memory(const char* id, float size, const void* data, size_t bytes, LoaderFontCallback cb,
-                                   ImFontConfig*)
+                                   ImFontConfig* config)
 {
     record("font_add_from_memory " + text(id));
     std::lock_guard<std::mutex> lock(g_current->mutex);
     const auto* b = static_cast<const uint8_t*>(data);
-    g_current->pending_fonts.push_back({text(id), size, std::vector<uint8_t>(b, b + (b ? bytes : 0)), cb});
+    auto copy = config ? std::make_shared<ImFontConfig>(*config) : nullptr;
+    g_current->pending_fonts.push_back({text(id), size, std::vector<uint8_t>(b, b + (b ? bytes : 0)), cb, copy});
 }
 
-static void t_font_resize(const char* id, float size) { record("font_resize " + text(id) + " " + std::to_string(size)); }
+static void t_font_resize(const char* id, float size)
+{
+    record("font_resize " + text(id) + " " + std::to_string(size));
+    std::lock_guard<std::mutex> lock(g_current->mutex);
+    g_current->pending_resizes.emplace_back(text(id), size);
+}
 
 // [SECTION] Set-up and driving
 
@@ -391,35 +404,192 @@ void test_loader_render_stage(TestLoader* t, int32_t stage)
         cb();
 }
 
+// [SECTION] The font atlas
+
+namespace {
+
+// Takes `font` and its configuration out of the atlas (the atlas owns the configuration's bytes).
+void remove_atlas_font(ImFontAtlas* atlas, ImFont* font)
+{
+    for (int i = atlas->ConfigData.Size - 1; i >= 0; --i)
+        if (atlas->ConfigData[i].DstFont == font) {
+            if (atlas->ConfigData[i].FontDataOwnedByAtlas)
+                IM_FREE(atlas->ConfigData[i].FontData);
+            atlas->ConfigData.erase(atlas->ConfigData.begin() + i);
+        }
+    for (int i = 0; i < atlas->Fonts.Size; ++i)
+        if (atlas->Fonts[i] == font) {
+            IM_DELETE(font);
+            atlas->Fonts.erase(atlas->Fonts.begin() + i);
+            break;
+        }
+}
+
+// The characters of the loader's own fonts: Latin with its first extension, general punctuation
+// (dashes, quotes, the ellipsis), the euro sign, arrows and geometric shapes.
+const ImWchar k_loader_font_ranges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20AC, 0x20AC,
+                                        0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+
+ImFont* add_loader_font(ImFontAtlas* atlas, const std::vector<uint8_t>& data, float size)
+{
+    ImFontConfig config;
+    config.FontData = const_cast<uint8_t*>(data.data());
+    config.FontDataSize = static_cast<int>(data.size());
+    config.FontDataOwnedByAtlas = false; // the atlas copies it
+    config.SizePixels = size;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    config.GlyphRanges = k_loader_font_ranges;
+    std::snprintf(config.Name, sizeof config.Name, "loader font, %.0f px", size);
+    return atlas->AddFont(&config);
+}
+
+// ImGui's font builder asserts on data that is no font file: only TrueType or OpenType data (or a
+// collection) goes to the atlas.
+bool looks_like_font(const uint8_t* b, size_t size)
+{
+    if (!b || size < 12)
+        return false;
+    return std::memcmp(b, "\x00\x01\x00\x00", 4) == 0 || std::memcmp(b, "OTTO", 4) == 0 ||
+           std::memcmp(b, "true", 4) == 0 || std::memcmp(b, "ttcf", 4) == 0;
+}
+
+void update_link_fonts(TestLoader* t)
+{
+    if (!t->loader_fonts[0])
+        return;
+    auto it = t->data_links.find("DL_NEXUS_LINK");
+    if (it == t->data_links.end() || it->second.size() < sizeof(LoaderLinkBlock))
+        return;
+    auto* block = reinterpret_cast<LoaderLinkBlock*>(it->second.data());
+    block->font = t->loader_fonts[0];
+    block->font_big = t->loader_fonts[1];
+    block->font_ui = t->loader_fonts[2];
+}
+
+} // namespace
+
+bool test_loader_use_loader_fonts(TestLoader* t, const void* data, size_t size)
+{
+    if (!t->context || !looks_like_font(static_cast<const uint8_t*>(data), size))
+        return false;
+    ImGui::SetCurrentContext(t->context);
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    atlas->Clear(); // ImGui's built-in font, if it was built, goes
+    const auto* b = static_cast<const uint8_t*>(data);
+    t->loader_font_data.assign(b, b + size);
+    for (int i = 0; i < 3; ++i)
+        t->loader_fonts[i] = add_loader_font(atlas, t->loader_font_data, k_loader_font_sizes[i]);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    if (!pixels || !t->loader_fonts[0]->IsLoaded()) {
+        atlas->Clear();
+        t->loader_font_data.clear();
+        for (ImFont*& f : t->loader_fonts)
+            f = nullptr;
+        atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+        ++t->atlas_generation;
+        return false;
+    }
+    ImGui::GetIO().FontDefault = t->loader_fonts[0];
+    {
+        std::lock_guard<std::mutex> lock(t->mutex);
+        update_link_fonts(t);
+    }
+    ++t->atlas_generation;
+    return true;
+}
+
 void test_loader_deliver_fonts(TestLoader* t)
 {
     std::vector<TestLoader::PendingFont> pending;
+    std::vector<std::pair<std::string, float>> resizes;
+    std::vector<std::string> releases;
     {
         std::lock_guard<std::mutex> lock(t->mutex);
         pending.swap(t->pending_fonts);
+        resizes.swap(t->pending_resizes);
+        releases.swap(t->pending_releases);
     }
-    if (pending.empty() || !t->context)
+    if ((pending.empty() && resizes.empty() && releases.empty()) || !t->context)
         return;
     ImGui::SetCurrentContext(t->context);
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    auto built = [&](const std::string& id) {
+        auto& v = t->built_fonts;
+        return std::find_if(v.begin(), v.end(), [&](const TestLoader::BuiltFont& f) { return f.id == id; });
+    };
+
+    // Released ids leave the atlas; a resized one is built again at its new size (the atlas keeps
+    // its ImFont, so only its glyphs change).
+    for (const std::string& id : releases) {
+        auto it = built(id);
+        if (it == t->built_fonts.end())
+            continue;
+        if (it->font)
+            remove_atlas_font(atlas, it->font);
+        t->built_fonts.erase(it);
+        std::lock_guard<std::mutex> lock(t->mutex);
+        t->fonts.erase(id);
+    }
+    std::vector<std::string> changed;
+    for (auto& [id, size] : resizes) {
+        if (!(size > 0))
+            continue;
+        for (auto& f : pending) // resized before it was built
+            if (f.id == id)
+                f.size = size;
+        auto it = built(id);
+        if (it == t->built_fonts.end() || !it->font || it->size == size)
+            continue;
+        for (ImFontConfig& c : atlas->ConfigData)
+            if (c.DstFont == it->font)
+                c.SizePixels = size;
+        it->size = size;
+        changed.push_back(id);
+    }
     for (auto& f : pending) {
         ImFont* font = nullptr;
-        if (!f.data.empty()) {
-            void* copy = ImGui::MemAlloc(f.data.size());
-            std::memcpy(copy, f.data.data(), f.data.size());
-            font = atlas->AddFontFromMemoryTTF(copy, static_cast<int>(f.data.size()), f.size);
+        auto again = built(f.id);
+        if (again != t->built_fonts.end()) {
+            font = again->font; // added twice under one id: the loader keeps the first
+        } else if (looks_like_font(f.data.data(), f.data.size()) && f.size > 0) {
+            ImFontConfig config = f.config ? *f.config : ImFontConfig();
+            config.FontData = f.data.data();
+            config.FontDataSize = static_cast<int>(f.data.size());
+            config.FontDataOwnedByAtlas = false; // the atlas copies it
+            config.SizePixels = f.size;
+            config.MergeMode = false;
+            config.DstFont = nullptr;
+            font = atlas->AddFont(&config);
+            t->built_fonts.push_back({f.id, f.size, f.data, font});
         }
         {
             std::lock_guard<std::mutex> lock(t->mutex);
             t->fonts[f.id] = font;
             t->font_receivers.emplace_back(f.id, f.callback);
         }
-        if (f.callback)
-            f.callback(f.id.c_str(), font);
+        changed.push_back(f.id);
     }
+    atlas->ClearTexData();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ++t->atlas_generation;
+
+    // Every receiver of a changed id hears of it, outside the lock, as the real loader calls back.
+    std::vector<std::pair<std::string, LoaderFontCallback>> receivers;
+    std::map<std::string, ImFont*> fonts;
+    {
+        std::lock_guard<std::mutex> lock(t->mutex);
+        update_link_fonts(t);
+        receivers = t->font_receivers;
+        fonts = t->fonts;
+    }
+    for (auto& [id, cb] : receivers)
+        if (cb && std::find(changed.begin(), changed.end(), id) != changed.end())
+            cb(id.c_str(), fonts[id]);
 }
 
 void test_loader_frame(TestLoader* t, float dt)

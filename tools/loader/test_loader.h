@@ -46,11 +46,33 @@ struct TestLoader {
         float size;
         std::vector<uint8_t> data;
         LoaderFontCallback callback;
+        std::shared_ptr<ImFontConfig> config; // a copy of the add-on's, taken at the call
     };
     std::vector<PendingFont> pending_fonts;
     std::map<std::string, ImFont*> fonts;
     std::vector<std::pair<std::string, LoaderFontCallback>> font_receivers;
+
+    // Fonts built into the atlas for an id: the bytes stay here (the atlas does not own them) so that
+    // a resize can build the font again.
+    struct BuiltFont {
+        std::string id;
+        float size;
+        std::vector<uint8_t> data;
+        ImFont* font;
+    };
+    std::vector<BuiltFont> built_fonts;
+    std::vector<std::pair<std::string, float>> pending_resizes;
+    std::vector<std::string> pending_releases;
+    // The loader's own fonts (normal, big, interface; the first is the atlas's default font) when
+    // test_loader_use_loader_fonts gave them a font file; else ImGui's built-in font serves.
+    std::vector<uint8_t> loader_font_data;
+    ImFont* loader_fonts[3] = {};
+    // Counts every change of the atlas's pixels, so that a renderer knows to upload them again.
+    uint32_t atlas_generation = 0;
 };
+
+// The loader's usual font sizes in pixels: the normal, the big and the interface font.
+inline constexpr float k_loader_font_sizes[3] = {16.0f, 24.0f, 16.0f};
 
 // Makes the one current test loader (the table's plain functions reach it through a global). With
 // own_context a headless ImGui context with a built font atlas is created for it.
@@ -67,7 +89,12 @@ void test_loader_render_stage(TestLoader* loader, int32_t stage);
 // One headless frame of the owned context: fonts delivered, NewFrame, stage 1, stage 3 in a window,
 // Render. dt in seconds.
 void test_loader_frame(TestLoader* loader, float dt = 1.0f / 60.0f);
-// Delivers queued fonts (between frames).
+// Builds the loader's three fonts from one TrueType file at k_loader_font_sizes, as the first fonts of
+// the atlas (the atlas must hold no font the add-on was given yet), and keeps the "DL_NEXUS_LINK"
+// block's font pointers on them. Returns false when the file gives no font.
+bool test_loader_use_loader_fonts(TestLoader* loader, const void* data, size_t size);
+// Between frames: builds the fonts the add-on added, resizes and drops the ones it resized or
+// released, and hands every font whose ImFont changed to its receivers.
 void test_loader_deliver_fonts(TestLoader* loader);
 // Presses or releases a registered bind.
 void test_loader_invoke_bind(TestLoader* loader, const char* id, bool is_release);

@@ -1,9 +1,8 @@
 // qel-sandbox: plays the loader's part for a real run. Loads the add-on library, gives it an ImGui
-// context, fills the game's and the loader's data blocks, runs the frame and options-tab callbacks
-// every frame and raises the built-in fight's combat events through the event bus.
-//
-//   qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] [--dir DIR] [--headless]
-//               [--capture FILE] [--open-options] [--chinese] [--scene docked|overlays]
+// context with the loader's fonts, fills the game's and the loader's data blocks, runs the frame and
+// options-tab callbacks every frame, builds and hands back every font the add-on adds, resizes or
+// releases, and raises the built-in fight's combat events through the event bus. Input comes from
+// the window, or from a script (tools/sandbox/ui_script.h). `qel-sandbox --help` lists the flags.
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
@@ -18,22 +17,18 @@
 #include <imgui.h>
 
 #include "core/addon.h"
+#include "fonts/embedded_fonts.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tools/livetext/capture.h"
-#include "tools/sandbox/layout_scenes.h"
-#include "tools/sandbox/options_scene.h"
 #include "tools/loader/test_loader.h"
-#include "tools/sandbox/png_writer.h"
 #include "tools/sandbox/chinese_scene.h"
+#include "tools/sandbox/layout_scenes.h"
 #include "tools/sandbox/scripted_fight.h"
+#include "tools/sandbox/ui_script.h"
 
 #if defined(KESTRIX_SANDBOX_GLFW)
-#include <GLFW/glfw3.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
-
-#include "tools/sandbox/gl_screenshot.h"
+#include "tools/sandbox/gl_host.h"
 #endif
 #if defined(KESTRIX_SANDBOX_TEXTURES)
 #include "tools/sandbox/gl_textures.h"
@@ -41,17 +36,65 @@
 
 namespace {
 
+constexpr int k_width = 1280, k_height = 720;
+constexpr const char* k_loader_window = "Loader options##sandbox";
+
+const char* const k_help =
+    "usage: qel-sandbox [FLAGS]\n"
+    "\n"
+    "Loads the add-on as the game's add-on loader does and runs it on a built-in fight (a squad of five\n"
+    "against a boss, then adds), in a 1280x720 window or headless.\n"
+    "\n"
+    "Run:\n"
+    "  --addon PATH          the add-on library (default: the one built with this host)\n"
+    "  --dir DIR             the add-on's folder (default ./sandbox-data); fenster.ini lives there\n"
+    "  --frames N            stop after N frames (default: until the window closes; headless: the fight)\n"
+    "  --speed X             time scale of the fight's script (default 1)\n"
+    "  --fast                do not hold frames to 60 per second (the add-on's own clock then runs slow)\n"
+    "  --headless            no window; with --screenshot the frames are drawn offscreen (needs a\n"
+    "                        display for the OpenGL context, e.g. xvfb-run -a)\n"
+    "  --screenshot FILE     PNG of the last frame (uncompressed; tools/sandbox/shrink_png.py crops it)\n"
+    "  --capture FILE        records the forward stream as the companion program would receive it\n"
+    "\n"
+    "Settings before the load (fenster.ini in the add-on's folder is written anew when one is given):\n"
+    "  --set KEY=VALUE       one settings line, e.g. --set theme=fairy --set w=560 (repeatable)\n"
+    "  --scene NAME          docked | overlays: the windows of tools/sandbox/layout_scenes.h\n"
+    "  --chinese             the Chinese interface (lang=3) and Chinese squad names\n"
+    "\n"
+    "Fonts:\n"
+    "  --loader-font KEY     the loader's normal (16 px), big (24 px) and interface (16 px) fonts from\n"
+    "                        this embedded font (default firasans; \"imgui\": ImGui's built-in font)\n"
+    "\n"
+    "Screens (found on screen and clicked through ImGui's input, from frame 8 on):\n"
+    "  --open-options        presses \"Großes Optionsfenster öffnen\" in the loader tab\n"
+    "  --options-section N   opens the options window at section N of its list (0 = first)\n"
+    "  --options-search TEXT opens the options window and types TEXT into its search\n"
+    "  --panel-tab N         picks tab N (0 = first) of the loader tab's panel\n"
+    "  --goals-from F        the frame the screens above start at (default 8)\n"
+    "\n"
+    "Scripted input at frame F (repeatable; screen pixels):\n"
+    "  --move F:X,Y  --click F:X,Y  --right-click F:X,Y  --double-click F:X,Y\n"
+    "  --drag F:X1,Y1,X2,Y2  --wheel F:N  --key F:[ctrl+][shift+][alt+]NAME  --type F:TEXT\n"
+    "  key names: Enter Escape Tab Backspace Delete Insert Space Up Down Left Right Home End PageUp\n"
+    "             PageDown KeypadEnter A C V X Y Z\n"
+    "\n"
+    "  --help                this text\n";
+
 struct Options {
     std::string addon = KESTRIX_DEFAULT_ADDON;
     std::string dir;
     std::string screenshot;
     bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
     std::string capture;
-    bool open_options = false; // press the options button for the screenshot
-    std::string scene;         // settings written before the load (tools/sandbox/layout_scenes.h)
+    std::string scene; // settings written before the load (tools/sandbox/layout_scenes.h)
+    std::vector<std::string> settings;
+    std::string loader_font = "firasans";
     long frames = -1; // -1: until the window closes (headless: the fight's length)
     double speed = 1.0;
     bool headless = false;
+    bool fast = false;
+    UiScript script;
+    UiGoals goals;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -65,25 +108,71 @@ bool parse(int argc, char** argv, Options& o)
             }
             return argv[++i];
         };
+        auto number = [&](const char* name) {
+            const char* v = value(name);
+            char* end = nullptr;
+            const long n = std::strtol(v, &end, 10);
+            if (end == v || *end) {
+                std::fprintf(stderr, "qel-sandbox: %s wants a number, not %s\n", name, v);
+                std::exit(2);
+            }
+            return n;
+        };
+        static const char* const k_actions[] = {"--move", "--click", "--right-click", "--double-click",
+                                                "--drag", "--wheel", "--key", "--type"};
+        bool action = false;
+        for (const char* name : k_actions)
+            if (a == name) {
+                std::string why;
+                if (!o.script.add(a.substr(2), value(name), why)) {
+                    std::fprintf(stderr, "qel-sandbox: %s\n", why.c_str());
+                    return false;
+                }
+                action = true;
+            }
+        if (action)
+            continue;
+        if (a == "--help" || a == "-h") {
+            std::fputs(k_help, stdout);
+            std::exit(0);
+        }
         if (a == "--addon") o.addon = value("--addon");
-        else if (a == "--frames") o.frames = std::strtol(value("--frames"), nullptr, 10);
+        else if (a == "--frames") o.frames = number("--frames");
         else if (a == "--speed") o.speed = std::strtod(value("--speed"), nullptr);
         else if (a == "--screenshot") o.screenshot = value("--screenshot");
         else if (a == "--dir") o.dir = value("--dir");
         else if (a == "--headless") o.headless = true;
+        else if (a == "--fast") o.fast = true;
         else if (a == "--capture") o.capture = value("--capture");
-        else if (a == "--open-options") o.open_options = true;
+        else if (a == "--open-options") o.goals.open_options = true;
+        else if (a == "--options-section") o.goals.options_section = static_cast<int>(number("--options-section"));
+        else if (a == "--options-search") o.goals.options_search = value("--options-search");
+        else if (a == "--panel-tab") o.goals.panel_tab = static_cast<int>(number("--panel-tab"));
+        else if (a == "--goals-from") o.goals.start = number("--goals-from");
         else if (a == "--chinese") o.chinese = true;
         else if (a == "--scene") o.scene = value("--scene");
+        else if (a == "--set") o.settings.push_back(value("--set"));
+        else if (a == "--loader-font") o.loader_font = value("--loader-font");
         else {
-            std::fprintf(stderr, "usage: qel-sandbox [--addon PATH] [--frames N] [--speed X] [--screenshot FILE] "
-                                 "[--dir DIR] [--headless] [--capture FILE] [--open-options] [--chinese] "
-                                 "[--scene docked|overlays]\n");
+            std::fprintf(stderr, "qel-sandbox: unknown flag %s (qel-sandbox --help lists them)\n", a.c_str());
             return false;
         }
     }
     if (!(o.speed > 0))
         o.speed = 1.0;
+    for (const std::string& s : o.settings)
+        if (s.find('=') == std::string::npos) {
+            std::fprintf(stderr, "qel-sandbox: --set wants KEY=VALUE, not %s\n", s.c_str());
+            return false;
+        }
+    if (!o.scene.empty() && !layout_scene_settings(o.scene)) {
+        std::fprintf(stderr, "qel-sandbox: no scene %s\n", o.scene.c_str());
+        return false;
+    }
+    if (o.goals.options_section >= 0 || !o.goals.options_search.empty())
+        o.goals.open_options = true;
+    o.goals.loader_window = k_loader_window;
+    o.script.set_goals(o.goals);
     return true;
 }
 
@@ -97,12 +186,47 @@ void fill_data_blocks(TestLoader* loader)
     std::memcpy(mumble + 1140, &map_type, 4);
     std::memcpy(mumble + 1156, &ui_state, 4);
     auto* nexus = reinterpret_cast<LoaderLinkBlock*>(test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock)));
-    nexus->width = 1280;
-    nexus->height = 720;
+    nexus->width = k_width;
+    nexus->height = k_height;
     nexus->scaling = 1.0f;
     nexus->is_gameplay = 1;
-    ImFont* font = ImGui::GetIO().Fonts->Fonts.empty() ? nullptr : ImGui::GetIO().Fonts->Fonts[0];
-    nexus->font = nexus->font_big = nexus->font_ui = font;
+}
+
+// The loader's fonts from the chosen embedded font; "imgui" keeps ImGui's built-in one.
+bool make_loader_fonts(TestLoader* loader, const std::string& key)
+{
+    if (key != "imgui") {
+        for (const EmbeddedFontRow& row : k_embedded_fonts)
+            if (key == row.key)
+                return test_loader_use_loader_fonts(loader, row.data, row.size());
+        std::fprintf(stderr, "qel-sandbox: no embedded font %s\n", key.c_str());
+        return false;
+    }
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h); // the built-in font, when nothing was added yet
+    auto* nexus = reinterpret_cast<LoaderLinkBlock*>(test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock)));
+    nexus->font = nexus->font_big = nexus->font_ui = atlas->Fonts.empty() ? nullptr : atlas->Fonts[0];
+    return true;
+}
+
+// The settings lines the flags ask for, written before the load; nothing when no flag asks.
+bool write_settings(const Options& o, const std::string& dir)
+{
+    std::string text;
+    if (!o.scene.empty())
+        text += layout_scene_settings(o.scene);
+    if (o.chinese)
+        text += "dv=1\nlang=3\n";
+    for (const std::string& s : o.settings)
+        text += s + "\n";
+    if (text.empty())
+        return true;
+    // dv=1 first: the design choice is made, so no "what's new" notice covers the windows.
+    text = "dv=1\n" + text;
+    platform::create_directory(dir);
+    return platform::write_file_replace(platform::join_path(dir, "fenster.ini"), text);
 }
 
 struct Addon {
@@ -112,8 +236,8 @@ struct Addon {
 
 bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
 {
-    if (!o.scene.empty() && !write_layout_scene(o.scene, loader->addon_dir)) {
-        std::fprintf(stderr, "qel-sandbox: no scene %s, or its settings cannot be written\n", o.scene.c_str());
+    if (!write_settings(o, loader->addon_dir)) {
+        std::fprintf(stderr, "qel-sandbox: cannot write the settings into %s\n", loader->addon_dir.c_str());
         return false;
     }
     addon.library = platform::load_library(o.addon);
@@ -151,145 +275,176 @@ std::string default_dir()
 // Script time advances with the frames (at 60 per second), scaled by --speed.
 uint64_t script_time(long frame, double speed) { return static_cast<uint64_t>(frame * (1000.0 / 60.0) * speed); }
 
-int run_headless(const Options& o)
+// One frame of the loader: the fonts the add-on asked for, the stage-1 callbacks, then the loader's
+// options window with the add-on's tab (stage 3).
+void draw_loader_frame(TestLoader* loader)
+{
+    ImGui::NewFrame();
+    test_loader_render_stage(loader, k_render_frame);
+    ImGui::SetNextWindowPos(ImVec2(820, 40), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(420, 300), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin(k_loader_window))
+        test_loader_render_stage(loader, k_render_options);
+    ImGui::End();
+    ImGui::Render();
+}
+
+// Both hosts run this loop; `gl` is null for the headless host without a picture.
+#if defined(KESTRIX_SANDBOX_GLFW)
+using Gl = GlHost;
+#else
+struct Gl {};
+#endif
+
+int run_frames(Options& o, TestLoader* loader, Gl* gl)
+{
+    Addon addon;
+    if (!load_addon(o, loader, addon))
+        return 1;
+    ScriptedFight fight = make_scripted_fight();
+    if (o.chinese)
+        use_chinese_names(fight);
+    long frames = o.frames;
+    if (frames < 0 && (o.headless || !gl))
+        frames = static_cast<long>(fight.length_ms / (1000.0 / 60.0) / o.speed) + 1;
+    if (!o.screenshot.empty() && frames < 0)
+        std::fprintf(stderr, "qel-sandbox: --screenshot without --frames: no picture\n");
+    const bool pace = !o.fast && gl;
+    ImGuiIO& io = ImGui::GetIO();
+#if defined(KESTRIX_SANDBOX_GLFW)
+    const bool platform_input = gl && gl->platform_backend;
+#else
+    const bool platform_input = false;
+#endif
+    if (!platform_input)
+        UiScript::set_key_map(io);
+
+    size_t raised = 0;
+    long frame = 0;
+    bool shot_ok = o.screenshot.empty();
+    const auto frame_time = std::chrono::microseconds(16667);
+    auto next_frame = std::chrono::steady_clock::now();
+    for (; frames < 0 || frame < frames; ++frame) {
+#if defined(KESTRIX_SANDBOX_GLFW)
+        if (gl && gl_host_should_close(*gl))
+            break;
+#endif
+        test_loader_deliver_fonts(loader);
+        raised += play_scripted_fight(fight, loader, script_time(frame, o.speed));
+#if defined(KESTRIX_SANDBOX_GLFW)
+        if (gl)
+            gl_host_new_frame(*gl, loader->atlas_generation);
+#endif
+        if (!platform_input) {
+            io.DisplaySize = ImVec2(k_width, k_height);
+            io.DeltaTime = 1.0f / 60.0f;
+        }
+        o.script.before_frame(frame, io);
+        draw_loader_frame(loader);
+        o.script.after_frame(frame);
+#if defined(KESTRIX_SANDBOX_GLFW)
+        if (gl) {
+            gl_host_render(*gl);
+            if (frame + 1 == frames && !o.screenshot.empty()) {
+                shot_ok = gl_host_screenshot(*gl, o.screenshot);
+                if (shot_ok)
+                    std::printf("qel-sandbox: screenshot %s\n", o.screenshot.c_str());
+                else
+                    std::fprintf(stderr, "qel-sandbox: cannot write %s\n", o.screenshot.c_str());
+            }
+            gl_host_present(*gl);
+        }
+#endif
+        if (pace) {
+            next_frame += frame_time;
+            std::this_thread::sleep_until(next_frame);
+        }
+    }
+    std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
+    unload_addon(addon);
+    int rc = shot_ok ? 0 : 1;
+    if (!o.script.failure().empty()) {
+        std::fprintf(stderr, "qel-sandbox: %s\n", o.script.failure().c_str());
+        rc = 1;
+    } else if (!o.script.goals_done()) {
+        std::fprintf(stderr, "qel-sandbox: the frames ended before the asked screen was reached\n");
+        rc = 1;
+    }
+    return rc;
+}
+
+int run_headless(Options& o)
 {
     TestLoader* loader = test_loader_create(true);
     loader->echo_log = true;
     loader->addon_dir = o.dir.empty() ? default_dir() : o.dir;
     fill_data_blocks(loader);
-    if (o.chinese)
-        write_chinese_settings(loader->addon_dir);
-    Addon addon;
-    if (!load_addon(o, loader, addon)) {
-        test_loader_destroy(loader);
-        return 1;
+    int rc = 1;
+    if (make_loader_fonts(loader, o.loader_font)) {
+        if (!o.screenshot.empty())
+            std::fprintf(stderr, "qel-sandbox: this host draws no pictures: --screenshot needs the OpenGL host\n");
+        rc = run_frames(o, loader, nullptr);
     }
-    ScriptedFight fight = make_scripted_fight();
-    if (o.chinese)
-        use_chinese_names(fight);
-    const long frames = o.frames >= 0 ? o.frames : static_cast<long>(fight.length_ms / (1000.0 / 60.0) / o.speed) + 1;
-    size_t raised = 0;
-    for (long f = 0; f < frames; ++f) {
-        raised += play_scripted_fight(fight, loader, script_time(f, o.speed));
-        test_loader_frame(loader);
-    }
-    std::printf("qel-sandbox: %ld frames, %zu events raised\n", frames, raised);
-    if (!o.screenshot.empty())
-        std::fprintf(stderr, "qel-sandbox: --screenshot needs the windowed host\n");
-    unload_addon(addon);
     test_loader_destroy(loader);
-    return 0;
+    return rc;
 }
 
 #if defined(KESTRIX_SANDBOX_GLFW)
-bool save_screenshot(GLFWwindow* window, const std::string& path)
+int run_gl(Options& o)
 {
-    int w = 0, h = 0;
-    glfwGetFramebufferSize(window, &w, &h);
-    return save_gl_screenshot(w, h, path);
-}
-
-int run_window(const Options& o)
-{
-    if (!glfwInit()) {
-        std::fprintf(stderr, "qel-sandbox: no display; running headless\n");
-        return run_headless(o);
-    }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    GLFWwindow* window = glfwCreateWindow(1280, 720, "QEL Kestrix sandbox", nullptr, nullptr);
-    if (!window) {
-        glfwTerminate();
-        std::fprintf(stderr, "qel-sandbox: no OpenGL 3.3 window; running headless\n");
-        return run_headless(o);
-    }
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(1);
-
+    const bool offscreen = o.headless;
     IMGUI_CHECKVERSION();
     ImGuiContext* context = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 330");
 
     TestLoader* loader = test_loader_create(false);
     loader->context = context;
     loader->api.imgui_context = context;
     loader->echo_log = true;
     loader->addon_dir = o.dir.empty() ? default_dir() : o.dir;
+    fill_data_blocks(loader);
+    if (!make_loader_fonts(loader, o.loader_font)) {
+        test_loader_destroy(loader);
+        ImGui::DestroyContext(context);
+        return 1;
+    }
+
+    GlHost gl;
+    std::string why;
+    if (!open_gl_host(gl, k_width, k_height, offscreen, "QEL Kestrix sandbox", why)) {
+        test_loader_destroy(loader);
+        ImGui::DestroyContext(context);
+        if (offscreen) {
+            std::fprintf(stderr, "qel-sandbox: no offscreen picture: %s\n", why.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "qel-sandbox: %s; running headless\n", why.c_str());
+        o.headless = true;
+        o.screenshot.clear();
+        return run_headless(o);
+    }
 #if defined(KESTRIX_SANDBOX_TEXTURES)
     loader->make_texture = make_gl_texture;
 #endif
-    fill_data_blocks(loader);
     loader->api.swap_chain = const_cast<platform::HostTextureFunctions*>(sandbox_gl_textures());
-    if (o.chinese)
-        write_chinese_settings(loader->addon_dir);
-    Addon addon;
-    if (!load_addon(o, loader, addon))
-        return 1;
 
-    ScriptedFight fight = make_scripted_fight();
-    if (o.chinese)
-        use_chinese_names(fight);
-    size_t raised = 0;
-    long frame = 0;
-    const auto frame_time = std::chrono::microseconds(16667);
-    auto next_frame = std::chrono::steady_clock::now();
-    while (!glfwWindowShouldClose(window) && (o.frames < 0 || frame < o.frames)) {
-        glfwPollEvents();
-        raised += play_scripted_fight(fight, loader, script_time(frame, o.speed));
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
-        if (o.open_options)
-            press_options_button(frame);
-        ImGui::NewFrame();
-        test_loader_render_stage(loader, k_render_frame);
-        ImGui::SetNextWindowPos(ImVec2(820, 40), ImGuiCond_FirstUseEver);
-        ImGui::SetNextWindowSize(ImVec2(420, 300), ImGuiCond_FirstUseEver);
-        if (ImGui::Begin("Loader options##sandbox"))
-            test_loader_render_stage(loader, k_render_options);
-        ImGui::End();
-        ImGui::Render();
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0.18f, 0.22f, 0.27f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        ++frame;
-        const bool last = o.frames >= 0 && frame >= o.frames;
-        if (last && !o.screenshot.empty()) {
-            if (save_screenshot(window, o.screenshot))
-                std::printf("qel-sandbox: screenshot %s\n", o.screenshot.c_str());
-            else
-                std::fprintf(stderr, "qel-sandbox: cannot write %s\n", o.screenshot.c_str());
-        }
-        glfwSwapBuffers(window);
-        next_frame += frame_time;
-        std::this_thread::sleep_until(next_frame);
-    }
-    std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
-    unload_addon(addon);
+    const int rc = run_frames(o, loader, &gl);
     test_loader_destroy(loader);
 #if defined(KESTRIX_SANDBOX_TEXTURES)
     release_gl_textures();
 #endif
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
+    close_gl_host(gl);
     ImGui::DestroyContext(context);
-    glfwDestroyWindow(window);
-    glfwTerminate();
-    return 0;
+    return rc;
 }
 #endif
 
-int run(const Options& o)
+int run(Options& o)
 {
 #if defined(KESTRIX_SANDBOX_GLFW)
-    if (!o.headless)
-        return run_window(o);
+    if (!o.headless || !o.screenshot.empty())
+        return run_gl(o);
 #endif
     return run_headless(o);
 }

@@ -14,6 +14,8 @@
 #include "core/options_window.h"
 #include "core/window_records.h"
 #include "views/content_area.h"
+#include "options/options_panel.h"
+#include "views/event_views.h"
 #include "views/view_services.h"
 
 namespace {
@@ -173,10 +175,58 @@ void meter_like_window(const char* title, int width, int height)
     ImGui::PopStyleColor(2);
 }
 
+// [SECTION] Scenes from a text of the live engine (--text): the views of the built-in fight.
+
+bool parse_scene_text(const char* tab)
+{
+    if (g_scene_text.empty()) {
+        std::fprintf(stderr, "qel-viewshot: this scene draws a live view text: --text FILE\n");
+        return false;
+    }
+    parse_live_view_text(g_scene_text, g_live_view);
+    set_text(g_settings.tab, sizeof g_settings.tab, tab);
+    set_text(g_settings.theme, sizeof g_settings.theme, "classic");
+    return true;
+}
+
+void defence_prepare() { parse_scene_text("def"); }
+void enemy_skills_prepare()
+{
+    parse_scene_text("tskill");
+    g_settings.dwclick = 1;
+}
+// The page of the players one skill hit, inline: the text was written for that skill ("tsk=").
+void victims_prepare()
+{
+    if (!parse_scene_text("tskill") || g_live_view.taken_by_skill.empty())
+        return;
+    g_settings.dwclick = 1;
+    g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
+}
+void cleanses_prepare() { parse_scene_text("cleanse"); }
+void conditions_prepare() { parse_scene_text("debuff"); }
+
+// The loader's tab panel as the loader's options window shows it (stage 3 of the add-on).
+void panel_prepare() { set_text(g_settings.theme, sizeof g_settings.theme, "details"); }
+void panel_draw()
+{
+    MeterPalette palette;
+    build_theme_palette(palette);
+    ImGui::SetNextWindowPos(ImVec2(20, 20));
+    ImGui::SetNextWindowSize(ImVec2(460, 380));
+    if (ImGui::Begin(k_viewshot_loader_window, nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse))
+        draw_options_tab_panel(palette);
+    ImGui::End();
+}
+
 void boons_draw() { meter_like_window("Boons", 820, 330); }
 void raid_draw() { meter_like_window("Essen & Utility", 640, 330); }
 void deaths_draw() { meter_like_window("Tode", 520, 480); }
 void detail_draw() { draw_deaths_window(); }
+void defence_draw() { meter_like_window("Verteidigung", 620, 330); }
+void enemy_skills_draw() { meter_like_window("Gegnerische Skills", 620, 360); }
+void cleanses_draw() { meter_like_window("Cleanses", 620, 330); }
+void conditions_draw() { meter_like_window("Boss-Zustände", 620, 330); }
 void player_draw() { draw_player_window(); }
 void curve_prepare()
 {
@@ -191,9 +241,17 @@ const ViewScene k_scenes[] = {
     {"detail", 880, 560, detail_prepare, detail_draw},
     {"player", 920, 580, player_prepare, player_draw},
     {"curve", 920, 580, curve_prepare, player_draw},
+    {"defence", 620, 330, defence_prepare, defence_draw},
+    {"enemy_skills", 620, 360, enemy_skills_prepare, enemy_skills_draw},
+    {"victims", 620, 360, victims_prepare, enemy_skills_draw},
+    {"cleanses", 620, 330, cleanses_prepare, cleanses_draw},
+    {"conditions", 620, 330, conditions_prepare, conditions_draw},
+    {"panel", 460, 380, panel_prepare, panel_draw},
 };
 
 } // namespace
+
+std::string g_scene_text;
 
 const ViewScene* find_view_scene(const char* name)
 {

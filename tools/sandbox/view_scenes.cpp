@@ -1,87 +1,148 @@
-// qel-viewshot: draws one meter view from a fixture live view text in a real window and saves a
-// screenshot, for the pictures of the views in docs/. The views draw only from a parsed model, so a
-// fixture text shows them exactly as a live text from the engine or the companion would.
+// qel-viewshot: draws one meter view from a live view text in a real window (or offscreen) and saves
+// a screenshot, for the pictures of the views in docs/. The views draw only from a parsed model, so a
+// text shows them exactly as a live text from the engine or the companion would. The loader's fonts
+// are built as the sandbox host builds them, and fonts the view registers are delivered.
 //
-//   qel-viewshot SCENE FILE.png      SCENE: boons, raid, deaths, detail, player, curve
+//   qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]
+//
+// Scenes with their own fixture text: boons, raid, deaths, detail, player, curve. Scenes of a text
+// from the live engine (--text, e.g. qel-liveview write ... --request 'tab=def'): defence,
+// enemy_skills, victims (written with "tsk=" for the first skill), cleanses, conditions. panel: the
+// loader tab's panel; --tab N clicks its tab N first.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <GLFW/glfw3.h>
 #include <imgui.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
 
 #include "core/addon.h"
 #include "core/settings.h"
+#include "fonts/embedded_fonts.h"
 #include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
 #include "meter/palette.h"
+#include "platform/files.h"
 #include "tools/loader/test_loader.h"
-#include "tools/sandbox/gl_screenshot.h"
+#include "tools/sandbox/gl_host.h"
+#include "tools/sandbox/ui_script.h"
 #include "tools/sandbox/view_scenes.h"
 #include "views/content_area.h"
 
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]\n"
+                         "scenes: boons raid deaths detail player curve defence enemy_skills victims cleanses "
+                         "conditions panel\n");
+    return 2;
+}
+
+bool use_loader_fonts(TestLoader* loader)
+{
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            return test_loader_use_loader_fonts(loader, row.data, row.size());
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: qel-viewshot SCENE FILE.png\n");
-        return 2;
-    }
+    if (argc < 3)
+        return usage();
     const ViewScene* scene = find_view_scene(argv[1]);
     if (!scene) {
         std::fprintf(stderr, "qel-viewshot: no scene %s\n", argv[1]);
-        return 2;
+        return usage();
     }
-    if (!glfwInit())
-        return 1;
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    GLFWwindow* window = glfwCreateWindow(scene->width + 40, scene->height + 40, "qel-viewshot", nullptr, nullptr);
-    if (!window)
-        return 1;
-    glfwMakeContextCurrent(window);
+    const std::string out = argv[2];
+    bool headless = false;
+    int tab = -1, lang = -1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--headless") {
+            headless = true;
+        } else if ((a == "--text" || a == "--tab" || a == "--lang") && i + 1 < argc) {
+            const char* v = argv[++i];
+            if (a == "--text" && !platform::read_file(v, g_scene_text, 16u << 20)) {
+                std::fprintf(stderr, "qel-viewshot: cannot read %s\n", v);
+                return 1;
+            }
+            if (a == "--tab")
+                tab = std::atoi(v);
+            if (a == "--lang")
+                lang = std::atoi(v);
+        } else {
+            return usage();
+        }
+    }
+
     ImGuiContext* context = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsDark();
-    ImGui_ImplGlfw_InitForOpenGL(window, true);
-    ImGui_ImplOpenGL3_Init("#version 330");
     TestLoader* loader = test_loader_create(false);
     loader->context = context;
     loader->api.imgui_context = context;
+    test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock));
+    if (!use_loader_fonts(loader))
+        std::fprintf(stderr, "qel-viewshot: no loader font; ImGui's own font draws\n");
+    GlHost gl;
+    std::string why;
+    if (!open_gl_host(gl, scene->width + 40, scene->height + 40, headless, "qel-viewshot", why)) {
+        std::fprintf(stderr, "qel-viewshot: %s\n", why.c_str());
+        return 1;
+    }
     g_loader_api = &loader->api;
+    ImGuiIO& io = ImGui::GetIO();
+    UiScript script;
+    UiGoals goals;
+    goals.start = 2;
+    goals.panel_tab = tab;
+    goals.loader_window = k_viewshot_loader_window;
+    script.set_goals(goals);
+    if (!gl.platform_backend)
+        UiScript::set_key_map(io);
 
     reset_settings_to_defaults();
+    if (lang >= 0)
+        g_settings.lang = lang;
     scene->prepare();
     bool ok = false;
-    for (int frame = 0; frame < 8; ++frame) {
-        glfwPollEvents();
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplGlfw_NewFrame();
+    // A few frames for fonts and layout to settle, more while a tab is being picked.
+    int last = 7;
+    for (int frame = 0; frame <= last && frame < 400; ++frame) {
+        test_loader_deliver_fonts(loader);
+        gl_host_new_frame(gl, loader->atlas_generation);
+        if (!gl.platform_backend) {
+            io.DisplaySize = ImVec2(static_cast<float>(gl.width), static_cast<float>(gl.height));
+            io.DeltaTime = 1.0f / 60.0f;
+        }
+        script.before_frame(frame, io);
         ImGui::NewFrame();
         scene->draw();
         ImGui::Render();
-        int w = 0, h = 0;
-        glfwGetFramebufferSize(window, &w, &h);
-        glViewport(0, 0, w, h);
-        glClearColor(0.18f, 0.22f, 0.27f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        if (frame == 7)
-            ok = save_gl_screenshot(w, h, argv[2]);
-        glfwSwapBuffers(window);
+        script.after_frame(frame);
+        if (!script.goals_done())
+            last = frame + 3;
+        gl_host_render(gl);
+        if (frame == last)
+            ok = gl_host_screenshot(gl, out);
+        gl_host_present(gl);
     }
     init_live_view_model(g_live_view);
     g_loader_api = nullptr;
     test_loader_destroy(loader);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplGlfw_Shutdown();
+    close_gl_host(gl);
     ImGui::DestroyContext(context);
-    glfwDestroyWindow(window);
-    glfwTerminate();
-    if (!ok)
-        std::fprintf(stderr, "qel-viewshot: cannot write %s\n", argv[2]);
+    if (!script.failure().empty()) {
+        std::fprintf(stderr, "qel-viewshot: %s\n", script.failure().c_str());
+        ok = false;
+    } else if (!ok) {
+        std::fprintf(stderr, "qel-viewshot: cannot write %s\n", out.c_str());
+    }
     return ok ? 0 : 1;
 }

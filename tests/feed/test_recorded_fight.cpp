@@ -1,0 +1,142 @@
+// A real recorded fight replayed through the add-on's callbacks on the loader's bus, held against
+// what its raw events say (tests/support/recorded_fight_reader.h): the squad feed's damage, every own
+// hit once when own values come from the local feed, the boons received, and the cleanse and strip
+// counts.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "core/settings.h"
+#include "feed/buff_tracking.h"
+#include "feed/live_engine.h"
+#include "liveview/live_view_model.h"
+#include "liveview/live_view_parser.h"
+#include "liveview/live_view_writer.h"
+#include "platform/clock.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/recorded_fight_reader.h"
+#include "tests/support/recording.h"
+
+namespace {
+
+constexpr uint64_t k_player = 2000; // "Rook Vantal", the recording's one player
+// The only record of the player's Regeneration in the fight's first 1.8 s is a buff-initial record
+// that arrives some 70 s late, after the fight has closed: no live meter can show that part (the view
+// reads 97.3 against 100.0).
+constexpr uint64_t k_regeneration = 718;
+
+class RecordedFight : public LoadedAddon {
+protected:
+    Recording recording;
+
+    void replay(bool own_values_instant)
+    {
+        ASSERT_TRUE(load_recording(recording_path("renegade_golem.xevtc"), &recording));
+        ASSERT_EQ(recording.callbacks.size(), 7381u);
+        load();
+        g_settings.inst = own_values_instant ? 1 : 0;
+        replay_recording(loader, recording);
+    }
+
+    LiveViewModel view(const char* tab)
+    {
+        ViewRequest r;
+        r.tab = tab;
+        r.bmode = "recv";
+        LiveViewModel m;
+        parse_live_view_text(build_live_view_text(r, platform::tick_ms64()), m);
+        return m;
+    }
+
+    // The player's row in the one fight of the recording: damage and hits, with the fight's start.
+    struct PlayerFigures {
+        size_t fights = 0;
+        int64_t start = 0;
+        int64_t damage = 0;
+        int64_t hits = 0;
+    };
+    PlayerFigures figures()
+    {
+        PlayerFigures out;
+        LiveEngine& e = *g_live_engine;
+        std::lock_guard<std::mutex> lock(e.engine_lock);
+        auto add = [&](const FightRecord& f) {
+            ++out.fights;
+            out.start = f.start;
+            auto it = f.player_index.find(k_player);
+            if (it == f.player_index.end())
+                return;
+            const PlayerDamage& pd = f.players[it->second];
+            out.damage += pd.total;
+            for (const SkillGroup& g : pd.skill_groups)
+                for (const SkillStats& s : g.targets)
+                    out.hits += s.hits;
+        };
+        if (e.current_fight)
+            add(*e.current_fight);
+        for (const FightPtr& f : e.fight_history)
+            add(*f);
+        return out;
+    }
+};
+
+TEST_F(RecordedFight, SquadFeedDamageIsExactWithOwnValuesFromTheSquadFeed)
+{
+    replay(false);
+    const PlayerFigures f = figures();
+    ASSERT_EQ(f.fights, 1u);
+    EXPECT_EQ(f.damage, read_squad_damage(recording, k_player));
+}
+
+TEST_F(RecordedFight, EveryOwnHitCountsOnceWithOwnValuesFromTheLocalFeed)
+{
+    replay(true);
+    const PlayerFigures f = figures();
+    ASSERT_EQ(f.fights, 1u);
+    EXPECT_EQ(f.hits, read_own_hits(recording, k_player));
+}
+
+TEST_F(RecordedFight, BoonsReceivedMatchTheRawBuffEvents)
+{
+    replay(true);
+    const LiveViewModel m = view("boons");
+    const int64_t start = figures().start;
+    const int64_t basis = int64_t(m.boon_duration_ms);
+    ASSERT_GT(basis, 50000) << "the fight runs about a minute";
+    ASSERT_EQ(m.boon_rows.size(), 1u);
+    const BoonRow& row = m.boon_rows[0];
+    ASSERT_EQ(row.id, std::to_string(k_player));
+    ASSERT_EQ(row.values.size(), k_boon_count);
+    for (size_t i = 0; i < k_boon_count; ++i) {
+        const BuffTableRow& b = k_boon_table[i];
+        SCOPED_TRACE(b.name);
+        const BoonReading expected = read_boon(recording, k_player, uint32_t(b.id), start, start + basis);
+        if (b.id == k_might_id)
+            EXPECT_NEAR(row.values[i], expected.average_stacks, 1.0);
+        else if (b.id != k_regeneration)
+            EXPECT_NEAR(row.values[i], expected.uptime_percent, 2.0);
+    }
+}
+
+TEST_F(RecordedFight, CleanseAndStripCountsMatchTheRawRemovals)
+{
+    replay(true);
+    const LiveViewModel m = view("cleanse");
+    const int64_t start = figures().start;
+    const int64_t basis = int64_t(view("boons").boon_duration_ms);
+    const RemovalReading expected = read_removals(recording, k_player, start, start + basis);
+    int64_t others = 0, own = 0, strips = 0;
+    for (const CleanseRow& r : m.cleanse_rows) {
+        if (r.id != std::to_string(k_player))
+            continue;
+        others += r.others_count;
+        own += r.own_count;
+        strips += r.strip_count;
+    }
+    EXPECT_EQ(others, expected.cleanses_of_others);
+    EXPECT_EQ(own, expected.own_cleanses);
+    EXPECT_EQ(strips, expected.strips);
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// [SECTION] Event forms
+// [SECTION] Damage and own hits
+// [SECTION] Boons
+// [SECTION] Removals
+#include "tests/support/recorded_fight_reader.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+// [SECTION] Event forms -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t k_npc = 0xFFFFFFFFu;
+
+uint32_t stack_id_of(const ArcCombatEvent& ev)
+{
+    return uint32_t(ev.pad61) | uint32_t(ev.pad62) << 8 | uint32_t(ev.pad63) << 16 | uint32_t(ev.pad64) << 24;
+}
+
+// A late buff event arrives as state change 41 with the event's own fields; buff byte 18 marks a
+// buff-initial record.
+ArcCombatEvent unwrapped(const ArcCombatEvent& ev)
+{
+    ArcCombatEvent e = ev;
+    if (e.is_statechange == 41 && (e.buff == 1 || e.buff == 18))
+        e.is_statechange = e.buff == 18 ? 18 : 0;
+    return e;
+}
+
+bool squad_damage_hit(const ArcCombatEvent& e)
+{
+    if (e.is_statechange || e.is_activation || e.is_buffremove)
+        return false;
+    if (e.buff)
+        return e.buff_dmg > 0 && e.value == 0;
+    const bool damaging = e.result <= 9 && ((0x327u >> e.result) & 1u);
+    return e.value > 0 && damaging;
+}
+
+bool local_own_hit(const RecordedCallback& cb)
+{
+    const ArcCombatEvent& e = cb.ev;
+    if (!cb.has_src || !cb.src.self || e.is_statechange || e.is_activation || e.is_buffremove ||
+        e.src_agent == e.dst_agent)
+        return false;
+    if (!cb.has_dst || cb.dst.elite != k_npc)
+        return false;
+    return e.buff == 0 ? e.value < 0 : e.buff_dmg < 0 && e.value == 0;
+}
+
+} // namespace
+
+// [SECTION] Damage and own hits ---------------------------------------------------------------------
+
+int64_t read_squad_damage(const Recording& r, uint64_t player)
+{
+    std::set<uint16_t> instances;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && cb.ev.src_agent == player && cb.ev.src_instid != 0)
+            instances.insert(cb.ev.src_instid);
+    int64_t sum = 0;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc)
+            continue;
+        const bool mine = e.src_agent == player || (e.src_master_instid != 0 && instances.count(e.src_master_instid));
+        if (mine && squad_damage_hit(e))
+            sum += e.buff ? e.buff_dmg : e.value;
+    }
+    return sum;
+}
+
+int64_t read_own_hits(const Recording& r, uint64_t player)
+{
+    struct Copy {
+        uint64_t time;
+        bool paired;
+    };
+    // (skill, target, tick) -> copies of each feed
+    std::map<std::tuple<uint32_t, uint64_t, bool>, std::vector<Copy>> local, squad;
+    int64_t copies = 0;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || e.src_agent != player)
+            continue;
+        const auto key = std::make_tuple(e.skillid, e.dst_agent, e.buff != 0);
+        if (cb.feed == RecordedFeed::local && local_own_hit(cb)) {
+            local[key].push_back({e.time, false});
+            ++copies;
+        } else if (cb.feed == RecordedFeed::squad && squad_damage_hit(e) && cb.has_dst && cb.dst.elite == k_npc) {
+            squad[key].push_back({e.time, false});
+            ++copies;
+        }
+    }
+    int64_t pairs = 0;
+    for (auto& [key, ls] : local) {
+        auto it = squad.find(key);
+        if (it == squad.end())
+            continue;
+        const uint64_t window = std::get<2>(key) ? 1000 : 400;
+        for (Copy& l : ls) {
+            Copy* best = nullptr;
+            uint64_t best_gap = window;
+            for (Copy& s : it->second) {
+                const uint64_t gap = s.time > l.time ? s.time - l.time : l.time - s.time;
+                if (!s.paired && gap < best_gap) {
+                    best = &s;
+                    best_gap = gap;
+                }
+            }
+            if (best) {
+                best->paired = true;
+                ++pairs;
+            }
+        }
+    }
+    return copies - pairs;
+}
+
+// [SECTION] Boons -----------------------------------------------------------------------------------
+
+BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int64_t from, int64_t to)
+{
+    struct Step {
+        int64_t time;
+        int order; // at one time, stacks begin before they end: the feed reorders events of one moment
+        size_t arrival;
+        ArcCombatEvent ev;
+    };
+    std::vector<Step> steps;
+    for (size_t i = 0; i < r.callbacks.size(); ++i) {
+        const RecordedCallback& cb = r.callbacks[i];
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || cb.ev.skillid != buff_id)
+            continue;
+        const ArcCombatEvent e = unwrapped(cb.ev);
+        const bool ordinary_buff = e.is_statechange == 0 && e.buff != 0 && e.is_activation == 0;
+        if (ordinary_buff && e.is_buffremove != 0 && e.src_agent == agent)
+            steps.push_back({int64_t(e.time), 1, i, e});
+        else if (ordinary_buff && e.is_buffremove == 0 && e.buff_dmg == 0 && e.value > 0 && e.dst_agent == agent)
+            steps.push_back({int64_t(e.time), 0, i, e});
+        else if (e.is_statechange == 18 && e.value > 0 && e.dst_agent == agent)
+            steps.push_back({int64_t(e.time), 0, i, e});
+        else if (e.is_statechange == 27 && e.value > 0 && e.src_agent == agent)
+            steps.push_back({int64_t(e.time), 0, i, e});
+    }
+    std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+        return std::tie(a.time, a.order, a.arrival) < std::tie(b.time, b.order, b.arrival);
+    });
+
+    struct Live {
+        int64_t start;
+        int64_t expiry;
+    };
+    std::map<uint32_t, Live> live;
+    std::vector<std::pair<int64_t, int64_t>> lived;
+    auto end_stack = [&](std::map<uint32_t, Live>::iterator it, int64_t t) {
+        lived.emplace_back(it->second.start, std::min(t, it->second.expiry));
+        return live.erase(it);
+    };
+    for (const Step& s : steps) {
+        for (auto it = live.begin(); it != live.end();)
+            it = it->second.expiry < s.time ? end_stack(it, s.time) : std::next(it);
+        const ArcCombatEvent& e = s.ev;
+        if (s.order == 1) {
+            if (e.is_buffremove == 1) {
+                for (auto it = live.begin(); it != live.end();)
+                    it = end_stack(it, s.time);
+            } else if (auto it = live.find(stack_id_of(e)); it != live.end()) {
+                end_stack(it, s.time);
+            }
+            continue;
+        }
+        const uint32_t id = e.is_statechange == 27 ? uint32_t(e.dst_agent & 0xFFFFFFFFu) : stack_id_of(e);
+        const int64_t expiry = s.time + e.value;
+        auto [it, added] = live.emplace(id, Live{s.time, expiry});
+        if (!added)
+            it->second.expiry = expiry; // named again with its time left
+    }
+    for (auto it = live.begin(); it != live.end();)
+        it = end_stack(it, to);
+
+    // Sweep over the stack edges inside the window.
+    std::vector<std::pair<int64_t, int>> edges;
+    for (auto [a, b] : lived) {
+        a = std::max(a, from);
+        b = std::min(b, to);
+        if (b > a) {
+            edges.emplace_back(a, +1);
+            edges.emplace_back(b, -1);
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    int64_t up = 0, stack_time = 0, last = from;
+    int count = 0;
+    for (const auto& [t, d] : edges) {
+        if (count > 0) {
+            up += t - last;
+            stack_time += int64_t(count) * (t - last);
+        }
+        count += d;
+        last = t;
+    }
+    const double span = double(std::max<int64_t>(to - from, 1));
+    return BoonReading{100.0 * double(up) / span, double(stack_time) / span};
+}
+
+// [SECTION] Removals --------------------------------------------------------------------------------
+
+RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from, int64_t to)
+{
+    static const std::set<uint32_t> conditions = {738, 737, 736, 19426, 723, 861, 742, 26766, 721, 722, 720, 791, 727};
+    static const std::set<uint32_t> boons = {740, 725, 1187, 30328, 717, 718, 726, 743, 1122, 719, 26980, 873};
+    std::set<uint64_t> squad;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (!cb.has_event && cb.has_src && cb.has_dst && cb.src.prof != 0 && cb.src.elite == 0)
+            squad.insert(cb.src.id);
+
+    RemovalReading out;
+    // (agent, buff, stack id) of the removals counted so far, by form: state change or ordinary
+    std::set<std::tuple<uint64_t, uint32_t, uint32_t, bool>> seen;
+    for (const RecordedCallback& cb : r.callbacks) {
+        if (!cb.has_event || cb.feed != RecordedFeed::squad)
+            continue;
+        const ArcCombatEvent e = unwrapped(cb.ev);
+        const bool state_form = e.is_statechange == 72 || (e.is_statechange == 71 && e.is_buffremove == 1);
+        const bool ordinary_form = e.is_statechange == 0 && e.buff != 0 && e.is_activation == 0 && e.is_buffremove == 1;
+        if (!state_form && !ordinary_form)
+            continue;
+        if (e.dst_agent != remover || int64_t(e.time) < from || int64_t(e.time) >= to)
+            continue;
+        const uint32_t id = stack_id_of(e);
+        if (id != 0) {
+            if (seen.count({e.src_agent, e.skillid, id, !state_form}))
+                continue; // the other form of one removal
+            seen.insert({e.src_agent, e.skillid, id, state_form});
+        }
+        if (conditions.count(e.skillid) && squad.count(e.src_agent))
+            ++(e.src_agent == remover ? out.own_cleanses : out.cleanses_of_others);
+        else if (boons.count(e.skillid) && e.iff == 1)
+            ++out.strips;
+    }
+    return out;
+}

@@ -1,0 +1,41 @@
+// [SECTION] Readings
+//
+// What a recorded stream's raw events say about one player, read straight from the events and
+// without any of the add-on's code: the figures that a replay through the add-on is held against.
+// Kept small on purpose; it knows the stream's forms, not the add-on's trackers.
+#pragma once
+#include <cstdint>
+
+#include "tests/support/recording.h"
+
+// [SECTION] Readings --------------------------------------------------------------------------------
+
+// The squad feed's damage of the player (and its minions) on non-player agents: strikes and condition
+// ticks as the squad feed reports them.
+int64_t read_squad_damage(const Recording& r, uint64_t player);
+
+// Own hits of the player seen in either feed, each hit once: a local copy and a squad copy of the
+// same skill on the same target pair up when their event times are close (strikes within 400 ms,
+// condition ticks within 1000 ms), each copy at most once, the nearest first.
+int64_t read_own_hits(const Recording& r, uint64_t player);
+
+struct BoonReading {
+    double uptime_percent = 0; // time with at least one stack, in percent of the window
+    double average_stacks = 0; // stack time over the window
+};
+
+// A boon on the agent over [from, to) from the squad feed's buff events: each stack (by its id) lives
+// from its application, buff-initial record or activation until its removal (a removal of all stacks
+// ends every stack), or until its time left runs out when no removal comes.
+BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int64_t from, int64_t to);
+
+struct RemovalReading {
+    int64_t cleanses_of_others = 0;
+    int64_t own_cleanses = 0;
+    int64_t strips = 0;
+};
+
+// Removals of all stacks by the squad member in [from, to): conditions taken off squad members
+// (itself or others) and boons taken off foes. A removal that arrives both as a state change and as
+// an ordinary event with the same stack id is one removal.
+RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from, int64_t to);
