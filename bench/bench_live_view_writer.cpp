@@ -1,18 +1,22 @@
 // [SECTION] Scenarios
 // [SECTION] Build time per view
+// [SECTION] Longest lock hold
 // [SECTION] Ingest wait while windows rebuild
 //
 // The live view text writer: how long one build takes, and so how long it holds the engine lock
 // (the whole build runs under it), with the text's size, for a 5-player one-minute fight, a
 // 50-player ten-minute boss fight and a two-hour session of 50 players (15 fights in the history, a
 // running fight and the overall total); and what the event threads pay for it: the time one
-// ingest_record call takes (waiting for the lock included) while four windows rebuild every 100 ms.
+// ingest_record call takes (waiting for the lock included) while four windows rebuild every 100 ms;
+// and, apart from the build's own time, the longest stretch for which one writer operation keeps the
+// engine lock from the event threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +122,109 @@ void register_views()
 }
 
 const int k_registered = (register_views(), 0);
+
+// [SECTION] Longest lock hold -----------------------------------------------------------------------
+
+// A thread that tries the engine lock over and over and keeps the longest time it found it taken:
+// what an event thread arriving at the worst moment would wait. A stretch in which the probe itself
+// was not running (the machine is shared) says nothing about the lock and restarts the count.
+class LockProbe {
+public:
+    explicit LockProbe(std::mutex& lock) : lock_(lock), thread_([this] { run(); }) {}
+    ~LockProbe() { stop(); }
+    double stop()
+    {
+        if (thread_.joinable()) {
+            running_ = false;
+            thread_.join();
+        }
+        return longest_us_;
+    }
+
+private:
+    void run()
+    {
+        using clock = std::chrono::steady_clock;
+        auto free_at = clock::now();
+        auto last = free_at;
+        while (running_.load(std::memory_order_relaxed)) {
+            const auto now = clock::now();
+            if (now - last > std::chrono::microseconds(200))
+                free_at = now; // the probe was descheduled: what happened meanwhile is unknown
+            last = now;
+            if (lock_.try_lock()) {
+                lock_.unlock();
+                free_at = clock::now();
+            } else {
+                longest_us_ = std::max(longest_us_, std::chrono::duration<double, std::micro>(now - free_at).count());
+            }
+        }
+    }
+
+    std::mutex& lock_;
+    std::atomic<bool> running_{true};
+    double longest_us_ = 0;
+    std::thread thread_;
+};
+
+// One writer operation on the two-hour session, timed by the probe: the cached total view made
+// anew (the next second's rebuild), made for the first time (no copy of the overall total kept), a
+// map change with a new overall total, and the meter's reset. The last two drop the session, which
+// is made again for every run (outside the timing).
+void LockHold(benchmark::State& state)
+{
+    const int op = int(state.range(0));
+    double longest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scenario fresh;
+        Scenario& sc = op >= 2 ? (fresh = make_two_hour_session()) : session();
+        g_live_engine = sc.engine;
+        ViewRequest r;
+        r.fight = "g";
+        r.player = sc.player;
+        std::string text;
+        build_live_view_text(text, r, sc.now);
+        if (op == 0)
+            sc.engine->total_view_invalid = 1;
+        if (op == 1) {
+            sc.engine->total_view.reset();
+            sc.engine->total_work = TotalViewWork();
+        }
+        if (op == 2) {
+            r.map = 10;
+            build_live_view_text(text, r, sc.now);
+            r.map = 11;
+            r.mapnew = 1;
+        }
+        state.ResumeTiming();
+        LockProbe probe(sc.engine->engine_lock);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (op <= 2)
+            build_live_view_text(text, r, sc.now);
+        else
+            reset_live_engine();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        longest = std::max(longest, probe.stop());
+        if (op >= 2) {
+            state.PauseTiming();
+            destroy_live_engine();
+            state.ResumeTiming();
+        }
+        g_live_engine = nullptr;
+    }
+    state.counters["hold_max_us"] = longest;
+}
+BENCHMARK(LockHold)
+    ->ArgName("total_rebuilt_first_map_reset")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // [SECTION] Ingest wait while windows rebuild -------------------------------------------------------
 

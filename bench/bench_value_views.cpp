@@ -1,16 +1,19 @@
 // One frame of four meter windows with 50 player rows each, drawn by the details row list and by the
 // column chart, each against a bare ImGui baseline of the same windows and rows (one filled bar and two
 // texts per row, nothing else) measured alternately in the same loop. The counter "ratio" is the
-// view's time over the baseline's; the goal is at most 1.5.
+// view's time over the baseline's; the goals are at most 2 for the rows and 3 for the columns.
 //
 // The view frames draw every window with its state swapped in, as the frame driver does (each window
 // keeps its own bar animation and kept texts); the baseline reads window 1's rows for all four, which
 // are the same, and pays no swap. "view_vertices" and "baseline_vertices" count what one frame puts
 // into the four draw lists. The "_new_values" variants give every row a new value before every frame
 // (outside the timing): the worst case of a model replaced every frame, where nothing kept applies.
+// On a shared machine the wall times carry whatever else runs; "cpu_ratio" is the same ratio from
+// the thread's own CPU time, which leaves out the time the thread did not run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,6 +122,12 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values
     }
     using clock = std::chrono::steady_clock;
     clock::duration view_time{}, base_time{};
+    auto cpu_now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    double view_cpu = 0, base_cpu = 0;
     int view_vertices = 0, base_vertices = 0;
     int64_t round = 0;
     for (auto _ : state) {
@@ -127,13 +136,18 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values
             fill_all_windows(1.0 + 0.001 * static_cast<double>(++round % 97));
             state.ResumeTiming();
         }
+        const double c0 = cpu_now();
         const auto t0 = clock::now();
         view_vertices = frame(size, true, [&] { view(p, size); });
         const auto t1 = clock::now();
+        const double c1 = cpu_now();
         base_vertices = frame(size, false, [&] { baseline_rows(pitch); });
         const auto t2 = clock::now();
+        const double c2 = cpu_now();
         view_time += t1 - t0;
         base_time += t2 - t1;
+        view_cpu += c1 - c0;
+        base_cpu += c2 - c1;
     }
     const double n = static_cast<double>(state.iterations());
     const double view_us = std::chrono::duration<double, std::micro>(view_time).count() / n;
@@ -141,6 +155,7 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values
     state.counters["view_us"] = view_us;
     state.counters["baseline_us"] = base_us;
     state.counters["ratio"] = base_us > 0 ? view_us / base_us : 0;
+    state.counters["cpu_ratio"] = base_cpu > 0 ? view_cpu / base_cpu : 0;
     state.counters["view_vertices"] = view_vertices;
     state.counters["baseline_vertices"] = base_vertices;
     reset_window_slots();

@@ -72,7 +72,7 @@ void merge_agent_stats(PlayerDamage& dst, const PlayerDamage& src, const MergeCo
     // The merged seconds follow the aggregate's: a segment that points at the fight's runs, never a
     // copy of them. Past a week of fight time nothing can be read, so nothing is kept.
     if (m.plain) {
-        if (src.seconds && !src.seconds->empty() && m.second_offset <= k_max_aggregate_second)
+        if (src.seconds && (m.seconds_checked || !src.seconds->empty()) && m.second_offset <= k_max_aggregate_second)
             dst.segments.push_back({m.second_offset, m.boss_target, src.seconds});
         return;
     }
@@ -148,7 +148,7 @@ void merge_tables(FightRecord& a, const FightRecord& f)
 }
 
 // The conditions on the merged fight's main target go under target 0 of the aggregate.
-void merge_boss_conditions(const LiveEngine& engine, FightRecord& a, const FightRecord& f, bool plain)
+void merge_boss_conditions(const MergeTargets& targets, FightRecord& a, const FightRecord& f, bool plain)
 {
     uint64_t c = 0;
     int64_t basis = 0;
@@ -159,7 +159,7 @@ void merge_boss_conditions(const LiveEngine& engine, FightRecord& a, const Fight
     } else {
         if (!f.boss)
             return;
-        c = find_main_target_agent(engine, f);
+        c = targets.main_target;
         if (c == 0 || !f.condition_uptime.count(c))
             return;
         basis = std::max<int64_t>(1000, f.end - f.start);
@@ -184,14 +184,30 @@ void merge_boss_conditions(const LiveEngine& engine, FightRecord& a, const Fight
 
 // [SECTION] Merge -----------------------------------------------------------------------------------
 
+MergeTargets merge_targets(const LiveEngine& engine, const FightRecord& f)
+{
+    MergeTargets t;
+    if (f.kind == k_fight_plain && f.boss) {
+        t.boss_target = uint32_t(get_fight_target_id(engine, f));
+        t.main_target = find_main_target_agent(engine, f);
+    }
+    return t;
+}
+
 void merge_fight_into(const LiveEngine& engine, FightRecord& a, const FightRecord& f)
+{
+    merge_fight_into(merge_targets(engine, f), a, f);
+}
+
+void merge_fight_into(const MergeTargets& targets, FightRecord& a, const FightRecord& f)
 {
     const bool plain = f.kind == k_fight_plain;
     MergeContext m;
     m.plain = plain;
+    m.seconds_checked = targets.seconds_checked;
     if (plain) {
         if (f.boss) {
-            m.boss_target = uint32_t(get_fight_target_id(engine, f));
+            m.boss_target = targets.boss_target;
             if (m.boss_target != 0)
                 a.has_boss_target = 1;
         }
@@ -217,7 +233,7 @@ void merge_fight_into(const LiveEngine& engine, FightRecord& a, const FightRecor
     add_uptimes(a.boon_uptime, f.boon_uptime);
     add_by_source(a.boon_by_source, f.boon_by_source);
     merge_tables(a, f);
-    merge_boss_conditions(engine, a, f, plain);
+    merge_boss_conditions(targets, a, f, plain);
 
     a.deaths.reserve(a.deaths.size() + f.deaths.size());
     for (const DeathRecord& d : f.deaths) {
@@ -256,6 +272,12 @@ void merge_fight_into(const LiveEngine& engine, FightRecord& a, const FightRecor
 void refill_total_view(const LiveEngine& engine, FightRecord& view, const FightRecord* overall,
                        const FightRecord& running)
 {
+    refill_total_view(merge_targets(engine, running), view, overall, running);
+}
+
+void refill_total_view(const MergeTargets& running_targets, FightRecord& view, const FightRecord* overall,
+                       const FightRecord& running)
+{
     static const FightRecord k_empty;
     const FightRecord& o = overall ? *overall : k_empty;
     view = o;
@@ -276,5 +298,23 @@ void refill_total_view(const LiveEngine& engine, FightRecord& view, const FightR
         view.combat_duration_sum = std::max<int64_t>(1000, o.combat_duration_sum);
         view.buff_time_sum = std::max<int64_t>(1, o.buff_time_sum);
     }
-    merge_fight_into(engine, view, running);
+    merge_fight_into(running_targets, view, running);
+}
+
+void assign_fight_but_players(FightRecord& dst, FightRecord& src)
+{
+    // Both pairs of tables go back whatever way the copy leaves (it may run out of memory).
+    struct Aside {
+        FightRecord& f;
+        std::vector<PlayerDamage> a, b;
+        explicit Aside(FightRecord& r) : f(r), a(std::move(r.players)), b(std::move(r.players_no_barrier)) {}
+        ~Aside()
+        {
+            f.players = std::move(a);
+            f.players_no_barrier = std::move(b);
+        }
+    };
+    Aside src_aside(src);
+    Aside dst_aside(dst);
+    dst = src;
 }

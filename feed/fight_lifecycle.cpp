@@ -15,7 +15,11 @@
 
 // The view stays allocated: the next build refills it in place rather than freeing it here, on an
 // event thread, under the lock.
-void invalidate_total_view(LiveEngine& engine) { engine.total_view_invalid = 1; }
+void invalidate_total_view(LiveEngine& engine)
+{
+    engine.total_view_invalid = 1;
+    ++engine.total_view_invalidations;
+}
 
 uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint64_t owner)
 {
@@ -27,8 +31,11 @@ uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint6
     if (!engine.current_fight) {
         prune_condition_trackers(engine, t);
         if (engine.overall_total && engine.segment_gap_ms != 0 && t > engine.overall_total->end &&
-            t - engine.overall_total->end > engine.segment_gap_ms)
-            destroy_fight(engine.overall_total);
+            t - engine.overall_total->end > engine.segment_gap_ms) {
+            // A whole session's total takes long to free: the writer frees it after its lock.
+            engine.released_fights.push_back(std::move(engine.overall_total));
+            ++engine.overall_version;
+        }
         invalidate_total_view(engine);
         auto f = std::make_unique<FightRecord>();
         f->start = f->end = f->buff_time = t;
@@ -50,7 +57,7 @@ uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint6
     return get_player_position(f, owner);
 }
 
-void close_current_fight(LiveEngine& engine)
+void close_current_fight(LiveEngine& engine, bool into_total)
 {
     invalidate_total_view(engine);
     if (!engine.current_fight)
@@ -72,9 +79,12 @@ void close_current_fight(LiveEngine& engine)
     }
     engine.fights_closed += 1;
 
-    if (!engine.overall_total)
-        engine.overall_total = create_aggregate_fight(k_fight_total, f->start, "Gesamt");
-    merge_fight_into(engine, *engine.overall_total, *f);
+    if (into_total) {
+        if (!engine.overall_total)
+            engine.overall_total = create_aggregate_fight(k_fight_total, f->start, "Gesamt");
+        merge_fight_into(engine, *engine.overall_total, *f);
+        ++engine.overall_version;
+    }
 
     auto& history = engine.fight_history;
     const FightRecord* h = history.empty() ? nullptr : history.front().get();

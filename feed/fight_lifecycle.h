@@ -20,8 +20,9 @@ struct LiveEngine;
 // and returns the owner's position in both damage sets of the running fight.
 uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint64_t owner);
 
-// Ends the running fight; the cached total view is marked for a rebuild.
-void close_current_fight(LiveEngine& engine);
+// Ends the running fight; the cached total view is marked for a rebuild. Without `into_total` the
+// kept fight is not merged into the overall total (which the caller is about to drop).
+void close_current_fight(LiveEngine& engine, bool into_total = true);
 void invalidate_total_view(LiveEngine& engine);
 
 // [SECTION] Log rules -------------------------------------------------------------------------------

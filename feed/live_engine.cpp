@@ -43,19 +43,30 @@ void reset_live_engine()
     LiveEngine* e = g_live_engine;
     if (!e)
         return;
-    std::lock_guard<std::mutex> lock(e->engine_lock);
-    e->enter_combat_ticks.clear();
-    destroy_fight(e->current_fight);
-    e->fight_history.clear();
-    destroy_fight(e->overall_total);
-    destroy_fight(e->total_view);
-    e->total_view_invalid = 1;
-    e->last_fight_end_known = 0;
-    e->recent_hits.clear();
-    e->health_samples.clear();
-    // Instance ids are reused by the game: an owner kept across the reset would credit whoever
-    // gets the id next to a squad member.
-    e->instance_owners.clear();
+    // Everything dropped is freed after the lock: a long session's fights take milliseconds to free,
+    // and the event threads would wait for it.
+    std::vector<FightPtr> dropped;
+    std::unordered_map<uint64_t, std::vector<HitSample>> hits;
+    std::unordered_map<uint64_t, std::vector<HealthSample>> health;
+    {
+        std::lock_guard<std::mutex> lock(e->engine_lock);
+        e->enter_combat_ticks.clear();
+        dropped.swap(e->fight_history);
+        dropped.push_back(std::move(e->current_fight));
+        dropped.push_back(std::move(e->overall_total));
+        dropped.push_back(std::move(e->total_view));
+        ++e->overall_version;
+        e->total_view_invalid = 1;
+        ++e->total_view_invalidations;
+        e->last_fight_end_known = 0;
+        hits.swap(e->recent_hits);
+        health.swap(e->health_samples);
+        // Instance ids are reused by the game: an owner kept across the reset would credit whoever
+        // gets the id next to a squad member.
+        e->instance_owners.clear();
+    }
+    // The writer's copies go too (the reset runs on the render thread, like the writer).
+    e->total_work = TotalViewWork();
 }
 
 LiveEngineCounters live_engine_counters()

@@ -49,6 +49,19 @@ constexpr int64_t k_idle_timeout_log_ms = 90000;
 constexpr int64_t k_min_kept_fight_ms = 3000;
 constexpr size_t k_fight_history_cap = 15;
 
+// The writer's work on the total view outside the engine lock: render thread only, never touched by
+// the event threads, so read and written without the lock. The overall total is copied into `base`
+// a few players per lock hold whenever it changed, the running fight under one short hold, and the
+// view is refilled from both after the lock is released (liveview/writer_fight_choice.h).
+struct TotalViewWork {
+    FightPtr base;                    // the overall total as of base_version (null: there was none)
+    uint64_t base_version = ~0ull;    // never an overall_version before the first copy
+    FightRecord running;              // the running fight as of the preparation
+    bool ready = false;               // total_view was refilled for the next build
+    uint64_t ready_version = 0;       // overall_version and total_view_invalidations it was made at
+    uint64_t ready_invalidations = 0;
+};
+
 struct LiveEngine {
     std::mutex engine_lock;
     std::unordered_map<uint64_t, AgentInfo> agents; // a squad member is an agent in this map
@@ -73,6 +86,9 @@ struct LiveEngine {
     std::vector<FightPtr> released_fights;
     int64_t total_view_tick = 0;
     uint8_t total_view_invalid = 1;
+    uint64_t total_view_invalidations = 0; // counts invalidate_total_view
+    uint64_t overall_version = 0;          // counts every change of overall_total (a merge, a drop)
+    TotalViewWork total_work;
     // View settings that the writer sets.
     int64_t segment_gap_ms = 1800000; // 0: no gap
     uint8_t merge_trash = 1;

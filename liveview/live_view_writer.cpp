@@ -63,10 +63,11 @@ void apply_map(LiveEngine& engine, const ViewRequest& request)
     engine.map_id = now;
     if (!request.mapnew || before == 0 || before == now)
         return;
-    close_current_fight(engine);
+    close_current_fight(engine, false); // its merge into the dropped total would be lost work
     engine.released_fights.push_back(std::move(engine.overall_total));
     engine.released_fights.push_back(std::move(engine.total_view));
-    engine.total_view_invalid = 1;
+    ++engine.overall_version;
+    invalidate_total_view(engine);
 }
 
 // The event threads close an idle fight only when a record arrives; without records the build does.
@@ -233,6 +234,8 @@ void write_text(SnapshotText& text, LiveEngine& engine, const ViewRequest& reque
         write_fight_summary(text, engine);
     if (request.tab == "raid")
         write_raid_check(text, engine);
+    else
+        write_own_squad_row(text, engine);
 
     ChosenFight chosen;
     if (!choose_and_write_fight(text, engine, request, now_ms, total_available, chosen))
@@ -252,6 +255,7 @@ void build_live_view_text(std::string& out, const ViewRequest& request, uint64_t
     SnapshotText text;
     text.out.swap(out);
     try {
+        prepare_total_view(*engine, request, now_ms);
         write_text(text, *engine, request, now_ms);
     } catch (...) {
         // The scope has already put the engine back; a half-written text would be worse than none.

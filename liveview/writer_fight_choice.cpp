@@ -5,6 +5,7 @@
 #include "liveview/writer_fight_choice.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "feed/fight_aggregate.h"
 #include "feed/fight_lifecycle.h"
@@ -43,18 +44,31 @@ int32_t fight_kind_code(const FightRecord& fight) { return fight.kind == k_fight
 
 namespace {
 
-// The overall total with the running fight merged in, rebuilt at most once a second. The view is
-// kept and refilled in place, so a rebuild neither merges the whole session nor frees the old view.
+// The kept view serves builds for a second after it was made, unless a fight started or closed.
+bool total_view_due(const LiveEngine& engine, int64_t now)
+{
+    return !engine.total_view || engine.total_view_invalid || now < engine.total_view_tick ||
+           now - engine.total_view_tick >= 1000;
+}
+
+// The overall total with the running fight merged in, rebuilt at most once a second. Normally
+// prepare_total_view has refilled it before the build, outside the lock; only when a fight started
+// or closed in between is it refilled here, under the lock.
 const FightRecord* total_view(LiveEngine& engine, uint64_t now_ms)
 {
     const int64_t now = int64_t(now_ms);
-    if (engine.total_view && !engine.total_view_invalid && now >= engine.total_view_tick &&
-        now - engine.total_view_tick < 1000)
+    if (!total_view_due(engine, now))
         return engine.total_view.get();
-    const FightRecord& running = *engine.current_fight;
-    if (!engine.total_view)
-        engine.total_view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
-    refill_total_view(engine, *engine.total_view, engine.overall_total.get(), running);
+    TotalViewWork& w = engine.total_work;
+    const bool prepared = w.ready && engine.total_view && w.ready_version == engine.overall_version &&
+                          w.ready_invalidations == engine.total_view_invalidations;
+    w.ready = false;
+    if (!prepared) {
+        const FightRecord& running = *engine.current_fight;
+        if (!engine.total_view)
+            engine.total_view = create_aggregate_fight(k_fight_total, running.start, "Gesamt");
+        refill_total_view(engine, *engine.total_view, engine.overall_total.get(), running);
+    }
     engine.total_view_tick = now;
     engine.total_view_invalid = 0;
     return engine.total_view.get();
@@ -70,6 +84,170 @@ size_t list_index(const std::string& selector, size_t count)
 }
 
 } // namespace
+
+// [SECTION] Total view outside the lock -------------------------------------------------------------
+
+namespace {
+
+// Players copied per lock hold: a few hundred microseconds of a long session's total at most.
+constexpr size_t k_players_per_hold = 4;
+
+// What a player row of the overall total holds, so that its copy can be laid out before the lock:
+// a long session's rows are large, and fresh memory first written under the lock would be paid for
+// by the event threads.
+struct PlayerShape {
+    std::vector<size_t> targets; // per skill group
+    size_t segments = 0;
+    size_t species = 0;
+};
+
+void read_shape(const PlayerDamage& p, PlayerShape& shape)
+{
+    shape.targets.resize(p.skill_groups.size());
+    for (size_t g = 0; g < p.skill_groups.size(); ++g)
+        shape.targets[g] = p.skill_groups[g].targets.size();
+    shape.segments = p.segments.size();
+    shape.species = p.species_damage.entries.size();
+}
+
+// Sizes every table of `dst` as in `shape` (writing it), so that assigning the row of that shape
+// copies into memory already there.
+void lay_out_like(PlayerDamage& dst, const PlayerShape& shape)
+{
+    dst.skill_groups.resize(shape.targets.size());
+    for (size_t g = 0; g < shape.targets.size(); ++g)
+        dst.skill_groups[g].targets.resize(shape.targets[g]);
+    dst.segments.resize(shape.segments);
+    dst.species_damage.entries.resize(shape.species);
+}
+
+// Copies the overall total into the writer's base a few players per lock hold, each laid out before.
+// False when the total changed on the way (a fight closed): the base is then incomplete and its
+// version stays old.
+bool refresh_total_base(LiveEngine& engine, TotalViewWork& w, uint64_t version)
+{
+    w.base_version = ~0ull;
+    if (!w.base)
+        w.base = std::make_unique<FightRecord>();
+    bool none = false;
+    size_t players = 0;
+    {
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        if (engine.overall_version != version)
+            return false;
+        none = !engine.overall_total;
+        if (!none) {
+            assign_fight_but_players(*w.base, *engine.overall_total);
+            players = engine.overall_total->players.size();
+        }
+    }
+    if (none) {
+        w.base.reset();
+        w.base_version = version;
+        return true;
+    }
+    w.base->players.resize(players);
+    w.base->players_no_barrier.resize(players);
+    PlayerShape shapes[2 * k_players_per_hold];
+    for (size_t first = 0; first < players; first += k_players_per_hold) {
+        const size_t last = std::min(players, first + k_players_per_hold);
+        {
+            std::lock_guard<std::mutex> lock(engine.engine_lock);
+            if (engine.overall_version != version)
+                return false;
+            const FightRecord& o = *engine.overall_total;
+            for (size_t i = first; i < last; ++i) {
+                read_shape(o.players[i], shapes[2 * (i - first)]);
+                read_shape(o.players_no_barrier[i], shapes[2 * (i - first) + 1]);
+            }
+        }
+        for (size_t i = first; i < last; ++i) {
+            lay_out_like(w.base->players[i], shapes[2 * (i - first)]);
+            lay_out_like(w.base->players_no_barrier[i], shapes[2 * (i - first) + 1]);
+        }
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        if (engine.overall_version != version)
+            return false;
+        const FightRecord& o = *engine.overall_total;
+        for (size_t i = first; i < last; ++i) {
+            w.base->players[i] = o.players[i];
+            w.base->players_no_barrier[i] = o.players_no_barrier[i];
+        }
+    }
+    w.base_version = version;
+    return true;
+}
+
+// Copies the running fight into the writer's copy a few players per lock hold, each row's seconds
+// checked under the lock (the event threads keep filling them). False when a fight started or closed
+// on the way, or the kept view serves after all.
+bool copy_running_fight(LiveEngine& engine, TotalViewWork& w, uint64_t now_ms, uint64_t& version,
+                        uint64_t& invalidations, MergeTargets& targets)
+{
+    size_t players = 0;
+    {
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        // What the build would do itself: nothing to make while the kept view serves, or without a
+        // running fight that counts (the build then shows the overall total itself).
+        if (!total_view_due(engine, int64_t(now_ms)) || !running_fight_counts(engine))
+            return false;
+        version = engine.overall_version;
+        invalidations = engine.total_view_invalidations;
+        FightRecord& running = *engine.current_fight;
+        assign_fight_but_players(w.running, running);
+        players = running.players.size();
+        targets = merge_targets(engine, running);
+        targets.seconds_checked = true;
+    }
+    w.running.players.resize(players);
+    w.running.players_no_barrier.resize(players);
+    for (size_t first = 0; first < players; first += k_players_per_hold) {
+        std::lock_guard<std::mutex> lock(engine.engine_lock);
+        if (engine.total_view_invalidations != invalidations || !engine.current_fight)
+            return false;
+        const FightRecord& running = *engine.current_fight;
+        for (size_t i = first; i < std::min(players, first + k_players_per_hold); ++i) {
+            PlayerDamage& a = w.running.players[i];
+            PlayerDamage& b = w.running.players_no_barrier[i];
+            a = running.players[i];
+            b = running.players_no_barrier[i];
+            for (PlayerDamage* p : {&a, &b})
+                if (p->seconds && p->seconds->empty())
+                    p->seconds = nullptr;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void prepare_total_view(LiveEngine& engine, const ViewRequest& request, uint64_t now_ms)
+{
+    TotalViewWork& w = engine.total_work;
+    w.ready = false;
+    if (request.fight != "g")
+        return;
+    // Two tries: a fight that starts or closes while the copies are made makes them start over once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint64_t version = 0, invalidations = 0;
+        MergeTargets targets;
+        if (!copy_running_fight(engine, w, now_ms, version, invalidations, targets)) {
+            std::lock_guard<std::mutex> lock(engine.engine_lock);
+            if (!total_view_due(engine, int64_t(now_ms)) || !running_fight_counts(engine))
+                return;
+            continue;
+        }
+        if (w.base_version != version && !refresh_total_base(engine, w, version))
+            continue;
+        if (!engine.total_view)
+            engine.total_view = create_aggregate_fight(k_fight_total, w.running.start, "Gesamt");
+        refill_total_view(targets, *engine.total_view, w.base.get(), w.running);
+        w.ready = true;
+        w.ready_version = version;
+        w.ready_invalidations = invalidations;
+        return;
+    }
+}
 
 // [SECTION] Phases ----------------------------------------------------------------------------------
 

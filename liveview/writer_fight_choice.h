@@ -62,6 +62,11 @@ int32_t fight_kind_code(const FightRecord& fight);
 // 3 or more seconds pass without any. The seconds are bounded by the fight's per-second series.
 std::vector<PhaseSpan> find_phases(const LiveEngine& engine, const FightRecord& fight, uint32_t target);
 
+// Before a build of `request`, outside the engine lock: when the build will need the total view
+// anew, copies what it is made from under short lock holds and refills it, so that the build itself
+// only takes it. Render thread only, like the build.
+void prepare_total_view(LiveEngine& engine, const ViewRequest& request, uint64_t now_ms);
+
 // Chooses the fight (building or reusing the cached total view for "g"), fills `chosen` and writes
 // PH and F. False when there is nothing to choose; the zero rows of "dmg" are then already written.
 bool choose_and_write_fight(SnapshotText& text, LiveEngine& engine, const ViewRequest& request, uint64_t now_ms,

@@ -129,6 +129,53 @@ void write_fight_summary(SnapshotText& text, const LiveEngine& engine)
 
 // [SECTION] Food and utility check ------------------------------------------------------------------
 
+namespace {
+
+// The food and utility of one squad member as the check counts them: a slot whose buff has run out
+// is missing, like a slot never filled.
+RaidCheckTally raid_check_tally(const LiveEngine& engine, uint64_t agent, const AgentInfo& info)
+{
+    RaidCheckTally r;
+    r.agent = agent;
+    r.info = &info;
+    r.lower_name = lower_name_key(info.name);
+    auto slots = engine.consumable_slots.find(agent);
+    if (slots == engine.consumable_slots.end()) {
+        r.missing = 2;
+        return r;
+    }
+    for (int32_t which : {k_food_slot, k_utility_slot}) {
+        const BuffSlot& s = slots->second[size_t(which)];
+        const int64_t left = s.applied_time + s.duration_ms - engine.newest_event_time;
+        if (s.buff_id == 0 || left <= 0) {
+            r.missing += 1;
+        } else if (which == k_food_slot) {
+            r.food_id = s.buff_id;
+            r.food_left_ms = left;
+        } else {
+            r.utility_id = s.buff_id;
+            r.utility_left_ms = left;
+        }
+    }
+    return r;
+}
+
+void write_raid_check_row(SnapshotText& text, const LiveEngine& engine, const RaidCheckTally& r)
+{
+    append_text_field(text, "RC");
+    append_agent_columns(text, r.agent, *r.info);
+    append_integer_field(text, r.food_id);
+    append_string_field(text, r.food_id ? lookup_buff_name(engine, r.food_id) : std::string());
+    append_integer_field(text, r.food_left_ms);
+    append_integer_field(text, r.utility_id);
+    append_string_field(text, r.utility_id ? lookup_buff_name(engine, r.utility_id) : std::string());
+    append_integer_field(text, r.utility_left_ms);
+    append_string_field(text, r.info->account);
+    end_record(text);
+}
+
+} // namespace
+
 void write_raid_check(SnapshotText& text, const LiveEngine& engine)
 {
     std::vector<RaidCheckTally> rows;
@@ -137,32 +184,9 @@ void write_raid_check(SnapshotText& text, const LiveEngine& engine)
     for (const auto& [agent, info] : engine.agents) {
         if (engine.left_agents.count(agent))
             continue;
-        RaidCheckTally& r = rows.emplace_back();
-        r.agent = agent;
-        r.info = &info;
-        r.lower_name = lower_name_key(info.name);
-        auto slots = engine.consumable_slots.find(agent);
-        if (slots == engine.consumable_slots.end()) {
-            r.missing = 2;
-            continue;
-        }
-        for (int32_t which : {k_food_slot, k_utility_slot}) {
-            const BuffSlot& s = slots->second[size_t(which)];
-            const int64_t left = s.applied_time + s.duration_ms - engine.newest_event_time;
-            if (s.buff_id == 0 || left <= 0) {
-                r.missing += 1;
-                continue;
-            }
-            if (which == k_food_slot) {
-                r.food_id = s.buff_id;
-                r.food_left_ms = left;
-                ++with_food;
-            } else {
-                r.utility_id = s.buff_id;
-                r.utility_left_ms = left;
-                ++with_utility;
-            }
-        }
+        const RaidCheckTally& r = rows.emplace_back(raid_check_tally(engine, agent, info));
+        with_food += r.food_id != 0;
+        with_utility += r.utility_id != 0;
     }
     sort_raid_check_rows(rows);
 
@@ -171,16 +195,15 @@ void write_raid_check(SnapshotText& text, const LiveEngine& engine)
     append_integer_field(text, with_food);
     append_integer_field(text, with_utility);
     end_record(text);
-    for (const RaidCheckTally& r : rows) {
-        append_text_field(text, "RC");
-        append_agent_columns(text, r.agent, *r.info);
-        append_integer_field(text, r.food_id);
-        append_string_field(text, r.food_id ? lookup_buff_name(engine, r.food_id) : std::string());
-        append_integer_field(text, r.food_left_ms);
-        append_integer_field(text, r.utility_id);
-        append_string_field(text, r.utility_id ? lookup_buff_name(engine, r.utility_id) : std::string());
-        append_integer_field(text, r.utility_left_ms);
-        append_string_field(text, r.info->account);
-        end_record(text);
-    }
+    for (const RaidCheckTally& r : rows)
+        write_raid_check_row(text, engine, r);
+}
+
+void write_own_squad_row(SnapshotText& text, const LiveEngine& engine)
+{
+    for (const auto& [agent, info] : engine.agents)
+        if (info.self && !engine.left_agents.count(agent)) {
+            write_raid_check_row(text, engine, raid_check_tally(engine, agent, info));
+            return;
+        }
 }

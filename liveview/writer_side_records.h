@@ -15,3 +15,7 @@ void write_current_dps(SnapshotText& text, const LiveEngine& engine);
 void write_fight_summary(SnapshotText& text, const LiveEngine& engine);
 // RH and one RC per squad member that has not left.
 void write_raid_check(SnapshotText& text, const LiveEngine& engine);
+// The local player's RC row alone (nothing while no squad member is the local player), for the
+// texts of the other views: every view filters by the own subgroup, and most views' own rows hold
+// the local player only when it took part in what they list (a death, a cleanse, a hit).
+void write_own_squad_row(SnapshotText& text, const LiveEngine& engine);

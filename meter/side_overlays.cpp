@@ -49,6 +49,7 @@ uint8_t g_summary_hovered = 0;
 float g_summary_alpha = 0;
 int64_t g_last_summary_stamp = -1;
 uint8_t g_summary_last_local = 0;
+uint8_t g_summary_source_empty = 0;
 int32_t g_summary_preview_request = 0;
 
 void copy_skill_cast_history(std::vector<StreamerCast>& out, uint64_t& last_cast_ms)
@@ -79,6 +80,7 @@ void reset_side_overlays()
     g_summary_alpha = 0;
     g_last_summary_stamp = -1;
     g_summary_last_local = 0;
+    g_summary_source_empty = 0;
     g_summary_preview_request = 0;
     g_streamer_cast_source = copy_skill_cast_history;
 }
@@ -537,13 +539,23 @@ static void draw_current_dps(uint64_t now)
 static void take_new_summary(uint64_t now)
 {
     const SideWindowData& d = g_side_window_data;
-    if (d.summary_present && (d.summary_stamp != g_last_summary_stamp || d.summary_local != g_summary_last_local)) {
-        // The companion and the own engine count fights each on their own: after a switch of source
-        // the stamp differs without a new fight behind it, so it is only remembered, like the first.
-        const bool same_source = g_last_summary_stamp >= 0 && d.summary_local == g_summary_last_local;
-        g_last_summary_stamp = d.summary_stamp;
+    if (d.summary_local != g_summary_last_local) {
+        // The companion and the own engine count fights each on their own: a switch of source
+        // starts over, and the new source's summary on hand is of a fight from before the switch.
         g_summary_last_local = d.summary_local;
-        if (g_settings.su_on && (same_source || g_summary_preview_request != 0) && (d.fight_kind == 1 || g_settings.su_trash)) {
+        g_last_summary_stamp = -1;
+        g_summary_source_empty = 0;
+    }
+    // A source seen without a summary before any of its summaries (the own engine right after the
+    // load, a companion without fights): whatever summary it shows next ended after that.
+    if (d.from_model && !d.summary_present && g_last_summary_stamp < 0)
+        g_summary_source_empty = 1;
+    if (d.summary_present && d.summary_stamp != g_last_summary_stamp) {
+        const bool ended_since = g_last_summary_stamp >= 0 || g_summary_source_empty;
+        g_last_summary_stamp = d.summary_stamp;
+        g_summary_source_empty = 0;
+        if (g_settings.su_on && (ended_since || g_summary_preview_request != 0) &&
+            (d.fight_kind == 1 || g_settings.su_trash)) {
             g_summary_copy = d;
             g_summary_shown_since = now;
         }

@@ -33,8 +33,11 @@ extern SideWindowData g_summary_copy;
 extern uint64_t g_summary_shown_since; // 0: no summary on display
 extern uint8_t g_summary_hovered;
 extern float g_summary_alpha;
-extern int64_t g_last_summary_stamp; // -1 until the first summary was seen
+extern int64_t g_last_summary_stamp; // -1 until the source's first summary was seen
 extern uint8_t g_summary_last_local; // the source of the remembered stamp (own engine or companion)
+// The source was seen without a summary: none of its fights had ended, so its first summary is of
+// a fight that ended since and is shown.
+extern uint8_t g_summary_source_empty;
 extern int32_t g_summary_preview_request; // 0 none, 1 show now, 2 taken
 
 // Load and tests: every overlay back to its start (faded out, no summary, empty history).

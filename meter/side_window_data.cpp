@@ -10,6 +10,7 @@ SideWindowData g_side_window_data;
 
 void copy_side_window_data(const LiveViewModel& model, SideWindowData& out)
 {
+    out.from_model = model.filled;
     out.current_present = model.current_present;
     out.group_dps_now = model.current_squad_per_second;
     out.own_dps_now = model.current_own_per_second;

@@ -16,6 +16,7 @@
 // [SECTION] The record
 
 struct SideWindowData {
+    uint8_t from_model = 0;      // copied from a parsed model (0: nothing was copied yet)
     uint8_t current_present = 0; // a "CU" record was read
     double group_dps_now = 0;
     double own_dps_now = 0;

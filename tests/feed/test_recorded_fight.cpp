@@ -112,10 +112,11 @@ TEST_F(RecordedFight, BoonsReceivedMatchTheRawBuffEvents)
         const BuffTableRow& b = k_boon_table[i];
         SCOPED_TRACE(b.name);
         const BoonReading expected = read_boon(recording, k_player, uint32_t(b.id), start, start + basis);
-        if (b.id == k_might_id)
+        if (b.id == k_might_id) {
             EXPECT_NEAR(row.values[i], expected.average_stacks, 1.0);
-        else if (b.id != k_regeneration)
+        } else if (b.id != k_regeneration) {
             EXPECT_NEAR(row.values[i], expected.uptime_percent, 2.0);
+        }
     }
 }
 

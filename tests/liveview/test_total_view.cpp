@@ -1,10 +1,14 @@
 // The kept total view ("g"): refilled in place from the overall total at each rebuild, it must be
 // what a new aggregate with the overall total and the running fight merged into it would be, with
 // the fight still open, after more records, with the other damage set, and after the fight closed
-// and the next one started. Compared through the texts of every view and each player's seconds.
+// and the next one started, also while an event thread feeds and closes fights between the lock
+// holds the view is made in. Compared through the texts of every view and each player's seconds.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "feed/fight_aggregate.h"
@@ -111,6 +115,64 @@ TEST_F(TotalView, KeptViewIsTheFullMerge)
     t += 2000;
     feeder.fight(t, 10, 8, true, k_first_npc + 400, 16200, false);
     expect_kept_view_equals_full_merge("next fight");
+}
+
+TEST_F(TotalView, MadeWhileAnEventThreadFeedsAndClosesFights)
+{
+    // The event thread runs trash fights that close on idle records into the overall total, while the
+    // render thread asks for the total view (made anew every time) and the running fight.
+    std::atomic<uint64_t> tick{feeder.tick};
+    std::atomic<bool> done{false};
+    std::thread events([&] {
+        uint64_t t = s.time;
+        for (int i = 0; i < 6; ++i) {
+            feeder.fight(t, 10, 4, false, k_first_npc + 500 + uint64_t(i) * 2, 16300 + uint32_t(i) * 2);
+            tick = feeder.tick;
+            t += 2000;
+            feeder.tick += 2000;
+        }
+        feeder.fight(t, 10, 5, true, k_first_npc + 600, 16400, false);
+        tick = feeder.tick;
+        done = true;
+    });
+    size_t builds = 0;
+    while (!done || builds < 8) {
+        ViewRequest r;
+        r.fight = builds % 2 ? "g" : "";
+        r.player = s.player;
+        r.nb = uint8_t(builds % 3 == 0);
+        {
+            std::lock_guard<std::mutex> lock(g_live_engine->engine_lock);
+            g_live_engine->total_view_invalid = 1;
+        }
+        EXPECT_FALSE(build_live_view_text(r, tick.load()).empty());
+        ++builds;
+    }
+    events.join();
+    expect_kept_view_equals_full_merge("after the event thread");
+}
+
+TEST_F(TotalView, ADroppedTotalAndAResetAreFreedOutsideTheEventThreads)
+{
+    ViewRequest r;
+    r.fight = "g";
+    build_live_view_text(r, feeder.tick);
+    ASSERT_TRUE(g_live_engine->overall_total);
+    // A hit past the segment gap starts a new overall total; the old one waits for the writer.
+    g_live_engine->segment_gap_ms = 60000;
+    uint64_t t = s.time + 200000;
+    feeder.tick += 200000;
+    feeder.fight(t, 10, 2, false, k_first_npc + 700, 16500, false);
+    EXPECT_FALSE(g_live_engine->overall_total);
+    EXPECT_EQ(g_live_engine->released_fights.size(), 1u);
+    const std::string text = build_live_view_text(r, feeder.tick);
+    EXPECT_TRUE(g_live_engine->released_fights.empty());
+    EXPECT_NE(text.find("\nF\tGesamt"), std::string::npos) << text; // the running fight alone
+
+    reset_live_engine();
+    EXPECT_FALSE(g_live_engine->current_fight || g_live_engine->overall_total || g_live_engine->total_view);
+    EXPECT_FALSE(g_live_engine->total_work.base);
+    EXPECT_TRUE(g_live_engine->fight_history.empty());
 }
 
 TEST_F(TotalView, RebuildReusesTheViewAndAMapChangeFreesItAfterTheBuild)

@@ -149,14 +149,15 @@ TEST_F(WriterFightChoice, NothingToChoose)
     r.fight = "g";
     std::string text = build(r);
     const auto codes = codes_of(text);
-    EXPECT_EQ(codes, (std::vector<std::string>{"V", "X", "LG", "T", "S", "R", "R"}));
+    // The own squad member's RC row stands in every text but the raid check's own list.
+    EXPECT_EQ(codes, (std::vector<std::string>{"V", "X", "LG", "T", "S", "RC", "R", "R"}));
     const auto rows = records_with(text, "R");
     EXPECT_EQ(rows[0], (Fields{"R", "1003", "?", "Soulbeast", "#8CDC82", "1", "0", "0", "0", "0", "0", "-1",
                                "Acc.1234"}));
     EXPECT_EQ(rows[1][2], "Ann");
     r.tab = "taken";
     r.player = std::to_string(k_p1);
-    EXPECT_EQ(codes_of(build(r)).size(), 5u);
+    EXPECT_EQ(codes_of(build(r)).size(), 6u);
 }
 
 TEST_F(WriterFightChoice, OverallTotalCountsMarkedBossTargets)

@@ -17,6 +17,7 @@
 #include "meter/side_overlays.h"
 #include "platform/files.h"
 #include "tests/support/logged_text.h"
+#include "tests/support/squad_session.h"
 #include "tests/meter/test_meter_window_fixture.h"
 
 namespace {
@@ -101,6 +102,7 @@ protected:
     void summary(int64_t stamp, int32_t kind, uint8_t local = 0)
     {
         SideWindowData& d = g_side_window_data;
+        d.from_model = 1;
         d.summary_present = 1;
         d.summary_stamp = stamp;
         d.fight_kind = kind;
@@ -323,9 +325,9 @@ TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
         const char* group;
     };
     const Case cases[] = {
-        {1, 0, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe 40.000 DPS\n"},
-        {0, 1, "Kampfende \xC2\xB7 Sabetha [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
-        {3, 1, "Kampfende \xC2\xB7 Sabetha (3) [ x ]\n", "\nGruppe (Boss) 40.000 DPS\n"},
+        {1, 0, "Kampfende \xC2\xB7 Sabetha " LOGGED_BUTTON("x") "\n", "\nGruppe 40.000 DPS\n"},
+        {0, 1, "Kampfende \xC2\xB7 Sabetha " LOGGED_BUTTON("x") "\n", "\nGruppe (Boss) 40.000 DPS\n"},
+        {3, 1, "Kampfende \xC2\xB7 Sabetha (3) " LOGGED_BUTTON("x") "\n", "\nGruppe (Boss) 40.000 DPS\n"},
     };
     int64_t stamp = 1;
     summary(stamp, 1);
@@ -345,6 +347,42 @@ TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
         EXPECT_GT(vertices_of_rgb("##qelsummary", 0xff20c020u), 0);
         EXPECT_EQ(vertices_of_rgb("##qelsummary", 0xff2020c0u), 0);
     }
+}
+
+TEST_F(OverlayFrames, FirstFightAfterTheLoadShowsItsSummary)
+{
+    g_settings.su_on = 1;
+    g_settings.su_t = 12;
+    // Frames as the driver draws them: the meter window builds the own engine's text and hands
+    // its summary to the overlays.
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            platform::manual_clock().advance(16);
+            ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
+            ImGui::NewFrame();
+            draw_every_meter_window();
+            draw_streamer_tools();
+            ImGui::Render();
+        }
+    };
+    squad_session::Feeder feed;
+    feed.squad(5);
+    frames(10); // right after the load: no fight has ended
+    EXPECT_EQ(g_summary_shown_since, 0u);
+
+    uint64_t t = 5000000;
+    feed.fight(t, 5, 20, true, squad_session::k_first_npc, 16000); // a boss fight, closed by its log's end
+    frames(30);
+    EXPECT_NE(g_summary_shown_since, 0u) << "the session's first boss fight";
+    EXPECT_GT(g_summary_alpha, 0.5f);
+    EXPECT_EQ(g_summary_copy.fight_name, "Boss 16000");
+    EXPECT_TRUE(g_summary_copy.summary_local);
+
+    t += 30000;
+    feed.tick += 30000;
+    feed.fight(t, 5, 20, true, squad_session::k_first_npc + 10, 16010);
+    frames(30);
+    EXPECT_EQ(g_summary_copy.fight_name, "Boss 16010") << "the next fight replaces it";
 }
 
 TEST_F(OverlayFrames, HoverKeepsTheSummaryAndItCanBeDraggedAway)

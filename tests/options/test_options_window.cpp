@@ -5,6 +5,7 @@
 
 #include "core/fonts.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/meter_window.h"
 #include "tests/options/options_frames.h"
@@ -157,6 +158,77 @@ TEST_F(OptionsWindow, ForAllWindowsCopiesOnlyTheChangedField)
     EXPECT_EQ(g_window_slots[1].settings.sort, 2);
     EXPECT_EQ(g_settings.sort, 0);
     EXPECT_EQ(g_window_slots[2].settings.sort, 0);
+}
+
+TEST_F(OptionsWindow, LanguageChangeAsksEveryWindowAgainWithoutItsOldLabels)
+{
+    set_window_slot_used(2, true);
+    g_settings.lang = 1;
+    g_live_view.ui_non_german = 0;
+    g_live_view.label_overrides = {{"Schaden", "Degats"}};
+    g_window_slots[2].live_view.ui_non_german = 0;
+    g_window_slots[2].live_view.label_overrides = {{"Schaden", "Degats"}};
+    open_on(0);
+    // The language row ends the section, below the window's fold: the wheel brings it up.
+    mouse = ImVec2(700, 400);
+    ImGui::GetIO().MouseWheel = -20;
+    frames(3);
+    ASSERT_LT(items["o_lang/English"].Max.y, options_window()->Pos.y + options_window()->Size.y - 60);
+    struct Case {
+        const char* button;
+        int32_t lang;
+        uint8_t non_german;
+        uint8_t requery; // every window asks its text again
+    };
+    for (const Case c : {Case{"o_lang/English", 2, 1, 1}, Case{"o_lang/English", 2, 1, 0}, Case{"o_lang/Deutsch", 1, 0, 1}}) {
+        g_requery_all = 0;
+        g_live_view.label_overrides = {{"Schaden", "Degats"}};
+        g_window_slots[2].live_view.label_overrides = {{"Schaden", "Degats"}};
+        click(c.button);
+        EXPECT_EQ(g_settings.lang, c.lang) << c.button;
+        EXPECT_EQ(g_requery_all, c.requery) << c.button;
+        EXPECT_EQ(g_live_view.ui_non_german, c.non_german) << c.button;
+        EXPECT_EQ(g_window_slots[2].live_view.ui_non_german, c.non_german) << c.button;
+        // A change drops the labels the old language's text brought; a click on the same one keeps them.
+        EXPECT_EQ(g_live_view.label_overrides.empty(), c.requery == 1) << c.button;
+        EXPECT_EQ(g_window_slots[2].live_view.label_overrides.empty(), c.requery == 1) << c.button;
+    }
+}
+
+TEST_F(OptionsWindow, FontPickerBuildsAHoveredFontAfterAPauseAndAtMostOnceASecond)
+{
+    open_on(8);
+    click(translate("Text"));
+    ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+    ASSERT_NE(popup, nullptr) << "the font list did not open";
+    // Two font rows, found by pointing down the list (the loader builds no font while the test runs,
+    // so every row still waits for its font). A row takes about six steps: no pause long enough.
+    ImVec2 rows[2];
+    int found = 0;
+    ImGuiID last = 0;
+    for (float y = popup->Pos.y + 2; y < popup->Pos.y + popup->Size.y && found < 2; y += 3) {
+        mouse = ImVec2(popup->Pos.x + 30, y);
+        frame();
+        const ImGuiID id = GImGui->HoveredId;
+        if (id != 0 && id != last) {
+            rows[found++] = mouse;
+            last = id;
+        }
+    }
+    ASSERT_EQ(found, 2);
+    const double before = g_last_font_load;
+    mouse = rows[0];
+    frames(22); // 0.37 s on the first row
+    EXPECT_EQ(g_last_font_load, before) << "built before the pause of 0.4 s";
+    frames(4);
+    const double built = g_last_font_load;
+    EXPECT_NE(built, before) << "the first row's font after 0.4 s";
+    mouse = rows[1];
+    frames(40); // 0.65 s on the second row, 0.67 s after the first build
+    EXPECT_EQ(g_last_font_load, built) << "a second font within the second";
+    frames(24);
+    EXPECT_NE(g_last_font_load, built) << "the second row's font once the second is over";
+    EXPECT_GE(g_last_font_load - built, 1.0);
 }
 
 TEST_F(OptionsWindow, WindowChooserOffersNewAndCloseOnlyWhereTheyApply)

@@ -7,7 +7,33 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <initializer_list>
 #include <string>
+
+// How the log writes a button's label: in brackets since ImGui 1.81 ("[ x ]"), bare before ("x").
+#if IMGUI_VERSION_NUM >= 18100
+#define LOGGED_BUTTON(label) "[ " label " ]"
+#else
+#define LOGGED_BUTTON(label) label
+#endif
+
+// How the log writes neighbouring cells of a table row: "| a | b |" since ImGui 1.81, "a b" before.
+inline std::string logged_cells(std::initializer_list<const char*> cells)
+{
+    std::string out;
+    for (const char* cell : cells) {
+#if IMGUI_VERSION_NUM >= 18100
+        out += out.empty() ? "| " : " | ";
+#else
+        out += out.empty() ? "" : " ";
+#endif
+        out += cell;
+    }
+#if IMGUI_VERSION_NUM >= 18100
+    out += " |";
+#endif
+    return out;
+}
 
 template <typename Draw>
 std::string logged_text(Draw&& draw)
@@ -17,9 +43,9 @@ std::string logged_text(Draw&& draw)
     void* const data_before = io.ClipboardUserData;
     std::string out;
     io.SetClipboardTextFn = [](void* data, const char* text) {
-        for (std::string& out = *static_cast<std::string*>(data); *text; ++text)
+        for (std::string& caught = *static_cast<std::string*>(data); *text; ++text)
             if (*text != '\r')
-                out += *text;
+                caught += *text;
     };
     io.ClipboardUserData = &out;
     ImGui::LogToClipboard();

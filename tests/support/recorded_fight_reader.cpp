@@ -61,13 +61,14 @@ int64_t read_squad_damage(const Recording& r, uint64_t player)
     std::set<uint16_t> instances;
     for (const RecordedCallback& cb : r.callbacks)
         if (cb.has_event && cb.ev.src_agent == player && cb.ev.src_instid != 0)
-            instances.insert(cb.ev.src_instid);
+            instances.insert(uint16_t(cb.ev.src_instid));
     int64_t sum = 0;
     for (const RecordedCallback& cb : r.callbacks) {
         const ArcCombatEvent& e = cb.ev;
         if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc)
             continue;
-        const bool mine = e.src_agent == player || (e.src_master_instid != 0 && instances.count(e.src_master_instid));
+        const uint16_t master = e.src_master_instid; // the event is packed: no reference into it
+        const bool mine = e.src_agent == player || (master != 0 && instances.count(master));
         if (mine && squad_damage_hit(e))
             sum += e.buff ? e.buff_dmg : e.value;
     }
@@ -87,7 +88,7 @@ int64_t read_own_hits(const Recording& r, uint64_t player)
         const ArcCombatEvent& e = cb.ev;
         if (!cb.has_event || e.src_agent != player)
             continue;
-        const auto key = std::make_tuple(e.skillid, e.dst_agent, e.buff != 0);
+        const auto key = std::make_tuple(uint32_t(e.skillid), uint64_t(e.dst_agent), e.buff != 0);
         if (cb.feed == RecordedFeed::local && local_own_hit(cb)) {
             local[key].push_back({e.time, false});
             ++copies;
@@ -233,14 +234,16 @@ RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from,
         if (e.dst_agent != remover || int64_t(e.time) < from || int64_t(e.time) >= to)
             continue;
         const uint32_t id = stack_id_of(e);
+        const uint64_t lost = e.src_agent; // the event is packed: no reference into it
+        const uint32_t buff = e.skillid;
         if (id != 0) {
-            if (seen.count({e.src_agent, e.skillid, id, !state_form}))
+            if (seen.count({lost, buff, id, !state_form}))
                 continue; // the other form of one removal
-            seen.insert({e.src_agent, e.skillid, id, state_form});
+            seen.insert({lost, buff, id, state_form});
         }
-        if (conditions.count(e.skillid) && squad.count(e.src_agent))
-            ++(e.src_agent == remover ? out.own_cleanses : out.cleanses_of_others);
-        else if (boons.count(e.skillid) && e.iff == 1)
+        if (conditions.count(buff) && squad.count(lost))
+            ++(lost == remover ? out.own_cleanses : out.cleanses_of_others);
+        else if (boons.count(buff) && e.iff == 1)
             ++out.strips;
     }
     return out;

@@ -18,8 +18,8 @@ struct TestLoader;
 enum class RecordedFeed : uint8_t { squad = 0, local = 1 };
 
 struct RecordedCallback {
+    ArcCombatEvent ev{}; // first: its fields stay at their natural alignment
     bool has_event = false;
-    ArcCombatEvent ev{};
     bool has_src = false;
     bool has_dst = false;
     ArcAgent src{}; // names point into the recording's strings

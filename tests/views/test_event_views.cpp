@@ -8,8 +8,11 @@
 #include <imgui_internal.h>
 
 #include "core/options_window.h"
+#include "feed/live_engine.h"
 #include "liveview/live_view_parser.h"
+#include "liveview/live_view_writer.h"
 #include "tests/support/logged_text.h"
+#include "tests/support/squad_session.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
 #include "views/view_dispatch.h"
@@ -160,6 +163,39 @@ TEST_F(EventViews, DeathsTableByWidthAndGroup)
     }
     g_settings.grp = 1;
     EXPECT_TRUE(has(texts([&] { draw_deaths_view(palette); }), "0 Tode"));
+}
+
+// The own engine's text of the deaths view: ten players in subgroups 1 and 2, the local player in 1,
+// downs and deaths on both sides. "Only own subgroup" counts and lists subgroup 1 alone, though the
+// local player itself may never have gone down.
+TEST_F(EventViews, OwnSubgroupFromTheOwnEnginesDeathsText)
+{
+    squad_session::Session s = squad_session::make_trash_session();
+    g_live_engine = s.engine;
+    ViewRequest r;
+    r.tab = "deaths";
+    r.fight = "1";
+    const std::string text = build_live_view_text(r, s.now);
+    destroy_live_engine();
+    model(text);
+    int all = 0, own = 0;
+    for (const DeathEvent& e : g_live_view.death_list) {
+        ++all;
+        own += e.subgroup == 1;
+    }
+    ASSERT_GT(own, 0);
+    ASSERT_GT(all, own) << "events of the other subgroup too";
+    auto listed = [&] {
+        begin_frame(ImVec2(400, 2000));
+        draw_deaths_view(palette);
+        ImGuiTable* t = table("dth");
+        const int rows = t ? t->CurrentRow : -1; // the header row is row 0
+        end_frame();
+        return rows;
+    };
+    EXPECT_EQ(listed(), all);
+    g_settings.grp = 1;
+    EXPECT_EQ(listed(), own);
 }
 
 TEST_F(EventViews, ClickOpensTheDetailWindowAndItsCloseButtonClosesIt)

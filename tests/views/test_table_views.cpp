@@ -7,6 +7,7 @@
 
 #include <imgui_internal.h>
 
+#include "tests/support/logged_text.h"
 #include "views/content_area.h"
 #include "views/raid_check.h"
 #include "views/view_dispatch.h"
@@ -136,8 +137,8 @@ TEST_F(TableViews, DefenceSumsAndColours)
     const std::string drawn = ImGui::GetCurrentContext()->LogBuffer.c_str();
     ImGui::LogFinish();
     end_frame();
-    EXPECT_NE(drawn.find("| Geblockt | Ausgew. | Unverw. |"), std::string::npos) << drawn;
-    EXPECT_NE(drawn.find("| Alice | 2 | - | 5 | 3 | 4 | 1 |"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(logged_cells({"Geblockt", "Ausgew.", "Unverw."})), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find(logged_cells({"Alice", "2", "-", "5", "3", "4", "1"})), std::string::npos) << drawn;
     g_settings.grp = 1;
     EXPECT_EQ(rows_drawn(), 1 + 1 + 1);
     g_settings.grp = 0;

@@ -12,8 +12,8 @@
 //             after the last cast. docs/side_overlays.png: --frames 1880 --speed 4; the overlays run
 //             on the real clock, so a slow frame rate moves the moment (look at the picture).
 //
-// The screenshots: xvfb-run -a -s "-screen 0 1280x720x24" qel-sandbox --scene NAME --frames N
-// --speed 4 --dir EMPTY_DIR --screenshot RAW.png, then tools/sandbox/shrink_png.py RAW.png OUT X Y W H.
+// tools/sandbox/all_shots.sh takes both screenshots (qel-sandbox --scene NAME --frames N --speed 4
+// --screenshot RAW.png, then cropped with tools/sandbox/shrink_png.py).
 #pragma once
 #include <cstring>
 #include <string>

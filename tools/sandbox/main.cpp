@@ -70,6 +70,7 @@ const char* const k_help =
     "  --options-section N   opens the options window at section N of its list (0 = first)\n"
     "  --options-search TEXT opens the options window and types TEXT into its search\n"
     "  --panel-tab N         picks tab N (0 = first) of the loader tab's panel\n"
+    "  --loader-window X,Y,W,H  place and size of the loader's options window (default 820,40,420,300)\n"
     "  --goals-from F        the frame the screens above start at (default 8)\n"
     "\n"
     "Scripted input at frame F (repeatable; screen pixels):\n"
@@ -89,6 +90,7 @@ struct Options {
     std::string scene; // settings written before the load (tools/sandbox/layout_scenes.h)
     std::vector<std::string> settings;
     std::string loader_font = "firasans";
+    float loader_window[4] = {820, 40, 420, 300};
     long frames = -1; // -1: until the window closes (headless: the fight's length)
     double speed = 1.0;
     bool headless = false;
@@ -153,6 +155,14 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--scene") o.scene = value("--scene");
         else if (a == "--set") o.settings.push_back(value("--set"));
         else if (a == "--loader-font") o.loader_font = value("--loader-font");
+        else if (a == "--loader-window") {
+            const char* v = value("--loader-window");
+            float* r = o.loader_window;
+            if (std::sscanf(v, "%f,%f,%f,%f", &r[0], &r[1], &r[2], &r[3]) != 4 || r[2] < 50 || r[3] < 50) {
+                std::fprintf(stderr, "qel-sandbox: --loader-window wants X,Y,W,H, not %s\n", v);
+                return false;
+            }
+        }
         else {
             std::fprintf(stderr, "qel-sandbox: unknown flag %s (qel-sandbox --help lists them)\n", a.c_str());
             return false;
@@ -277,12 +287,12 @@ uint64_t script_time(long frame, double speed) { return static_cast<uint64_t>(fr
 
 // One frame of the loader: the fonts the add-on asked for, the stage-1 callbacks, then the loader's
 // options window with the add-on's tab (stage 3).
-void draw_loader_frame(TestLoader* loader)
+void draw_loader_frame(TestLoader* loader, const float* place)
 {
     ImGui::NewFrame();
     test_loader_render_stage(loader, k_render_frame);
-    ImGui::SetNextWindowPos(ImVec2(820, 40), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(420, 300), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(place[0], place[1]), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(place[2], place[3]), ImGuiCond_FirstUseEver);
     if (ImGui::Begin(k_loader_window))
         test_loader_render_stage(loader, k_render_options);
     ImGui::End();
@@ -340,7 +350,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
             io.DeltaTime = 1.0f / 60.0f;
         }
         o.script.before_frame(frame, io);
-        draw_loader_frame(loader);
+        draw_loader_frame(loader, o.loader_window);
         o.script.after_frame(frame);
 #if defined(KESTRIX_SANDBOX_GLFW)
         if (gl) {

@@ -333,6 +333,12 @@ void UiScript::goal_before(long frame, ImGuiIO& io)
         goal_x_ = scan_x_;
         goal_y_ = scan_y_;
         goal_down_ = false;
+    } else if (step_ == Step::scroll) {
+        goal_mouse_ = true;
+        goal_x_ = scan_x_;
+        goal_y_ = scan_end_ - 10;
+        goal_down_ = false;
+        io.MouseWheel -= 3;
     } else if (step_ == Step::type) {
         io.AddInputCharactersUTF8(goals_.options_search.c_str());
     }
@@ -357,7 +363,7 @@ void UiScript::goal_after(long frame)
             scan_x_ = w->InnerRect.Min.x + 24;
             scan_y_ = w->InnerRect.Min.y + 2;
             step_x_ = 0;
-            step_y_ = 3;
+            step_y_ = 6; // less than a button's height
             scan_end_ = w->InnerRect.Max.y;
             want_id_ = 0;
         } else if (stage_ == Stage::wait_options) {
@@ -377,7 +383,7 @@ void UiScript::goal_after(long frame)
             scan_x_ = list->Pos.x + 20;
             scan_y_ = list->Pos.y + 2;
             step_x_ = 0;
-            step_y_ = 4;
+            step_y_ = 10; // less than an entry's height
             scan_end_ = list->Pos.y + list->Size.y;
         } else if (stage_ == Stage::search) {
             if (!options)
@@ -417,6 +423,12 @@ void UiScript::goal_after(long frame)
         }
         scan_x_ += step_x_;
         scan_y_ += step_y_;
+        if (stage_ == Stage::section && step_y_ > 0 && scan_y_ > scan_end_ && scrolls_ < 8) {
+            // The list scrolls: a wheel notch down over it, then the scan again from its top.
+            ++scrolls_;
+            step_ = Step::scroll;
+            return;
+        }
         if ((step_x_ > 0 && scan_x_ > scan_end_) || (step_y_ > 0 && scan_y_ > scan_end_)) {
             static const char* const k_names[] = {"the options button", "", "the options section",
                                                   "the options search", "the panel tab"};
@@ -426,6 +438,9 @@ void UiScript::goal_after(long frame)
     }
     case Step::press:
         step_ = Step::release;
+        return;
+    case Step::scroll:
+        step_ = Step::locate;
         return;
     case Step::release:
         step_frame_ = frame;

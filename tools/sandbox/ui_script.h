@@ -56,7 +56,7 @@ public:
 
 private:
     enum class Stage { open_options, wait_options, section, search, panel_tab, done };
-    enum class Step { locate, scan, press, release, type, settle };
+    enum class Step { locate, scan, scroll, press, release, type, settle };
     void next_stage();
     void goal_before(long frame, ImGuiIO& io);
     void goal_after(long frame);
@@ -69,6 +69,7 @@ private:
     long step_frame_ = 0;
     float scan_x_ = 0, scan_y_ = 0, step_x_ = 0, step_y_ = 0, scan_end_ = 0;
     uint32_t want_id_ = 0; // 0: the first item the scan hovers
+    int scrolls_ = 0;
     bool goal_mouse_ = false;
     float goal_x_ = 0, goal_y_ = 0;
     bool goal_down_ = false;

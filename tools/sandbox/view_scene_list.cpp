@@ -1,5 +1,6 @@
 // The scenes: each parses its fixture text into the current model and draws the view the way the
 // meter window does (a window with the design's palette, the content area inside it).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -190,6 +191,63 @@ bool parse_scene_text(const char* tab)
 }
 
 void defence_prepare() { parse_scene_text("def"); }
+
+// The built-in fight has no condition cleanses and puts no conditions on the boss: these two scenes
+// bring their own texts.
+void cleanses_prepare()
+{
+    std::string t = "S\t1\t10\nF\tVale Guardian\t1\t312000\t1\t1\t9000000\t28846\n";
+    const int others[] = {61, 44, 12, 3, 0, 27, 0, 8, 2, 0};
+    const int own[] = {4, 9, 2, 1, 0, 6, 3, 0, 1, 2};
+    const int strips[] = {0, 2, 0, 14, 0, 0, 21, 0, 3, 0};
+    for (int i = 0; i < 10; ++i)
+        t += "CL\t" + std::to_string(100 + i) + "\t" + k_names[i] + "\t" + k_specs[i] + "\t" + k_colours[i] + "\t" +
+             std::to_string(1 + i / 5) + "\t" + (i == 2 ? "1" : "0") + "\t" + std::to_string(others[i]) + "\t" +
+             std::to_string(own[i]) + "\t" + std::to_string(strips[i]) + "\t" + std::to_string(others[i] * 1900) +
+             "\t" + std::to_string(own[i] * 1400) + "\t" + std::to_string(strips[i] * 3100) + "\taccount." +
+             std::to_string(1000 + i) + "\n";
+    parse_live_view_text(t, g_live_view);
+    set_text(g_settings.tab, sizeof g_settings.tab, "cleanse");
+    set_text(g_settings.theme, sizeof g_settings.theme, "classic");
+}
+
+void conditions_prepare()
+{
+    std::string t = "S\t1\t10\nF\tVale Guardian\t1\t312000\t1\t1\t9000000\t28846\nDH\tVale Guardian\t0\t312000\n";
+    struct Column {
+        int id;
+        const char* short_name;
+        const char* name;
+        int stacking;
+        double value;
+    };
+    const Column columns[] = {{736, "Blu", "Bleeding", 1, 14.2}, {737, "Bre", "Burning", 1, 6.1},
+                              {723, "Gif", "Poisoned", 1, 3.4},  {19426, "Qua", "Torment", 1, 4.8},
+                              {861, "Kon", "Confusion", 1, 2.2}, {738, "Ver", "Vulnerability", 1, 24.6},
+                              {742, "Sch", "Weakness", 0, 71.0}};
+    char buf[48];
+    for (const Column& c : columns) {
+        std::snprintf(buf, sizeof buf, "%.1f", c.value);
+        t += "DB\t" + std::to_string(c.id) + "\t" + c.short_name + "\t" + c.name + "\t" + std::to_string(c.stacking) +
+             "\t" + buf + "\n";
+    }
+    for (int i = 0; i < 10; ++i) {
+        t += "DU\t" + std::to_string(100 + i) + "\t" + k_names[i] + "\t" + k_specs[i] + "\t" + k_colours[i] + "\t" +
+             std::to_string(1 + i / 5) + "\t" + (i == 2 ? "1" : "0");
+        std::snprintf(buf, sizeof buf, "\t%d", 420 - 37 * i);
+        t += buf;
+        for (size_t c = 0; c < std::size(columns); ++c) {
+            const double v = columns[c].stacking ? std::max(0.0, columns[c].value / 3 - 0.4 * i + 0.3 * ((i + c) % 3))
+                                                 : std::max(0.0, 38.0 - 3.5 * i);
+            std::snprintf(buf, sizeof buf, "\t%.1f", v);
+            t += buf;
+        }
+        t += "\taccount." + std::to_string(1000 + i) + "\n";
+    }
+    parse_live_view_text(t, g_live_view);
+    set_text(g_settings.tab, sizeof g_settings.tab, "debuff");
+    set_text(g_settings.theme, sizeof g_settings.theme, "classic");
+}
 void enemy_skills_prepare()
 {
     parse_scene_text("tskill");
@@ -203,8 +261,6 @@ void victims_prepare()
     g_settings.dwclick = 1;
     g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
 }
-void cleanses_prepare() { parse_scene_text("cleanse"); }
-void conditions_prepare() { parse_scene_text("debuff"); }
 
 // The loader's tab panel as the loader's options window shows it (stage 3 of the add-on).
 void panel_prepare() { set_text(g_settings.theme, sizeof g_settings.theme, "details"); }

@@ -5,9 +5,9 @@
 //
 //   qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]
 //
-// Scenes with their own fixture text: boons, raid, deaths, detail, player, curve. Scenes of a text
-// from the live engine (--text, e.g. qel-liveview write ... --request 'tab=def'): defence,
-// enemy_skills, victims (written with "tsk=" for the first skill), cleanses, conditions. panel: the
+// Scenes with their own fixture text: boons, raid, deaths, detail, player, curve, cleanses,
+// conditions. Scenes of a text from the live engine (--text, e.g. qel-liveview write ... --request
+// 'tab=def'): defence, enemy_skills, victims (written with "tsk=" for the first skill). panel: the
 // loader tab's panel; --tab N clicks its tab N first.
 #include <cstdio>
 #include <cstdlib>
