@@ -4,6 +4,7 @@
 // [SECTION] Buttons
 // [SECTION] Text
 // [SECTION] Kept text
+// [SECTION] Kept geometry
 // [SECTION] Choice buttons
 // [SECTION] Notices and styles
 // [SECTION] Fight names
@@ -297,12 +298,16 @@ struct LayerWriter {
 // line without wrapping or fine clipping, from the glyphs looked up before. Returns the quads drawn,
 // -1 when the layer lies outside the clip rectangle.
 int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos, ImU32 col, int text_bytes,
-                     const std::vector<const ImFontGlyph*>& glyphs)
+                     const std::vector<const ImFontGlyph*>& glyphs, bool unclipped)
 {
-    const ImVec2 clip_min = dl->GetClipRectMin();
-    const ImVec2 clip_max = dl->GetClipRectMax();
-    if (!layer_visible(font, size, pos, clip_min, clip_max))
+    ImVec2 clip_min = dl->GetClipRectMin();
+    ImVec2 clip_max = dl->GetClipRectMax();
+    if (unclipped) {
+        clip_min = ImVec2(-FLT_MAX, -FLT_MAX);
+        clip_max = ImVec2(FLT_MAX, FLT_MAX);
+    } else if (!layer_visible(font, size, pos, clip_min, clip_max)) {
         return -1;
+    }
     const float scale = size / font->FontSize;
     const float y = IM_FLOOR(pos.y);
     float x = IM_FLOOR(pos.x);
@@ -373,7 +378,7 @@ bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::strin
             quads = -1;
         else if (single_line)
             quads = emit_glyph_layer(draw_list, font, size, layers.positions[i], layers.colours[i],
-                                     static_cast<int>(text.size()), scratch.glyphs);
+                                     static_cast<int>(text.size()), scratch.glyphs, layers.unclipped);
         else
             draw_list->AddText(font, size, layers.positions[i], layers.colours[i], begin, end);
         if (layer_quads)
@@ -524,7 +529,7 @@ bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
     const ResolvedInputs in = resolve(draw_list, layers);
     if (in.font != cache.font || in.font != guard.font || !same_float(in.size, cache.size) ||
         !same_vec(in.clip_min, cache.clip_min) || !same_vec(in.clip_max, cache.clip_max) ||
-        layers.count != cache.count || text != cache.text)
+        layers.count != cache.count || layers.unclipped != cache.unclipped || text != cache.text)
         return false;
     for (int i = 0; i < layers.count; ++i)
         if (!same_vec(layers.positions[i], cache.positions[i]) || layers.colours[i] != cache.colours[i])
@@ -575,6 +580,7 @@ void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
     cache.clip_min = in.clip_min;
     cache.clip_max = in.clip_max;
     cache.count = layers.count;
+    cache.unclipped = layers.unclipped;
     for (int i = 0; i < layers.count; ++i) {
         cache.positions[i] = layers.positions[i];
         cache.colours[i] = layers.colours[i];
@@ -602,6 +608,93 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
         record_text_layers(draw_list, layers, text, first, quads, cache, guard);
     else
         cache.valid = false;
+}
+
+// [SECTION] Kept geometry
+
+namespace {
+
+DrawListState draw_list_state(const ImDrawList* dl)
+{
+    DrawListState s;
+    s.clip_rect = dl->_CmdHeader.ClipRect;
+    s.texture = dl->_CmdHeader.TextureId;
+    s.flags = static_cast<int>(dl->Flags);
+    s.fringe_scale = dl->_FringeScale;
+    if (const ImDrawListSharedData* d = dl->_Data) {
+        s.white_pixel = d->TexUvWhitePixel;
+        s.line_uvs = d->TexUvLines;
+        s.curve_tolerance = d->CurveTessellationTol;
+        s.circle_error = d->CircleSegmentMaxError;
+    }
+    return s;
+}
+
+bool same_state(const DrawListState& a, const DrawListState& b)
+{
+    return std::memcmp(&a.clip_rect, &b.clip_rect, sizeof a.clip_rect) == 0 && a.texture == b.texture &&
+           a.flags == b.flags && same_float(a.fringe_scale, b.fringe_scale) &&
+           same_vec(a.white_pixel, b.white_pixel) && a.line_uvs == b.line_uvs &&
+           same_float(a.curve_tolerance, b.curve_tolerance) && same_float(a.circle_error, b.circle_error);
+}
+
+} // namespace
+
+GeometryMark mark_geometry(ImDrawList* draw_list)
+{
+    GeometryMark m;
+    m.vertices = draw_list->VtxBuffer.Size;
+    m.indices = draw_list->IdxBuffer.Size;
+    m.commands = draw_list->CmdBuffer.Size;
+    m.current_index = draw_list->_VtxCurrentIdx;
+    m.state = draw_list_state(draw_list);
+    return m;
+}
+
+void keep_geometry(ImDrawList* draw_list, const GeometryMark& mark, int reserve_slack, KeptGeometry& kept)
+{
+    kept.valid = false;
+    const int vertices = draw_list->VtxBuffer.Size - mark.vertices;
+    const int indices = draw_list->IdxBuffer.Size - mark.indices;
+    if (draw_list->CmdBuffer.Size != mark.commands || vertices < 0 || indices < 0 ||
+        draw_list->_VtxCurrentIdx - mark.current_index != static_cast<unsigned int>(vertices) ||
+        !same_state(mark.state, draw_list_state(draw_list)))
+        return;
+    kept.vertices.assign(draw_list->VtxBuffer.Data + mark.vertices, draw_list->VtxBuffer.Data + mark.vertices + vertices);
+    kept.indices.assign(draw_list->IdxBuffer.Data + mark.indices, draw_list->IdxBuffer.Data + mark.indices + indices);
+    kept.first_index = mark.current_index;
+    kept.state = mark.state;
+    kept.reserve_slack = std::max(0, reserve_slack);
+    kept.valid = true;
+}
+
+bool replay_geometry(ImDrawList* draw_list, const KeptGeometry& kept)
+{
+    if (!kept.valid || !draw_list || !same_state(kept.state, draw_list_state(draw_list)))
+        return false;
+    const int vertices = static_cast<int>(kept.vertices.size());
+    const int indices = static_cast<int>(kept.indices.size());
+    const unsigned int base = draw_list->_VtxCurrentIdx;
+    // Drawn piece by piece, no reservation would have wrapped the indices (or started a command)
+    // below this; past it, the piece is drawn again.
+    if (sizeof(ImDrawIdx) == 2 && base + static_cast<unsigned int>(vertices + kept.reserve_slack) >= 0x10000u)
+        return false;
+    if (vertices == 0 && indices == 0)
+        return true;
+    draw_list->PrimReserve(indices, vertices);
+    std::memcpy(draw_list->_VtxWritePtr, kept.vertices.data(), sizeof(ImDrawVert) * static_cast<size_t>(vertices));
+    ImDrawIdx* out = draw_list->_IdxWritePtr;
+    if (base == kept.first_index) { // where it was drawn: most frames draw the same list
+        std::memcpy(out, kept.indices.data(), sizeof(ImDrawIdx) * static_cast<size_t>(indices));
+    } else {
+        const unsigned int shift = base - kept.first_index; // modulo the index width, as the indices wrap
+        for (int i = 0; i < indices; ++i)
+            out[i] = static_cast<ImDrawIdx>(kept.indices[static_cast<size_t>(i)] + shift);
+    }
+    draw_list->_VtxWritePtr += vertices;
+    draw_list->_IdxWritePtr += indices;
+    draw_list->_VtxCurrentIdx += static_cast<unsigned int>(vertices);
+    return true;
 }
 
 // [SECTION] Choice buttons

@@ -7,6 +7,7 @@
 // [SECTION] Buttons
 // [SECTION] Text
 // [SECTION] Kept text
+// [SECTION] Kept geometry
 // [SECTION] Choice buttons
 // [SECTION] Notices and styles
 // [SECTION] Fight names
@@ -62,6 +63,9 @@ struct TextLayers {
     int count = 0;
     ImVec2 positions[k_text_effect_max_layers];
     ImU32 colours[k_text_effect_max_layers] = {};
+    // Every glyph is written, none dropped against the clip rectangle (for text that is moved after
+    // it is written, such as turned text; a text with a line break is clipped all the same).
+    bool unclipped = false;
 };
 // The layers of the `tfx` effect for text at `pos`: the shadow at `shadow_offset` or the eight
 // outline copies in the effect colour, then the text itself.
@@ -109,6 +113,7 @@ struct TextLayersCache {
     float size = 0;
     ImVec2 clip_min, clip_max;
     int count = 0;
+    bool unclipped = false;
     ImVec2 positions[k_text_effect_max_layers];
     ImU32 colours[k_text_effect_max_layers] = {};
     int quads[k_text_effect_max_layers] = {};
@@ -129,6 +134,51 @@ void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
 // draw_text_effect through a kept text.
 void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                       std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
+
+// [SECTION] Kept geometry
+// A row of a meter list draws the same shapes and texts frame after frame while its value stands
+// still. KeptGeometry keeps everything such a piece put into the draw list (vertices, and indices
+// relative to its first vertex) with the draw list's state it was drawn in; while the caller's own
+// inputs are unchanged, a replay copies it back, and the draw list receives the same vertices,
+// indices and command counts as from drawing it again. A piece that started a command of its own
+// (a texture, a clip rectangle, the 16-bit index wrap) is not kept. Render thread only.
+
+struct DrawListState {
+    ImVec4 clip_rect;
+    ImTextureID texture = nullptr;
+    int flags = 0;
+    float fringe_scale = 0;
+    // What shapes read of the draw list's shared data (the pointer itself differs between the
+    // windows of one context: only the values count).
+    ImVec2 white_pixel;
+    const void* line_uvs = nullptr;
+    float curve_tolerance = 0, circle_error = 0;
+};
+
+struct KeptGeometry {
+    bool valid = false;
+    DrawListState state;
+    int reserve_slack = 0; // what the piece's own reservations asked beyond what it used
+    unsigned int first_index = 0; // the draw list's vertex index the piece started at
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices; // as drawn, from first_index on
+};
+
+// Where a piece starts in the draw list.
+struct GeometryMark {
+    int vertices = 0, indices = 0, commands = 0;
+    unsigned int current_index = 0;
+    DrawListState state;
+};
+
+GeometryMark mark_geometry(ImDrawList* draw_list);
+// Keeps what was drawn since `mark`; `reserve_slack` bounds what the piece's reservations asked for
+// beyond the vertices they used (texts reserve four per byte). Not kept (valid false) when the
+// piece changed the command list.
+void keep_geometry(ImDrawList* draw_list, const GeometryMark& mark, int reserve_slack, KeptGeometry& kept);
+// Copies a kept piece back when the draw list is in the state it was drawn in and its 16-bit indices
+// cannot wrap on the way; false (nothing drawn) otherwise. The caller compares its own inputs first.
+bool replay_geometry(ImDrawList* draw_list, const KeptGeometry& kept);
 
 // [SECTION] Choice buttons
 

@@ -340,6 +340,25 @@ MainValue column_value_text(const PlayerRow& row, std::string_view metric, std::
     return v;
 }
 
+// Everything a column's shapes and texts are drawn from besides its texts (counted by the serial)
+// and the draw list's own state (kept with the geometry). Compared byte for byte: always made zeroed.
+struct ColumnDrawKey {
+    float x, width, top, bottom, height, radius, value_x, value_y, label_y, font_size, mark_y[2];
+    uint32_t track, colour, label_colour, text_colour, accent, serial, label_generation, number_generation;
+    const void* label_font;
+    const void* number_font;
+    int32_t effect, highlight;
+    uint8_t hovered, self, picture_design, value_place, level_marks;
+    char bar_style[sizeof(Settings::bar)];
+};
+
+ColumnDrawKey zeroed_column_key()
+{
+    ColumnDrawKey k;
+    std::memset(&k, 0, sizeof k);
+    return k;
+}
+
 // The texts of every column of one window, kept from frame to frame like the row list's: made again
 // when the row, the settings they come from or a font changes.
 struct CachedColumn {
@@ -355,6 +374,11 @@ struct CachedColumn {
     float label_room = -1;  // below 0: not shortened yet
     float label_width = 0;
     TextLayersCache value_drawn, label_drawn;
+    uint32_t serial = 0; // counts every change of the texts above, for the kept column
+    // The whole column as last drawn, with what it was drawn from.
+    ColumnDrawKey drawn_key = zeroed_column_key();
+    bool drawn_once = false; // drawn_key was drawn in an earlier frame
+    KeptGeometry drawn;
 };
 
 struct ColumnTextCache {
@@ -421,6 +445,7 @@ CachedColumn& kept_column(ColumnTextCache& cache, size_t i, const RankedRow& rr,
     }
     c.full_label += name;
     c.label_room = -1;
+    ++c.serial;
     return c;
 }
 
@@ -428,6 +453,7 @@ const std::string& kept_column_label(CachedColumn& c, float room, float fs)
 {
     if (c.label_room != room) {
         c.label = ellipsize_to_width(nullptr, c.full_label, room);
+        ++c.serial;
         c.label_room = room;
         c.label_width = text_width_at(nullptr, fs, c.label);
     }
@@ -617,7 +643,6 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 
         const float r = column_radius(w, palette.picture_design != 0);
         const ImVec2 area0(x, plan.top_edge), area1(x + w, plan.bottom_edge);
-        fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
 
         float f = scale_fraction(row.sort_value, plan.scale_max);
         if (g_settings.anim)
@@ -628,21 +653,87 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         const float column_top = plan.bottom_edge - h;
         const uint32_t c = value_bar_colour(row, g_settings.bcol, palette.picture_design != 0);
 
-        const bool picture = plan.picture_column && row.is_self &&
-                             paint_picture_column(dl, plan, x, w, h, r, c);
-        if (!picture && h >= 1)
-            paint_column(dl, ImVec2(x, column_top), ImVec2(x + w, plan.bottom_edge), c, r, colours);
-
         if (g_fairy_look && g_settings.fy_bbf && h > 1.2f * fs)
             anchors.push_back(ColumnAnchor{
                 ImVec2(x + 0.55f * w, std::max(column_top, plan.top_edge + 0.9f * std::min(1.6f * fs, w))),
                 static_cast<uint32_t>(i), c});
 
+        // The value reads upward inside the column, or above it when it does not fit there.
+        const float tw = kept.value_width;
+        const float vx = x + (w - fs) / 2;
+        const uint8_t value_place = h >= tw + 12 ? 1 : column_top - 4 - tw >= plan.top_edge ? 2 : 0;
+        const float value_y = value_place == 1 ? plan.bottom_edge - 6 : column_top - 4;
+        const float s = plan.bottom_edge + 4;
+        const LoaderTexture* icon = g_settings.sicon && !row.spec.empty() ? spec_textures.get(row.spec) : nullptr;
+        const std::string& label = kept_column_label(kept, origin.y + H - (s + label_offset) - 2, fs);
+        const float lw = kept.label_width;
+        const uint32_t label_colour = row.is_self && g_settings.hl == 2 ? colours.own_label : palette.text;
+        float mark_y[2] = {0, 0};
         if (plan.level_marks)
-            for (const double wt : {g_live_view.level_thresholds[1], g_live_view.level_thresholds[2]}) {
-                const float y = plan.bottom_edge - static_cast<float>(wt) * plan.column_height / plan.scale_max;
-                dl->AddLine(ImVec2(x + 3, y), ImVec2(x + w - 3, y), 0x78ffffffu, 1.0f);
+            for (size_t m = 0; m < 2; ++m)
+                mark_y[m] = plan.bottom_edge -
+                            static_cast<float>(g_live_view.level_thresholds[m + 1]) * plan.column_height / plan.scale_max;
+
+        // An unchanged column is its kept geometry; the picture column, icons and the fairy look are
+        // drawn every time.
+        const bool keepable = !g_fairy_look && !icon && !(plan.picture_column && row.is_self);
+        ColumnDrawKey key = zeroed_column_key();
+        GeometryMark mark;
+        if (keepable) {
+            key.x = x;
+            key.width = w;
+            key.top = plan.top_edge;
+            key.bottom = plan.bottom_edge;
+            key.height = h;
+            key.radius = r;
+            key.value_x = vx;
+            key.value_y = value_y;
+            key.label_y = s + label_offset + lw;
+            key.font_size = fs;
+            key.mark_y[0] = mark_y[0];
+            key.mark_y[1] = mark_y[1];
+            key.track = palette.bar_track;
+            key.colour = c;
+            key.label_colour = label_colour;
+            key.text_colour = palette.text;
+            key.accent = palette.accent;
+            key.serial = kept.serial;
+            key.label_generation = texts.label_glyphs.generation;
+            key.number_generation = texts.number_glyphs.generation;
+            key.label_font = ImGui::GetFont();
+            key.number_font = number_font;
+            key.effect = g_settings.tfx;
+            key.highlight = g_settings.hl;
+            key.hovered = hovered ? 1 : 0;
+            key.self = row.is_self ? 1 : 0;
+            key.picture_design = palette.picture_design;
+            key.value_place = value_place;
+            key.level_marks = plan.level_marks ? 1 : 0;
+            std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
+            // A column is kept once it was drawn alike in two frames running (see the row list).
+            const bool same = std::memcmp(&key, &kept.drawn_key, sizeof key) == 0;
+            if (same && replay_geometry(dl, kept.drawn)) {
+                ImGui::PopID();
+                x += w + plan.gap;
+                continue;
             }
+            if (!same) {
+                kept.drawn_key = key;
+                kept.drawn_once = false;
+            }
+            kept.drawn.valid = false; // what was kept did not serve: kept anew below
+            mark = mark_geometry(dl);
+        }
+
+        fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+        const bool picture = plan.picture_column && row.is_self &&
+                             paint_picture_column(dl, plan, x, w, h, r, c);
+        if (!picture && h >= 1)
+            paint_column(dl, ImVec2(x, column_top), ImVec2(x + w, plan.bottom_edge), c, r, colours);
+
+        if (plan.level_marks)
+            for (const float y : mark_y)
+                dl->AddLine(ImVec2(x + 3, y), ImVec2(x + w - 3, y), 0x78ffffffu, 1.0f);
 
         if (row.is_self && g_settings.hl == 2) {
             fill_rounded_rect(dl, area0, area1, colours.own_overlay, r);
@@ -654,32 +745,31 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         else if (hovered)
             outline_rounded_rect(dl, area0, area1, scale_alpha(palette.accent, 0.6f), r, 1.0f);
 
-        // The value reads upward inside the column, or above it when it does not fit there.
-        const float tw = kept.value_width;
-        const float vx = x + (w - fs) / 2;
-        if (h >= tw + 12)
-            draw_rotated_text(dl, number_font, fs, ImVec2(vx, plan.bottom_edge - 6), palette.text, value.text,
-                              kept.value_drawn, texts.number_glyphs);
-        else if (column_top - 4 - tw >= plan.top_edge)
-            draw_rotated_text(dl, number_font, fs, ImVec2(vx, column_top - 4), palette.text, value.text,
-                              kept.value_drawn, texts.number_glyphs);
+        if (value_place != 0)
+            draw_rotated_text(dl, number_font, fs, ImVec2(vx, value_y), palette.text, value.text, kept.value_drawn,
+                              texts.number_glyphs);
 
-        const float s = plan.bottom_edge + 4;
-        if (g_settings.sicon && !row.spec.empty()) {
-            if (const LoaderTexture* tex = spec_textures.get(row.spec)) {
-                const ImVec2 p0(x + (w - plan.icon_size) / 2, s);
-                const ImVec2 p1(p0.x + plan.icon_size, p0.y + plan.icon_size);
-                dl->AddImage(tex->resource, ImVec2(p0.x + 1, p0.y + 1), ImVec2(p1.x + 1, p1.y + 1), ImVec2(0, 0),
-                             ImVec2(1, 1), 0x8c000000u);
-                dl->AddImage(tex->resource, p0, p1, ImVec2(0, 0), ImVec2(1, 1), c);
-            }
+        if (icon) {
+            const ImVec2 p0(x + (w - plan.icon_size) / 2, s);
+            const ImVec2 p1(p0.x + plan.icon_size, p0.y + plan.icon_size);
+            dl->AddImage(icon->resource, ImVec2(p0.x + 1, p0.y + 1), ImVec2(p1.x + 1, p1.y + 1), ImVec2(0, 0),
+                         ImVec2(1, 1), 0x8c000000u);
+            dl->AddImage(icon->resource, p0, p1, ImVec2(0, 0), ImVec2(1, 1), c);
         }
 
-        const std::string& label = kept_column_label(kept, origin.y + H - (s + label_offset) - 2, fs);
-        const float lw = kept.label_width;
-        const uint32_t label_colour = row.is_self && g_settings.hl == 2 ? colours.own_label : palette.text;
         draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label, kept.label_drawn,
                           texts.label_glyphs);
+        if (keepable) {
+            if (kept.drawn_once) {
+                // Texts reserve four vertices per byte and layer before they know what they use.
+                const size_t bytes = label.size() + value.text.size();
+                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), kept.drawn);
+            }
+            kept.drawn_once = true;
+        } else {
+            kept.drawn_once = false;
+            kept.drawn.valid = false;
+        }
 
         ImGui::PopID();
         x += w + plan.gap;
@@ -714,11 +804,16 @@ void rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot,
         return;
     if (!font)
         font = ImGui::GetFont();
-    // Nothing may be clipped before it is turned: ImGui drops glyphs outside the clip rectangle.
-    draw_list->PushClipRect(ImVec2(-100000, -100000), ImVec2(100000, 100000), false);
+    // Nothing may be clipped before it is turned. A single line is written unclipped and lands in
+    // the draw list's current command; a text with a line break goes through AddText, which drops
+    // glyphs outside the clip rectangle, so it gets one large enough.
+    const bool single_line = text.find('\n') == std::string_view::npos;
+    if (!single_line)
+        draw_list->PushClipRect(ImVec2(-100000, -100000), ImVec2(100000, 100000), false);
     // The shadow sits left and below before the turn: right and below after it, as for upright text.
     TextLayers layers;
     text_effect_layers(font, size, pivot, colour, ImVec2(-1, 1), layers);
+    layers.unclipped = true;
     // A kept text holds its vertices already turned; the pivot is the last layer's position.
     if (!cache || !replay_text_layers(draw_list, layers, text, *cache, *guard)) {
         const int first = draw_list->VtxBuffer.Size;
@@ -730,7 +825,8 @@ void rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot,
         else if (cache)
             cache->valid = false;
     }
-    draw_list->PopClipRect();
+    if (!single_line)
+        draw_list->PopClipRect();
 }
 
 } // namespace

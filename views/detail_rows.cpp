@@ -143,6 +143,26 @@ uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
 
 namespace {
 
+// Everything a row's shapes and texts are drawn from besides its texts (counted by the serial) and
+// the draw list's own state (kept with the geometry). Compared byte for byte: always made zeroed.
+struct RowDrawKey {
+    float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x, font_size;
+    uint32_t track, row_colour, bar_colour, name_colour, value_colour, comparison_colour, serial;
+    uint32_t label_generation, number_glyph_generation;
+    const void* label_font;
+    const void* number_font;
+    int32_t effect, highlight;
+    uint8_t hovered, self, icon_cell;
+    char bar_style[sizeof(Settings::bar)];
+};
+
+RowDrawKey zeroed_row_key()
+{
+    RowDrawKey k;
+    std::memset(&k, 0, sizeof k);
+    return k;
+}
+
 struct CachedRowTexts {
     // What the texts were made from (the numbers bit for bit).
     bool valid = false;
@@ -159,6 +179,12 @@ struct CachedRowTexts {
     float label_width = 0;
     // The three texts as last drawn.
     TextLayersCache label_drawn, value_drawn, comparison_drawn;
+    // Counts every change of the texts above, for the kept row.
+    uint32_t serial = 0;
+    // The whole row as last drawn, with what it was drawn from.
+    RowDrawKey drawn_key = zeroed_row_key();
+    bool drawn_once = false; // drawn_key was drawn in an earlier frame
+    KeptGeometry drawn;
 };
 
 // What every row's texts of one window depend on besides the row.
@@ -232,6 +258,7 @@ CachedRowTexts& cached_row_texts(RowTextCache& cache, size_t i, const RankedRow&
     c.percent = r.percent;
     c.compare_percent = r.compare_percent;
     build_table_row_texts(row, total_base, top_base, c.texts);
+    ++c.serial;
     c.value_width = text_width_at(number_font, font_size, c.texts.value);
     c.comparison_width = text_width_at(number_font, font_size, c.texts.comparison);
     c.label_room = -1;
@@ -243,6 +270,7 @@ const std::string& shown_label(CachedRowTexts& c, float room, float font_size)
 {
     if (c.label_room != room) {
         c.label = ellipsize_to_width(nullptr, c.texts.label, room);
+        ++c.serial;
         c.label_room = room;
         c.label_width = text_width_at(nullptr, font_size, c.label);
     }
@@ -579,10 +607,75 @@ void draw_table_rows(const MeterPalette& palette)
             continue;
         }
 
+        const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_textures.get(row.spec) : nullptr;
+        const float xs = geo.icon_cell ? x0 + R + 1 : x0;
+        const ImVec2 t0(xs, y0), t1(x0 + W, y0 + R);
+        const float b = (x0 + W - xs) * f;
+        const uint32_t colour = value_bar_colour(row, g_settings.bcol, false);
+        const float ty = y0 + (R - fs) / 2;
+        const bool inline_image = geo.inline_icon && spec_image;
+        const float inline_size = 0.86f * R;
+        const float tx = xs + 4 + (inline_image ? 4 + inline_size : 0.0f);
+        CachedRowTexts& cached = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
+        const float wv = cached.value_width;
+        const float wc = cached.comparison_width;
+        const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
+        const uint32_t name_colour = g_settings.lt_cls                  ? row.colour
+                                     : row.is_self && g_settings.hl == 2 ? k_own_name
+                                                                         : palette.text;
+        const uint32_t value_colour = g_settings.rt_cls ? row.colour : palette.text;
+        const uint32_t compare_colour = comparison_colour(row.compare_percent, palette.text);
+
+        // An unchanged row is its kept geometry (the fairy look draws into two channels: never kept).
+        RowDrawKey key = zeroed_row_key();
+        GeometryMark mark;
+        if (!fairy) {
+            key.x0 = x0;
+            key.y0 = y0;
+            key.width = W;
+            key.height = R;
+            key.xs = xs;
+            key.bar = b;
+            key.radius = geo.radius;
+            key.text_x = tx;
+            key.text_y = ty;
+            key.value_x = x0 + W - 6 - wc - wv;
+            key.comparison_x = x0 + W - 6 - wc;
+            key.font_size = fs;
+            key.track = palette.bar_track;
+            key.row_colour = row.colour;
+            key.bar_colour = colour;
+            key.name_colour = name_colour;
+            key.value_colour = value_colour;
+            key.comparison_colour = compare_colour;
+            key.serial = cached.serial;
+            key.label_generation = cache.label_glyphs.generation;
+            key.number_glyph_generation = cache.number_glyphs.generation;
+            key.label_font = ImGui::GetFont();
+            key.number_font = number_font;
+            key.effect = g_settings.tfx;
+            key.highlight = g_settings.hl;
+            key.hovered = hovered ? 1 : 0;
+            key.self = row.is_self ? 1 : 0;
+            key.icon_cell = geo.icon_cell ? 1 : 0;
+            std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
+            // A row is kept once it was drawn alike in two frames running: one that changes every
+            // frame (new values) does not pay for keeping.
+            const bool same = std::memcmp(&key, &cached.drawn_key, sizeof key) == 0;
+            if (same && !spec_image && replay_geometry(dl, cached.drawn)) {
+                ImGui::PopID();
+                continue;
+            }
+            if (!same) {
+                cached.drawn_key = key;
+                cached.drawn_once = false;
+            }
+            cached.drawn.valid = false; // what was kept did not serve: kept anew below
+            mark = mark_geometry(dl);
+        }
+
         if (fairy)
             dl->ChannelsSetCurrent(0);
-        const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_textures.get(row.spec) : nullptr;
-        float xs = x0;
         if (geo.icon_cell) {
             const ImVec2 c0(x0, y0), c1(x0 + R, y0 + R);
             if (fairy) {
@@ -598,13 +691,9 @@ void draw_table_rows(const MeterPalette& palette)
             } else {
                 dl->AddRectFilled(ImVec2(x0 + 2, y0 + 2), ImVec2(x0 + R - 2, y0 + R - 2), scale_alpha(row.colour, 0.7f));
             }
-            xs = x0 + R + 1;
         }
-        const ImVec2 t0(xs, y0), t1(x0 + W, y0 + R);
         fill_rounded_rect(dl, t0, t1, palette.bar_track, geo.radius);
 
-        const float b = (x0 + W - xs) * f;
-        const uint32_t colour = value_bar_colour(row, g_settings.bcol, false);
         if (b > 0)
             draw_styled_bar(dl, t0, ImVec2(xs + b, y0 + R), colour, geo.radius, 0);
         if (fairy && g_settings.fy_bbf && b > 0.9f * R)
@@ -622,29 +711,28 @@ void draw_table_rows(const MeterPalette& palette)
 
         if (fairy)
             dl->ChannelsSetCurrent(1);
-        const float ty = y0 + (R - fs) / 2;
-        float tx = xs + 4;
-        if (geo.inline_icon && spec_image) {
-            const float s = 0.86f * R;
-            const ImVec2 i0(tx, y0 + (R - s) / 2);
-            dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + s, i0.y + s), ImVec2(0, 0), ImVec2(1, 1),
-                         k_inline_icon_tint);
-            tx += 4 + s;
+        if (inline_image) {
+            const ImVec2 i0(xs + 4, y0 + (R - inline_size) / 2);
+            dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + inline_size, i0.y + inline_size), ImVec2(0, 0),
+                         ImVec2(1, 1), k_inline_icon_tint);
         }
-        CachedRowTexts& cached = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
-        const float wv = cached.value_width;
-        const float wc = cached.comparison_width;
-        const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
-        const uint32_t name_colour = g_settings.lt_cls                  ? row.colour
-                                     : row.is_self && g_settings.hl == 2 ? k_own_name
-                                                                         : palette.text;
         draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), name_colour, label, cached.label_drawn, cache.label_glyphs);
         if (!cached.texts.comparison.empty())
-            draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc, ty),
-                             comparison_colour(row.compare_percent, palette.text), cached.texts.comparison,
+            draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc, ty), compare_colour, cached.texts.comparison,
                              cached.comparison_drawn, cache.number_glyphs);
-        draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), g_settings.rt_cls ? row.colour : palette.text,
-                         cached.texts.value, cached.value_drawn, cache.number_glyphs);
+        draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
+                         cached.value_drawn, cache.number_glyphs);
+        if (!fairy) {
+            if (cached.drawn_once) {
+                // Texts reserve four vertices per byte and layer before they know what they use.
+                const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
+                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
+            }
+            cached.drawn_once = true;
+        } else {
+            cached.drawn_once = false;
+            cached.drawn.valid = false;
+        }
         ImGui::PopID();
     }
 

@@ -394,6 +394,12 @@ TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
              rows(4, 2, 30000);
              g_live_view.player_rows[0].name = "A much longer name than before";
          }},
+        // What a kept column is drawn from besides its texts.
+        {"bar style", none, [] { SET(bar, "details"); }},
+        {"own column filled", none, [] { g_settings.hl = 2; }},
+        {"round columns", none, [] { g_settings.corner = 3; }},
+        {"subgroup colours", none, [] { g_settings.bcol = 1; }},
+        {"column height", none, [] { g_live_view.player_rows[2].sort_value /= 3; }},
     };
     auto draw_once = [&](ImVec2 size) {
         begin_frame(size);
@@ -415,9 +421,13 @@ TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
         g_live_view.player_rows[4].name = "J\xC3\xB6rg \xC2\xB7 A Name Longer Than The Label Space";
         c.before();
         const DrawnBytes before = draw_once(ImVec2(600, 300));
+        // Drawn again, kept, then replayed whole.
         EXPECT_TRUE(draw_once(ImVec2(600, 300)) == before) << c.what << ": the same chart twice";
+        EXPECT_TRUE(draw_once(ImVec2(600, 300)) == before) << c.what << ": the same chart three times";
         c.after();
         const DrawnBytes kept = draw_once(c.size_after);
+        EXPECT_TRUE(draw_once(c.size_after) == kept) << c.what << ": the changed chart twice";
+        EXPECT_TRUE(draw_once(c.size_after) == kept) << c.what << ": the changed chart three times";
         reset_column_text_caches();
         const DrawnBytes fresh = draw_once(c.size_after);
         EXPECT_TRUE(kept == fresh) << c.what;

@@ -1,6 +1,6 @@
 // The row list of the table designs in a headless frame: geometry, value texts in both number styles,
 // comparison colours, the bar animation, the rows and gaps drawn, clicks and tooltips, the kept row
-// texts, and the top-skills tooltip with its request path and its own-engine refresh.
+// texts and whole rows, and the top-skills tooltip with its request path and its own-engine refresh.
 #include "tests/meter/headless_frame.h"
 #include "tests/views/drawn_bytes.h"
 
@@ -397,6 +397,15 @@ TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
         {"name colours", none, [] { g_settings.lt_cls = 1; }},
         {"narrower window", none, none, ImVec2(230, 300)},
         {"new model", none, [] { rows(5, 2); g_live_view.player_rows[0].name = "A much longer name than before"; }},
+        // What a kept row is drawn from besides its texts.
+        {"bar style", none, [] { SET(bar, "details"); }},
+        {"own row filled", none, [] { g_settings.hl = 2; }},
+        {"rounded corners", none, [] { g_settings.corner = 2; }},
+        {"subgroup colours", none, [] { g_settings.bcol = 1; }},
+        {"value colours", none, [] { g_settings.rt_cls = 1; }},
+        {"bar length", none, [] { g_live_view.player_rows[0].sort_value *= 2; }},
+        {"row hovered", none, [this] { mouse = row_centre(2); }},
+        {"taller rows", none, [] { g_settings.drowh = 2.0f; }},
     };
     auto draw_once = [&](ImVec2 size) {
         begin_frame(size);
@@ -415,11 +424,16 @@ TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
         rows(8, 3);
         g_live_view.player_rows[0].compare_percent = 120;
         g_live_view.player_rows[6].name = "J\xC3\xB6rg \xC2\xB7 Longer Name Than The Window";
+        mouse = ImVec2(-1000, -1000);
         c.before();
         const DrawnBytes before = draw_once(ImVec2(400, 300));
+        // Drawn again, kept, then replayed whole.
         EXPECT_TRUE(draw_once(ImVec2(400, 300)) == before) << c.what << ": the same list twice";
+        EXPECT_TRUE(draw_once(ImVec2(400, 300)) == before) << c.what << ": the same list three times";
         c.after();
         const DrawnBytes kept = draw_once(c.size_after);
+        EXPECT_TRUE(draw_once(c.size_after) == kept) << c.what << ": the changed list twice";
+        EXPECT_TRUE(draw_once(c.size_after) == kept) << c.what << ": the changed list three times";
         reset_row_text_caches();
         const DrawnBytes fresh = draw_once(c.size_after);
         EXPECT_TRUE(kept == fresh) << c.what;
