@@ -204,19 +204,22 @@ void addon_load(LoaderApi* api)
 
 // Closes the worker's in-flight request until the worker ends, so a blocked request cannot hold
 // unload.
+static void abort_request(void*& request_handle)
+{
+    // Aborted under the lock: the transaction frees its handle only after taking this lock.
+    std::lock_guard<std::mutex> lock(g_request_handle_lock);
+    void* taken = request_handle;
+    request_handle = nullptr;
+    if (taken)
+        close_request_handle(taken);
+}
+
 static void stop_worker(platform::Thread*& thread, void*& request_handle)
 {
     if (!thread)
         return;
     for (;;) {
-        {
-            // Aborted under the lock: the transaction frees its handle only after taking this lock.
-            std::lock_guard<std::mutex> lock(g_request_handle_lock);
-            void* taken = request_handle;
-            request_handle = nullptr;
-            if (taken)
-                close_request_handle(taken);
-        }
+        abort_request(request_handle);
         if (platform::wait_thread(thread, 50))
             break;
     }
@@ -239,6 +242,9 @@ void begin_addon_unload()
 
     g_companion_worker_running.exchange(0);
     g_icon_worker_running.exchange(0);
+    // Both requests are aborted before either worker is waited for: they end side by side.
+    abort_request(g_companion_request_handle);
+    abort_request(g_icon_request_handle);
     stop_worker(g_companion_worker_thread, g_companion_request_handle);
     stop_worker(g_icon_worker_thread, g_icon_request_handle);
     clear_icon_state();

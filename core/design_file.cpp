@@ -322,6 +322,8 @@ void check_design_file(uint64_t now_ms)
                 SpecLabelMap specs;
                 BuffSlotMap slots;
                 read_design_text(text, fresh, specs, slots);
+                if (!fresh.labels.empty())
+                    fresh.shared_labels = std::make_shared<const decltype(fresh.labels)>(fresh.labels);
                 move_design_record(g_design_file, fresh);
                 publish_maps(specs, slots);
                 adopt_theme();

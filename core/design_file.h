@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct DesignRecord {
     double fade_ms = 300;
     std::array<std::string, 3> stage_pictures;
     std::map<std::string, std::string, std::less<>> labels;
+    // The same labels, made once per read for the models to share (null while there are none).
+    std::shared_ptr<const std::map<std::string, std::string, std::less<>>> shared_labels;
 };
 
 // Takes everything over from `from` and leaves it a default record.

@@ -87,6 +87,8 @@ std::string translate(const char* german)
     // The window swapped in is the window being drawn, so these are its overrides and its flag.
     const LabelOverrideMap& overrides = g_live_view.label_overrides;
     if (auto it = overrides.find(key); it != overrides.end()) return it->second;
+    if (const LabelOverrideMap* shared = g_live_view.design_labels.map.get())
+        if (auto it = shared->find(key); it != shared->end()) return it->second;
     if (g_live_view.ui_non_german) {
         const UiTextMap& en = english_map();
         if (auto it = en.find(key); it != en.end()) return it->second;

@@ -22,6 +22,7 @@ void for_each_owned_member(LiveViewModelFields& m, F&& f)
     for (std::string& path : m.picture_paths)
         f(path);
     f(m.label_overrides);
+    f(m.design_labels);
     for (std::string& text : m.status_texts)
         f(text);
     f(m.fight_list);

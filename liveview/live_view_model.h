@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,17 @@ struct SummaryPlayerRow { // "SP"
 // German source text to display text; ordered by byte-wise comparison, looked up without a copy.
 using LabelOverrideMap = std::map<std::string, std::string, std::less<>>;
 
+// The labels of the companion's design file, shared by every model that the add-on writes itself
+// instead of copied into each (the map can hold thousands of entries, and a window writes its text
+// every 100 ms). Looked up after the model's own overrides.
+struct SharedLabels {
+    std::shared_ptr<const LabelOverrideMap> map;
+
+    void clear() { map.reset(); }
+    void swap(SharedLabels& other) { map.swap(other.map); }
+    bool operator==(const SharedLabels&) const = default;
+};
+
 // Every member with its defaults. The move operations of this struct are the plain member-wise ones;
 // LiveViewModel below adds the explicit emptying of the source and removes copying.
 struct LiveViewModelFields {
@@ -327,6 +339,7 @@ struct LiveViewModelFields {
     std::array<int64_t, 3> picture_versions = {0, 0, 0};
     std::array<std::string, 3> picture_paths;
     LabelOverrideMap label_overrides;
+    SharedLabels design_labels;
     uint8_t receiving = 0;
     int32_t known_players = 0;
     std::array<std::string, 2> status_texts;

@@ -237,7 +237,7 @@ void apply_design_settings(LiveViewModel& model)
         model.picture_versions[i] = static_cast<int64_t>(g_stage_picture_stamps[i]);
     }
     if (file.loaded && file.lang == "en" && !file.labels.empty() && is_non_german_ui())
-        model.label_overrides = LabelOverrideMap(file.labels.begin(), file.labels.end());
+        model.design_labels.map = file.shared_labels;
 }
 
 // [SECTION] Stage pictures from the companion --------------------------------------------------------

@@ -220,9 +220,11 @@ void draw_language_choice(const char* id, const MeterPalette& palette)
     const uint8_t non_german = is_non_german_ui() ? 1 : 0;
     g_live_view.ui_non_german = non_german;
     g_live_view.label_overrides.clear();
+    g_live_view.design_labels.clear();
     for (int slot = 1; slot < k_max_windows; ++slot) {
         g_window_slots[slot].live_view.ui_non_german = non_german;
         g_window_slots[slot].live_view.label_overrides.clear();
+        g_window_slots[slot].live_view.design_labels.clear();
     }
     g_requery_all = 1;
     mark_settings_dirty();

@@ -23,6 +23,10 @@ void* library_symbol(void* library, const char* name);
 void free_library(void* library);
 std::string last_library_error();
 
+// Test hosts: a crash on any thread ends the process at once with exit code 3 instead of starting a
+// debugger (Wine's would wait for input). Nothing elsewhere.
+void exit_on_crash();
+
 // The library entry point switches off per-thread attach notifications (Windows only).
 void disable_thread_notifications(void* module);
 

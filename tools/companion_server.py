@@ -59,6 +59,7 @@ class Server:
         self.children = []
         self.stopped = threading.Event()
         self.held = []
+        self.held_file = ""
 
     def start(self):
         threading.Thread(target=self.accept_loop, daemon=True).start()
@@ -127,6 +128,9 @@ class Server:
         if mode == "stall":
             with self.lock:
                 self.held.append(conn)
+                if self.held_file:
+                    with open(self.held_file, "a") as f:
+                        f.write(target + "\n")
             self.stopped.wait(600)
             return
         if mode == "close":
@@ -295,6 +299,7 @@ def main():
     parser.add_argument("--port", type=int, default=47321)
     parser.add_argument("--text", help="file whose bytes every GET gets")
     parser.add_argument("--mode", default="text", help="answer mode from the start (see above)")
+    parser.add_argument("--held-file", default="", help="in mode stall, each held request's path is added here")
     parser.add_argument("--daemon", action="store_true", help="controller for the tests, in the background")
     parser.add_argument("--port-file", help="the controller writes its port here")
     parser.add_argument("--stop", action="store_true", help="stops the controller named by --port-file")
@@ -343,6 +348,7 @@ def main():
 
     server = Server(args.port)
     server.mode = args.mode
+    server.held_file = args.held_file
     if args.text:
         server.bodies[""] = open(args.text, "rb").read()
     server.start()

@@ -101,4 +101,6 @@ std::string last_library_error()
 
 void disable_thread_notifications(void*) {}
 
+void exit_on_crash() {} // a crash ends the process with its signal already
+
 } // namespace platform

@@ -392,8 +392,14 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         }
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
         WinHttpSetOption(req, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects);
+        // Wine's WinHTTP ignores the header limit (and reads on after an abort while a peer keeps
+        // sending header lines); there the deadline ends the wait and the keeper holds this module.
         DWORD header_limit = static_cast<DWORD>(k_http_header_limit);
         WinHttpSetOption(req, WINHTTP_OPTION_MAX_RESPONSE_HEADER_SIZE, &header_limit, sizeof header_limit);
+        // The wait for the status line has a time-out of its own, not set by WinHttpSetTimeouts; under
+        // Wine an aborted request sends its closing notices only once that wait has ended.
+        DWORD response_wait = t.receive_ms;
+        WinHttpSetOption(req, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &response_wait, sizeof response_wait);
         arm(*call);
         const BOOL started = WinHttpSendRequest(
             req, headers.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : headers.c_str(), static_cast<DWORD>(headers.size()),
@@ -465,7 +471,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     bool closed = false;
     {
         std::unique_lock<std::mutex> guard(call->lock);
-        const auto limit = aborted ? std::chrono::milliseconds(20) : std::chrono::milliseconds(200);
+        const auto limit = aborted ? std::chrono::milliseconds(0) : std::chrono::milliseconds(200);
         closed = call->wake.wait_for(guard, limit, [call, opened] { return call->closed >= opened; });
         if (!closed)
             call->closed += k_handles_per_call - opened; // handles never made send nothing

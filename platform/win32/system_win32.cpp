@@ -92,6 +92,15 @@ void free_library(void* library)
 
 std::string last_library_error() { return "error " + std::to_string(GetLastError()); }
 
+void exit_on_crash()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+        TerminateProcess(GetCurrentProcess(), 3);
+        return EXCEPTION_EXECUTE_HANDLER;
+    });
+}
+
 void disable_thread_notifications(void* module) { DisableThreadLibraryCalls(static_cast<HMODULE>(module)); }
 
 } // namespace platform

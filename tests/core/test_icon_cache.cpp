@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "core/addon.h"
@@ -309,4 +310,35 @@ TEST_F(IconWorker, UnloadDuringADownload)
     EXPECT_EQ(g_icon_worker_thread, nullptr);
     std::lock_guard<std::mutex> lock(g_icon_lock);
     EXPECT_TRUE(g_icon_download_queue.empty());
+}
+
+// Unload while a download waits on the name server: the lookup must not hold it. Needs a name server
+// that takes the query and never answers; tests/platform/stalled_lookup.sh provides one (in a network
+// and file-system namespace of its own) and names, in QEL_STALLED_LOOKUP, the file it writes once
+// the query came.
+class IconLookup : public LoadedAddon {};
+
+TEST_F(IconLookup, UnloadDuringANameLookup)
+{
+    const char* asked = std::getenv("QEL_STALLED_LOOKUP");
+    if (!asked || !*asked)
+        GTEST_SKIP() << "runs under tests/platform/stalled_lookup.sh";
+    load();
+    const platform::HttpEndpoint saved = g_render_server;
+    g_render_server.host = "render.lookup-stalls.test";
+    g_icon_worker_running = 0;
+    g_icon_worker_autostart = 1;
+    platform::remove_manual_clock(); // the worker sleeps for real
+    get_render_icon_texture("QEL_IC_9", "/file/SLOW/9.png");
+    ASSERT_NE(g_icon_worker_thread, nullptr);
+    for (int i = 0; i < 1000 && !platform::stat_file(asked).exists; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(platform::stat_file(asked).exists) << "the name server was never asked";
+    const auto start = std::chrono::steady_clock::now();
+    unload();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    RecordProperty("unload_ms", static_cast<int>(took.count()));
+    EXPECT_LT(took.count(), 100) << "unload waited for the name lookup";
+    EXPECT_EQ(g_icon_worker_thread, nullptr);
+    g_render_server = saved;
 }

@@ -17,8 +17,9 @@ if [ "$netns" = 1 ] && [ -z "${QEL_UNLOAD_NETNS:-}" ]; then
 fi
 mkdir -p "$dir"
 log="$dir/companion.log"
-rm -f "$log"
-"$python" "$server" --port "$port" --mode stall --lifetime 120 >"$log" 2>&1 &
+held="$dir/held.txt"
+rm -f "$log" "$held"
+"$python" "$server" --port "$port" --mode stall --held-file "$held" --lifetime 120 >"$log" 2>&1 &
 pid=$!
 i=0
 until grep -q serving "$log" 2>/dev/null; do
@@ -34,9 +35,9 @@ until grep -q serving "$log" 2>/dev/null; do
   sleep 0.05
 done
 if [ -n "$runner" ]; then
-  "$runner" "$host" "$library" "$dir" "$port"
+  "$runner" "$host" "$library" "$dir" "$held"
 else
-  "$host" "$library" "$dir" "$port" may-stay
+  "$host" "$library" "$dir" "$held" may-stay
 fi
 rc=$?
 kill "$pid" 2>/dev/null

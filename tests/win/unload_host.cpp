@@ -1,12 +1,14 @@
-// kestrix_unload_host DLL DIR COMPANION_PORT [may-stay]: loads the add-on library as the loader does, lets it
-// poll a companion that takes every request and never answers, unloads it while the request is held,
+// kestrix_unload_host DLL DIR HELD_FILE [may-stay]: loads the add-on library as the loader does, lets it
+// poll a companion that takes every request and never answers (it notes each held request in
+// HELD_FILE), unloads it while the request is held,
 // frees the library and keeps running. Passes when unload returned within 100 ms, the library left
 // the process once its HTTP stack was done with it, and nothing called into it afterwards (a call
 // into the freed library ends the process before the last line is printed). "may-stay": the system
 // may keep a freed library mapped (glibc keeps one with unique C++ symbols), so only the rest counts.
+// The host itself uses no HTTP: the add-on library is the only user of the system's HTTP stack, as
+// in the game, so that stack goes with it when it is freed.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -15,7 +17,7 @@
 
 #include "core/addon.h"
 #include "core/loader_api.h"
-#include "platform/http.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "tools/loader/test_loader.h"
 
@@ -26,23 +28,6 @@ using Clock = std::chrono::steady_clock;
 long ms_since(Clock::time_point t)
 {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-}
-
-// Requests the companion holds so far (its control path answers whatever the mode).
-size_t held_requests(uint16_t port)
-{
-    platform::HttpTransfer* t = platform::http_open();
-    platform::HttpEndpoint endpoint;
-    endpoint.port = port;
-    platform::HttpRequest request;
-    request.path = "/__control/requests";
-    platform::HttpResponse response;
-    const bool ok = platform::http_perform(t, endpoint, request, response) && response.status == 200;
-    platform::http_close(t);
-    size_t lines = 0;
-    for (char c : response.body)
-        lines += c == '\n';
-    return ok ? lines : 0;
 }
 
 bool module_loaded(const std::string& name)
@@ -73,16 +58,17 @@ void fill_data_blocks(TestLoader* loader)
 int main(int argc, char** argv)
 {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: kestrix_unload_host DLL DIR COMPANION_PORT [may-stay]\n");
+        std::fprintf(stderr, "usage: kestrix_unload_host DLL DIR HELD_FILE [may-stay]\n");
         return 2;
     }
     const std::string path = argv[1];
-    const uint16_t port = static_cast<uint16_t>(std::atoi(argv[3]));
+    const std::string held_file = argv[3];
     const bool may_stay = argc == 5 && std::strcmp(argv[4], "may-stay") == 0;
     std::string name = path.substr(path.find_last_of("/\\") + 1);
     for (char& c : name)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 
+    platform::exit_on_crash();
     TestLoader* loader = test_loader_create(true);
     loader->addon_dir = argv[2];
     fill_data_blocks(loader);
@@ -97,7 +83,7 @@ int main(int argc, char** argv)
     def->load(&loader->api);
     // Frames until the add-on's companion request is held by the peer.
     const auto start = Clock::now();
-    while (held_requests(port) == 0) {
+    while (!platform::stat_file(held_file).exists) {
         if (ms_since(start) > 20000) {
             std::fprintf(stderr, "unload host: the add-on never asked the companion\n");
             return 2;
