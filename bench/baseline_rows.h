@@ -5,7 +5,7 @@
 
 #include <imgui.h>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 
 // The baseline of one window: per row one filled bar and two texts, placed by hand.
 inline void baseline_rows(float pitch)

@@ -1,7 +1,7 @@
 // The event path: one squad-feed strike through the callback, the encoders and the engine intake.
 #include <benchmark/benchmark.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
 #include "feed/combat_callbacks.h"
 #include "tools/loader/test_loader.h"
 

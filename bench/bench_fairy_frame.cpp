@@ -15,16 +15,18 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "bench/baseline_rows.h"
+#include "core/addon_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
 #include "meter/fairy_backdrop.h"
 #include "meter/header_strip.h"
-#include "meter/image_table.h"
 #include "meter/meter_window.h"
-#include "meter/palette.h"
 #include "tools/loader/test_loader.h"
-#include "bench/baseline_rows.h"
+#include "uikit/design_art.h"
+#include "uikit/image_table.h"
+#include "uikit/palette.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "core/cjk_glyphs.h"
-#include "core/fonts.h"
 #include "core/settings.h"
 #include "fonts/embedded_fonts.h"
 #include "platform/thread.h"
+#include "services/fonts.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
 
 static std::vector<PlayerRow> make_rows()
 {

@@ -8,11 +8,12 @@
 
 #include <imgui.h>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
+#include "core/view_services.h"
 #include "liveview/live_view_parser.h"
 #include "tools/loader/test_loader.h"
-#include "views/view_services.h"
+#include "views/player_window.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
-#include "core/frame.h"
+#include "addon/addon.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "tools/loader/test_loader.h"

@@ -9,11 +9,11 @@
 
 #include <imgui.h>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
-#include "meter/palette.h"
 #include "tools/loader/test_loader.h"
+#include "uikit/palette.h"
 #include "views/boon_table.h"
 #include "views/view_dispatch.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
-#include "liveview/live_view_model.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 
 #include <imgui.h>
 
+#include "bench/baseline_rows.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/palette.h"
 #include "tools/loader/test_loader.h"
-#include "bench/baseline_rows.h"
+#include "uikit/palette.h"
 #include "views/bars_view.h"
 #include "views/detail_rows.h"
 #include "views/view_dispatch.h"

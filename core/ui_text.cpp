@@ -13,9 +13,8 @@
 
 #include <imgui.h>
 
-#include "core/fonts.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
 #include "platform/system.h"
 
 // [SECTION] Lookup inputs

@@ -82,6 +82,9 @@ bool chinese_font_active();
 // Tests: -1 uses the real font state, 0 or 1 forces the answer.
 void set_chinese_font_active_for_test(int32_t forced);
 
+// The active slot holds a built font.
+bool chinese_atlas_active();
+
 // [SECTION] Helpers
 
 // Replaces typographic characters (dashes, double quotes, ellipsis, arrows, sigma, >=) by ASCII.

@@ -19,8 +19,8 @@
 #include <map>
 #include <string>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
 
 constexpr int k_max_windows = 4;
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/addon.h"
+#include "core/addon_state.h"
 #include "core/settings.h"
 #include "feed/forward_stream.h"
 #include "feed/skill_casts.h"

@@ -15,7 +15,7 @@
 
 #include "core/ui_text.h"
 #include "liveview/live_view_format.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
 
 int32_t g_companion_english = -1;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 
 // [SECTION] Limits
 // A text can be up to about 4 MiB. Without limits a few bytes per line could ask for far more memory

@@ -11,19 +11,20 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
+#include "liveview/number_format.h"
 #include "meter/header_strip.h"
-#include "meter/menus.h"
 #include "meter/meter_window.h"
-#include "meter/number_format.h"
-#include "meter/vector_icons.h"
+#include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/menus.h"
+#include "uikit/vector_icons.h"
 #include "views/content_area.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <imgui.h>
 
-#include "meter/drawing_kit.h"
-#include "meter/palette.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
 
 // [SECTION] Texts
 

@@ -13,16 +13,16 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "core/addon_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
+#include "liveview/number_format.h"
 #include "meter/meter_window.h"
-#include "meter/number_format.h"
 #include "meter/picture_levels.h"
-#include "meter/vector_icons.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------
 

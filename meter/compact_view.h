@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "liveview/live_view_model.h"
-#include "meter/palette.h"
+#include "core/live_view_model.h"
+#include "uikit/palette.h"
 
 // [SECTION] State
 

@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/window_records.h"
 #include "meter/meter_window.h"
-#include "meter/vector_icons.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------
 

@@ -11,9 +11,9 @@
 
 #include "core/settings.h"
 #include "core/window_records.h"
-#include "meter/design_art.h"
-#include "meter/image_table.h"
 #include "meter/meter_window.h"
+#include "uikit/design_art.h"
+#include "uikit/image_table.h"
 #include "views/bars_view.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <imgui.h>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] Drawing
 

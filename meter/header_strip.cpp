@@ -13,28 +13,26 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/menus.h"
+#include "liveview/number_format.h"
 #include "meter/meter_window.h"
-#include "meter/number_format.h"
-#include "meter/vector_icons.h"
 #include "platform/clock.h"
+#include "services/companion_link.h"
+#include "uikit/design_art.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/menus.h"
+#include "uikit/vector_icons.h"
 #include "views/content_area.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------
 
 double g_header_hover_time[4] = {};
-float g_header_strip_height = 0;
-float g_header_title_end_x = 0;
-float g_header_time_x = 0;
 
 const IconStripEntry k_icon_strip[k_icon_strip_count] = {
     {k_icon_gear, "##b_menu", "Menü"},

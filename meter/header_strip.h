@@ -16,15 +16,11 @@
 
 #include <imgui.h>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] State
 
 extern double g_header_hover_time[4]; // interface time of the last frame the mouse was inside
-// Written each frame the strip is laid out, for the fairy wings.
-extern float g_header_strip_height;
-extern float g_header_title_end_x;
-extern float g_header_time_x;
 
 struct IconStripEntry {
     int32_t icon;

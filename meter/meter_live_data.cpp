@@ -2,7 +2,6 @@
 // [SECTION] The companion's answer
 // [SECTION] Source choice
 // [SECTION] The own text
-// [SECTION] Stage pictures from the companion
 // [SECTION] The step
 #include "meter/meter_live_data.h"
 
@@ -11,25 +10,24 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/companion_link.h"
-#include "core/design_file.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
+#include "liveview/number_format.h"
 #include "meter/picture_levels.h"
-#include "meter/side_window_data.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
-#include "views/view_services.h"
+#include "services/companion_link.h"
+#include "services/design_file.h"
+#include "uikit/palette.h"
+#include "uikit/side_window_data.h"
 
 // [SECTION] Shared state -----------------------------------------------------------------------------
 
-int32_t g_companion_version = 0;
 LiveViewModel g_side_view_model;
 uint8_t g_side_view_model_ready = 0;
 uint64_t g_last_side_build_ms = 0;
@@ -238,91 +236,6 @@ void apply_design_settings(LiveViewModel& model)
     }
     if (file.loaded && file.lang == "en" && !file.labels.empty() && is_non_german_ui())
         model.design_labels.map = file.shared_labels;
-}
-
-// [SECTION] Stage pictures from the companion --------------------------------------------------------
-
-static bool windows_paths() { return platform::k_path_separator == '\\'; }
-
-static char path_char(char c)
-{
-    if (c == '\\')
-        return '/';
-    return windows_paths() ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
-}
-
-static bool ends_with_image_extension(std::string_view path)
-{
-    static const char* const k_extensions[] = {".png", ".jpg", ".jpeg"};
-    for (const char* ext : k_extensions) {
-        const size_t n = std::strlen(ext);
-        if (path.size() <= n)
-            continue;
-        bool same = true;
-        for (size_t i = 0; i < n && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) == ext[i];
-        if (same)
-            return true;
-    }
-    return false;
-}
-
-bool accept_stage_picture_path(std::string_view path, std::string_view designs_root)
-{
-    if (path.empty() || designs_root.empty() || path.size() > 4096)
-        return false;
-    if (path.find('\0') != std::string_view::npos)
-        return false;
-    // "\\server\share", "\\?\", "\\.\" and their forward-slash forms.
-    if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'))
-        return false;
-    while (!designs_root.empty() && (designs_root.back() == '\\' || designs_root.back() == '/'))
-        designs_root.remove_suffix(1);
-    if (path.size() <= designs_root.size() + 1)
-        return false;
-    for (size_t i = 0; i < designs_root.size(); ++i)
-        if (path_char(path[i]) != path_char(designs_root[i]))
-            return false;
-    if (path_char(path[designs_root.size()]) != '/')
-        return false;
-    const std::string_view rest = path.substr(designs_root.size() + 1);
-    if (rest.find(':') != std::string_view::npos)
-        return false; // a stream name ("x.png:s") or a drive in the middle
-    size_t start = 0;
-    while (start <= rest.size()) {
-        size_t end = rest.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = rest.size();
-        const std::string_view part = rest.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    if (!ends_with_image_extension(rest))
-        return false;
-    const platform::FileInfo info = platform::stat_file(std::string(path));
-    return info.exists && !info.is_directory;
-}
-
-std::string companion_designs_root()
-{
-    const std::string appdata = platform::roaming_app_data_dir();
-    if (appdata.empty())
-        return {};
-    return platform::join_path(platform::join_path(appdata, "QEL Dravenloom"), "designs");
-}
-
-void filter_stage_picture_paths(LiveViewModel& model)
-{
-    bool any = false;
-    for (const std::string& p : model.picture_paths)
-        any = any || !p.empty();
-    if (!any)
-        return;
-    const std::string root = companion_designs_root();
-    for (std::string& p : model.picture_paths)
-        if (!p.empty() && !accept_stage_picture_path(p, root))
-            p.clear();
 }
 
 // [SECTION] The step ---------------------------------------------------------------------------------

@@ -6,7 +6,6 @@
 // [SECTION] The companion's answer
 // [SECTION] Source choice
 // [SECTION] The own text
-// [SECTION] Stage pictures from the companion
 // [SECTION] The step
 //
 // Runs first in draw_meter_window for the window swapped in, also for a hidden or faded window.
@@ -17,14 +16,12 @@
 #include <string>
 #include <string_view>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 #include "liveview/view_request.h"
+#include "services/companion_link.h"
 
 // [SECTION] Shared state
 
-// Protocol version read from the newest companion answer of any window (1 for an answer without a
-// "PV" record); 0 until the first answer. A change raises g_requery_all.
-extern int32_t g_companion_version;
 // Second model, built from the own engine for the side overlays while the side-feed window shows a
 // companion text too old to carry them. Set up on first use, kept until unload.
 extern LiveViewModel g_side_view_model;
@@ -40,13 +37,6 @@ constexpr uint64_t k_side_build_interval_ms = 250;
 void reset_meter_live_data();
 
 // [SECTION] The companion's answer
-
-// What the link state says about one window's answer.
-struct CompanionAnswer {
-    uint8_t ok = 0;     // the window's last GET succeeded
-    uint8_t online = 0; // the worker's last cycle had a successful GET and no failure
-    uint32_t seq = 0;   // the window's answer number
-};
 
 // Reads window `window`'s flags and answer number under g_link_lock and, in the same hold, copies
 // its stored answer into `text` when the number differs from `handled_seq` or `copy_always` is set;
@@ -90,17 +80,6 @@ void compose_view_key(std::string& out);
 // The design values the own text cannot know, from the settings: level thresholds, effect switch,
 // rise, fall and fade times (the settings hold seconds).
 void apply_design_settings(LiveViewModel& model);
-
-// [SECTION] Stage pictures from the companion
-
-// A stage-picture path from a companion text ("TI") is outside input: accepted only for an existing
-// image file (".png", ".jpg", ".jpeg") inside `designs_root`; never a UNC or device path, a ".."
-// step, or a stream name. `designs_root` empty: nothing is accepted.
-bool accept_stage_picture_path(std::string_view path, std::string_view designs_root);
-// The companion's designs folder under the user's roaming application data ("" when unknown).
-std::string companion_designs_root();
-// Empties every picture path of the model that accept_stage_picture_path refuses.
-void filter_stage_picture_paths(LiveViewModel& model);
 
 // [SECTION] The step
 

@@ -15,14 +15,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/fonts.h"
-#include "fonts/embedded_fonts.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "fonts/embedded_fonts.h"
 #include "meter/classic_header.h"
 #include "meter/compact_view.h"
 #include "meter/docking.h"
@@ -30,8 +29,10 @@
 #include "meter/header_strip.h"
 #include "meter/picture_levels.h"
 #include "meter/side_overlays.h"
-#include "meter/vector_icons.h"
 #include "platform/clock.h"
+#include "services/fonts.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/vector_icons.h"
 #include "views/content_area.h"
 
 // [SECTION] State shared with other steps ------------------------------------------------------------
@@ -41,10 +42,8 @@ int32_t g_undock_request = -1;
 int32_t g_dragged_window = -1;
 uint8_t g_drag_moved = 0;
 uint8_t g_drag_resized = 0;
-uint8_t g_test_mode = 0;
 uint8_t g_header_shown[4] = {};
 float g_lock_button_rects[4][4] = {};
-ImFont* g_number_font = nullptr;
 
 void reset_meter_window_state()
 {

@@ -16,7 +16,7 @@
 #include <imgui.h>
 
 #include "meter/meter_live_data.h"
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 struct ImGuiWindow;
 
@@ -27,15 +27,11 @@ extern int32_t g_undock_request;    // window to release from its dock group nex
 extern int32_t g_dragged_window;    // window moved or resized by the mouse this frame, -1 none
 extern uint8_t g_drag_moved;
 extern uint8_t g_drag_resized;
-// Test mode with invented rows (switched by the options); the content shows the bars view then.
-extern uint8_t g_test_mode;
 // The header strip was shown on the last frame, by window (written by the header strip).
 extern uint8_t g_header_shown[4];
 // The lock button of the table designs' header strip, by window: x, y, size, spare (size 0 when the
 // strip does not offer it). Written by the header strip, read by the lock overlay.
 extern float g_lock_button_rects[4][4];
-// Font for numbers while a meter window is drawn, null otherwise.
-extern ImFont* g_number_font;
 
 // Load and tests: alphas, drag report and the flags above back to their start.
 void reset_meter_window_state();

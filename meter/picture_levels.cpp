@@ -8,15 +8,15 @@
 
 #include <imgui.h>
 
-#include "core/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "liveview/number_format.h"
 #include "meter/compact_view.h"
-#include "meter/design_art.h"
-#include "meter/drawing_kit.h"
-#include "meter/number_format.h"
-#include "meter/vector_icons.h"
+#include "uikit/design_art.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] Level state
 // [SECTION] Stage picture textures

@@ -9,8 +9,8 @@
 #include <array>
 #include <cstdint>
 
-#include "liveview/live_view_model.h"
-#include "meter/palette.h"
+#include "core/live_view_model.h"
+#include "uikit/palette.h"
 
 // [SECTION] Level state
 

@@ -17,21 +17,21 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
-#include "core/companion_link.h"
-#include "core/icon_cache.h"
-#include "core/frame.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
 #include "core/loader_api.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "feed/skill_casts.h"
-#include "meter/image_table.h"
+#include "liveview/number_format.h"
 #include "meter/meter_window.h"
-#include "meter/number_format.h"
-#include "meter/vector_icons.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "services/companion_link.h"
+#include "services/icon_cache.h"
+#include "uikit/image_table.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "meter/side_window_data.h"
+#include "uikit/side_window_data.h"
 
 struct LoaderTexture;
 

@@ -13,7 +13,7 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/palette.h"
+#include "uikit/palette.h"
 #include "views/bar_painter.h"
 
 // [SECTION] Texts

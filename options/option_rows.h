@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "meter/drawing_kit.h"
-#include "options/setting_widgets.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/setting_widgets.h"
 
 struct MeterPalette;
 

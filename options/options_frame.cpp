@@ -17,21 +17,21 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
-#include "core/fonts.h"
+#include "core/addon_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
 #include "meter/meter_window.h"
-#include "meter/palette.h"
-#include "meter/vector_icons.h"
 #include "options/option_rows.h"
 #include "options/options_sections.h"
-#include "options/setting_widgets.h"
 #include "platform/clock.h"
+#include "services/fonts.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] Sections and the search index
 

@@ -8,7 +8,7 @@
 // [SECTION] Search
 // [SECTION] Steps
 //
-// Render thread only. `draw_options_window` (core/options_window.h) is the frame driver's step.
+// Render thread only. `draw_options_window` is the frame driver's step.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -79,3 +79,8 @@ std::vector<int> find_option_rows(const char* query);
 void handle_options_close();
 // The pending copy of the edited window's changes to window 1 and every used window.
 void apply_copy_to_all();
+
+// The options step (options/options_frame.cpp): draws the options window while it is open, else
+// handles a close once; then applies a pending copy to all windows. Runs also in frames that hide
+// every window, so a close is never missed.
+void draw_options_window();

@@ -14,20 +14,20 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "core/addon_state.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
-#include "meter/menus.h"
 #include "meter/meter_window.h"
-#include "meter/palette.h"
 #include "options/option_rows.h"
 #include "options/options_sections.h"
 #include "options/saved_profiles_block.h"
-#include "options/setting_widgets.h"
 #include "platform/clock.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/menus.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
 #include "views/bar_painter.h"
 
 // [SECTION] Head row

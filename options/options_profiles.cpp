@@ -3,15 +3,15 @@
 
 #include <imgui.h>
 
-#include "core/profile_text.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
-#include "meter/palette.h"
 #include "options/options_sections.h"
 #include "options/saved_profiles_block.h"
-#include "options/setting_widgets.h"
+#include "services/profile_text.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
 
 static constexpr const char* k_template_names[3] = {"Streamer", "Kommandeur", "Minimal"};
 static constexpr const char* k_template_help[3] = {

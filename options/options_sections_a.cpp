@@ -14,23 +14,23 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
-#include "core/fonts.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/live_view_format.h"
-#include "liveview/live_view_model.h"
+#include "liveview/number_format.h"
 #include "meter/docking.h"
-#include "meter/drawing_kit.h"
-#include "meter/menus.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
-#include "meter/vector_icons.h"
 #include "options/option_rows.h"
-#include "options/setting_widgets.h"
+#include "services/companion_link.h"
+#include "services/fonts.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/menus.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] Entry point and layout
 

@@ -12,21 +12,21 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
-#include "core/design_file.h"
-#include "core/fonts.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
+#include "liveview/number_format.h"
 #include "meter/side_overlays.h"
-#include "meter/side_window_data.h"
 #include "options/option_rows.h"
-#include "options/setting_widgets.h"
+#include "services/companion_link.h"
+#include "services/design_file.h"
+#include "services/fonts.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
+#include "uikit/side_window_data.h"
 
 uint8_t g_standard_images_confirm = 0;
 

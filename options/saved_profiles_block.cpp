@@ -5,13 +5,13 @@
 
 #include <imgui.h>
 
-#include "core/profile_text.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
-#include "meter/palette.h"
 #include "options/option_rows.h"
-#include "options/saved_profiles.h"
-#include "options/setting_widgets.h"
+#include "services/profile_text.h"
+#include "services/saved_profiles.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
 
 char g_saved_profile_name[48] = "";
 uint8_t g_saved_profile_delete_confirm = 0;

@@ -1,5 +1,5 @@
 // The saved-profile block of both options UIs: choose, load and delete a stored profile, and store
-// the current setup under a typed name. The library itself is options/saved_profiles.h.
+// the current setup under a typed name. The library itself is services/saved_profiles.h.
 #pragma once
 #include <cstdint>
 

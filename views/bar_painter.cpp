@@ -11,8 +11,8 @@
 
 #include "core/settings.h"
 #include "core/ui_text.h"
-#include "meter/palette.h"
-#include "meter/vector_icons.h"
+#include "uikit/palette.h"
+#include "uikit/vector_icons.h"
 
 // [SECTION] Bar styles
 

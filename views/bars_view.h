@@ -19,7 +19,7 @@
 
 #include <imgui.h>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 #include "views/row_order.h"
 #include "views/value_series.h"
 
@@ -128,6 +128,6 @@ void reset_column_text_caches();
 // it, with the `tfx` effect (the fairy look's outline when `tfx` is 0). font null: the current font.
 void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
                        std::string_view text);
-// The same through a kept text (meter/drawing_kit.h), which holds the turned vertices.
+// The same through a kept text (uikit/drawing_kit.h), which holds the turned vertices.
 void draw_rotated_text(ImDrawList* draw_list, ImFont* font, float size, ImVec2 pivot, ImU32 colour,
                        std::string_view text, TextLayersCache& cache, GlyphGuard& guard);

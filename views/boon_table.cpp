@@ -13,13 +13,13 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/image_table.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
+#include "services/companion_link.h"
+#include "uikit/image_table.h"
 #include "views/row_order.h"
 #include "views/table_helpers.h"
 #include "views/table_internals.h"

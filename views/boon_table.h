@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 struct BoonColumn;
 

@@ -10,11 +10,11 @@
 
 #include <imgui.h>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/image_table.h"
+#include "uikit/image_table.h"
 #include "views/event_views.h"
 #include "views/row_order.h"
 #include "views/view_common.h"

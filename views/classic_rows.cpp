@@ -12,14 +12,13 @@
 
 #include <imgui.h>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
-#include "meter/meter_window.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
 #include "views/classic_rows.h"

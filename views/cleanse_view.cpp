@@ -11,13 +11,13 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
+#include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
 #include "views/bar_painter.h"
 #include "views/content_area.h"
 #include "views/event_views.h"

@@ -14,17 +14,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
-#include "core/frame.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "feed/combat_callbacks.h"
-#include "meter/drawing_kit.h"
-#include "meter/meter_window.h"
-#include "meter/number_format.h"
-#include "meter/side_window_data.h"
+#include "liveview/number_format.h"
 #include "platform/clock.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/side_window_data.h"
 #include "views/arcdps_presence.h"
 #include "views/view_dispatch.h"
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] State
 

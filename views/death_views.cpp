@@ -12,13 +12,13 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
+#include "services/companion_link.h"
 #include "views/bar_painter.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
@@ -26,7 +26,6 @@
 #include "views/table_helpers.h"
 #include "views/view_common.h"
 #include "views/view_dispatch.h"
-#include "views/view_services.h"
 
 // [SECTION] Labels
 

@@ -19,26 +19,25 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
 #include "core/loader_api.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
+#include "liveview/number_format.h"
 #include "liveview/view_request.h"
-#include "meter/design_art.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
-#include "meter/meter_window.h"
-#include "meter/number_format.h"
-#include "meter/vector_icons.h"
 #include "platform/clock.h"
+#include "services/companion_link.h"
+#include "uikit/design_art.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
+#include "uikit/vector_icons.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
 #include "views/view_common.h"
 #include "views/view_dispatch.h"
-#include "views/view_services.h"
 
 namespace {
 
@@ -138,7 +137,7 @@ uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
 // and their glyph vertices most of what is left, while they change only when the model, a setting
 // or a font does: a new model comes with a parse, a few times a second at most, while the list is
 // drawn every frame. So every window keeps its rows' texts, each with what it was made from, and the
-// vertices they were last drawn with (kept texts, meter/drawing_kit.h), and makes them again only
+// vertices they were last drawn with (kept texts, uikit/drawing_kit.h), and makes them again only
 // when that differs.
 
 namespace {

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "liveview/live_view_model.h"
-#include "meter/palette.h"
+#include "core/live_view_model.h"
+#include "uikit/palette.h"
 #include "views/row_order.h"
 
 // [SECTION] Bar animation

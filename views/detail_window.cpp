@@ -9,22 +9,22 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
-#include "meter/vector_icons.h"
+#include "liveview/number_format.h"
+#include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
+#include "uikit/vector_icons.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
 #include "views/row_order.h"
 #include "views/view_common.h"
-#include "views/view_services.h"
 
 namespace {
 

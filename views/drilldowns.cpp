@@ -11,12 +11,12 @@
 
 #include <imgui.h>
 
-#include "core/companion_link.h"
+#include "core/live_view_model.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
+#include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
 #include "views/bars_view.h"
 #include "views/table_helpers.h"
 #include "views/view_common.h"

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "liveview/live_view_model.h"
-#include "meter/palette.h"
+#include "core/live_view_model.h"
+#include "uikit/palette.h"
 
 struct LoaderTexture;
 
@@ -68,8 +68,11 @@ void stable_sort_condition_rows(std::vector<const DebuffRow*>& rows, int32_t col
 void stable_sort_condition_shares(std::vector<std::pair<double, int>>& shares);
 
 // [SECTION] Detail window
-// draw_deaths_window (core/options_window.h) draws it for its owner, g_detail_window_owner.
+// draw_deaths_window draws it for its owner, g_detail_window_owner.
 // After a click on a death or an enemy skill: unless `dwclick` keeps the page inline, the window
 // swapped in becomes the detail window's owner and raises it; a change of owner makes every window
 // ask for its view again.
 void claim_detail_window();
+
+// Draws the deaths or enemy-skill window of its owner.
+void draw_deaths_window();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ui_text.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
 #include "views/player_window.h"
 #include "views/value_series.h"
 

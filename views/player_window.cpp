@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
-#include "meter/vector_icons.h"
-#include "options/setting_widgets.h"
+#include "liveview/number_format.h"
+#include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
+#include "uikit/vector_icons.h"
 #include "views/view_common.h"
-#include "views/view_services.h"
 
 int32_t g_player_window_sort_column = 1;
 uint8_t g_player_window_sort_ascending = 0;

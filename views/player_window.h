@@ -7,7 +7,7 @@
 // [SECTION] DPS curve
 // [SECTION] Helpers
 //
-// draw_player_window (views/view_services.h) draws it with the owner's state swapped in.
+// draw_player_window draws it with the owner's state swapped in.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,7 +15,7 @@
 
 #include <imgui.h>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 
 // [SECTION] Player list
 
@@ -63,3 +63,6 @@ void draw_dps_curve_chart(ImDrawList* draw_list, ImVec2 p, float W, float H, flo
 
 // The value with `decimals` decimals, the decimal comma unless English-style, then " %".
 std::string format_percent_digits(double value, int decimals);
+
+// Draws the player detail window of the window swapped in (its owner).
+void draw_player_window();

@@ -8,10 +8,10 @@
 
 #include <imgui.h>
 
-#include "views/content_area.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
-#include "liveview/live_view_model.h"
+#include "views/content_area.h"
 #include "views/row_order.h"
 #include "views/table_helpers.h"
 #include "views/view_common.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] Times left
 

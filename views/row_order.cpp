@@ -9,12 +9,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/companion_link.h"
-#include "core/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "views/view_services.h"
+#include "services/companion_link.h"
 
 // [SECTION] Own subgroup and the group filter
 

@@ -7,8 +7,8 @@
 
 #include "core/settings.h"
 #include "core/ui_text.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
 
 // [SECTION] Row style
 

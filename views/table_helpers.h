@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] Row style
 

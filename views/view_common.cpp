@@ -5,8 +5,8 @@
 
 #include <imgui_internal.h>
 
+#include "core/live_view_model.h"
 #include "core/ui_text.h"
-#include "liveview/live_view_model.h"
 
 #include <cstdio>
 

@@ -15,7 +15,7 @@
 #include <imgui.h>
 
 #include "core/settings.h"
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] Settings
 

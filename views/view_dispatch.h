@@ -9,7 +9,7 @@
 #pragma once
 #include <imgui.h>
 
-#include "meter/palette.h"
+#include "uikit/palette.h"
 
 // [SECTION] Views of the dispatch
 

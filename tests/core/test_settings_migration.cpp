@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/addon.h"
-#include "core/companion_link.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
 #include "core/settings.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "services/companion_link.h"
 #include "tests/support/fixtures.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "feed/buff_tracking.h"
 #include "feed/live_engine.h"
-#include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
 #include "platform/clock.h"

@@ -9,7 +9,7 @@
 
 #include "core/settings.h"
 #include "liveview/live_view_parser.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
 
 namespace {
 

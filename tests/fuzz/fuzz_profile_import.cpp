@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/companion_link.h"
-#include "core/profile_text.h"
 #include "core/settings.h"
 #include "core/window_records.h"
-#include "options/saved_profiles.h"
+#include "services/companion_link.h"
+#include "services/profile_text.h"
+#include "services/saved_profiles.h"
 
 namespace {
 

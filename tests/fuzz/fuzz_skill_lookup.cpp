@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/icon_cache.h"
+#include "services/icon_cache.h"
 
 namespace {
 

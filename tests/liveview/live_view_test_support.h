@@ -5,11 +5,11 @@
 
 #include <string_view>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
-#include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
-#include "meter/number_format.h"
+#include "liveview/number_format.h"
 
 // German setting, German Windows, no Chinese font and no companion language seen, unless a test
 // changes them; everything is put back afterwards.

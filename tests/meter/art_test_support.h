@@ -13,9 +13,10 @@
 
 #include "core/settings.h"
 #include "meter/header_strip.h"
-#include "meter/image_table.h"
 #include "meter/meter_window.h"
 #include "tests/meter/headless_frame.h"
+#include "uikit/design_art.h"
+#include "uikit/image_table.h"
 
 class ArtFrame : public HeadlessFrame {
 protected:

@@ -9,10 +9,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/companion_link.h"
 #include "core/settings.h"
 #include "meter/header_strip.h"
+#include "services/companion_link.h"
 #include "tests/meter/test_meter_window_fixture.h"
+#include "uikit/design_art.h"
 
 namespace header_test {
 

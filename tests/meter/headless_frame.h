@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
 #include "tools/loader/test_loader.h"
 
 class HeadlessFrame : public ::testing::Test {

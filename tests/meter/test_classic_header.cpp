@@ -10,14 +10,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
+#include "liveview/number_format.h"
 #include "meter/classic_header.h"
-#include "meter/menus.h"
-#include "meter/number_format.h"
 #include "tests/meter/header_test_support.h"
+#include "uikit/menus.h"
 
 using namespace header_test;
 

@@ -12,13 +12,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
 #include "core/options_window.h"
 #include "core/ui_text.h"
+#include "liveview/number_format.h"
 #include "meter/compact_view.h"
-#include "meter/number_format.h"
-#include "meter/palette.h"
 #include "tests/meter/header_test_support.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/palette.h"
 
 using namespace header_test;
 

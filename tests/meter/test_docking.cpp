@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"

@@ -8,6 +8,7 @@
 
 #include "meter/fairy_backdrop.h"
 #include "tests/meter/art_test_support.h"
+#include "uikit/design_art.h"
 
 namespace {
 

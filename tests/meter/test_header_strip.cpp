@@ -10,11 +10,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
-#include "meter/menus.h"
 #include "tests/meter/header_test_support.h"
+#include "uikit/design_art.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/menus.h"
 
 using namespace header_test;
 

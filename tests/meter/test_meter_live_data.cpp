@@ -12,11 +12,13 @@
 #include <set>
 #include <string>
 
-#include "core/companion_link.h"
-#include "meter/side_window_data.h"
+#include "core/frame_state.h"
+#include "core/view_services.h"
 #include "platform/files.h"
+#include "services/companion_link.h"
+#include "services/design_file.h"
 #include "tests/meter/test_meter_window_fixture.h"
-#include "views/view_services.h"
+#include "uikit/side_window_data.h"
 
 namespace {
 

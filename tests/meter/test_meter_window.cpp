@@ -9,8 +9,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/frame_state.h"
 #include "core/toast.h"
 #include "tests/meter/test_meter_window_fixture.h"
+#include "uikit/drawing_kit.h"
 
 namespace {
 

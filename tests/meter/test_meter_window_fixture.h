@@ -13,7 +13,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/window_records.h"

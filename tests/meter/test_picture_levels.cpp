@@ -15,11 +15,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/window_records.h"
+#include "liveview/number_format.h"
 #include "meter/meter_window.h"
-#include "meter/number_format.h"
 #include "meter/picture_levels.h"
 #include "platform/clock.h"
 #include "tests/meter/header_test_support.h"

@@ -10,15 +10,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
-#include "core/icon_cache.h"
 #include "meter/side_overlays.h"
 #include "platform/files.h"
+#include "services/icon_cache.h"
+#include "tests/meter/test_meter_window_fixture.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
-#include "tests/meter/test_meter_window_fixture.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "core/addon.h"
-#include "core/frame.h"
+#include "addon/addon.h"
+#include "addon/frame.h"
 #include "core/options_window.h"
 #include "core/settings.h"
 #include "core/window_records.h"
-#include "meter/palette.h"
 #include "options/options_frame.h"
-#include "options/setting_widgets.h"
 #include "platform/clock.h"
 #include "tests/support/fixtures.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
 
 class OptionsFrames : public LoadedAddon {
 protected:

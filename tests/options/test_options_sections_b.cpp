@@ -4,13 +4,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/companion_link.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "meter/meter_window.h"
 #include "meter/side_overlays.h"
 #include "options/options_sections.h"
+#include "services/companion_link.h"
 #include "tests/options/options_frames.h"
+#include "uikit/drawing_kit.h"
 
 class SectionsB : public OptionsFrames {};
 

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/fonts.h"
+#include "core/addon_state.h"
+#include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/meter_window.h"
-#include "tests/options/options_frames.h"
 #include "options/options_sections.h"
+#include "services/fonts.h"
+#include "tests/options/options_frames.h"
 
 static ImGuiWindow* options_window() { return ImGui::FindWindowByName("###qelopt"); }
 

@@ -7,12 +7,13 @@
 #include <unistd.h>
 #endif
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
-#include "options/saved_profiles.h"
 #include "options/saved_profiles_block.h"
 #include "platform/files.h"
+#include "services/saved_profiles.h"
 #include "tests/options/options_frames.h"
 
 class SavedProfiles : public OptionsFrames {

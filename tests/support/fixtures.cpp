@@ -1,12 +1,12 @@
 #include "tests/support/fixtures.h"
 
-#include "core/companion_link.h"
-#include "core/icon_cache.h"
+#include "services/companion_link.h"
+#include "services/icon_cache.h"
 
 #include <atomic>
 #include <filesystem>
 
-#include "core/addon.h"
+#include "addon/addon.h"
 #include "platform/clock.h"
 
 ScratchDir::ScratchDir()

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "meter/image_table.h"
 #include "tools/loader/jpeg_image.h"
+#include "uikit/image_table.h"
 
 TEST(JpegImage, EmbeddedBackgroundHasItsSizeAndPixels)
 {

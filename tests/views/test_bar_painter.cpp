@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "meter/palette.h"
+#include "uikit/palette.h"
 #include "views/bar_painter.h"
 
 namespace {

@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
-#include "meter/image_table.h"
 #include "meter/meter_window.h"
-#include "meter/palette.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
+#include "uikit/palette.h"
 #include "views/bars_view.h"
 #include "views/view_dispatch.h"
-#include "views/view_services.h"
 
 namespace {
 

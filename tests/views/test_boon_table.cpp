@@ -10,7 +10,7 @@
 
 #include <imgui_internal.h>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 #include "views/boon_table.h"
 #include "views/view_dispatch.h"
 

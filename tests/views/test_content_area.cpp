@@ -12,9 +12,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "meter/side_window_data.h"
 #include "platform/system.h"
 #include "tests/meter/test_meter_window_fixture.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/side_window_data.h"
 #include "views/arcdps_presence.h"
 
 namespace {

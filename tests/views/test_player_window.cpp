@@ -8,6 +8,7 @@
 
 #include <imgui_internal.h>
 
+#include "core/frame_state.h"
 #include "feed/live_engine.h"
 #include "liveview/live_view_writer.h"
 #include "tests/support/logged_text.h"

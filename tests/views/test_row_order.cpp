@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
 #include "views/row_order.h"
-#include "views/view_services.h"
 
 namespace {
 

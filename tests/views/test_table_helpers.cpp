@@ -9,12 +9,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/live_view_model.h"
 #include "core/settings.h"
-#include "liveview/live_view_model.h"
-#include "meter/drawing_kit.h"
-#include "meter/image_table.h"
-#include "meter/palette.h"
 #include "tests/meter/headless_frame.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
+#include "uikit/palette.h"
 #include "views/table_helpers.h"
 
 namespace {

@@ -8,15 +8,17 @@
 #include <functional>
 #include <string>
 
-#include "core/frame.h"
+#include "addon/frame.h"
+#include "core/frame_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
-#include "meter/image_table.h"
 #include "meter/meter_window.h"
-#include "meter/palette.h"
-#include "views/view_services.h"
+#include "uikit/drawing_kit.h"
+#include "uikit/image_table.h"
+#include "uikit/palette.h"
 
 inline void set_setting_text(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src); }
 #define SET_TEXT(field, value) set_setting_text(g_settings.field, sizeof(g_settings.field), value)

@@ -15,7 +15,7 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
 #include "core/loader_api.h"
 #include "platform/files.h"
 #include "platform/system.h"

@@ -4,6 +4,6 @@
 #pragma once
 #include <string>
 
-#include "liveview/live_view_model.h"
+#include "core/live_view_model.h"
 
 std::string dump_live_view_model(const LiveViewModel& model);

@@ -16,7 +16,7 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
 #include "fonts/embedded_fonts.h"
 #include "platform/files.h"
 #include "platform/system.h"

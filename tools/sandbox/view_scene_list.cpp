@@ -7,17 +7,18 @@
 
 #include <imgui.h>
 
-#include "core/settings.h"
-#include "liveview/live_view_model.h"
-#include "liveview/live_view_parser.h"
-#include "meter/palette.h"
-#include "tools/sandbox/view_scenes.h"
+#include "core/live_view_model.h"
 #include "core/options_window.h"
+#include "core/settings.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
-#include "views/content_area.h"
+#include "liveview/live_view_parser.h"
 #include "options/options_panel.h"
+#include "tools/sandbox/view_scenes.h"
+#include "uikit/palette.h"
+#include "views/content_area.h"
 #include "views/event_views.h"
-#include "views/view_services.h"
+#include "views/player_window.h"
 
 namespace {
 

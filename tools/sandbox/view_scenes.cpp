@@ -17,17 +17,18 @@
 
 #include <imgui.h>
 
-#include "core/addon.h"
+#include "addon/addon.h"
+#include "core/addon_state.h"
+#include "core/live_view_model.h"
 #include "core/settings.h"
 #include "fonts/embedded_fonts.h"
-#include "liveview/live_view_model.h"
 #include "liveview/live_view_parser.h"
-#include "meter/palette.h"
 #include "platform/files.h"
 #include "tools/loader/test_loader.h"
 #include "tools/sandbox/gl_host.h"
 #include "tools/sandbox/ui_script.h"
 #include "tools/sandbox/view_scenes.h"
+#include "uikit/palette.h"
 #include "views/content_area.h"
 
 namespace {

@@ -1,0 +1,564 @@
+// Fonts: the Chinese font atlases and the embedded-font registry.
+//
+// [SECTION] Texture factory
+// [SECTION] Slot state
+// [SECTION] Builds
+// [SECTION] Retired textures
+// [SECTION] Per-frame upkeep
+// [SECTION] Callers' tests
+// [SECTION] Embedded font registry
+// [SECTION] Unload
+#include "services/fonts.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#if IMGUI_VERSION_NUM >= 18300
+#include <imgui_internal.h> // ImFontBuilderIO
+#endif
+
+#include "core/addon_state.h"
+#include "core/cjk_glyphs.h"
+#include "core/frame_state.h"
+#include "core/settings.h"
+#include "core/ui_text.h"
+#include "fonts/embedded_fonts.h"
+#include "platform/clock.h"
+#include "platform/gpu_texture.h"
+#include "platform/system.h"
+#include "platform/thread.h"
+
+// [SECTION] Texture factory --------------------------------------------------------------------------
+
+namespace {
+
+class Direct3DFontTextures final : public FontTextureFactory {
+public:
+    void* create_texture(const unsigned char* rgba, int32_t width, int32_t height) override
+    {
+        return g_loader_api ? platform::create_rgba_texture(g_loader_api->swap_chain, rgba, width, height) : nullptr;
+    }
+    void release_texture(void* texture) override
+    {
+        platform::release_rgba_texture(g_loader_api ? g_loader_api->swap_chain : nullptr, texture);
+    }
+};
+
+Direct3DFontTextures g_direct3d_textures;
+FontTextureFactory* g_texture_factory = &g_direct3d_textures;
+
+} // namespace
+
+void set_font_texture_factory(FontTextureFactory* factory)
+{
+    g_texture_factory = factory ? factory : &g_direct3d_textures;
+}
+
+// [SECTION] Slot state -------------------------------------------------------------------------------
+
+FontSlot g_font_slots[3] = {FontSlot("QEL_FONT_ZH"), FontSlot("QEL_FONT_ZH2"), FontSlot("QEL_FONT_ZHL")};
+int32_t g_active_font_slot = -1;
+int32_t g_building_font_slot = -1;
+int32_t g_font_build_mode = -1;
+uint64_t g_font_activated_ms = 0;
+uint64_t g_font_build_failed_ms = 0;
+uint64_t g_glyphs_pending_since_ms = 0;
+uint8_t g_font_load_warned = 0;
+uint8_t g_font_texture_warned = 0;
+std::vector<RetiredFontTexture> g_retired_font_textures;
+
+// Builds let go while their thread still ran; each is freed once its thread has ended.
+static std::vector<std::unique_ptr<FontBuild>> g_orphaned_font_builds;
+
+static constexpr char k_log_channel[] = "QEL Kestrix";
+static constexpr char k_language_label[] = "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87"; // 简体中文
+
+static float current_font_size() { return g_settings.fsize != 0 ? static_cast<float>(g_settings.fsize) : 16.0f; }
+
+static void log_warning_once(uint8_t& warned, const char* message)
+{
+    if (warned || !g_loader_api || !g_loader_api->log)
+        return;
+    warned = 1;
+    g_loader_api->log(k_log_warning, k_log_channel, message);
+}
+
+// Frees a build at once when it has no thread or its thread ends within wait_ms; otherwise the build
+// waits in the orphan list, so that its thread never works on freed memory.
+static void let_go_of_build(std::unique_ptr<FontBuild> build, uint32_t wait_ms)
+{
+    if (!build)
+        return;
+    if (build->thread) {
+        if (!platform::wait_thread(build->thread, wait_ms)) {
+            g_orphaned_font_builds.push_back(std::move(build));
+            return;
+        }
+        platform::close_thread(build->thread);
+        build->thread = nullptr;
+    }
+}
+
+static void reap_orphaned_builds(uint32_t wait_ms)
+{
+    auto& list = g_orphaned_font_builds;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [wait_ms](std::unique_ptr<FontBuild>& b) {
+                                  if (!platform::wait_thread(b->thread, wait_ms))
+                                      return false;
+                                  platform::close_thread(b->thread);
+                                  b->thread = nullptr;
+                                  return true;
+                              }),
+               list.end());
+}
+
+size_t pending_font_build_count() { return g_orphaned_font_builds.size(); }
+
+// [SECTION] Builds -----------------------------------------------------------------------------------
+
+#if IMGUI_VERSION_NUM >= 18300
+// ImGui hands every atlas the same static builder table and rewrites it on each call; two builds on
+// two threads would both write it. Each build names this copy instead, taken on the render thread.
+static const ImFontBuilderIO* stb_truetype_builder()
+{
+    static ImFontBuilderIO table = *ImFontAtlasGetBuilderForStbTruetype();
+    return &table;
+}
+#endif
+
+void (*g_font_build_hook)() = nullptr;
+
+void run_font_build(void* arg)
+{
+    if (g_font_build_hook)
+        g_font_build_hook();
+    FontBuild& build = *static_cast<FontBuild*>(arg);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    const bool built = build.atlas.Build();
+    if (built)
+        build.atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    build.state.exchange(built && pixels && width > 0 && height > 0 ? 2 : 3);
+}
+
+void start_font_build(FontSlot& slot, bool full_set, bool label_only)
+{
+    // An earlier build of the slot is let go of without waiting; its thread finishes on its own.
+    let_go_of_build(std::move(slot.building), 0);
+
+    std::bitset<65536> wanted;
+    auto add = [&wanted](uint32_t cp) {
+        if (cp <= 0xFFFF)
+            wanted.set(cp);
+    };
+    static constexpr uint32_t k_base_ranges[][2] = {
+        {0x0020, 0x024F}, {0x2000, 0x206F}, {0x2190, 0x21FF}, {0x3000, 0x303F}, {0xFF00, 0xFFEF},
+    };
+    for (const auto& r : k_base_ranges)
+        for (uint32_t cp = r[0]; cp <= r[1]; ++cp)
+            wanted.set(cp);
+    if (label_only) {
+        for_each_code_point(k_language_label, add);
+    } else {
+        if (full_set)
+            for (size_t i = 0; i < k_chinese_text_table_size; ++i)
+                for_each_code_point(k_chinese_text_table[i].text, add);
+        if (g_glyph_lock_ready.load()) {
+            std::lock_guard<std::mutex> lock(g_glyph_lock);
+            for (uint32_t cp = 0x2E80; cp <= 0xFFFF; ++cp)
+                if (g_requested_glyphs[cp >> 3] >> (cp & 7) & 1)
+                    wanted.set(cp);
+            g_glyph_rebuild_pending.exchange(0);
+        }
+    }
+
+    auto build = std::make_unique<FontBuild>();
+    for (uint32_t cp = 1; cp <= 0xFFFF; ++cp) {
+        if (!wanted.test(cp))
+            continue;
+        uint32_t last = cp;
+        while (last < 0xFFFF && wanted.test(last + 1))
+            ++last;
+        build->glyph_ranges.push_back(static_cast<ImWchar>(cp));
+        build->glyph_ranges.push_back(static_cast<ImWchar>(last));
+        cp = last;
+    }
+    build->glyph_ranges.push_back(0);
+
+    const float size = current_font_size();
+    build->config = ImFontConfig();
+    build->config.FontDataOwnedByAtlas = false;
+    build->config.OversampleH = 1;
+    build->config.OversampleV = 1;
+    build->config.PixelSnapH = true;
+
+    if (!label_only)
+        slot.font = nullptr;
+    slot.build_requested = 1;
+    slot.pixel_size = size;
+    slot.build_start = platform::tick_ms64();
+
+    build->atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+#if IMGUI_VERSION_NUM >= 18300
+    build->atlas.FontBuilderIO = stb_truetype_builder();
+#endif
+    // The font data stays in the add-on's read-only data: the atlas neither copies nor frees it.
+    build->atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(k_cjk_font), static_cast<int>(k_cjk_font_size),
+                                      size, &build->config, build->glyph_ranges.data());
+    build->state.store(1);
+    FontBuild* raw = build.get();
+    slot.building = std::move(build);
+    raw->thread = platform::start_thread(run_font_build, raw);
+    if (!raw->thread)
+        run_font_build(raw); // no thread to be had: build here, on the render thread
+}
+
+void finish_font_build(FontSlot& slot)
+{
+    if (!slot.building)
+        return;
+    const int32_t state = slot.building->state.load();
+    if (state != 2 && state != 3)
+        return;
+    std::unique_ptr<FontBuild> build = std::move(slot.building);
+    if (build->thread) {
+        platform::wait_thread(build->thread, platform::k_wait_forever); // it has already ended
+        platform::close_thread(build->thread);
+        build->thread = nullptr;
+    }
+    void* view = nullptr;
+    if (state == 2) {
+        unsigned char* pixels = nullptr;
+        int width = 0;
+        int height = 0;
+        build->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+        if (pixels && width > 0 && height > 0)
+            view = g_texture_factory->create_texture(pixels, width, height);
+        build->atlas.ClearTexData();
+    }
+    build->state.store(0);
+    if (!view) {
+        log_warning_once(g_font_texture_warned, "Chinese font: could not create the font texture.");
+        return; // the build is freed here; the slot keeps no font
+    }
+    build->atlas.TexID = static_cast<ImTextureID>(view);
+    build->texture = view;
+    if (slot.active)
+        retire_font_texture(std::move(slot.active), nullptr);
+    slot.active = std::move(build);
+    slot.font = slot.active->atlas.Fonts.Size > 0 ? slot.active->atlas.Fonts[0] : nullptr;
+}
+
+void release_font_slot(FontSlot& slot)
+{
+    let_go_of_build(std::move(slot.building), k_font_release_wait_ms);
+    if (slot.active)
+        retire_font_texture(std::move(slot.active), nullptr);
+    slot.font = nullptr;
+    slot.build_requested = 0;
+    slot.pixel_size = 0;
+}
+
+// [SECTION] Retired textures -------------------------------------------------------------------------
+
+static int32_t current_frame() { return ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : 0; }
+
+void retire_font_texture(std::unique_ptr<FontBuild> atlas, void* view)
+{
+    if (!view && atlas)
+        view = atlas->texture;
+    if (!atlas && !view)
+        return;
+    g_retired_font_textures.push_back({std::move(atlas), view, current_frame()});
+}
+
+void release_retired_font_textures(bool force)
+{
+    const int32_t frame = current_frame();
+    auto& list = g_retired_font_textures;
+    // Draw data already handed to the renderer may name a replaced texture for up to two more frames.
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](RetiredFontTexture& r) {
+                                  if (!force && frame - r.frame <= 2)
+                                      return false;
+                                  if (r.view)
+                                      g_texture_factory->release_texture(r.view);
+                                  r.atlas.reset();
+                                  return true;
+                              }),
+               list.end());
+}
+
+// [SECTION] Per-frame upkeep -------------------------------------------------------------------------
+
+static bool elapsed_at_least(uint64_t now, uint64_t since, uint64_t ms) { return now >= since && now - since >= ms; }
+
+static void release_chinese_slots()
+{
+    release_font_slot(g_font_slots[0]);
+    release_font_slot(g_font_slots[1]);
+    g_active_font_slot = -1;
+    g_building_font_slot = -1;
+    g_font_build_mode = -1;
+}
+
+void update_cjk_font()
+{
+    if (!g_loader_api)
+        return;
+    release_retired_font_textures(false);
+    reap_orphaned_builds(0);
+    for (FontSlot& slot : g_font_slots)
+        finish_font_build(slot);
+
+    const int32_t full = chinese_interface_wanted() ? 1 : 0;
+    if (!full && !g_cjk_seen.load()) {
+        if (g_active_font_slot >= 0 || g_building_font_slot >= 0)
+            release_chinese_slots(); // slot 2 belongs to the options and stays
+        return;
+    }
+
+    const uint64_t now = platform::tick_ms64();
+    bool may_decide = true;
+    if (g_building_font_slot >= 0) {
+        FontSlot& building = g_font_slots[g_building_font_slot];
+        if (building.font) {
+            if (g_active_font_slot >= 0)
+                release_font_slot(g_font_slots[g_active_font_slot]);
+            g_active_font_slot = g_building_font_slot;
+            g_building_font_slot = -1;
+            g_font_activated_ms = now;
+        } else if (g_active_font_slot >= 0 && !building.has_build_thread() && !building.building) {
+            release_font_slot(building); // the rebuild ended without a font: keep the active one
+            g_building_font_slot = -1;
+            g_font_build_failed_ms = now;
+        } else {
+            may_decide = false; // still building, or nothing active to fall back on
+        }
+    }
+
+    const float size = current_font_size();
+    const bool pending = g_glyph_rebuild_pending.load() != 0;
+    if (pending && g_glyphs_pending_since_ms == 0)
+        g_glyphs_pending_since_ms = now;
+    else if (!pending)
+        g_glyphs_pending_since_ms = 0;
+
+    bool rebuild = false;
+    if (may_decide) {
+        if (g_active_font_slot < 0 || g_font_build_mode < full || g_font_slots[g_active_font_slot].pixel_size != size)
+            rebuild = true;
+        else if (pending)
+            // New names in a fight wait: a build every few seconds would cost more than late glyphs.
+            rebuild = !is_ui_busy() || (elapsed_at_least(now, g_glyphs_pending_since_ms, 20000) &&
+                                        elapsed_at_least(now, g_font_activated_ms, 60000));
+    }
+    if (rebuild && g_active_font_slot >= 0 && g_font_build_failed_ms != 0 &&
+        !elapsed_at_least(now, g_font_build_failed_ms, 60000))
+        rebuild = false;
+
+    if (rebuild) {
+        const int32_t next = g_active_font_slot == 0 ? 1 : 0;
+        if (g_font_build_mode < 0 || g_font_build_mode < full)
+            g_font_build_mode = full;
+        start_font_build(g_font_slots[next], g_font_build_mode == 1, false);
+        g_building_font_slot = next;
+        g_glyphs_pending_since_ms = 0;
+    }
+
+    if (g_active_font_slot < 0 && g_building_font_slot >= 0 &&
+        elapsed_at_least(now, g_font_slots[g_building_font_slot].build_start, 10001))
+        log_warning_once(g_font_load_warned, "Chinese font did not load - the add-on stays in English.");
+}
+
+// [SECTION] Callers' tests ---------------------------------------------------------------------------
+
+bool is_ui_busy()
+{
+    if (g_in_combat)
+        return true;
+    if (g_game_running ? g_fight_active != 0 : g_view_fight_running != 0)
+        return true;
+    return platform::tick_ms64() < g_auto_hide_until_ms;
+}
+
+bool chinese_interface_wanted()
+{
+    const int32_t lang = g_settings.lang;
+    if (lang == 3)
+        return true;
+    if (lang != 0)
+        return false;
+    if (g_ui_language_chinese < 0)
+        g_ui_language_chinese = platform::ui_language() == platform::UiLanguage::chinese ? 1 : 0;
+    return g_ui_language_chinese == 1;
+}
+
+bool chinese_atlas_active()
+{
+    return g_active_font_slot >= 0 && g_font_slots[g_active_font_slot].font != nullptr;
+}
+
+ImFont* chinese_font_to_push()
+{
+    if (!chinese_atlas_active())
+        return nullptr;
+    if (!g_cjk_seen.load() && !chinese_interface_wanted())
+        return nullptr;
+    return g_font_slots[g_active_font_slot].font;
+}
+
+ImFont* chinese_label_font()
+{
+    FontSlot& slot = g_font_slots[2];
+    // While a build runs its font is what there is; a size that changed meanwhile gets the next build.
+    if (!slot.building && (!slot.build_requested || slot.pixel_size != current_font_size()))
+        start_font_build(slot, false, true);
+    return slot.font;
+}
+
+void release_chinese_label_font() { release_font_slot(g_font_slots[2]); }
+
+// [SECTION] Embedded font registry -------------------------------------------------------------------
+
+std::vector<FontRegistryEntry> g_font_registry;
+std::vector<FontChoice> g_font_choices;
+// Handed by pointer with every registration; the loader may read it after the call returns.
+static ImFontConfig g_font_config;
+
+static const FontChoice k_loader_font_choices[4] = {
+    {"nexus", "Standard (Nexus)", "nexus"},
+    {"meno", "Menomonia (GW2)", "nexus"},
+    {"menobig", "Menomonia gro\xC3\x9F", "nexus"},
+    {"fira", "Fira Sans (Nexus)", "nexus"},
+};
+
+void build_font_lists()
+{
+    if (!g_font_registry.empty())
+        return;
+    g_font_registry.reserve(k_embedded_font_count);
+    for (const EmbeddedFontRow& row : k_embedded_fonts) {
+        FontRegistryEntry e;
+        e.key = row.key;
+        e.id = "QEL_FONT_";
+        for (const char* c = row.key; *c; ++c)
+            e.id += (*c >= 'a' && *c <= 'z') ? static_cast<char>(*c - 'a' + 'A') : *c;
+        e.label = row.label;
+        e.group = row.group;
+        e.data = row.data;
+        e.data_size = row.size();
+        g_font_registry.push_back(std::move(e));
+    }
+    g_font_choices.assign(std::begin(k_loader_font_choices), std::end(k_loader_font_choices));
+    for (const char* group : {"klar", "schmal", "gaming", "fantasy", "fun", "pixel"})
+        for (const EmbeddedFontRow& row : k_embedded_fonts)
+            if (std::strcmp(row.group, group) == 0)
+                g_font_choices.push_back({row.key, row.label, row.group});
+}
+
+ImFont* find_font_by_name(const char* name)
+{
+    if (!name || !*name || std::strcmp(name, "nexus") == 0 || std::strcmp(name, "same") == 0)
+        return nullptr;
+    const bool meno = std::strcmp(name, "meno") == 0;
+    const bool menobig = std::strcmp(name, "menobig") == 0;
+    const bool fira = std::strcmp(name, "fira") == 0;
+    if (meno || menobig || fira) {
+        if (!g_nexus_link && g_loader_api && g_loader_api->data_link_get)
+            g_nexus_link = static_cast<const LoaderLinkBlock*>(g_loader_api->data_link_get("DL_NEXUS_LINK"));
+        if (!g_nexus_link)
+            return nullptr;
+        return meno ? g_nexus_link->font : menobig ? g_nexus_link->font_big : g_nexus_link->font_ui;
+    }
+    return get_embedded_font(name);
+}
+
+ImFont* get_embedded_font(const char* key)
+{
+    if (!key)
+        return nullptr;
+    // The meter window looks fonts up before the options ever built the lists.
+    build_font_lists();
+    FontRegistryEntry* entry = nullptr;
+    for (FontRegistryEntry& e : g_font_registry)
+        if (std::strcmp(e.key, key) == 0) {
+            entry = &e;
+            break;
+        }
+    if (!entry)
+        return nullptr;
+    const float size = current_font_size();
+    if (entry->registered) {
+        if (entry->registered_size != size && g_loader_api && g_loader_api->font_resize) {
+            g_loader_api->font_resize(entry->id.c_str(), size);
+            entry->registered_size = size;
+        }
+        return entry->font;
+    }
+    if (!g_loader_api || !g_loader_api->font_add_from_memory)
+        return nullptr;
+    g_font_config = ImFontConfig();
+    g_font_config.OversampleH = 2;
+    g_font_config.OversampleV = 1;
+    g_font_config.FontDataOwnedByAtlas = false;
+    entry->registered = 1;
+    entry->registered_size = size;
+    g_loader_api->font_add_from_memory(entry->id.c_str(), size, entry->data, entry->data_size, on_font_loaded,
+                                       &g_font_config);
+    return entry->font;
+}
+
+void on_font_loaded(const char* id, ImFont* font)
+{
+    if (!id)
+        return;
+    for (FontRegistryEntry& e : g_font_registry)
+        if (e.id == id)
+            e.font = font;
+}
+
+void release_registered_font(FontRegistryEntry& entry)
+{
+    if (entry.registered && g_loader_api && g_loader_api->font_release)
+        g_loader_api->font_release(entry.id.c_str(), on_font_loaded);
+    entry.registered = 0;
+    entry.font = nullptr;
+    entry.registered_size = 0;
+}
+
+void release_fonts_not_in_use()
+{
+    for (FontRegistryEntry& e : g_font_registry)
+        if (e.registered && std::strcmp(e.key, g_settings.font) != 0 && std::strcmp(e.key, g_settings.fnum) != 0 &&
+            std::strcmp(e.key, g_settings.fhead) != 0)
+            release_registered_font(e);
+}
+
+// [SECTION] Unload -----------------------------------------------------------------------------------
+
+void release_fonts_at_unload()
+{
+    for (FontRegistryEntry& e : g_font_registry)
+        if (e.registered)
+            release_registered_font(e);
+    for (FontSlot& slot : g_font_slots)
+        release_font_slot(slot);
+    g_active_font_slot = -1;
+    g_building_font_slot = -1;
+    g_font_build_mode = -1;
+    g_glyphs_pending_since_ms = 0;
+    g_font_build_failed_ms = 0;
+    release_retired_font_textures(true);
+    // A build thread still running after this wait keeps its build: freeing it under the thread
+    // would be worse than the leak.
+    for (int round = 0; round < 60 && !g_orphaned_font_builds.empty(); ++round)
+        reap_orphaned_builds(50); // up to 3 s in all
+
+    for (auto& build : g_orphaned_font_builds)
+        static_cast<void>(build.release());
+    g_orphaned_font_builds.clear();
+}

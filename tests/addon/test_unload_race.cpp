@@ -1,0 +1,127 @@
+// Unload while event threads are still delivering: the loader may run a callback it fetched before
+// the unsubscription, so unload must wait for every callback in flight before it frees the stream
+// and the engine. Clean under ASan and TSan.
+//
+// The threads raise freely, but every round each of the four has one callback held at the point
+// where it hands its event on, after the callback's own running check; unload begins while all four
+// are held, and they go on only once unload has cleared the running flag. So in every round, however
+// busy the machine, four callbacks write into the stream and the engine while unload waits for them,
+// and none is left waiting longer than it takes unload to clear the flag.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "addon/addon.h"
+#include "feed/combat_callbacks.h"
+#include "feed/forward_stream.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr int k_threads = 4;
+
+// The round whose held callbacks are wanted (0: none), and how many threads are held in it.
+std::atomic<int> g_hold_round{0};
+std::atomic<int> g_held{0};
+thread_local int t_held_round = 0;
+CombatSink g_real_sink;
+
+// Inside a callback, before its event goes on: the first callback of this thread in a holding round
+// waits until unload has cleared the running flag.
+void hold_once()
+{
+    const int round = g_hold_round.load();
+    if (round == 0 || t_held_round == round)
+        return;
+    t_held_round = round;
+    g_held.fetch_add(1);
+    while (g_stream_running.load() != 0)
+        std::this_thread::yield();
+}
+
+void held_agent(const ArcAgent* src, const ArcAgent* dst)
+{
+    hold_once();
+    g_real_sink.agent(src, dst);
+}
+void held_combat(const ArcCombatEvent* ev, const ArcAgent* src, const ArcAgent* dst, const char* skill)
+{
+    hold_once();
+    g_real_sink.combat(ev, src, dst, skill);
+}
+void held_cast(uint32_t skill, const char* name, uint8_t activation, bool hit)
+{
+    hold_once();
+    g_real_sink.cast(skill, name, activation, hit);
+}
+
+void raise_until(TestLoader* loader, const std::atomic<bool>& stop, int which)
+{
+    ArcAgent src = player_agent(2001 + static_cast<uint64_t>(which), which == 0, "Racer");
+    ArcAgent dst = npc_agent(9001);
+    ArcCombatEvent ev = EventBuilder().from(src.id).to(9001).value(-321).skill(5).build();
+    ArcCombatPayload payload{&ev, &src, &dst, "Skill"};
+    ArcAgentUpdate join{};
+    std::strcpy(join.account, "racer.1234");
+    std::strcpy(join.character, "Racer");
+    join.id = 2001;
+    join.instance_id = 7;
+    join.added = 1;
+    join.prof = 1;
+    while (!stop.load(std::memory_order_relaxed)) {
+        ++ev.time;
+        ev.value = -ev.value;
+        switch (which) {
+        case 0: test_loader_raise(loader, "EV_ARCDPS_COMBATEVENT_LOCAL_RAW", &payload); break;
+        case 1: test_loader_raise(loader, "EV_ARCDPS_SQUAD_JOIN", &join); break;
+        default: test_loader_raise(loader, "EV_ARCDPS_COMBATEVENT_SQUAD_RAW", &payload); break;
+        }
+    }
+}
+
+class UnloadRace : public LoadedAddon {
+protected:
+    void SetUp() override
+    {
+        LoadedAddon::SetUp();
+        g_real_sink = default_combat_sink();
+        g_combat_sink = {held_agent, held_combat, held_cast};
+        g_hold_round = 0;
+        g_held = 0;
+    }
+    void TearDown() override
+    {
+        g_combat_sink = default_combat_sink();
+        g_hold_round = 0;
+        LoadedAddon::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(UnloadRace, UnloadWhileFourThreadsRaiseEvents)
+{
+    for (int round = 1; round <= 200; ++round) {
+        load();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> threads;
+        g_held = 0;
+        for (int i = 0; i < k_threads; ++i)
+            threads.emplace_back(raise_until, loader, std::cref(stop), i);
+        // Every thread gets one callback in and holds it there; unload starts with all four inside.
+        g_hold_round = round;
+        while (g_held.load() < k_threads)
+            std::this_thread::yield();
+        EXPECT_EQ(g_combat_callbacks_in_flight.load() >= k_threads, true) << "round " << round;
+        unload();
+        stop = true;
+        for (std::thread& t : threads)
+            t.join();
+        g_hold_round = 0;
+        EXPECT_EQ(g_combat_callbacks_in_flight.load(), 0) << "round " << round;
+        ASSERT_FALSE(stream_state_leaked()) << "round " << round;
+    }
+}

@@ -1,0 +1,813 @@
+// Small drawing routines shared by the windows and the options.
+//
+// [SECTION] Window state
+// [SECTION] Measuring and layout
+// [SECTION] Buttons
+// [SECTION] Text
+// [SECTION] Kept text
+// [SECTION] Kept geometry
+// [SECTION] Choice buttons
+// [SECTION] Notices and styles
+// [SECTION] Fight names
+#include "uikit/drawing_kit.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <imgui_internal.h>
+
+#include "core/live_view_model.h"
+#include "core/settings.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
+#include "services/companion_link.h"
+
+// [SECTION] Window state
+
+uint8_t g_test_mode = 0;
+ImFont* g_number_font = nullptr;
+
+// [SECTION] Measuring and layout
+
+float measure_text_width(ImFont* font, std::string_view text)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    if (!font || text.empty())
+        return 0.0f;
+    return font->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+}
+
+std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_width)
+{
+    if (measure_text_width(font, text) <= max_width)
+        return std::string(text);
+    // The candidates are every shorter prefix that ends at a character boundary, its trailing blanks
+    // dropped, followed by "...". A longer prefix is never narrower (advances are not negative), so
+    // the longest candidate that fits is found by halving: log n measurements instead of n.
+    std::vector<uint32_t> cuts; // prefix lengths, ascending; the whole text is not among them
+    cuts.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(static_cast<uint32_t>(i));
+    std::string candidate;
+    const auto fits = [&](size_t index) {
+        size_t end = cuts[index];
+        while (end > 0 && text[end - 1] == ' ')
+            --end;
+        candidate.assign(text.data(), end);
+        candidate += "...";
+        return measure_text_width(font, candidate) <= max_width;
+    };
+    if (cuts.empty() || !fits(0))
+        return {};
+    size_t good = 0;               // fits
+    size_t bad = cuts.size();      // first index known not to fit (or past the end)
+    while (bad - good > 1) {
+        const size_t mid = good + (bad - good) / 2;
+        if (fits(mid))
+            good = mid;
+        else
+            bad = mid;
+    }
+    fits(good);
+    return candidate;
+}
+
+float measure_button_width(const char* label)
+{
+    return ImGui::CalcTextSize(label ? label : "", nullptr, false).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+void same_line_if_fits(float next_item_width)
+{
+    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + next_item_width;
+    if (right <= ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
+        ImGui::SameLine();
+}
+
+// [SECTION] Buttons
+
+namespace {
+
+constexpr ImU32 k_icon_button_hover_fill = 0x18ffffff;
+constexpr ImU32 k_icon_button_held_fill = 0x28ffffff;
+constexpr ImU32 k_icon_shadow = 0xc8000000;
+constexpr ImU32 k_icon_shadow_fairy = 0xd2601e46;
+constexpr ImU32 k_icon_colour = 0xff34b6e6;
+constexpr ImU32 k_icon_colour_hovered = 0xff8ce6ff;
+constexpr ImU32 k_icon_colour_fairy = 0xffdeb0ff;
+constexpr ImU32 k_icon_colour_fairy_hovered = 0xffffffff;
+constexpr ImU32 k_gear_button_hover_fill = 0x1effffff;
+
+} // namespace
+
+bool draw_icon_button(const char* id, int32_t icon, float size, const char* tooltip)
+{
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton(id, ImVec2(size, size));
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 q(p.x + size, p.y + size);
+    if (hovered)
+        dl->AddRectFilled(p, q, held ? k_icon_button_held_fill : k_icon_button_hover_fill, 3.0f, k_round_all_corners);
+    const ImVec2 c(p.x + 0.5f * size, p.y + 0.5f * size);
+    const float r = 0.36f * size;
+    const bool fairy = g_fairy_look != 0;
+    draw_vector_icon(dl, icon, ImVec2(c.x + 0.8f, c.y + 0.8f), r, fairy ? k_icon_shadow_fairy : k_icon_shadow);
+    ImU32 colour = fairy ? k_icon_colour_fairy : k_icon_colour;
+    if (hovered)
+        colour = fairy ? k_icon_colour_fairy_hovered : k_icon_colour_hovered;
+    draw_vector_icon(dl, icon, c, r, colour);
+    if (hovered && tooltip) {
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(tooltip);
+        ImGui::EndTooltip();
+    }
+    return clicked;
+}
+
+bool draw_gear_button(ImU32 colour)
+{
+    const float d = ImGui::GetFrameHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton("##set", ImVec2(d, d));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    if (ImGui::IsItemHovered())
+        dl->AddRectFilled(p, ImVec2(p.x + d, p.y + d), k_gear_button_hover_fill, 4.0f, k_round_all_corners);
+    const ImVec2 c(p.x + 0.5f * d, p.y + 0.5f * d);
+    const float h = 0.3f * d;
+    for (int i = 0; i < 8; ++i) {
+        const float a = float(i) * 3.14159265358979f / 4.0f;
+        const ImVec2 dir(std::cos(a), std::sin(a));
+        dl->AddLine(ImVec2(c.x + dir.x * 0.8f * h, c.y + dir.y * 0.8f * h),
+                    ImVec2(c.x + dir.x * 1.35f * h, c.y + dir.y * 1.35f * h), colour, 0.13f * d);
+    }
+    dl->AddCircle(c, h, colour, 16, 0.12f * d);
+    dl->AddCircleFilled(c, 0.35f * h, colour, 12);
+    return clicked;
+}
+
+// [SECTION] Text
+
+namespace {
+
+constexpr uint32_t k_text_effect_fairy_rgb = 0x4a1634;
+const ImVec2 k_outline_offsets[8] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+// ImFontGlyph has a Colored flag only in newer ImGui versions; without it no glyph is coloured.
+template <typename Glyph>
+auto glyph_is_coloured(const Glyph& g, int) -> decltype(static_cast<bool>(g.Colored))
+{
+    return g.Colored != 0;
+}
+template <typename Glyph>
+bool glyph_is_coloured(const Glyph&, long)
+{
+    return false;
+}
+
+// The glyphs of the text being drawn, looked up once for all its layers, and the characters they
+// were looked up for. Render thread only; the lists keep their capacity. Glyph pointers are never
+// kept past the call: a font atlas may be rebuilt between frames.
+struct GlyphScratch {
+    std::vector<const ImFontGlyph*> glyphs;
+    std::vector<ImWchar> chars;
+    // What the lists were made from, so that keeping a text just drawn need not look it up again.
+    const ImFont* font = nullptr;
+    const char* text = nullptr;
+    size_t size = 0;
+    bool single_line = false;
+};
+GlyphScratch& glyph_scratch()
+{
+    static GlyphScratch scratch;
+    return scratch;
+}
+
+// The glyphs RenderText would draw for `text`, in order: UTF-8 decoded as it decodes it, "\r"
+// skipped, a malformed sequence ending the text. False for a text with a line break (drawn through
+// AddText instead).
+bool collect_glyphs(const ImFont* font, const char* s, const char* end, GlyphScratch& out)
+{
+    out.glyphs.clear();
+    out.chars.clear();
+    out.font = font;
+    out.text = s;
+    out.size = static_cast<size_t>(end - s);
+    out.single_line = false;
+    while (s < end) {
+        unsigned int c = static_cast<unsigned int>(*s);
+        if (c < 0x80) {
+            s += 1;
+        } else {
+            s += ImTextCharFromUtf8(&c, s, end);
+            if (c == 0)
+                break;
+        }
+        if (c < 32) {
+            if (c == '\n')
+                return false;
+            if (c == '\r')
+                continue;
+        }
+        out.chars.push_back(static_cast<ImWchar>(c));
+        if (const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c)))
+            out.glyphs.push_back(g);
+    }
+    out.single_line = true;
+    return true;
+}
+
+// The start of a layer as RenderText makes it: false when the single line lies wholly above or
+// below the clip rectangle (nothing reserved, nothing drawn).
+bool layer_visible(const ImFont* font, float size, ImVec2 pos, ImVec2 clip_min, ImVec2 clip_max)
+{
+    const float y = IM_FLOOR(pos.y);
+    if (y > clip_max.y)
+        return false;
+    const float scale = size / font->FontSize;
+    const float line_height = font->FontSize * scale;
+    return !(y + line_height < clip_min.y);
+}
+
+// RenderText reserves four vertices and six indices per byte of the text and gives back what blanks
+// and clipped glyphs did not use. Both steps are kept exactly: the reservation decides when the
+// draw list starts a new command for 16-bit indices.
+struct LayerWriter {
+    ImDrawList* dl;
+    int idx_expected_size;
+    ImDrawVert* vtx_write;
+    ImDrawIdx* idx_write;
+    unsigned int vtx_current_idx;
+
+    LayerWriter(ImDrawList* list, int text_bytes) : dl(list)
+    {
+        const int vtx_count_max = text_bytes * 4;
+        const int idx_count_max = text_bytes * 6;
+        idx_expected_size = dl->IdxBuffer.Size + idx_count_max;
+        dl->PrimReserve(idx_count_max, vtx_count_max);
+        vtx_write = dl->_VtxWritePtr;
+        idx_write = dl->_IdxWritePtr;
+        vtx_current_idx = dl->_VtxCurrentIdx;
+    }
+    // The indices of `quads` quads in a row. With 16-bit indices that stay below 65536 each quad is
+    // one 8-byte and one 4-byte store: lanes (i, i+1, i+2, i) and (i+2, i+3).
+    void quad_indices(int quads)
+    {
+        if constexpr (sizeof(ImDrawIdx) == 2) {
+            if (vtx_current_idx + 4u * static_cast<unsigned int>(quads) <= 0x10000u) {
+                uint64_t head = uint64_t(vtx_current_idx) * 0x0001000100010001ull + 0x0000000200010000ull;
+                uint32_t tail = uint32_t(vtx_current_idx) * 0x00010001u + 0x00030002u;
+                for (int q = 0; q < quads; ++q) {
+                    std::memcpy(idx_write, &head, sizeof head);
+                    std::memcpy(idx_write + 4, &tail, sizeof tail);
+                    idx_write += 6;
+                    head += 0x0004000400040004ull;
+                    tail += 0x00040004u;
+                }
+                vtx_current_idx += 4u * static_cast<unsigned int>(quads);
+                return;
+            }
+        }
+        for (int q = 0; q < quads; ++q)
+            quad_indices();
+    }
+    void quad_indices()
+    {
+        idx_write[0] = static_cast<ImDrawIdx>(vtx_current_idx);
+        idx_write[1] = static_cast<ImDrawIdx>(vtx_current_idx + 1);
+        idx_write[2] = static_cast<ImDrawIdx>(vtx_current_idx + 2);
+        idx_write[3] = static_cast<ImDrawIdx>(vtx_current_idx);
+        idx_write[4] = static_cast<ImDrawIdx>(vtx_current_idx + 2);
+        idx_write[5] = static_cast<ImDrawIdx>(vtx_current_idx + 3);
+        idx_write += 6;
+        vtx_current_idx += 4;
+    }
+    void finish()
+    {
+        dl->VtxBuffer.Size = static_cast<int>(vtx_write - dl->VtxBuffer.Data);
+        dl->IdxBuffer.Size = static_cast<int>(idx_write - dl->IdxBuffer.Data);
+        const int unused = idx_expected_size - dl->IdxBuffer.Size;
+        dl->CmdBuffer[dl->CmdBuffer.Size - 1].ElemCount -= static_cast<unsigned int>(unused);
+        dl->_VtxWritePtr = vtx_write;
+        dl->_IdxWritePtr = idx_write;
+        dl->_VtxCurrentIdx = vtx_current_idx;
+    }
+};
+
+// One layer: exactly the vertices, indices and command counts ImFont::RenderText writes for a single
+// line without wrapping or fine clipping, from the glyphs looked up before. Returns the quads drawn,
+// -1 when the layer lies outside the clip rectangle.
+int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos, ImU32 col, int text_bytes,
+                     const std::vector<const ImFontGlyph*>& glyphs, bool unclipped)
+{
+    ImVec2 clip_min = dl->GetClipRectMin();
+    ImVec2 clip_max = dl->GetClipRectMax();
+    if (unclipped) {
+        clip_min = ImVec2(-FLT_MAX, -FLT_MAX);
+        clip_max = ImVec2(FLT_MAX, FLT_MAX);
+    } else if (!layer_visible(font, size, pos, clip_min, clip_max)) {
+        return -1;
+    }
+    const float scale = size / font->FontSize;
+    const float y = IM_FLOOR(pos.y);
+    float x = IM_FLOOR(pos.x);
+
+    LayerWriter w(dl, text_bytes);
+    const ImDrawVert* first = w.vtx_write;
+    const ImU32 col_untinted = col | ~IM_COL32_A_MASK;
+    // 16-bit indices as two stores per quad (see quad_indices) when the layer cannot pass 65535.
+    const bool packed =
+        sizeof(ImDrawIdx) == 2 && w.vtx_current_idx + 4u * static_cast<unsigned int>(glyphs.size()) <= 0x10000u;
+    uint64_t head = uint64_t(w.vtx_current_idx) * 0x0001000100010001ull + 0x0000000200010000ull;
+    uint32_t tail = uint32_t(w.vtx_current_idx) * 0x00010001u + 0x00030002u;
+    for (const ImFontGlyph* glyph : glyphs) {
+        const float char_width = glyph->AdvanceX * scale;
+        if (glyph->Visible) {
+            const float x1 = x + glyph->X0 * scale;
+            const float x2 = x + glyph->X1 * scale;
+            const float y1 = y + glyph->Y0 * scale;
+            const float y2 = y + glyph->Y1 * scale;
+            if (x1 <= clip_max.x && x2 >= clip_min.x) {
+                const float u1 = glyph->U0, v1 = glyph->V0, u2 = glyph->U1, v2 = glyph->V1;
+                const ImU32 glyph_col = glyph_is_coloured(*glyph, 0) ? col_untinted : col;
+                if (packed) {
+                    std::memcpy(w.idx_write, &head, sizeof head);
+                    std::memcpy(w.idx_write + 4, &tail, sizeof tail);
+                    w.idx_write += 6;
+                    w.vtx_current_idx += 4;
+                    head += 0x0004000400040004ull;
+                    tail += 0x00040004u;
+                } else {
+                    w.quad_indices();
+                }
+                ImDrawVert* v = w.vtx_write;
+                v[0].pos.x = x1; v[0].pos.y = y1; v[0].col = glyph_col; v[0].uv.x = u1; v[0].uv.y = v1;
+                v[1].pos.x = x2; v[1].pos.y = y1; v[1].col = glyph_col; v[1].uv.x = u2; v[1].uv.y = v1;
+                v[2].pos.x = x2; v[2].pos.y = y2; v[2].col = glyph_col; v[2].uv.x = u2; v[2].uv.y = v2;
+                v[3].pos.x = x1; v[3].pos.y = y2; v[3].col = glyph_col; v[3].uv.x = u1; v[3].uv.y = v2;
+                w.vtx_write += 4;
+            }
+        }
+        x += char_width;
+    }
+    const int quads = static_cast<int>(w.vtx_write - first) / 4;
+    w.finish();
+    return quads;
+}
+
+// What a kept text is compared by: its font and size, the clip rectangle, every layer's position and
+// colour bit for bit, and the text.
+bool same_float(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_vec(ImVec2 a, ImVec2 b) { return same_float(a.x, b.x) && same_float(a.y, b.y); }
+
+} // namespace
+
+bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads)
+{
+    if (!draw_list || text.empty() || layers.count <= 0)
+        return false;
+    ImFont* font = layers.font ? layers.font : ImGui::GetFont();
+    const float size = layers.size == 0.0f ? draw_list->_Data->FontSize : layers.size;
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    GlyphScratch& scratch = glyph_scratch();
+    const bool single_line = collect_glyphs(font, begin, end, scratch);
+    for (int i = 0; i < layers.count; ++i) {
+        int quads = -1;
+        if ((layers.colours[i] & IM_COL32_A_MASK) == 0)
+            quads = -1;
+        else if (single_line)
+            quads = emit_glyph_layer(draw_list, font, size, layers.positions[i], layers.colours[i],
+                                     static_cast<int>(text.size()), scratch.glyphs, layers.unclipped);
+        else
+            draw_list->AddText(font, size, layers.positions[i], layers.colours[i], begin, end);
+        if (layer_quads)
+            layer_quads[i] = quads;
+    }
+    return single_line;
+}
+
+void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, ImVec2 shadow_offset, TextLayers& out)
+{
+    out.font = font;
+    out.size = font_size;
+    const bool fairy = g_fairy_look != 0;
+    int32_t effect = g_settings.tfx;
+    if (fairy && effect == 0)
+        effect = 2;
+    const uint32_t alpha = colour >> 24;
+    const ImU32 effect_colour = fairy ? (k_text_effect_fairy_rgb | ((alpha * 215u / 255u) << 24))
+                                      : ((alpha * 200u / 255u) << 24);
+    int n = 0;
+    if (effect == 1) {
+        out.positions[n] = ImVec2(pos.x + shadow_offset.x, pos.y + shadow_offset.y);
+        out.colours[n++] = effect_colour;
+    } else if (effect == 2) {
+        for (const ImVec2& o : k_outline_offsets) {
+            out.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+            out.colours[n++] = effect_colour;
+        }
+    }
+    out.positions[n] = pos;
+    out.colours[n++] = colour;
+    out.count = n;
+}
+
+void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
+                      std::string_view text)
+{
+    if (!draw_list || text.empty())
+        return;
+    TextLayers layers;
+    text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
+    add_text_layers(draw_list, layers, text, nullptr);
+}
+
+void draw_help_text(const char* german)
+{
+    const std::string text = translate(german);
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
+    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+}
+
+// [SECTION] Kept text
+
+namespace {
+
+GlyphGuard::Entry guard_entry(const ImFont* font, ImWchar c)
+{
+    GlyphGuard::Entry e;
+    e.c = c;
+    if (const ImFontGlyph* g = font->FindGlyph(c)) {
+        e.present = true;
+        std::memcpy(&e.glyph, g, sizeof e.glyph);
+    } else {
+        std::memset(&e.glyph, 0, sizeof e.glyph);
+    }
+    return e;
+}
+
+bool same_entry(const GlyphGuard::Entry& a, const GlyphGuard::Entry& b)
+{
+    return a.present == b.present && std::memcmp(&a.glyph, &b.glyph, sizeof a.glyph) == 0;
+}
+
+void start_generation(GlyphGuard& guard, const ImFont* font)
+{
+    guard.font = font;
+    guard.font_size = font ? font->FontSize : 0.0f;
+    guard.entries.clear();
+    std::fill(guard.noted.begin(), guard.noted.end(), 0);
+    ++guard.generation;
+}
+
+// Adds the characters of a text being kept to the guard, each once.
+void note_glyphs(GlyphGuard& guard, const ImFont* font, const std::vector<ImWchar>& chars)
+{
+    for (const ImWchar c : chars) {
+        const uint32_t code = static_cast<uint32_t>(c);
+        if (code < 0x10000u) {
+            if (guard.noted.empty())
+                guard.noted.assign(0x10000u / 64u, 0);
+            uint64_t& word = guard.noted[code / 64u];
+            const uint64_t bit = uint64_t(1) << (code % 64u);
+            if (word & bit)
+                continue;
+            word |= bit;
+        } else if (std::any_of(guard.entries.begin(), guard.entries.end(),
+                               [&](const GlyphGuard::Entry& e) { return e.c == c; })) {
+            continue;
+        }
+        guard.entries.push_back(guard_entry(font, c));
+    }
+}
+
+// The inputs that a replay compares, resolved as add_text_layers resolves them.
+struct ResolvedInputs {
+    const ImFont* font;
+    float size;
+    ImVec2 clip_min, clip_max;
+};
+ResolvedInputs resolve(ImDrawList* dl, const TextLayers& layers)
+{
+    ResolvedInputs r;
+    r.font = layers.font ? layers.font : ImGui::GetFont();
+    r.size = layers.size == 0.0f ? dl->_Data->FontSize : layers.size;
+    r.clip_min = dl->GetClipRectMin();
+    r.clip_max = dl->GetClipRectMax();
+    return r;
+}
+
+} // namespace
+
+void check_glyph_guard(GlyphGuard& guard, const ImFont* font)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    guard.checked_context = ImGui::GetCurrentContext();
+    guard.checked_frame = ImGui::GetFrameCount();
+    if (guard.font != font || !same_float(guard.font_size, font ? font->FontSize : 0.0f)) {
+        start_generation(guard, font);
+        return;
+    }
+    for (const GlyphGuard::Entry& e : guard.entries)
+        if (!same_entry(e, guard_entry(font, e.c))) {
+            start_generation(guard, font);
+            return;
+        }
+}
+
+bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text,
+                        const TextLayersCache& cache, const GlyphGuard& guard)
+{
+    if (!cache.valid || cache.guard != &guard || cache.generation != guard.generation || !draw_list ||
+        guard.checked_context != ImGui::GetCurrentContext() || guard.checked_frame != ImGui::GetFrameCount())
+        return false;
+    const ResolvedInputs in = resolve(draw_list, layers);
+    if (in.font != cache.font || in.font != guard.font || !same_float(in.size, cache.size) ||
+        !same_vec(in.clip_min, cache.clip_min) || !same_vec(in.clip_max, cache.clip_max) ||
+        layers.count != cache.count || layers.unclipped != cache.unclipped || text != cache.text)
+        return false;
+    for (int i = 0; i < layers.count; ++i)
+        if (!same_vec(layers.positions[i], cache.positions[i]) || layers.colours[i] != cache.colours[i])
+            return false;
+
+    const ImDrawVert* source = cache.vertices.data();
+    for (int i = 0; i < layers.count; ++i) {
+        const int quads = cache.quads[i];
+        if (quads < 0)
+            continue;
+        LayerWriter w(draw_list, static_cast<int>(text.size()));
+        if (quads > 0) // an empty kept list has no data pointer at all
+            std::memcpy(w.vtx_write, source, static_cast<size_t>(quads) * 4 * sizeof(ImDrawVert));
+        w.vtx_write += quads * 4;
+        source += quads * 4;
+        w.quad_indices(quads);
+        w.finish();
+    }
+    return true;
+}
+
+void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int first_vertex,
+                        const int* layer_quads, TextLayersCache& cache, GlyphGuard& guard)
+{
+    cache.valid = false;
+    if (!draw_list || layers.count <= 0 || layers.count > k_text_effect_max_layers)
+        return;
+    const ResolvedInputs in = resolve(draw_list, layers);
+    if (guard.font != in.font || guard.checked_context != ImGui::GetCurrentContext() ||
+        guard.checked_frame != ImGui::GetFrameCount())
+        check_glyph_guard(guard, in.font);
+    int total = 0;
+    for (int i = 0; i < layers.count; ++i)
+        total += std::max(0, layer_quads[i]);
+    if (first_vertex < 0 || first_vertex + total * 4 != draw_list->VtxBuffer.Size)
+        return; // not what add_text_layers alone wrote
+    GlyphScratch& scratch = glyph_scratch();
+    const bool looked_up = scratch.font == in.font && scratch.text == text.data() && scratch.size == text.size();
+    if (!(looked_up ? scratch.single_line : collect_glyphs(in.font, text.data(), text.data() + text.size(), scratch)))
+        return;
+    if (guard.entries.size() + scratch.chars.size() > k_glyph_guard_max)
+        start_generation(guard, in.font); // the older kept texts are made again when next drawn
+    note_glyphs(guard, in.font, scratch.chars);
+
+    cache.text.assign(text.data(), text.size());
+    cache.font = in.font;
+    cache.size = in.size;
+    cache.clip_min = in.clip_min;
+    cache.clip_max = in.clip_max;
+    cache.count = layers.count;
+    cache.unclipped = layers.unclipped;
+    for (int i = 0; i < layers.count; ++i) {
+        cache.positions[i] = layers.positions[i];
+        cache.colours[i] = layers.colours[i];
+        cache.quads[i] = layer_quads[i];
+    }
+    const ImDrawVert* vertices = draw_list->VtxBuffer.Data;
+    cache.vertices.assign(vertices + first_vertex, vertices + draw_list->VtxBuffer.Size);
+    cache.guard = &guard;
+    cache.generation = guard.generation;
+    cache.valid = true;
+}
+
+void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
+                      std::string_view text, TextLayersCache& cache, GlyphGuard& guard)
+{
+    if (!draw_list || text.empty())
+        return;
+    TextLayers layers;
+    text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
+    if (replay_text_layers(draw_list, layers, text, cache, guard))
+        return;
+    int quads[k_text_effect_max_layers];
+    const int first = draw_list->VtxBuffer.Size;
+    if (add_text_layers(draw_list, layers, text, quads))
+        record_text_layers(draw_list, layers, text, first, quads, cache, guard);
+    else
+        cache.valid = false;
+}
+
+// [SECTION] Kept geometry
+
+namespace {
+
+DrawListState draw_list_state(const ImDrawList* dl)
+{
+    DrawListState s;
+    s.clip_rect = dl->_CmdHeader.ClipRect;
+    s.texture = dl->_CmdHeader.TextureId;
+    s.flags = static_cast<int>(dl->Flags);
+    s.fringe_scale = dl->_FringeScale;
+    if (const ImDrawListSharedData* d = dl->_Data) {
+        s.white_pixel = d->TexUvWhitePixel;
+        s.line_uvs = d->TexUvLines;
+        s.curve_tolerance = d->CurveTessellationTol;
+        s.circle_error = d->CircleSegmentMaxError;
+    }
+    return s;
+}
+
+bool same_state(const DrawListState& a, const DrawListState& b)
+{
+    return std::memcmp(&a.clip_rect, &b.clip_rect, sizeof a.clip_rect) == 0 && a.texture == b.texture &&
+           a.flags == b.flags && same_float(a.fringe_scale, b.fringe_scale) &&
+           same_vec(a.white_pixel, b.white_pixel) && a.line_uvs == b.line_uvs &&
+           same_float(a.curve_tolerance, b.curve_tolerance) && same_float(a.circle_error, b.circle_error);
+}
+
+} // namespace
+
+GeometryMark mark_geometry(ImDrawList* draw_list)
+{
+    GeometryMark m;
+    m.vertices = draw_list->VtxBuffer.Size;
+    m.indices = draw_list->IdxBuffer.Size;
+    m.commands = draw_list->CmdBuffer.Size;
+    m.current_index = draw_list->_VtxCurrentIdx;
+    m.state = draw_list_state(draw_list);
+    return m;
+}
+
+void keep_geometry(ImDrawList* draw_list, const GeometryMark& mark, int reserve_slack, KeptGeometry& kept)
+{
+    kept.valid = false;
+    const int vertices = draw_list->VtxBuffer.Size - mark.vertices;
+    const int indices = draw_list->IdxBuffer.Size - mark.indices;
+    if (draw_list->CmdBuffer.Size != mark.commands || vertices < 0 || indices < 0 ||
+        draw_list->_VtxCurrentIdx - mark.current_index != static_cast<unsigned int>(vertices) ||
+        !same_state(mark.state, draw_list_state(draw_list)))
+        return;
+    kept.vertices.assign(draw_list->VtxBuffer.Data + mark.vertices, draw_list->VtxBuffer.Data + mark.vertices + vertices);
+    kept.indices.assign(draw_list->IdxBuffer.Data + mark.indices, draw_list->IdxBuffer.Data + mark.indices + indices);
+    kept.first_index = mark.current_index;
+    kept.state = mark.state;
+    kept.reserve_slack = std::max(0, reserve_slack);
+    kept.valid = true;
+}
+
+bool replay_geometry(ImDrawList* draw_list, const KeptGeometry& kept)
+{
+    if (!kept.valid || !draw_list || !same_state(kept.state, draw_list_state(draw_list)))
+        return false;
+    const int vertices = static_cast<int>(kept.vertices.size());
+    const int indices = static_cast<int>(kept.indices.size());
+    const unsigned int base = draw_list->_VtxCurrentIdx;
+    // Drawn piece by piece, no reservation would have wrapped the indices (or started a command)
+    // below this; past it, the piece is drawn again.
+    if (sizeof(ImDrawIdx) == 2 && base + static_cast<unsigned int>(vertices + kept.reserve_slack) >= 0x10000u)
+        return false;
+    if (vertices == 0 && indices == 0)
+        return true;
+    draw_list->PrimReserve(indices, vertices);
+    std::memcpy(draw_list->_VtxWritePtr, kept.vertices.data(), sizeof(ImDrawVert) * static_cast<size_t>(vertices));
+    ImDrawIdx* out = draw_list->_IdxWritePtr;
+    if (base == kept.first_index) { // where it was drawn: most frames draw the same list
+        std::memcpy(out, kept.indices.data(), sizeof(ImDrawIdx) * static_cast<size_t>(indices));
+    } else {
+        const unsigned int shift = base - kept.first_index; // modulo the index width, as the indices wrap
+        for (int i = 0; i < indices; ++i)
+            out[i] = static_cast<ImDrawIdx>(kept.indices[static_cast<size_t>(i)] + shift);
+    }
+    draw_list->_VtxWritePtr += vertices;
+    draw_list->_IdxWritePtr += indices;
+    draw_list->_VtxCurrentIdx += static_cast<unsigned int>(vertices);
+    return true;
+}
+
+// [SECTION] Choice buttons
+
+float measure_choice_row_width(const std::vector<KeyChoice>& choices)
+{
+    float width = 0.0f;
+    for (const KeyChoice& c : choices)
+        width += measure_button_width(c.label.c_str());
+    return width;
+}
+
+bool draw_choice_buttons(const char* id, char* buffer, size_t buffer_size, const std::vector<KeyChoice>& choices,
+                         const MeterPalette& palette)
+{
+    if (choices.empty() || !buffer || buffer_size == 0)
+        return false;
+    const char* clicked_key = nullptr;
+    ImGui::PushID(id);
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const KeyChoice& c = choices[i];
+        const bool selected = c.key && std::strcmp(c.key, buffer) == 0;
+        if (i > 0)
+            ImGui::SameLine(0.0f, 0.0f);
+        ImGui::PushID(int(i));
+        ImGui::PushStyleColor(ImGuiCol_Button, selected ? palette.active_button : palette.button);
+        ImGui::PushStyleColor(ImGuiCol_Text, selected ? palette.text : palette.dim_text);
+        if (ImGui::SmallButton(c.label.c_str()) && c.key)
+            clicked_key = c.key;
+        ImGui::PopStyleColor(2);
+        ImGui::PopID();
+    }
+    ImGui::PopID();
+    if (!clicked_key)
+        return false;
+    copy_line_bounded(buffer, buffer_size, clicked_key);
+    mark_settings_dirty();
+    update_view_request_path();
+    return true;
+}
+
+// [SECTION] Notices and styles
+
+namespace {
+
+const ImVec4 k_notice_message_colour(1.0f, 0.839f, 0.627f, 1.0f);
+constexpr ImU32 k_notice_bar_colour = 0xff6ebeff;
+
+struct StyleColourValue {
+    ImGuiCol index;
+    ImU32 value;
+};
+
+constexpr StyleColourValue k_dark_window_colours[k_dark_window_colour_count] = {
+    {ImGuiCol_WindowBg, 0xfa1b1818},         {ImGuiCol_ChildBg, 0x00000000},
+    {ImGuiCol_Border, 0xff5c5656},           {ImGuiCol_FrameBg, 0xff343030},
+    {ImGuiCol_FrameBgHovered, 0xff484242},   {ImGuiCol_FrameBgActive, 0xff2e4850},
+    {ImGuiCol_CheckMark, 0xff40ccff},        {ImGuiCol_SliderGrab, 0xff34b0dc},
+    {ImGuiCol_SliderGrabActive, 0xff40ccff}, {ImGuiCol_Button, 0xff383434},
+    {ImGuiCol_ButtonHovered, 0xff2c4a54},    {ImGuiCol_ButtonActive, 0xff185c78},
+    {ImGuiCol_Header, 0xff16546e},           {ImGuiCol_HeaderHovered, 0xff1e3c48},
+    {ImGuiCol_PopupBg, 0xfa181414},          {ImGuiCol_Text, 0xffe8e8e8},
+    {ImGuiCol_Separator, 0xff4c4646},
+};
+
+} // namespace
+
+void draw_missing_addon_notice(const MeterPalette& palette, std::string_view message, const char* address,
+                               const char* id)
+{
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 8.0f);
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushStyleColor(ImGuiCol_Text, k_notice_message_colour);
+    ImGui::TextUnformatted(message.data(), message.data() + message.size());
+    ImGui::PopStyleColor();
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+    ImGui::TextUnformatted(address ? address : "");
+    ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
+    ImGui::PushID(id ? id : "");
+    const std::string label = translate("Link kopieren");
+    if (ImGui::SmallButton(label.c_str())) {
+        ImGui::SetClipboardText(address ? address : "");
+        show_toast(translate("Link kopiert"));
+    }
+    ImGui::PopID();
+    ImGui::EndGroup();
+    const float bottom = ImGui::GetItemRectMax().y;
+    ImGui::GetWindowDrawList()->AddRectFilled(p, ImVec2(p.x + 3.0f, bottom), k_notice_bar_colour);
+}
+
+void push_dark_window_style()
+{
+    for (const StyleColourValue& c : k_dark_window_colours)
+        ImGui::PushStyleColor(c.index, c.value);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+}
+
+// [SECTION] Fight names
+
+std::string format_fight_name(const FightEntry& entry)
+{
+    if (entry.kind == 2)
+        return format_translated("Trash \xC2\xB7 {} K\xC3\xA4mpfe", std::to_string(entry.merged), "");
+    return translate(entry.name.c_str());
+}
