@@ -378,6 +378,7 @@ struct CachedColumn {
     ColumnDrawKey drawn_key = zeroed_column_key();
     bool drawn_once = false; // drawn_key was drawn in an earlier frame
     KeptGeometry drawn;
+    BarEaseMemo anim; // the column at this place, last drawn
 };
 
 struct ColumnTextCache {
@@ -387,6 +388,7 @@ struct ColumnTextCache {
     MeasureFontKey number_font, label_font;
     GlyphGuard number_glyphs, label_glyphs;
     std::vector<CachedColumn> columns;
+    BarEaseWatch anim;
 };
 
 ColumnTextCache g_column_texts[k_max_windows]; // render thread only
@@ -615,6 +617,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
     static SpecTextureMemo spec_textures; // render thread only; emptied for every chart
     spec_textures.clear();
     ColumnTextCache& texts = prepare_column_texts(plan.columns.rows.size(), number_font, fs);
+    begin_bar_ease_list(texts.anim);
 
     float x = origin.x;
     const size_t n = plan.columns.rows.size();
@@ -645,7 +648,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 
         float f = scale_fraction(row.sort_value, plan.scale_max);
         if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k);
+            f = ease_bar_fraction(row.id, f, k, texts.columns[i].anim, texts.anim);
         float h = f * plan.column_height;
         if (h > 0 && h < 2 * r)
             h = std::min(plan.column_height, 2 * r);
@@ -774,6 +777,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         x += w + plan.gap;
     }
 
+    end_bar_ease_list(texts.anim);
     if (g_fairy_look)
         draw_column_fairies(dl, anchors, fs, plan.unit_width);
 

@@ -77,15 +77,56 @@ const LoaderTexture* spec_texture(const std::string& spec)
 
 // [SECTION] Bar animation
 
+namespace {
+
+// Counts every fraction eased into each window's map: a list's memos hold only while it stands.
+uint64_t g_bar_anim_writes[k_max_windows] = {}; // render thread only
+
+float eased(float shown, float target, float k) { return shown + (target - shown) * k; }
+
+bool same_fraction(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const void* first_bar_anim_entry() { return g_bar_anim.empty() ? nullptr : &*g_bar_anim.begin(); }
+
+} // namespace
+
 float ease_bar_fraction(std::string_view agent_id, float target, float k)
 {
+    ++g_bar_anim_writes[window_index()];
     auto it = g_bar_anim.find(agent_id);
     if (it == g_bar_anim.end()) {
         g_bar_anim.emplace(std::string(agent_id), target);
         return target;
     }
-    it->second = it->second + (target - it->second) * k;
+    it->second = eased(it->second, target, k);
     return it->second;
+}
+
+void begin_bar_ease_list(BarEaseWatch& watch)
+{
+    watch.holds = watch.noted && watch.writes == g_bar_anim_writes[window_index()] &&
+                  watch.size == g_bar_anim.size() && watch.first == first_bar_anim_entry();
+}
+
+void end_bar_ease_list(BarEaseWatch& watch)
+{
+    watch.noted = true;
+    watch.writes = g_bar_anim_writes[window_index()];
+    watch.size = g_bar_anim.size();
+    watch.first = first_bar_anim_entry();
+}
+
+float ease_bar_fraction(std::string_view agent_id, float target, float k, BarEaseMemo& memo, const BarEaseWatch& watch)
+{
+    // Held memos: the map holds memo.shown for this bar (nothing was eased since the list began, so
+    // not even a second bar of the same player), and easing would store it again.
+    if (watch.holds && watch.writes == g_bar_anim_writes[window_index()] && memo.valid && memo.agent_id == agent_id &&
+        same_fraction(eased(memo.shown, target, k), memo.shown))
+        return memo.shown;
+    memo.shown = ease_bar_fraction(agent_id, target, k);
+    memo.agent_id.assign(agent_id);
+    memo.valid = true;
+    return memo.shown;
 }
 
 // [SECTION] Row geometry and texts
@@ -184,6 +225,7 @@ struct CachedRowTexts {
     RowDrawKey drawn_key = zeroed_row_key();
     bool drawn_once = false; // drawn_key was drawn in an earlier frame
     KeptGeometry drawn;
+    BarEaseMemo anim; // the bar at this list position, last drawn
 };
 
 // What every row's texts of one window depend on besides the row.
@@ -195,6 +237,7 @@ struct RowTextCache {
     MeasureFontKey number_font, label_font;
     GlyphGuard number_glyphs, label_glyphs;
     std::vector<CachedRowTexts> rows;
+    BarEaseWatch anim;
 };
 
 RowTextCache g_row_text_cache[k_max_windows]; // render thread only
@@ -563,6 +606,7 @@ void draw_table_rows(const MeterPalette& palette)
     anchors.clear();
     RowTextCache& cache = row_text_cache();
     prepare_row_text_cache(cache, chosen.rows.size(), total_base, top_base, number_font, fs);
+    begin_bar_ease_list(cache.anim);
     static SpecTextureMemo spec_textures; // render thread only; emptied for every list
     spec_textures.clear();
 
@@ -599,7 +643,7 @@ void draw_table_rows(const MeterPalette& palette)
             f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
         }
         if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k);
+            f = ease_bar_fraction(row.id, f, k, cache.rows[i].anim, cache.anim);
         // A row scrolled out of sight keeps its animation going but draws nothing.
         if (!ImGui::IsItemVisible()) {
             ImGui::PopID();
@@ -735,6 +779,7 @@ void draw_table_rows(const MeterPalette& palette)
         ImGui::PopID();
     }
 
+    end_bar_ease_list(cache.anim);
     if (fairy) {
         dl->ChannelsSetCurrent(0);
         draw_row_fairies(dl, anchors, R);
