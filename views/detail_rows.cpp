@@ -36,6 +36,7 @@
 #include "uikit/vector_icons.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
+#include "views/kept_pieces.h"
 #include "views/view_common.h"
 #include "views/view_dispatch.h"
 
@@ -183,25 +184,14 @@ uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
 
 namespace {
 
-// Everything a row's shapes and texts are drawn from besides its texts (counted by the serial) and
-// the draw list's own state (kept with the geometry). Compared byte for byte: always made zeroed.
+// Everything a row's shapes and texts are drawn from besides the draw list's own state (kept with
+// the geometry).
 struct RowDrawKey {
-    float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x, font_size;
-    uint32_t track, row_colour, bar_colour, name_colour, value_colour, comparison_colour, serial;
-    uint32_t label_generation, number_glyph_generation;
-    const void* label_font;
-    const void* number_font;
-    int32_t effect, highlight;
-    uint8_t hovered, self, icon_cell;
-    char bar_style[sizeof(Settings::bar)];
+    float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x;
+    uint32_t row_colour, bar_colour, name_colour, value_colour, comparison_colour;
+    KeptPieceInputs inputs;
+    uint8_t icon_cell;
 };
-
-RowDrawKey zeroed_row_key()
-{
-    RowDrawKey k;
-    std::memset(&k, 0, sizeof k);
-    return k;
-}
 
 struct CachedRowTexts {
     // What the texts were made from (the numbers bit for bit).
@@ -222,9 +212,7 @@ struct CachedRowTexts {
     // Counts every change of the texts above, for the kept row.
     uint32_t serial = 0;
     // The whole row as last drawn, with what it was drawn from.
-    RowDrawKey drawn_key = zeroed_row_key();
-    bool drawn_once = false; // drawn_key was drawn in an earlier frame
-    KeptGeometry drawn;
+    KeptPiece<RowDrawKey> drawn;
     BarEaseMemo anim; // the bar at this list position, last drawn
 };
 
@@ -669,10 +657,11 @@ void draw_table_rows(const MeterPalette& palette)
         const uint32_t value_colour = g_settings.rt_cls ? row.colour : palette.text;
         const uint32_t compare_colour = comparison_colour(row.compare_percent, palette.text);
 
-        // An unchanged row is its kept geometry (the fairy look draws into two channels: never kept).
-        RowDrawKey key = zeroed_row_key();
-        GeometryMark mark;
+        // An unchanged row is its kept geometry (the fairy look draws into two channels: never kept;
+        // a spec image is a texture of its own: never replayed).
         if (!fairy) {
+            RowDrawKey key;
+            KeptPiece<RowDrawKey>::zero(key);
             key.x0 = x0;
             key.y0 = y0;
             key.width = W;
@@ -684,37 +673,18 @@ void draw_table_rows(const MeterPalette& palette)
             key.text_y = ty;
             key.value_x = x0 + W - 6 - wc - wv;
             key.comparison_x = x0 + W - 6 - wc;
-            key.font_size = fs;
-            key.track = palette.bar_track;
             key.row_colour = row.colour;
             key.bar_colour = colour;
             key.name_colour = name_colour;
             key.value_colour = value_colour;
             key.comparison_colour = compare_colour;
-            key.serial = cached.serial;
-            key.label_generation = cache.label_glyphs.generation;
-            key.number_glyph_generation = cache.number_glyphs.generation;
-            key.label_font = ImGui::GetFont();
-            key.number_font = number_font;
-            key.effect = g_settings.tfx;
-            key.highlight = g_settings.hl;
-            key.hovered = hovered ? 1 : 0;
-            key.self = row.is_self ? 1 : 0;
+            fill_kept_piece_inputs(key.inputs, fs, palette.bar_track, cached.serial, cache.label_glyphs,
+                                   cache.number_glyphs, number_font, hovered, row.is_self);
             key.icon_cell = geo.icon_cell ? 1 : 0;
-            std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
-            // A row is kept once it was drawn alike in two frames running: one that changes every
-            // frame (new values) does not pay for keeping.
-            const bool same = std::memcmp(&key, &cached.drawn_key, sizeof key) == 0;
-            if (same && !spec_image && replay_geometry(dl, cached.drawn)) {
+            if (cached.drawn.replay(dl, key, !spec_image)) {
                 ImGui::PopID();
                 continue;
             }
-            if (!same) {
-                cached.drawn_key = key;
-                cached.drawn_once = false;
-            }
-            cached.drawn.valid = false; // what was kept did not serve: kept anew below
-            mark = mark_geometry(dl);
         }
 
         if (fairy)
@@ -765,17 +735,10 @@ void draw_table_rows(const MeterPalette& palette)
                              cached.comparison_drawn, cache.number_glyphs);
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
                          cached.value_drawn, cache.number_glyphs);
-        if (!fairy) {
-            if (cached.drawn_once) {
-                // Texts reserve four vertices per byte and layer before they know what they use.
-                const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
-                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
-            }
-            cached.drawn_once = true;
-        } else {
-            cached.drawn_once = false;
-            cached.drawn.valid = false;
-        }
+        if (!fairy)
+            cached.drawn.drawn(dl, label.size() + cached.texts.comparison.size() + cached.texts.value.size());
+        else
+            cached.drawn.forget();
         ImGui::PopID();
     }
 
