@@ -367,7 +367,8 @@ struct CachedColumn {
     uint32_t serial = 0; // counts every change of the texts above, for the kept column
     // The whole column as last drawn, with what it was drawn from.
     KeptPiece<ColumnDrawKey> drawn;
-    BarEaseMemo anim; // the column at this place, last drawn
+    BarEaseMemo anim;    // the column at this place, last drawn
+    KeptButtonId button; // and its button
 };
 
 struct ColumnTextCache {
@@ -619,9 +620,9 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         if (!(w > 0))
             break;
 
-        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
         ImGui::SetCursorScreenPos(ImVec2(x, plan.top_edge));
-        const bool clicked = ImGui::InvisibleButton("col", ImVec2(w, std::max(1.0f, H - 0.3f * fs - 2)));
+        const bool clicked =
+            kept_id_button(texts.columns[i].button, row.id, "col", ImVec2(w, std::max(1.0f, H - 0.3f * fs - 2)));
         const bool hovered = ImGui::IsItemHovered();
         if (clicked && !g_test_mode && !locked_through &&
             ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
@@ -692,7 +693,6 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             key.value_place = value_place;
             key.level_marks = plan.level_marks ? 1 : 0;
             if (kept.drawn.replay(dl, key)) {
-                ImGui::PopID();
                 x += w + plan.gap;
                 continue;
             }
@@ -737,7 +737,6 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         else
             kept.drawn.forget();
 
-        ImGui::PopID();
         x += w + plan.gap;
     }
 

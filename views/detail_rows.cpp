@@ -213,7 +213,8 @@ struct CachedRowTexts {
     uint32_t serial = 0;
     // The whole row as last drawn, with what it was drawn from.
     KeptPiece<RowDrawKey> drawn;
-    BarEaseMemo anim; // the bar at this list position, last drawn
+    BarEaseMemo anim;    // the bar at this list position, last drawn
+    KeptButtonId button; // and its button
 };
 
 // What every row's texts of one window depend on besides the row.
@@ -609,11 +610,12 @@ void draw_table_rows(const MeterPalette& palette)
         if (i + 1 == n && chosen.self_appended)
             ImGui::Dummy(ImVec2(1, 2));
 
-        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
         const ImVec2 p(ImGui::GetCursorScreenPos());
         const float x0 = p.x, y0 = p.y;
         const float W = ImGui::GetContentRegionAvail().x;
-        const bool clicked = ImGui::InvisibleButton("row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
+        CachedRowTexts& cached = cache.rows[i];
+        const bool clicked =
+            kept_id_button(cached.button, row.id, "row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
         const bool hovered = item_hovered_for_tooltip(); // also in a locked click-through window
         const bool has_value = row.sort_value > 0 || row.total > 0;
         if (clicked && !g_test_mode && !locked_through && ((tab == "dmg" && has_value) || tab == "taken"))
@@ -631,12 +633,10 @@ void draw_table_rows(const MeterPalette& palette)
             f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
         }
         if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k, cache.rows[i].anim, cache.anim);
+            f = ease_bar_fraction(row.id, f, k, cached.anim, cache.anim);
         // A row scrolled out of sight keeps its animation going but draws nothing.
-        if (!ImGui::IsItemVisible()) {
-            ImGui::PopID();
+        if (!ImGui::IsItemVisible())
             continue;
-        }
 
         const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_textures.get(row.spec) : nullptr;
         const float xs = geo.icon_cell ? x0 + R + 1 : x0;
@@ -647,7 +647,7 @@ void draw_table_rows(const MeterPalette& palette)
         const bool inline_image = geo.inline_icon && spec_image;
         const float inline_size = 0.86f * R;
         const float tx = xs + 4 + (inline_image ? 4 + inline_size : 0.0f);
-        CachedRowTexts& cached = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
+        cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs); // made again when the row changed
         const float wv = cached.value_width;
         const float wc = cached.comparison_width;
         const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
@@ -681,10 +681,8 @@ void draw_table_rows(const MeterPalette& palette)
             fill_kept_piece_inputs(key.inputs, fs, palette.bar_track, cached.serial, cache.label_glyphs,
                                    cache.number_glyphs, number_font, hovered, row.is_self);
             key.icon_cell = geo.icon_cell ? 1 : 0;
-            if (cached.drawn.replay(dl, key, !spec_image)) {
-                ImGui::PopID();
+            if (cached.drawn.replay(dl, key, !spec_image))
                 continue;
-            }
         }
 
         if (fairy)
@@ -739,7 +737,6 @@ void draw_table_rows(const MeterPalette& palette)
             cached.drawn.drawn(dl, label.size() + cached.texts.comparison.size() + cached.texts.value.size());
         else
             cached.drawn.forget();
-        ImGui::PopID();
     }
 
     end_bar_ease_list(cache.anim);

@@ -1,18 +1,39 @@
 // Whole rows and columns kept from frame to frame: a value view's row or column draws the same
 // shapes and texts while its value, texts and place stand still, so it keeps what it drew
 // (KeptGeometry, uikit/drawing_kit.h) under a key of everything it is drawn from and replays it
-// while the key stays the same.
+// while the key stays the same; and it keeps its button's id.
+//
+// [SECTION] Kept buttons
+// [SECTION] Kept pieces
 //
 // A piece is kept once it was drawn alike in two frames running: one that changes every frame (new
 // values) does not pay for keeping. Render thread only.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include <imgui.h>
 
 #include "uikit/drawing_kit.h"
+
+// [SECTION] Kept buttons
+
+// The id of a row's or column's button, as ImGui::InvisibleButton(label) gives it under
+// ImGui::PushID(agent id), kept with what it was made from: two string hashes a row and frame are
+// a good part of a kept row's cost.
+struct KeptButtonId {
+    uint32_t seed = 0; // the window's id scope it was made in
+    std::string agent_id;
+    const char* label = nullptr;
+    uint32_t id = 0;
+};
+// ImGui::PushID(agent_id), InvisibleButton(label, size), PopID(), with the id kept in `kept`: the same
+// item, id and behaviour. True on the frame it is clicked.
+bool kept_id_button(KeptButtonId& kept, const std::string& agent_id, const char* label, ImVec2 size);
+
+// [SECTION] Kept pieces
 
 // What every kept piece is drawn from besides its own place and colours: its texts (counted by the
 // serial of its text cache), the glyphs and fonts they were made with, and the settings that change
