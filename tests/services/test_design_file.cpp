@@ -140,10 +140,15 @@ protected:
     }
     void write_file(const std::string& text, uint64_t now)
     {
-        ASSERT_TRUE(platform::write_file_replace(platform::join_path(designs, "addon.ini"), text));
-        // The write time has whole seconds: make the check see a new file.
-        g_design_file.file_time = g_design_file.file_time + 1;
+        replace_file(text);
         check(now);
+    }
+    void replace_file(const std::string& text)
+    {
+        const std::string path = platform::join_path(designs, "addon.ini");
+        ASSERT_TRUE(platform::write_file_replace(path, text));
+        // The write time has whole seconds, and may equal the last one: make the check see a new file.
+        g_design_file.file_time = platform::stat_file(path).write_unix_seconds + 1;
     }
     // A check that is due, then the frames' checks until its read is taken over.
     static void check(uint64_t now)
@@ -250,8 +255,7 @@ TEST_F(DesignFileCheck, ReadBesideTheFrames)
     EXPECT_STREQ(g_settings.theme, "classic");
 
     // A changed file: the old record stays whole until the new one is taken over.
-    ASSERT_TRUE(platform::write_file_replace(platform::join_path(designs, "addon.ini"), "lang=de\n"));
-    g_design_file.file_time += 1;
+    replace_file("lang=de\n");
     g_design_file_check_ms = 0;
     check_design_file(20'000);
     EXPECT_EQ(g_design_file.lang, "en");
