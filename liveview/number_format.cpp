@@ -78,6 +78,13 @@ bool english_style() { return g_live_view.ui_non_german != 0; }
 // (309 digits and 102 separators).
 constexpr size_t k_number_buffer = 448;
 
+// From this magnitude on a formatter prints its number as a mantissa and an exponent ("1,23e+294 Mio"):
+// a double holds no longer every integer there, so the digits of the plain form would be made up, and
+// the plain form of a double near its maximum is 309 digits long. Below it every text is printf's.
+constexpr double k_exponent_form_from = 1e16;
+
+bool exponent_form(double value) { return std::isfinite(value) && std::fabs(value) >= k_exponent_form_from; }
+
 // One number being written: the formatters print into this on the stack and make one string of it.
 struct NumberText {
     char data[k_number_buffer];
@@ -112,6 +119,23 @@ struct NumberText {
         if (n > 0)
             put(std::string_view(b, std::min(static_cast<size_t>(n), sizeof b - 1)));
     }
+    // `value` as printf's "%.2e" prints it (finite values only).
+    void put_exponent(double value)
+    {
+        const std::to_chars_result r =
+            std::to_chars(data + size, data + k_number_buffer - 1, value, std::chars_format::scientific, 2);
+        if (r.ec == std::errc())
+            size = static_cast<size_t>(r.ptr - data);
+    }
+    // `scaled` with `precision` decimals, or in the exponent form when the unscaled `value` is that
+    // large: the text stays short for every double.
+    void put_bounded(double value, double scaled, int precision)
+    {
+        if (exponent_form(value))
+            put_exponent(scaled);
+        else
+            put_fixed(scaled, precision);
+    }
     void put_integer(int64_t value)
     {
         const std::to_chars_result r = std::to_chars(data + size, data + k_number_buffer - 1, value);
@@ -133,19 +157,24 @@ struct NumberText {
 void short_number(NumberText& t, double value)
 {
     if (value >= 1'000'000.0) {
-        t.put_fixed(value / 1'000'000.0, 2);
+        t.put_bounded(value, value / 1'000'000.0, 2);
         t.put(english_style() ? " M" : " Mio");
     } else if (value >= 1000.0) {
         t.put_fixed(value / 1000.0, 1);
         t.put('k');
     } else {
-        t.put_fixed(value, 0);
+        t.put_bounded(value, value, 0);
     }
     t.decimal_comma();
 }
 
 void grouped_integer(NumberText& t, double value)
 {
+    if (exponent_form(value)) {
+        t.put_exponent(value);
+        t.decimal_comma();
+        return;
+    }
     NumberText digits;
     digits.put_fixed(std::fabs(value), 0);
     const char separator = english_style() ? ',' : '.';
@@ -166,14 +195,14 @@ void compact_value(NumberText& t, double value)
         t.put_fixed(value, 0);
         return;
     }
-    t.put_fixed(value / 1000.0, 1);
+    t.put_bounded(value, value / 1000.0, 1);
     t.put('k');
     t.decimal_comma();
 }
 
 void percent_text(NumberText& t, double percent)
 {
-    t.put_fixed(percent, 1);
+    t.put_bounded(percent, percent, 1);
     t.put(" %");
     t.decimal_comma();
 }
@@ -219,7 +248,7 @@ std::string format_grouped_integer(double value)
 std::string format_k(double value)
 {
     NumberText t;
-    t.put_fixed(value / 1000.0, std::fmod(value, 1000.0) == 0.0 ? 0 : 1);
+    t.put_bounded(value, value / 1000.0, std::fmod(value, 1000.0) == 0.0 ? 0 : 1);
     t.put('k');
     t.decimal_comma();
     return t.str();

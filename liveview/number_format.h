@@ -31,6 +31,9 @@ bool is_non_german_ui();
 // [SECTION] Formatters
 // Every formatter reads the English flag of the current model (g_live_view, window 1's while no
 // window is swapped in). "Decimal comma" below: in the German style every "." printed becomes ",".
+// From 1e16 in magnitude the number is printed as "%.2e" with the same unit ("1,00e+294 Mio" for
+// 1e300, "1,00e+297k", "-1,00e+300"), so no text grows past a few characters; below, every text is
+// what the rule of its formatter prints.
 
 // Whole seconds as "%d:%02d" of minutes and seconds (61 999 ms: "1:01").
 std::string format_mm_ss(double ms);

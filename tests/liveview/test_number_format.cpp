@@ -135,6 +135,55 @@ TEST(NumberFormat, PhaseLabel)
     EXPECT_EQ(format_phase_label(phase), "Phase 2 \xC2\xB7 1:05-2:10");
 }
 
+TEST(NumberFormat, HugeTinyNegativeAndNonFiniteValuesStayShort)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double max = std::numeric_limits<double>::max();
+    struct Row {
+        double value;
+        const char *short_number, *grouped, *k, *compact, *percent; // German style
+    };
+    const Row rows[] = {
+        // The largest plain texts, just below the exponent form.
+        {9'999'999'999'999'998.0, "10000000000,00 Mio", "9.999.999.999.999.998", "10000000000000,0k",
+         "10000000000000,0k", "9999999999999998,0 %"},
+        {1e16, "1,00e+10 Mio", "1,00e+16", "1,00e+13k", "1,00e+13k", "1,00e+16 %"},
+        {1e300, "1,00e+294 Mio", "1,00e+300", "1,00e+297k", "1,00e+297k", "1,00e+300 %"},
+        {max, "1,80e+302 Mio", "1,80e+308", "1,80e+305k", "1,80e+305k", "1,80e+308 %"},
+        {-1e300, "-1,00e+300", "-1,00e+300", "-1,00e+297k", "-1,00e+297k", "-1,00e+300 %"},
+        {-max, "-1,80e+308", "-1,80e+308", "-1,80e+305k", "-1,80e+305k", "-1,80e+308 %"},
+        {5e-324, "0", "0", "0,0k", "0", "0,0 %"},
+        {-5e-324, "-0", "-0", "-0,0k", "-0", "-0,0 %"},
+        {inf, "inf Mio", "inf", "infk", "infk", "inf %"},
+        {-inf, "-inf", "-inf", "-infk", "-infk", "-inf %"},
+    };
+    Style german(false);
+    for (const Row& r : rows) {
+        EXPECT_EQ(format_short_number(r.value), r.short_number) << r.value;
+        EXPECT_EQ(format_grouped_integer(r.value), r.grouped) << r.value;
+        EXPECT_EQ(format_k(r.value), r.k) << r.value;
+        EXPECT_EQ(format_compact_value(r.value), r.compact) << r.value;
+        EXPECT_EQ(format_percent(r.value), r.percent) << r.value;
+    }
+    {
+        Style english(true);
+        EXPECT_EQ(format_short_number(1e300), "1.00e+294 M");
+        EXPECT_EQ(format_grouped_integer(-1e300), "-1.00e+300");
+    }
+    // Every magnitude of either sign, and not-a-number: no text is longer than 22 bytes.
+    std::vector<double> values = {std::nan(""), -std::nan("")};
+    for (int e = -330; e <= 308; ++e)
+        for (const double m : {1.0, 9.999})
+            values.push_back(m * std::pow(10.0, e)), values.push_back(-m * std::pow(10.0, e));
+    for (const bool english : {false, true}) {
+        Style s(english);
+        for (const double v : values)
+            for (const std::string& text : {format_short_number(v), format_grouped_integer(v), format_k(v),
+                                            format_compact_value(v), format_percent(v)})
+                EXPECT_LE(text.size(), 22u) << v << ": " << text;
+    }
+}
+
 // [SECTION] The same texts as printf
 
 namespace {
@@ -154,16 +203,28 @@ std::string comma(std::string t, bool english)
                 c = ',';
     return t;
 }
+// From 1e16 in magnitude the formatters print "%.2e" of the same scaled number instead.
+bool huge(double v) { return std::isfinite(v) && std::fabs(v) >= 1e16; }
+std::string printf_bounded(int precision, double v, double scaled, const char* suffix = "")
+{
+    if (!huge(v))
+        return printf_text(precision, scaled, suffix);
+    char b[64];
+    const int n = std::snprintf(b, sizeof b, "%.2e%s", scaled, suffix);
+    return std::string(b, static_cast<size_t>(n));
+}
 std::string printf_short(double v, bool english)
 {
     if (v >= 1'000'000.0)
-        return comma(printf_text(2, v / 1'000'000.0) + (english ? " M" : " Mio"), english);
+        return comma(printf_bounded(2, v, v / 1'000'000.0) + (english ? " M" : " Mio"), english);
     if (v >= 1000.0)
         return comma(printf_text(1, v / 1000.0, "k"), english);
-    return comma(printf_text(0, v), english);
+    return comma(printf_bounded(0, v, v), english);
 }
 std::string printf_grouped(double v, bool english)
 {
+    if (huge(v))
+        return comma(printf_bounded(0, v, v), english);
     const std::string digits = printf_text(0, std::fabs(v));
     std::string out = v < 0 ? "-" : "";
     for (size_t i = 0; i < digits.size(); ++i) {
@@ -203,11 +264,11 @@ TEST(NumberFormat, EveryFormatterPrintsWhatPrintfPrints)
             ASSERT_EQ(format_short_number(v), printf_short(v, english)) << v;
             ASSERT_EQ(format_grouped_integer(v), printf_grouped(v, english)) << v;
             const int k_digits = std::fmod(v, 1000.0) == 0.0 ? 0 : 1;
-            ASSERT_EQ(format_k(v), comma(printf_text(k_digits, v / 1000.0, "k"), english)) << v;
+            ASSERT_EQ(format_k(v), comma(printf_bounded(k_digits, v, v / 1000.0, "k"), english)) << v;
             const std::string compact =
-                std::fabs(v) < 1000.0 ? printf_text(0, v) : comma(printf_text(1, v / 1000.0, "k"), english);
+                std::fabs(v) < 1000.0 ? printf_text(0, v) : comma(printf_bounded(1, v, v / 1000.0, "k"), english);
             ASSERT_EQ(format_compact_value(v), compact) << v;
-            ASSERT_EQ(format_percent(v), comma(printf_text(1, v, " %"), english)) << v;
+            ASSERT_EQ(format_percent(v), comma(printf_bounded(1, v, v, " %"), english)) << v;
         }
     }
     // Minutes and seconds of negative and huge durations.
