@@ -224,6 +224,7 @@ void begin_addon_unload()
     stop_worker(g_companion_worker_thread, g_companion_request_handle);
     stop_worker(g_icon_worker_thread, g_icon_request_handle);
     clear_icon_state();
+    stop_design_file_read();
 
     if (g_active_window == 0)
         save_settings_file();

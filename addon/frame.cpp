@@ -330,8 +330,7 @@ static bool frame_hidden(uint64_t now)
 void render_frame()
 {
     const uint64_t now = platform::tick_ms64();
-    if (g_design_file_check_ms == 0 || now - g_design_file_check_ms >= 2000)
-        check_design_file(now);
+    check_design_file(now);
     read_game_state(now);
     migrate_row_gaps();
     if (g_requery_all) {

@@ -3,7 +3,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/addon_state.h"
 #include "core/live_view_model.h"
@@ -12,6 +14,7 @@
 #include "feed/design_maps.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/thread.h"
 
 // [SECTION] The record ------------------------------------------------------------------------------------
 
@@ -30,6 +33,7 @@ void move_design_record(DesignRecord& to, DesignRecord& from)
 
 void reset_design_file()
 {
+    stop_design_file_read();
     g_design_file = DesignRecord{};
     g_adopted_file_theme.clear();
     g_design_file_check_ms = 0;
@@ -182,10 +186,13 @@ void apply_design_line(std::string_view line, DesignRecord& r, SpecLabelMap& spe
     }
 }
 
-void read_design_text(std::string_view text, DesignRecord& record, SpecLabelMap& specs, BuffSlotMap& slots)
+void read_design_text(std::string_view text, DesignRecord& record, SpecLabelMap& specs, BuffSlotMap& slots,
+                      const std::atomic<bool>* stop)
 {
     size_t at = 0;
     while (at < text.size()) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return;
         // As a 16384-byte line buffer reads: up to the line break or 16383 bytes, whichever comes first.
         const size_t nl = text.find('\n', at);
         const size_t line_end = nl == std::string_view::npos ? text.size() : nl + 1;
@@ -304,35 +311,136 @@ void locate_stage_pictures(const std::string& folder)
 
 } // namespace
 
+namespace {
+
+// One reread: set up by the render thread, filled by the reading thread, taken over by the render
+// thread once that thread has ended.
+struct DesignRead {
+    std::string path;
+    uint64_t file_time = 0;
+    std::atomic<bool> stop{false};
+    bool read = false; // the whole file came within the bound
+    DesignRecord record;
+    SpecLabelMap specs;
+    BuffSlotMap slots;
+};
+
+DesignRead* g_design_read = nullptr; // the running or finished read, render thread only
+platform::Thread* g_design_read_thread = nullptr;
+
+// The file whole, in pieces, so that a stop ends the read between two of them; false when it cannot
+// be opened or read, holds more than the bound, or the read was stopped.
+bool read_bounded(const std::string& path, std::string& text, const std::atomic<bool>& stop)
+{
+    FILE* f = platform::open_file(path, "rb");
+    if (!f)
+        return false;
+    constexpr size_t k_piece = 64u * 1024u;
+    bool ok = true;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed) || text.size() > k_design_file_max) {
+            ok = false;
+            break;
+        }
+        const size_t old = text.size();
+        text.resize(old + k_piece);
+        const size_t n = std::fread(text.data() + old, 1, k_piece, f);
+        text.resize(old + n);
+        if (n < k_piece) {
+            ok = !std::ferror(f) && text.size() <= k_design_file_max;
+            break;
+        }
+    }
+    std::fclose(f);
+    return ok;
+}
+
+void run_design_read(void* arg)
+{
+    DesignRead& job = *static_cast<DesignRead*>(arg);
+    std::string text;
+    text.reserve(16u * 1024u);
+    if (!read_bounded(job.path, text, job.stop))
+        return;
+    job.record.loaded = 1;
+    job.record.file_time = job.file_time;
+    read_design_text(text, job.record, job.specs, job.slots, &job.stop);
+    if (!job.record.labels.empty())
+        job.record.shared_labels = std::make_shared<const decltype(job.record.labels)>(job.record.labels);
+    job.read = !job.stop.load(std::memory_order_relaxed);
+}
+
+void start_design_read(const std::string& path, uint64_t file_time)
+{
+    DesignRead* job = new (std::nothrow) DesignRead;
+    if (!job)
+        return; // tried again at the next check
+    job->path = path;
+    job->file_time = file_time;
+    g_design_read = job;
+    g_design_read_thread = platform::start_thread(run_design_read, job);
+    if (!g_design_read_thread)
+        run_design_read(job); // no thread to be had: read here, taken over at the next frame
+}
+
+// The finished read's record into g_design_file; nothing while none ran or it still runs.
+void take_design_read()
+{
+    if (!g_design_read)
+        return;
+    if (g_design_read_thread) {
+        if (!platform::wait_thread(g_design_read_thread, 0))
+            return;
+        platform::close_thread(g_design_read_thread);
+        g_design_read_thread = nullptr;
+    }
+    std::unique_ptr<DesignRead> job(g_design_read);
+    g_design_read = nullptr;
+    if (!job->read)
+        return; // as for a file that cannot be opened: the old file time stays, the next check tries again
+    move_design_record(g_design_file, job->record);
+    publish_maps(job->specs, job->slots);
+    adopt_theme();
+    locate_stage_pictures(get_companion_folder());
+}
+
+} // namespace
+
+bool design_file_read_pending() { return g_design_read != nullptr; }
+
+void stop_design_file_read()
+{
+    if (!g_design_read)
+        return;
+    g_design_read->stop.store(true);
+    if (g_design_read_thread) {
+        platform::wait_thread(g_design_read_thread, platform::k_wait_forever);
+        platform::close_thread(g_design_read_thread);
+        g_design_read_thread = nullptr;
+    }
+    delete g_design_read;
+    g_design_read = nullptr;
+}
+
 void check_design_file(uint64_t now_ms)
 {
+    take_design_read();
     if (g_design_file_check_ms != 0 && now_ms - g_design_file_check_ms < k_design_check_interval_ms)
         return;
     g_design_file_check_ms = now_ms ? now_ms : 1;
     const std::string folder = get_companion_folder();
-    const std::string path = folder.empty() ? std::string() : design_file_path();
-    uint64_t file_time = 0;
-    if (!path.empty() && get_file_mtime(path, &file_time)) {
-        if (!g_design_file.loaded || g_design_file.file_time != file_time) {
-            std::string text;
-            if (platform::stat_file(path).size <= k_design_file_max &&
-                platform::read_file(path, text, k_design_file_max + 1) && text.size() <= k_design_file_max) {
-                DesignRecord fresh;
-                fresh.loaded = 1;
-                fresh.file_time = file_time;
-                SpecLabelMap specs;
-                BuffSlotMap slots;
-                read_design_text(text, fresh, specs, slots);
-                if (!fresh.labels.empty())
-                    fresh.shared_labels = std::make_shared<const decltype(fresh.labels)>(fresh.labels);
-                move_design_record(g_design_file, fresh);
-                publish_maps(specs, slots);
-                adopt_theme();
-            }
+    if (!g_design_read) {
+        const std::string path = folder.empty() ? std::string() : design_file_path();
+        const platform::FileInfo info = path.empty() ? platform::FileInfo{} : platform::stat_file(path);
+        if (info.exists && !info.is_directory) {
+            // A file above the bound is not read: everything stays as for one that cannot be opened.
+            if ((!g_design_file.loaded || g_design_file.file_time != info.write_unix_seconds) &&
+                info.size <= k_design_file_max)
+                start_design_read(path, info.write_unix_seconds);
+        } else if (g_design_file.loaded) {
+            g_design_file = DesignRecord{};
+            publish_maps({}, {});
         }
-    } else if (g_design_file.loaded) {
-        g_design_file = DesignRecord{};
-        publish_maps({}, {});
     }
     locate_stage_pictures(folder);
 }

@@ -5,17 +5,19 @@
 // [SECTION] Reading
 // [SECTION] The frame's check
 // [SECTION] Stage pictures from the companion
-
-struct LiveViewModel;
 //
-// Render thread only. The two engine tables leave through g_design_map_sink.
+// Render thread only, but for the reading itself: a reread runs on a thread of its own, and a later
+// check takes its finished record over. The two engine tables leave through g_design_map_sink.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+struct LiveViewModel;
 
 // [SECTION] The record
 
@@ -58,23 +60,26 @@ struct DesignMapSink {
 };
 extern DesignMapSink g_design_map_sink;
 
-// Load: the default record, no adopted theme, the check due at once, no stage pictures.
+// Load: the default record, no adopted theme, the check due at once, no stage pictures (a read still
+// running is stopped first and its result dropped).
 void reset_design_file();
 
 // [SECTION] Reading
 
 // Lines are read in pieces of at most this many bytes.
 constexpr size_t k_design_line_piece = 16383;
-// The companion's file is a few kilobytes; one larger than this is not read (it is read on the render
-// thread), and everything stays as it was, as for a file that cannot be opened.
+// The companion's file is a few kilobytes; one larger than this is not read, and everything stays as
+// it was, as for a file that cannot be opened.
 constexpr size_t k_design_file_max = 1024u * 1024u;
 // The cons list and the label tables come from outside: past these counts further entries are dropped.
 constexpr size_t k_design_list_cap = 4096;
 
 // One line of the file (without its line end) into the record and the two tables.
 void apply_design_line(std::string_view line, DesignRecord& record, SpecLabelMap& specs, BuffSlotMap& slots);
-// The whole file text, line by line as the file reader splits it.
-void read_design_text(std::string_view text, DesignRecord& record, SpecLabelMap& specs, BuffSlotMap& slots);
+// The whole file text, line by line as the file reader splits it. Once `stop` is set, the remaining
+// lines are left unread.
+void read_design_text(std::string_view text, DesignRecord& record, SpecLabelMap& specs, BuffSlotMap& slots,
+                      const std::atomic<bool>* stop = nullptr);
 
 // The companion's folder ("<APPDATA>\QEL Dravenloom"), empty when unknown; and the design file in it.
 std::string get_companion_folder();
@@ -84,10 +89,17 @@ bool get_file_mtime(const std::string& path, uint64_t* seconds);
 
 // [SECTION] The frame's check
 
-// Skips unless 2000 ms have passed since the last check (or none was made); rereads the file when its
-// write time changed, takes its design over into `theme` once, and locates the stage pictures.
+// Every frame. First takes over the record of a finished read: into g_design_file, its tables to the
+// engine, its design into `theme` once, and the stage pictures located anew. Then, unless 2000 ms
+// have passed since the last check (or none was made), nothing more; else it starts a read when the
+// file's write time changed (none while one runs), returns to the defaults when the file is gone, and
+// locates the stage pictures. Until a read is taken over, everything stays as it was.
 void check_design_file(uint64_t now_ms);
 constexpr uint64_t k_design_check_interval_ms = 2000;
+// True from the start of a read until a check has taken it over (or it was stopped).
+bool design_file_read_pending();
+// Unload: stops a running read (it ends within one piece of the file) and drops its result.
+void stop_design_file_read();
 
 // [SECTION] Stage pictures from the companion
 

@@ -2,8 +2,10 @@
 // the design adoption, removal of the file and the stage pictures.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "core/settings.h"
 #include "platform/files.h"
@@ -138,15 +140,30 @@ protected:
     }
     void write_file(const std::string& text, uint64_t now)
     {
-        ASSERT_TRUE(platform::write_file_replace(platform::join_path(designs, "addon.ini"), text));
-        // The write time has whole seconds: make the check see a new file.
-        g_design_file.file_time = g_design_file.file_time + 1;
+        replace_file(text);
         check(now);
     }
+    void replace_file(const std::string& text)
+    {
+        const std::string path = platform::join_path(designs, "addon.ini");
+        ASSERT_TRUE(platform::write_file_replace(path, text));
+        // The write time has whole seconds, and may equal the last one: make the check see a new file.
+        g_design_file.file_time = platform::stat_file(path).write_unix_seconds + 1;
+    }
+    // A check that is due, then the frames' checks until its read is taken over.
     static void check(uint64_t now)
     {
         g_design_file_check_ms = 0;
         check_design_file(now);
+        finish_read(now);
+    }
+    static void finish_read(uint64_t now)
+    {
+        for (int i = 0; i < 10'000 && design_file_read_pending(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            check_design_file(now);
+        }
+        ASSERT_FALSE(design_file_read_pending());
     }
 };
 
@@ -171,6 +188,7 @@ TEST_F(DesignFileCheck, CadenceAdoptionAndRemoval)
     check_design_file(21'999);
     EXPECT_EQ(g_publishes, publishes);
     check_design_file(22'000);
+    finish_read(22'000);
     EXPECT_EQ(g_publishes, publishes + 1);
 
     // "fairy" stays when the file does not offer it; the theme is remembered anyway.
@@ -193,8 +211,8 @@ TEST_F(DesignFileCheck, CadenceAdoptionAndRemoval)
     EXPECT_TRUE(g_seen_specs.empty());
 }
 
-// The file is read on the render thread: one beyond the size bound is not read at all and leaves the
-// values of the last file; one within it is read whole.
+// One beyond the size bound is not read at all and leaves the values of the last file; one within it
+// is read whole.
 TEST_F(DesignFileCheck, FileSizeBound)
 {
     const std::string filler = "label.X=" + std::string(1000, 'y') + "\n";
@@ -210,6 +228,87 @@ TEST_F(DesignFileCheck, FileSizeBound)
     write_file(file_of("lang=fr\n", k_design_file_max + 1), 20'000);
     EXPECT_EQ(g_design_file.loaded, 1);
     EXPECT_EQ(g_design_file.lang, "de") << "one byte more: not read, the values stay";
+    EXPECT_FALSE(design_file_read_pending());
+}
+
+// The file is read beside the frames: the check that finds it changed starts the read and returns
+// with everything as it was; a later frame's check takes the finished record over whole.
+TEST_F(DesignFileCheck, ReadBesideTheFrames)
+{
+    std::string big = "lang=en\ntheme=classic\ncons=7:1\n";
+    for (int i = 0; big.size() < k_design_file_max - 64; ++i)
+        big += "label.Quelle " + std::to_string(i % 4096) + "=Text " + std::to_string(i) + "\n";
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(designs, "addon.ini"), big));
+    g_design_file_check_ms = 0;
+    check_design_file(10'000);
+    EXPECT_TRUE(design_file_read_pending());
+    EXPECT_EQ(g_design_file.loaded, 0) << "the defaults show until the read is taken over";
+    EXPECT_EQ(g_publishes, 0);
+    EXPECT_STREQ(g_settings.theme, "details");
+    finish_read(10'000);
+    EXPECT_EQ(g_design_file.loaded, 1);
+    EXPECT_EQ(g_design_file.lang, "en");
+    EXPECT_EQ(g_design_file.labels.size(), 4096u);
+    ASSERT_NE(g_design_file.shared_labels, nullptr);
+    EXPECT_EQ(*g_design_file.shared_labels, g_design_file.labels);
+    EXPECT_EQ(g_seen_slots, (BuffSlotMap{{7, 1}}));
+    EXPECT_STREQ(g_settings.theme, "classic");
+
+    // A changed file: the old record stays whole until the new one is taken over.
+    replace_file("lang=de\n");
+    g_design_file_check_ms = 0;
+    check_design_file(20'000);
+    EXPECT_EQ(g_design_file.lang, "en");
+    EXPECT_EQ(g_design_file.labels.size(), 4096u);
+    finish_read(20'000);
+    EXPECT_EQ(g_design_file.lang, "de");
+    EXPECT_TRUE(g_design_file.labels.empty());
+    EXPECT_EQ(g_design_file.shared_labels, nullptr);
+}
+
+// Bytes that are no design file still make a loaded record of defaults; a folder in the file's place
+// is no file; neither leaves a read behind.
+TEST_F(DesignFileCheck, FilesThatAreNoDesign)
+{
+    const std::string file = platform::join_path(designs, "addon.ini");
+    static const char k_junk[] = "\0\xff\xfe=\r\r\n=theme\0=classic\n\x80lang=en";
+    const std::string junk(k_junk, sizeof k_junk - 1);
+    write_file(junk, 10'000);
+    EXPECT_EQ(g_design_file.loaded, 1);
+    EXPECT_EQ(g_design_file.lang, "");
+    EXPECT_EQ(g_design_file.theme, "");
+    EXPECT_EQ(g_design_file.focus, (std::array<int32_t, 3>{50, 50, 50}));
+    EXPECT_EQ(g_publishes, 1);
+
+    ASSERT_TRUE(platform::delete_file(file));
+    ASSERT_TRUE(platform::create_directory(file));
+    check(20'000);
+    EXPECT_EQ(g_design_file.loaded, 0);
+    EXPECT_FALSE(design_file_read_pending());
+}
+
+// Unload while a read runs stops it and drops its result: the next load starts from the defaults.
+// Repeated with the unload at different points of the read.
+TEST_F(DesignFileCheck, UnloadWhileReading)
+{
+    std::string big = "lang=en\n";
+    while (big.size() < k_design_file_max - 64)
+        big += "spec." + std::to_string(big.size()) + "=Name\n";
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(designs, "addon.ini"), big));
+    for (int round = 0; round < 12; ++round) {
+        g_design_file_check_ms = 0;
+        check_design_file(10'000);
+        ASSERT_TRUE(design_file_read_pending());
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * round));
+        const int publishes = g_publishes;
+        unload();
+        EXPECT_FALSE(design_file_read_pending());
+        EXPECT_EQ(g_publishes, publishes) << "nothing of the stopped read is taken over";
+        load();
+        EXPECT_EQ(g_design_file.loaded, 0);
+    }
+    check(20'000);
+    EXPECT_EQ(g_design_file.lang, "en") << "after all that the file reads as before";
 }
 
 TEST_F(DesignFileCheck, StagePictures)

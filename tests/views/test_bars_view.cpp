@@ -360,6 +360,9 @@ TEST_F(BarsViewTest, ClickOnAColumnOpensThePlayer)
         mouse_down = down;
         begin_frame(ImVec2(400, 400));
         draw_column_chart(test_palette(false), ImVec2(300, 300));
+        ImGui::PushID("1001");
+        EXPECT_EQ(GImGui->HoveredId, ImGui::GetID("col")) << "the column is the item \"col\" under its player's id";
+        ImGui::PopID();
         end_frame();
     }
     EXPECT_EQ(g_player_window_owner, 0);

@@ -354,6 +354,26 @@ TEST_F(DetailRowsTest, ClickOpensThePlayerAndLockedClickThroughIgnoresIt)
     g_selected_player.clear();
 }
 
+// Each row is ImGui's item "row" under the player's id, as another widget or a test names it.
+TEST_F(DetailRowsTest, EveryRowIsTheButtonRowUnderItsPlayersId)
+{
+    rows(3);
+    begin_frame(); // the window exists before the mouse can hover it
+    draw_table_rows(table_palette());
+    end_frame();
+    for (int round = 0; round < 2; ++round) // made, then kept
+        for (int i = 0; i < 3; ++i) {
+            mouse = row_centre(i);
+            begin_frame();
+            draw_table_rows(table_palette());
+            const std::string id = std::to_string(2000 + i);
+            ImGui::PushID(id.c_str());
+            EXPECT_EQ(GImGui->HoveredId, ImGui::GetID("row")) << "row " << i << ", round " << round;
+            ImGui::PopID();
+            end_frame();
+        }
+}
+
 TEST_F(DetailRowsTest, RowWithoutValueGetsThePlainTooltipAndNoClick)
 {
     rows(2);
