@@ -298,3 +298,30 @@ TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
             }
         }
 }
+
+TEST_F(HostileTexts, FightListsKeepEachFightsDurationInView)
+{
+    // The toolbar's fight combo of the classic design, opened with the mouse.
+    for (const std::string& name : {std::string("Anna"), std::string(5000, 'M')}) {
+        start_over();
+        std::strcpy(g_settings.theme, "classic");
+        std::strcpy(g_settings.tab, "dmg");
+        companion_answers(every_record(name, "classic"));
+        frame();
+        ImGuiWindow* meter = window(meter_window_name(0));
+        ASSERT_NE(meter, nullptr);
+        ImVec2 at;
+        ASSERT_TRUE(point_at(id_in(meter->ID, "##fight"), meter, at)) << name.size();
+        click(at);
+        frame();
+        ImGuiWindow* list = top_popup();
+        ASSERT_NE(list, nullptr) << name.size();
+        EXPECT_LE(list->Size.x, ImGui::GetIO().DisplaySize.x) << name.size();
+        for (const char* duration : {"1:25", "2:00"})
+            EXPECT_TRUE(drawn_text::shows(list->DrawList, duration)) << name.size() << ": " << duration;
+        for (const std::string& c : collisions_drawn())
+            ADD_FAILURE() << name.size() << ": " << c;
+        mouse = ImVec2(5, 5);
+        click(mouse);
+    }
+}
