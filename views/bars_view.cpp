@@ -349,6 +349,12 @@ struct ColumnDrawKey {
     uint8_t picture_design, value_place, level_marks;
 };
 
+// A column's track stands still while its value moves: it is kept on its own as well.
+struct TrackDrawKey {
+    float x0, y0, x1, y1, radius;
+    uint32_t colour;
+};
+
 // The texts of every column of one window, kept from frame to frame like the row list's: made again
 // when the row, the settings they come from or a font changes.
 struct CachedColumn {
@@ -367,6 +373,7 @@ struct CachedColumn {
     uint32_t serial = 0; // counts every change of the texts above, for the kept column
     // The whole column as last drawn, with what it was drawn from.
     KeptPiece<ColumnDrawKey> drawn;
+    KeptPiece<TrackDrawKey> track;
     BarEaseMemo anim;    // the column at this place, last drawn
     KeptButtonId button; // and its button
 };
@@ -698,7 +705,23 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             }
         }
 
-        fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+        if (keepable) {
+            TrackDrawKey track;
+            KeptPiece<TrackDrawKey>::zero(track);
+            track.x0 = area0.x;
+            track.y0 = area0.y;
+            track.x1 = area1.x;
+            track.y1 = area1.y;
+            track.radius = r;
+            track.colour = palette.bar_track;
+            if (!kept.track.replay(dl, track)) {
+                fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+                kept.track.drawn(dl, 0);
+            }
+        } else {
+            fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+            kept.track.forget();
+        }
         const bool picture = plan.picture_column && row.is_self &&
                              paint_picture_column(dl, plan, x, w, h, r, c);
         if (!picture && h >= 1)
