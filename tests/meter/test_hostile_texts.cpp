@@ -17,9 +17,11 @@
 #include "addon/frame.h"
 #include "core/view_services.h"
 #include "meter/side_overlays.h"
+#include "services/companion_link.h"
 #include "tests/meter/header_test_support.h"
 #include "views/event_views.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/test_server.h"
 #include "tests/support/text_room.h"
 
 using namespace header_test;
@@ -237,15 +239,20 @@ protected:
         frame(); // the meter windows read the answer
         for (int i = 0; i < 4; ++i) {
             s.open();
-            platform::manual_clock().advance(16);
-            ImGuiIO& io = ImGui::GetIO();
-            io.DeltaTime = 1.0f / 60.0f;
-            io.MousePos = mouse;
-            io.MouseDown[0] = false;
-            ImGui::NewFrame();
-            render_frame();
-            ImGui::Render();
+            add_on_frame();
         }
+    }
+    // One frame of the whole add-on, as the loader runs it.
+    void add_on_frame()
+    {
+        platform::manual_clock().advance(16);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = false;
+        ImGui::NewFrame();
+        render_frame();
+        ImGui::Render();
     }
 };
 
@@ -330,4 +337,37 @@ TEST_F(HostileTexts, FightListsKeepEachFightsDurationInView)
         mouse = ImVec2(5, 5);
         click(mouse);
     }
+}
+
+// The same text served by a real companion over HTTP: the classic rows keep their values beside a
+// name of 5,000 characters, and the sub-title prints a damage of 1e300 in the largest unit on one line.
+TEST_F(HostileTexts, ARealCompanionsTextInTheClassicDesign)
+{
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0) << "no test server (QEL_TEST_SERVER_PORT_FILE)";
+    const platform::HttpEndpoint saved = g_companion_endpoint;
+    g_companion_endpoint.port = server.port;
+    ASSERT_TRUE(server.set_body(every_record(std::string(5000, 'M'), "classic", "1e300", "10588")));
+    g_companion_answer_reader = read_companion_answer;
+    g_companion_worker_running = 1; // the link's cycle runs on the test's thread, between frames
+    std::strcpy(g_settings.theme, "classic");
+    std::strcpy(g_settings.tab, "dmg");
+    for (int i = 0; i < 4; ++i) {
+        add_on_frame();
+        run_companion_cycle();
+    }
+    add_on_frame();
+    EXPECT_FALSE(server.requests().empty());
+    EXPECT_TRUE(shown_anywhere("Damage 1.00e+294 M"));
+    EXPECT_TRUE(shown_anywhere("Group 10,588 DPS"));
+    const std::set<std::string> texts = texts_drawn("MMMM");
+    for (const char* value : {"5,000", "425.0k \xC2\xB7 47 %", "4,000"})
+        EXPECT_TRUE(texts.count(drawn_text::without_spaces(value))) << value;
+    for (const std::string& c : collisions_drawn())
+        ADD_FAILURE() << c;
+    server.stop();
+    g_companion_worker_running = 0;
+    g_companion_endpoint = saved;
+    g_companion_answer_reader = read_empty_link_state;
+    reset_companion_link_state();
 }
