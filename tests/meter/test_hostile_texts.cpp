@@ -29,7 +29,8 @@ namespace {
 // One text with a record of every kind that carries a name or a title, each of them `name`; the
 // fight's total and per-second value and the second row's values as given.
 std::string every_record(const std::string& name, const char* design, const std::string& fight_total = "900000",
-                         const std::string& fight_per_second = "10588", const std::string& bo_values = "4000\t4000\t340000")
+                         const std::string& fight_per_second = "10588", const std::string& bo_values = "4000\t4000\t340000",
+                         const std::string& boon_values = "14.5\t97")
 {
     const std::string& N = name;
     std::string t = std::string("T\t") + design + "\nS\t1\t3\t" + N + "\t" + N + "\nPV\t31\n";
@@ -43,7 +44,7 @@ std::string every_record(const std::string& name, const char* design, const std:
     t += "XR\t0\t0\t21000\t1\t7\t" + N + "\tDruid\t#20c020\t" + N + "\t" + N + "\t31840\n";
     t += "XH\t-9400\t0\t" + N + "\t2100\t" + N + "\nXP\t-10000\t9200\nXP\t0\t0\n";
     t += "BL\t740\t" + N + "\t1\t" + N + "\nBL\t725\tFur\t0\tFury\nBG\t1\t12.5\t80\n";
-    t += "BR\t7\t" + N + "\t#20c020\t1\t1\t14.5\t97\tDruid\n";
+    t += "BR\t7\t" + N + "\t#20c020\t1\t1\t" + boon_values + "\tDruid\n";
     t += "CL\t7\t" + N + "\tDruid\t#20c020\t1\t1\t61\t4\t2\t1900\t1400\t3100\t" + N + "\n";
     t += "DH\t" + N + "\t0\t85000\nDB\t736\t" + N + "\t" + N + "\t1\t14.2\n";
     t += "DU\t7\t" + N + "\tDruid\t#20c020\t1\t1\t420\t4.5\t" + N + "\n";
@@ -275,10 +276,11 @@ TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
     // The fight's and the second row's numbers near the largest double (a companion can send 1e300).
     for (const char* design : k_designs)
         for (const Situation& s : k_situations) {
+            const bool boons = std::strcmp(s.view, "boons") == 0;
             if (*s.opened || !(std::strcmp(s.view, "dmg") == 0 || std::strcmp(s.view, "taken") == 0 ||
-                               std::strcmp(s.view, "cc") == 0))
+                               std::strcmp(s.view, "cc") == 0 || boons))
                 continue;
-            show(design, s, every_record("Anna", design, "1e300", "1e300", "1e300\t1e300\t1e300"));
+            show(design, s, every_record("Anna", design, "1e300", "1e300", "1e300\t1e300\t1e300", "1e300\t1e300"));
             const std::string what = std::string(design) + " " + s.view;
             for (const std::string& c : collisions_drawn())
                 ADD_FAILURE() << what << ": " << c;
@@ -289,6 +291,10 @@ TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
                         return true;
                 return false;
             };
+            if (boons) {
+                EXPECT_TRUE(texts.count("1.00e+300")) << what << ": the row's Might";
+                continue;
+            }
             EXPECT_TRUE(drawn_in_part("5,000") || drawn_in_part("425")) << what << ": the first row's value";
             EXPECT_TRUE(drawn_in_part("1.00e+")) << what << ": the second row's value";
             if (std::strcmp(design, "classic") == 0 && std::strcmp(s.view, "dmg") == 0) {
@@ -297,4 +303,31 @@ TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
                 EXPECT_TRUE(shown_anywhere("Damage 1.00e+294 M")) << what;
             }
         }
+}
+
+TEST_F(HostileTexts, FightListsKeepEachFightsDurationInView)
+{
+    // The toolbar's fight combo of the classic design, opened with the mouse.
+    for (const std::string& name : {std::string("Anna"), std::string(5000, 'M')}) {
+        start_over();
+        std::strcpy(g_settings.theme, "classic");
+        std::strcpy(g_settings.tab, "dmg");
+        companion_answers(every_record(name, "classic"));
+        frame();
+        ImGuiWindow* meter = window(meter_window_name(0));
+        ASSERT_NE(meter, nullptr);
+        ImVec2 at;
+        ASSERT_TRUE(point_at(id_in(meter->ID, "##fight"), meter, at)) << name.size();
+        click(at);
+        frame();
+        ImGuiWindow* list = top_popup();
+        ASSERT_NE(list, nullptr) << name.size();
+        EXPECT_LE(list->Size.x, ImGui::GetIO().DisplaySize.x) << name.size();
+        for (const char* duration : {"1:25", "2:00"})
+            EXPECT_TRUE(drawn_text::shows(list->DrawList, duration)) << name.size() << ": " << duration;
+        for (const std::string& c : collisions_drawn())
+            ADD_FAILURE() << name.size() << ": " << c;
+        mouse = ImVec2(5, 5);
+        click(mouse);
+    }
 }
