@@ -56,12 +56,23 @@ void item_tooltip(const std::string& text)
 
 // [SECTION] Texts ------------------------------------------------------------------------------------
 
-static std::string damage_subtitle()
+// `text` cut to what is left of `room` beside `frame` (a template with "{}" for it): the companion's
+// names then never need more than one line of the wrapped sub-title. A room of 0 or less cuts nothing.
+static std::string cut_into(const char* frame, const std::string& text, float room, const std::string& after = "")
+{
+    if (room <= 0.0f)
+        return text;
+    const float used = measure_text_width(nullptr, format_translated(frame, "", after));
+    return ellipsize_to_width(nullptr, text, std::max(0.0f, room - used));
+}
+
+static std::string damage_subtitle(float room)
 {
     const LiveViewModel& m = g_live_view;
     const std::string group = format_translated("Gruppe {} DPS", format_grouped_integer(m.fight_per_second), "");
     const std::string damage = format_translated("Schaden {}", format_short_number(m.fight_total), "");
-    const std::string name = g_fight_selection == -2 ? translate("Bosse") : translate(m.fight_name.c_str());
+    const std::string name =
+        cut_into("nur {}", g_fight_selection == -2 ? translate("Bosse") : translate(m.fight_name.c_str()), room);
     std::string scope;
     if (m.selected_phase >= 0 && m.selected_phase < static_cast<int32_t>(m.phase_list.size()))
         scope = format_translated("nur {}", name, "") + " \xC2\xB7 " +
@@ -71,14 +82,16 @@ static std::string damage_subtitle()
     else
         scope = translate("alle Ziele");
     std::string median;
-    if (m.fight_median_ms > 0)
-        median = " \xC2\xB7 " + format_translated("Median-Kill ({}) {}", m.fight_median_label, format_mm_ss(m.fight_median_ms));
-    else if (m.is_local)
+    if (m.fight_median_ms > 0) {
+        const std::string time = format_mm_ss(m.fight_median_ms);
+        median = " \xC2\xB7 " + format_translated("Median-Kill ({}) {}",
+                                                    cut_into("Median-Kill ({}) {}", m.fight_median_label, room, time), time);
+    } else if (m.is_local)
         median = " \xC2\xB7 " + translate("ohne Programm");
     return group + " \xC2\xB7 " + damage + " \xC2\xB7 " + scope + median;
 }
 
-std::string classic_subtitle()
+std::string classic_subtitle(float room)
 {
     if (g_test_mode)
         return translate("Testmodus – erfundene Werte, ausschalten im Zahnrad");
@@ -108,7 +121,7 @@ std::string classic_subtitle()
                                                           : "Erzeugt für den ganzen Squad");
     }
     if (equals(tab, "dmg") && !player)
-        return damage_subtitle();
+        return damage_subtitle(room);
     return std::string();
 }
 
@@ -325,9 +338,9 @@ void draw_classic_header(const MeterPalette& palette, ImFont* header_font, bool 
     if (shown) {
         draw_header_line(palette, header_font, lct);
         if (g_live_view.fight_present) {
-            const std::string sub = classic_subtitle();
+            const float panel = g_image_panel_width;
+            const std::string sub = classic_subtitle(panel > 0 ? panel : ImGui::GetContentRegionAvail().x);
             if (!sub.empty()) {
-                const float panel = g_image_panel_width;
                 ImGui::PushTextWrapPos(panel > 0 ? ImGui::GetStyle().WindowPadding.x + panel : 0.0f);
                 ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
                 draw_plain_text(sub);

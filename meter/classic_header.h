@@ -17,8 +17,10 @@
 
 // [SECTION] Texts
 
-// The sub-title of the window swapped in (empty where the view has none); needs a shown fight.
-std::string classic_subtitle();
+// The sub-title of the window swapped in (empty where the view has none); needs a shown fight. With a
+// `room` above 0 (the width the sub-title wraps at) the fight's name and median label from the
+// companion are cut to fit one line each.
+std::string classic_subtitle(float room = 0.0f);
 // The choice rows of the toolbar for the current view, in drawing order: (id, setting, choices).
 struct ToolbarChoiceRow {
     const char* id;

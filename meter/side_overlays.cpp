@@ -30,6 +30,7 @@
 #include "platform/files.h"
 #include "services/companion_link.h"
 #include "services/icon_cache.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "uikit/vector_icons.h"
 
@@ -595,11 +596,12 @@ static void summary_bars()
                 label_x = c.x + 4.0f + b;
             }
         const float ty = c.y + (b - 2.0f - fs) * 0.5f;
-        const std::string label = std::to_string(r.rank) + ". " + r.name;
-        dl->AddText(ImVec2(label_x, ty), 0xFFFFFFFFu, label.c_str());
         char right[64];
         std::snprintf(right, sizeof right, "%s (%d %%)", format_grouped_integer(r.per_second).c_str(), r.percent);
         const float rw = ImGui::CalcTextSize(right).x;
+        const std::string label =
+            ellipsize_to_width(nullptr, std::to_string(r.rank) + ". " + r.name, c.x + aw - 4.0f - rw - 8.0f - label_x);
+        dl->AddText(ImVec2(label_x, ty), 0xFFFFFFFFu, label.c_str());
         dl->AddText(ImVec2(c.x + aw - 4.0f - rw, ty), 0xFFFFFFFFu, right);
         ImGui::Dummy(ImVec2(aw, b));
     }
@@ -666,13 +668,18 @@ static void draw_summary(uint64_t now)
     dl->AddRect(wp, ImVec2(wp.x + ws.x, wp.y + ws.y), 0x9640CCFFu, 8.0f, k_round_all_corners, 1.5f);
     g_summary_hovered = ImGui::IsWindowHovered() ? 1 : 0;
 
+    const bool close_button = !g_settings.xlock || g_options_open;
     ImGui::SetWindowFontScale(1.15f);
     std::string title = translate("Kampfende") + " \xC2\xB7 " + translate(s.fight_name.c_str());
     if (s.merged_count >= 2)
         title += " (" + std::to_string(s.merged_count) + ")";
-    ImGui::TextColored(k_gold, "%s", title.c_str());
+    // The title ends before the close button (or the padding when there is none).
+    const float title_room = (close_button ? ImGui::GetWindowWidth() - 1.8f * fs - ImGui::GetStyle().ItemSpacing.x
+                                           : ImGui::GetWindowContentRegionMax().x) -
+                             ImGui::GetCursorPosX();
+    ImGui::TextColored(k_gold, "%s", ellipsize_to_width(nullptr, title, title_room).c_str());
     ImGui::SetWindowFontScale(1.0f);
-    if (!g_settings.xlock || g_options_open) {
+    if (close_button) {
         ImGui::SameLine(ImGui::GetWindowWidth() - 1.8f * fs);
         if (ImGui::SmallButton("x##sux")) {
             g_summary_shown_since = 0;

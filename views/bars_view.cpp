@@ -28,6 +28,7 @@
 #include "uikit/vector_icons.h"
 #include "views/bar_painter.h"
 #include "views/detail_rows.h"
+#include "views/kept_pieces.h"
 #include "views/view_dispatch.h"
 
 namespace {
@@ -339,24 +340,20 @@ MainValue column_value_text(const PlayerRow& row, std::string_view metric, std::
     return v;
 }
 
-// Everything a column's shapes and texts are drawn from besides its texts (counted by the serial)
-// and the draw list's own state (kept with the geometry). Compared byte for byte: always made zeroed.
+// Everything a column's shapes and texts are drawn from besides the draw list's own state (kept
+// with the geometry).
 struct ColumnDrawKey {
-    float x, width, top, bottom, height, radius, value_x, value_y, label_y, font_size, mark_y[2];
-    uint32_t track, colour, label_colour, text_colour, accent, serial, label_generation, number_generation;
-    const void* label_font;
-    const void* number_font;
-    int32_t effect, highlight;
-    uint8_t hovered, self, picture_design, value_place, level_marks;
-    char bar_style[sizeof(Settings::bar)];
+    float x, width, top, bottom, height, radius, value_x, value_y, label_y, mark_y[2];
+    uint32_t colour, label_colour, text_colour, accent;
+    KeptPieceInputs inputs;
+    uint8_t picture_design, value_place, level_marks;
 };
 
-ColumnDrawKey zeroed_column_key()
-{
-    ColumnDrawKey k;
-    std::memset(&k, 0, sizeof k);
-    return k;
-}
+// A column's track stands still while its value moves: it is kept on its own as well.
+struct TrackDrawKey {
+    float x0, y0, x1, y1, radius;
+    uint32_t colour;
+};
 
 // The texts of every column of one window, kept from frame to frame like the row list's: made again
 // when the row, the settings they come from or a font changes.
@@ -375,9 +372,10 @@ struct CachedColumn {
     TextLayersCache value_drawn, label_drawn;
     uint32_t serial = 0; // counts every change of the texts above, for the kept column
     // The whole column as last drawn, with what it was drawn from.
-    ColumnDrawKey drawn_key = zeroed_column_key();
-    bool drawn_once = false; // drawn_key was drawn in an earlier frame
-    KeptGeometry drawn;
+    KeptPiece<ColumnDrawKey> drawn;
+    KeptPiece<TrackDrawKey> track;
+    BarEaseMemo anim;    // the column at this place, last drawn
+    KeptButtonId button; // and its button
 };
 
 struct ColumnTextCache {
@@ -387,6 +385,7 @@ struct ColumnTextCache {
     MeasureFontKey number_font, label_font;
     GlyphGuard number_glyphs, label_glyphs;
     std::vector<CachedColumn> columns;
+    BarEaseWatch anim;
 };
 
 ColumnTextCache g_column_texts[k_max_windows]; // render thread only
@@ -615,6 +614,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
     static SpecTextureMemo spec_textures; // render thread only; emptied for every chart
     spec_textures.clear();
     ColumnTextCache& texts = prepare_column_texts(plan.columns.rows.size(), number_font, fs);
+    begin_bar_ease_list(texts.anim);
 
     float x = origin.x;
     const size_t n = plan.columns.rows.size();
@@ -627,9 +627,9 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         if (!(w > 0))
             break;
 
-        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
         ImGui::SetCursorScreenPos(ImVec2(x, plan.top_edge));
-        const bool clicked = ImGui::InvisibleButton("col", ImVec2(w, std::max(1.0f, H - 0.3f * fs - 2)));
+        const bool clicked =
+            kept_id_button(texts.columns[i].button, row.id, "col", ImVec2(w, std::max(1.0f, H - 0.3f * fs - 2)));
         const bool hovered = ImGui::IsItemHovered();
         if (clicked && !g_test_mode && !locked_through &&
             ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
@@ -645,7 +645,7 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 
         float f = scale_fraction(row.sort_value, plan.scale_max);
         if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k);
+            f = ease_bar_fraction(row.id, f, k, texts.columns[i].anim, texts.anim);
         float h = f * plan.column_height;
         if (h > 0 && h < 2 * r)
             h = std::min(plan.column_height, 2 * r);
@@ -676,9 +676,9 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
         // An unchanged column is its kept geometry; the picture column, icons and the fairy look are
         // drawn every time.
         const bool keepable = !g_fairy_look && !icon && !(plan.picture_column && row.is_self);
-        ColumnDrawKey key = zeroed_column_key();
-        GeometryMark mark;
         if (keepable) {
+            ColumnDrawKey key;
+            KeptPiece<ColumnDrawKey>::zero(key);
             key.x = x;
             key.width = w;
             key.top = plan.top_edge;
@@ -688,43 +688,40 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
             key.value_x = vx;
             key.value_y = value_y;
             key.label_y = s + label_offset + lw;
-            key.font_size = fs;
             key.mark_y[0] = mark_y[0];
             key.mark_y[1] = mark_y[1];
-            key.track = palette.bar_track;
             key.colour = c;
             key.label_colour = label_colour;
             key.text_colour = palette.text;
             key.accent = palette.accent;
-            key.serial = kept.serial;
-            key.label_generation = texts.label_glyphs.generation;
-            key.number_generation = texts.number_glyphs.generation;
-            key.label_font = ImGui::GetFont();
-            key.number_font = number_font;
-            key.effect = g_settings.tfx;
-            key.highlight = g_settings.hl;
-            key.hovered = hovered ? 1 : 0;
-            key.self = row.is_self ? 1 : 0;
+            fill_kept_piece_inputs(key.inputs, fs, palette.bar_track, kept.serial, texts.label_glyphs,
+                                   texts.number_glyphs, number_font, hovered, row.is_self);
             key.picture_design = palette.picture_design;
             key.value_place = value_place;
             key.level_marks = plan.level_marks ? 1 : 0;
-            std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
-            // A column is kept once it was drawn alike in two frames running (see the row list).
-            const bool same = std::memcmp(&key, &kept.drawn_key, sizeof key) == 0;
-            if (same && replay_geometry(dl, kept.drawn)) {
-                ImGui::PopID();
+            if (kept.drawn.replay(dl, key)) {
                 x += w + plan.gap;
                 continue;
             }
-            if (!same) {
-                kept.drawn_key = key;
-                kept.drawn_once = false;
-            }
-            kept.drawn.valid = false; // what was kept did not serve: kept anew below
-            mark = mark_geometry(dl);
         }
 
-        fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+        if (keepable) {
+            TrackDrawKey track;
+            KeptPiece<TrackDrawKey>::zero(track);
+            track.x0 = area0.x;
+            track.y0 = area0.y;
+            track.x1 = area1.x;
+            track.y1 = area1.y;
+            track.radius = r;
+            track.colour = palette.bar_track;
+            if (!kept.track.replay(dl, track)) {
+                fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+                kept.track.drawn(dl, 0);
+            }
+        } else {
+            fill_rounded_rect(dl, area0, area1, palette.bar_track, r);
+            kept.track.forget();
+        }
         const bool picture = plan.picture_column && row.is_self &&
                              paint_picture_column(dl, plan, x, w, h, r, c);
         if (!picture && h >= 1)
@@ -758,22 +755,15 @@ bool draw_column_chart(const MeterPalette& palette, ImVec2 available)
 
         draw_rotated_text(dl, nullptr, fs, ImVec2(vx, s + label_offset + lw), label_colour, label, kept.label_drawn,
                           texts.label_glyphs);
-        if (keepable) {
-            if (kept.drawn_once) {
-                // Texts reserve four vertices per byte and layer before they know what they use.
-                const size_t bytes = label.size() + value.text.size();
-                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), kept.drawn);
-            }
-            kept.drawn_once = true;
-        } else {
-            kept.drawn_once = false;
-            kept.drawn.valid = false;
-        }
+        if (keepable)
+            kept.drawn.drawn(dl, label.size() + value.text.size());
+        else
+            kept.drawn.forget();
 
-        ImGui::PopID();
         x += w + plan.gap;
     }
 
+    end_bar_ease_list(texts.anim);
     if (g_fairy_look)
         draw_column_fairies(dl, anchors, fs, plan.unit_width);
 

@@ -85,7 +85,10 @@ BoonCellLook boon_cell_look(const BoonCellContext& context, double value, uint8_
     const bool light = context.traffic_light && slot >= 0 && (g_settings.bamps >> slot & 1);
     // The shown text decides: colour, level and fill come from the rounded number it reads.
     char buf[48];
-    std::snprintf(buf, sizeof buf, is_might ? "%.1f" : "%.0f", value);
+    if (std::isfinite(value) && value >= 1e16) // as the number formats write such a value: short
+        std::snprintf(buf, sizeof buf, "%.2e", value);
+    else
+        std::snprintf(buf, sizeof buf, is_might ? "%.1f" : "%.0f", value);
     const double v = std::strtod(buf, nullptr);
     if (v <= 0) {
         look.text = "-";

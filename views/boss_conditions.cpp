@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "views/event_views.h"
 #include "views/row_order.h"
@@ -85,10 +86,14 @@ void draw_boss_conditions_view(const MeterPalette& palette)
     }
     const std::vector<DebuffColumn>& columns = m.debuff_columns;
     choose_column(columns);
+    // The fight's name leaves room for the explanation beside it.
+    const std::string explanation = translate("Ø Stapel bzw. % der Zeit");
+    const float name_room = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x -
+                            ImGui::CalcTextSize(explanation.c_str()).x;
     draw_coloured_text(bright_fairy_look() ? palette.cell_text : 0xff40ccffu,
-                       m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name);
+                       ellipsize_to_width(nullptr, m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name, name_room));
     ImGui::SameLine();
-    draw_dim_text(palette, "Ø Stapel bzw. % der Zeit");
+    draw_coloured_text(palette.dim_text, explanation);
     if (columns.empty()) {
         draw_dim_text(palette, "Noch keine Zustände am Boss.");
         return;

@@ -152,6 +152,7 @@ void draw_classic_rows(const MeterPalette& palette)
     static SpecTextureMemo spec_textures; // render thread only
     spec_textures.clear();
     ClassicRowTexts texts;
+    std::string cut_name;
     const std::string group_word = translate("Gruppe");
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 0.0f));
@@ -242,14 +243,24 @@ void draw_classic_rows(const MeterPalette& palette)
                              k_icon_tint);
                 tx += s + 5;
             }
-        const std::string_view name = display_name(row, g_settings.who);
-        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
-                         name);
-        const float name_end = tx + text_width_at(nullptr, fs, name) + 5;
-
         classic_row_texts(row, metric, tab, extra, texts);
         const float wE = width_in(number_font, fs, texts.extra), wC = width_in(number_font, fs, texts.comparison);
         const float wM = width_in(number_font, fs, texts.main);
+
+        // A name that would run into the main value is cut: to the room of the wide layout when that
+        // leaves it a few characters, else to the room before the main value alone.
+        std::string_view name = display_name(row, g_settings.who);
+        float name_w = text_width_at(nullptr, fs, name);
+        const float narrow_room = right - 10 - wM - 8 - tx;
+        if (name_w > narrow_room) {
+            const float wide_room = right - 10 - wE - wC - wM - 8 - 60 - 5 - 1 - tx;
+            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, wide_room >= 4 * fs ? wide_room : narrow_room));
+            name = cut_name;
+            name_w = text_width_at(nullptr, fs, name);
+        }
+        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
+                         name);
+        const float name_end = tx + name_w + 5;
         const float extra_x = right - 10 - wE - wC;
         float limit = 0;
         if (extra_x - wM - 8 > name_end + 60) {

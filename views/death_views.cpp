@@ -19,6 +19,7 @@
 #include "core/window_records.h"
 #include "liveview/number_format.h"
 #include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
 #include "views/bar_painter.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
@@ -333,11 +334,14 @@ void draw_death_recap_page(const MeterPalette& palette, bool in_detail_window)
     if (!in_detail_window)
         ImGui::SameLine();
     draw_spec_icon(m.death_spec, m.death_colour);
-    draw_coloured_text(m.death_colour, m.death_name);
-    ImGui::SameLine();
-    draw_coloured_text(m.death_dead ? c.death : c.down, translate(m.death_dead ? "Tod" : "Down"));
-    const std::string label = format_death_time_label(m.death_fight_number, m.death_ms, false);
+    const std::string kind = translate(m.death_dead ? "Tod" : "Down");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    draw_coloured_text(m.death_colour, ellipsize_to_width(nullptr, m.death_name,
+                                                          ImGui::GetContentRegionAvail().x - spacing -
+                                                              ImGui::CalcTextSize(kind.c_str()).x));
+    ImGui::SameLine();
+    draw_coloured_text(m.death_dead ? c.death : c.down, kind);
+    const std::string label = format_death_time_label(m.death_fight_number, m.death_ms, false);
     const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     if (ImGui::GetItemRectMax().x + spacing + ImGui::CalcTextSize(label.c_str()).x <= right_edge)
         ImGui::SameLine();
@@ -349,9 +353,14 @@ void draw_death_recap_page(const MeterPalette& palette, bool in_detail_window)
         draw_plain_text(translate("Ursache unbekannt (kein Treffer in den letzten 10 s)"));
         ImGui::PopStyleColor();
     } else {
-        std::string cause = format_translated(m.death_dead ? "Tod durch {}" : "Down durch {}", m.death_skill, "");
+        // The skill and its source wrap, each cut to a line, so the curve and the hits stay in view.
+        const char* frame = m.death_dead ? "Tod durch {}" : "Down durch {}";
+        const float line = ImGui::GetContentRegionAvail().x;
+        std::string cause = format_translated(
+            frame, ellipsize_to_width(nullptr, m.death_skill, line - measure_text_width(nullptr, format_translated(frame, "", ""))),
+            "");
         if (m.death_source != "?")
-            cause += " · " + m.death_source;
+            cause += " · " + ellipsize_to_width(nullptr, m.death_source, line - measure_text_width(nullptr, "· "));
         draw_coloured_text(palette.cell_text, cause);
     }
     const size_t hits = m.recap_hits.size();

@@ -36,6 +36,7 @@
 #include "uikit/vector_icons.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
+#include "views/kept_pieces.h"
 #include "views/view_common.h"
 #include "views/view_dispatch.h"
 
@@ -77,15 +78,56 @@ const LoaderTexture* spec_texture(const std::string& spec)
 
 // [SECTION] Bar animation
 
+namespace {
+
+// Counts every fraction eased into each window's map: a list's memos hold only while it stands.
+uint64_t g_bar_anim_writes[k_max_windows] = {}; // render thread only
+
+float eased(float shown, float target, float k) { return shown + (target - shown) * k; }
+
+bool same_fraction(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+const void* first_bar_anim_entry() { return g_bar_anim.empty() ? nullptr : &*g_bar_anim.begin(); }
+
+} // namespace
+
 float ease_bar_fraction(std::string_view agent_id, float target, float k)
 {
+    ++g_bar_anim_writes[window_index()];
     auto it = g_bar_anim.find(agent_id);
     if (it == g_bar_anim.end()) {
         g_bar_anim.emplace(std::string(agent_id), target);
         return target;
     }
-    it->second = it->second + (target - it->second) * k;
+    it->second = eased(it->second, target, k);
     return it->second;
+}
+
+void begin_bar_ease_list(BarEaseWatch& watch)
+{
+    watch.holds = watch.noted && watch.writes == g_bar_anim_writes[window_index()] &&
+                  watch.size == g_bar_anim.size() && watch.first == first_bar_anim_entry();
+}
+
+void end_bar_ease_list(BarEaseWatch& watch)
+{
+    watch.noted = true;
+    watch.writes = g_bar_anim_writes[window_index()];
+    watch.size = g_bar_anim.size();
+    watch.first = first_bar_anim_entry();
+}
+
+float ease_bar_fraction(std::string_view agent_id, float target, float k, BarEaseMemo& memo, const BarEaseWatch& watch)
+{
+    // Held memos: the map holds memo.shown for this bar (nothing was eased since the list began, so
+    // not even a second bar of the same player), and easing would store it again.
+    if (watch.holds && watch.writes == g_bar_anim_writes[window_index()] && memo.valid && memo.agent_id == agent_id &&
+        same_fraction(eased(memo.shown, target, k), memo.shown))
+        return memo.shown;
+    memo.shown = ease_bar_fraction(agent_id, target, k);
+    memo.agent_id.assign(agent_id);
+    memo.valid = true;
+    return memo.shown;
 }
 
 // [SECTION] Row geometry and texts
@@ -142,25 +184,14 @@ uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
 
 namespace {
 
-// Everything a row's shapes and texts are drawn from besides its texts (counted by the serial) and
-// the draw list's own state (kept with the geometry). Compared byte for byte: always made zeroed.
+// Everything a row's shapes and texts are drawn from besides the draw list's own state (kept with
+// the geometry).
 struct RowDrawKey {
-    float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x, font_size;
-    uint32_t track, row_colour, bar_colour, name_colour, value_colour, comparison_colour, serial;
-    uint32_t label_generation, number_glyph_generation;
-    const void* label_font;
-    const void* number_font;
-    int32_t effect, highlight;
-    uint8_t hovered, self, icon_cell;
-    char bar_style[sizeof(Settings::bar)];
+    float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x;
+    uint32_t row_colour, bar_colour, name_colour, value_colour, comparison_colour;
+    KeptPieceInputs inputs;
+    uint8_t icon_cell;
 };
-
-RowDrawKey zeroed_row_key()
-{
-    RowDrawKey k;
-    std::memset(&k, 0, sizeof k);
-    return k;
-}
 
 struct CachedRowTexts {
     // What the texts were made from (the numbers bit for bit).
@@ -181,9 +212,9 @@ struct CachedRowTexts {
     // Counts every change of the texts above, for the kept row.
     uint32_t serial = 0;
     // The whole row as last drawn, with what it was drawn from.
-    RowDrawKey drawn_key = zeroed_row_key();
-    bool drawn_once = false; // drawn_key was drawn in an earlier frame
-    KeptGeometry drawn;
+    KeptPiece<RowDrawKey> drawn;
+    BarEaseMemo anim;    // the bar at this list position, last drawn
+    KeptButtonId button; // and its button
 };
 
 // What every row's texts of one window depend on besides the row.
@@ -195,6 +226,7 @@ struct RowTextCache {
     MeasureFontKey number_font, label_font;
     GlyphGuard number_glyphs, label_glyphs;
     std::vector<CachedRowTexts> rows;
+    BarEaseWatch anim;
 };
 
 RowTextCache g_row_text_cache[k_max_windows]; // render thread only
@@ -563,6 +595,7 @@ void draw_table_rows(const MeterPalette& palette)
     anchors.clear();
     RowTextCache& cache = row_text_cache();
     prepare_row_text_cache(cache, chosen.rows.size(), total_base, top_base, number_font, fs);
+    begin_bar_ease_list(cache.anim);
     static SpecTextureMemo spec_textures; // render thread only; emptied for every list
     spec_textures.clear();
 
@@ -577,11 +610,12 @@ void draw_table_rows(const MeterPalette& palette)
         if (i + 1 == n && chosen.self_appended)
             ImGui::Dummy(ImVec2(1, 2));
 
-        ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
         const ImVec2 p(ImGui::GetCursorScreenPos());
         const float x0 = p.x, y0 = p.y;
         const float W = ImGui::GetContentRegionAvail().x;
-        const bool clicked = ImGui::InvisibleButton("row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
+        CachedRowTexts& cached = cache.rows[i];
+        const bool clicked =
+            kept_id_button(cached.button, row.id, "row", ImVec2(std::max(1.0f, W), std::max(1.0f, geo.pitch)));
         const bool hovered = item_hovered_for_tooltip(); // also in a locked click-through window
         const bool has_value = row.sort_value > 0 || row.total > 0;
         if (clicked && !g_test_mode && !locked_through && ((tab == "dmg" && has_value) || tab == "taken"))
@@ -599,12 +633,10 @@ void draw_table_rows(const MeterPalette& palette)
             f = q > 0 ? (q >= 1 ? 1.0f : static_cast<float>(q)) : 0.0f; // not a number gives 0
         }
         if (g_settings.anim)
-            f = ease_bar_fraction(row.id, f, k);
+            f = ease_bar_fraction(row.id, f, k, cached.anim, cache.anim);
         // A row scrolled out of sight keeps its animation going but draws nothing.
-        if (!ImGui::IsItemVisible()) {
-            ImGui::PopID();
+        if (!ImGui::IsItemVisible())
             continue;
-        }
 
         const LoaderTexture* spec_image = geo.icon_cell || geo.inline_icon ? spec_textures.get(row.spec) : nullptr;
         const float xs = geo.icon_cell ? x0 + R + 1 : x0;
@@ -615,7 +647,7 @@ void draw_table_rows(const MeterPalette& palette)
         const bool inline_image = geo.inline_icon && spec_image;
         const float inline_size = 0.86f * R;
         const float tx = xs + 4 + (inline_image ? 4 + inline_size : 0.0f);
-        CachedRowTexts& cached = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
+        cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs); // made again when the row changed
         const float wv = cached.value_width;
         const float wc = cached.comparison_width;
         const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
@@ -625,10 +657,11 @@ void draw_table_rows(const MeterPalette& palette)
         const uint32_t value_colour = g_settings.rt_cls ? row.colour : palette.text;
         const uint32_t compare_colour = comparison_colour(row.compare_percent, palette.text);
 
-        // An unchanged row is its kept geometry (the fairy look draws into two channels: never kept).
-        RowDrawKey key = zeroed_row_key();
-        GeometryMark mark;
+        // An unchanged row is its kept geometry (the fairy look draws into two channels: never kept;
+        // a spec image is a texture of its own: never replayed).
         if (!fairy) {
+            RowDrawKey key;
+            KeptPiece<RowDrawKey>::zero(key);
             key.x0 = x0;
             key.y0 = y0;
             key.width = W;
@@ -640,37 +673,16 @@ void draw_table_rows(const MeterPalette& palette)
             key.text_y = ty;
             key.value_x = x0 + W - 6 - wc - wv;
             key.comparison_x = x0 + W - 6 - wc;
-            key.font_size = fs;
-            key.track = palette.bar_track;
             key.row_colour = row.colour;
             key.bar_colour = colour;
             key.name_colour = name_colour;
             key.value_colour = value_colour;
             key.comparison_colour = compare_colour;
-            key.serial = cached.serial;
-            key.label_generation = cache.label_glyphs.generation;
-            key.number_glyph_generation = cache.number_glyphs.generation;
-            key.label_font = ImGui::GetFont();
-            key.number_font = number_font;
-            key.effect = g_settings.tfx;
-            key.highlight = g_settings.hl;
-            key.hovered = hovered ? 1 : 0;
-            key.self = row.is_self ? 1 : 0;
+            fill_kept_piece_inputs(key.inputs, fs, palette.bar_track, cached.serial, cache.label_glyphs,
+                                   cache.number_glyphs, number_font, hovered, row.is_self);
             key.icon_cell = geo.icon_cell ? 1 : 0;
-            std::memcpy(key.bar_style, g_settings.bar, sizeof key.bar_style);
-            // A row is kept once it was drawn alike in two frames running: one that changes every
-            // frame (new values) does not pay for keeping.
-            const bool same = std::memcmp(&key, &cached.drawn_key, sizeof key) == 0;
-            if (same && !spec_image && replay_geometry(dl, cached.drawn)) {
-                ImGui::PopID();
+            if (cached.drawn.replay(dl, key, !spec_image))
                 continue;
-            }
-            if (!same) {
-                cached.drawn_key = key;
-                cached.drawn_once = false;
-            }
-            cached.drawn.valid = false; // what was kept did not serve: kept anew below
-            mark = mark_geometry(dl);
         }
 
         if (fairy)
@@ -721,20 +733,13 @@ void draw_table_rows(const MeterPalette& palette)
                              cached.comparison_drawn, cache.number_glyphs);
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
                          cached.value_drawn, cache.number_glyphs);
-        if (!fairy) {
-            if (cached.drawn_once) {
-                // Texts reserve four vertices per byte and layer before they know what they use.
-                const size_t bytes = label.size() + cached.texts.comparison.size() + cached.texts.value.size();
-                keep_geometry(dl, mark, static_cast<int>(4 * k_text_effect_max_layers * bytes), cached.drawn);
-            }
-            cached.drawn_once = true;
-        } else {
-            cached.drawn_once = false;
-            cached.drawn.valid = false;
-        }
-        ImGui::PopID();
+        if (!fairy)
+            cached.drawn.drawn(dl, label.size() + cached.texts.comparison.size() + cached.texts.value.size());
+        else
+            cached.drawn.forget();
     }
 
+    end_bar_ease_list(cache.anim);
     if (fairy) {
         dl->ChannelsSetCurrent(0);
         draw_row_fairies(dl, anchors, R);

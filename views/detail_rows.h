@@ -27,6 +27,30 @@
 // a player seen for the first time shows the target at once. Returns the fraction to draw.
 float ease_bar_fraction(std::string_view agent_id, float target, float k);
 
+// A list draws 50 bars every frame and most of them stand still: their shown fraction no longer
+// moves under the easing. A BarEaseWatch notes the window's animation map as a list left it, a
+// BarEaseMemo what one of its bars showed; while the map is as the list left it (nothing eased into
+// it since, the same entries), a bar whose easing would not move it shows its kept fraction without a
+// lookup. Anything else takes the lookup, so the fractions drawn and stored are the same either way.
+struct BarEaseWatch {
+    bool noted = false;
+    bool holds = false; // this list's memos hold (from begin_bar_ease_list)
+    size_t size = 0;
+    const void* first = nullptr;
+    uint64_t writes = 0;
+};
+struct BarEaseMemo {
+    bool valid = false;
+    std::string agent_id;
+    float shown = 0;
+};
+// At the start of a list: whether the map is as the list left it.
+void begin_bar_ease_list(BarEaseWatch& watch);
+// At the end of a list: notes the map as the list leaves it.
+void end_bar_ease_list(BarEaseWatch& watch);
+// ease_bar_fraction through the bar's memo, within a list begun with `watch`.
+float ease_bar_fraction(std::string_view agent_id, float target, float k, BarEaseMemo& memo, const BarEaseWatch& watch);
+
 // [SECTION] Row geometry and texts
 
 struct TableRowGeometry {

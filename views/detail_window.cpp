@@ -209,7 +209,9 @@ bool detail_window_body(bool skills)
                          k_title_icon);
         const std::string title = translate(skills ? "Erlitten nach Skill" : "Tode & Recap");
         dl->AddText(ImVec2(Wp.x + 22 + f, Wp.y + 0.5f * (hb - f)), k_title_text, title.c_str());
-        const std::string sub = subtitle();
+        // The fight's name ends where it would reach the title.
+        const std::string sub =
+            ellipsize_to_width(nullptr, subtitle(), Ws.x - hb - 14 - (22 + f + ImGui::CalcTextSize(title.c_str()).x + 12));
         dl->AddText(ImVec2(Wp.x + Ws.x - hb - 14 - ImGui::CalcTextSize(sub.c_str()).x, Wp.y + 0.5f * (hb - f)), k_subtitle,
                     sub.c_str());
         ImGui::SetCursorScreenPos(ImVec2(Wp.x + Ws.x - hb, Wp.y + 2));

@@ -43,21 +43,13 @@ bool back_button()
 }
 
 // One decimal, with a comma unless the interface is English-style.
-std::string one_decimal(double value)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", value);
-    std::string s = buf;
-    if (!g_live_view.ui_non_german)
-        std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
+std::string one_decimal(double value) { return format_one_decimal(value); }
 
 void player_line(const MeterPalette& palette, const std::string& name, const std::string& spec,
                  const std::string& account, int32_t subgroup)
 {
     ImGui::SameLine();
-    draw_coloured_text(palette.cell_text, name);
+    draw_coloured_text(palette.cell_text, ellipsize_to_width(nullptr, name, ImGui::GetContentRegionAvail().x));
     ImGui::SameLine();
     char buf[512];
     std::snprintf(buf, sizeof buf, "%s · %s · %s %d", spec.c_str(), account.c_str(), translate("Gruppe").c_str(),
@@ -85,8 +77,8 @@ void bar_row(const MeterPalette& palette, double damage, double top, uint32_t fi
     if (w > 0)
         dl->AddRectFilled(p, ImVec2(p.x + w, p.y + r - 2), fill, 4.0f);
     const float t = p.y + (r - 2 - f) / 2;
-    draw_text_effect(dl, nullptr, f, ImVec2(p.x + 6, t), palette.text, skill);
     const float rw = ImGui::CalcTextSize(right.data(), right.data() + right.size()).x;
+    draw_text_effect(dl, nullptr, f, ImVec2(p.x + 6, t), palette.text, ellipsize_to_width(nullptr, skill, W - 20 - rw));
     draw_text_effect(dl, nullptr, f, ImVec2(p.x + W - 6 - rw, t), palette.text, right);
     ImGui::Dummy(ImVec2(std::max(1.0f, W), r));
 }

@@ -160,10 +160,13 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
         return;
     }
     const EventColours c = event_colours();
-    draw_coloured_text(row->is_condition ? c.condition : palette.cell_text, row->name);
+    const std::string condition = row->is_condition ? "(" + translate("Zustand") + ")" : std::string();
+    const float name_room = ImGui::GetContentRegionAvail().x -
+                            (row->is_condition ? ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(condition.c_str()).x : 0.0f);
+    draw_coloured_text(row->is_condition ? c.condition : palette.cell_text, ellipsize_to_width(nullptr, row->name, name_room));
     if (row->is_condition) {
         ImGui::SameLine();
-        draw_coloured_text(palette.dim_text, "(" + translate("Zustand") + ")");
+        draw_coloured_text(palette.dim_text, condition);
     }
     ImGui::PushTextWrapPos(0.0f);
     draw_coloured_text(palette.dim_text, format_short_number(row->damage) + " · " +

@@ -172,8 +172,9 @@ void draw_value_bar(const std::string& label, uint32_t label_colour, const std::
         dl->AddRectFilled(p, ImVec2(p.x + static_cast<float>(std::min(fraction, 1.0)) * W, p.y + h - 2), c, 2.0f);
     }
     const float y = p.y + (h - 2 - fs) / 2;
-    draw_text_effect(dl, nullptr, fs, ImVec2(p.x + 6, y), label_colour, label);
-    draw_text_effect(dl, nullptr, fs, ImVec2(p.x + W - 6 - ImGui::CalcTextSize(value.c_str()).x, y), 0xffecececu, value);
+    const float vw = ImGui::CalcTextSize(value.c_str()).x;
+    draw_text_effect(dl, nullptr, fs, ImVec2(p.x + 6, y), label_colour, ellipsize_to_width(nullptr, label, W - 20 - vw));
+    draw_text_effect(dl, nullptr, fs, ImVec2(p.x + W - 6 - vw, y), 0xffecececu, value);
     ImGui::Dummy(ImVec2(W, h));
 }
 
@@ -247,10 +248,12 @@ void skills_tab(const PlayerFrame& pf, float H)
         std::string ds = buf;
         if (!m.ui_non_german)
             std::replace(ds.begin(), ds.end(), '.', ',');
-        draw_coloured_text(m.compare_colour, m.compare_name);
+        const std::string figures = format_grouped_integer(m.compare_per_second) + " DPS · " + one("du {}", ds + " %");
+        const float name_room = ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(figures.c_str()).x -
+                                ImGui::GetStyle().ItemSpacing.x - 0.25f * pf.fs;
+        draw_coloured_text(m.compare_colour, ellipsize_to_width(nullptr, m.compare_name, name_room));
         ImGui::SameLine();
-        draw_coloured_text(pf.palette.dim_text,
-                           format_grouped_integer(m.compare_per_second) + " DPS · " + one("du {}", ds + " %"));
+        draw_coloured_text(pf.palette.dim_text, figures);
         H = ImGui::GetContentRegionAvail().y - 4;
     }
     if (!pf.has_detail) {
@@ -272,12 +275,20 @@ void skills_tab(const PlayerFrame& pf, float H)
     ImGui::TableSetupScrollFreeze(0, 1);
     const ImGuiTableColumnFlags num = ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortDescending;
     auto w = [&](const std::string& t, float at_least) { return std::max(ImGui::CalcTextSize(t.c_str()).x + 1.6f * fs, at_least); };
+    const float table_w = ImGui::GetContentRegionAvail().x;
     ImGui::TableSetupColumn(translate("Skill").c_str(), ImGuiTableColumnFlags_WidthStretch);
     const std::string damage = translate("Schaden"), dps = translate("DPS");
     ImGui::TableSetupColumn(damage.c_str(), num | ImGuiTableColumnFlags_DefaultSort, w(damage, 5.5f * fs));
     if (active) {
-        const std::string diff = translate("Unterschied"), dps_cmp = translate("DPS") + " " + m.compare_name;
-        ImGui::TableSetupColumn(m.compare_name.c_str(), num, w(m.compare_name, 5.5f * fs));
+        // The other player's name heads two columns: both share what the other columns and 8 font
+        // sizes of skill names leave.
+        const std::string diff = translate("Unterschied");
+        const float others = w(damage, 5.5f * fs) + w(diff, 5.5f * fs) + w(dps, 4.5f * fs) + 8.0f * fs +
+                             12.0f * ImGui::GetStyle().CellPadding.x;
+        const float name_room = 0.5f * (table_w - others) - 1.6f * fs - ImGui::CalcTextSize((dps + " ").c_str()).x;
+        const std::string other = ellipsize_to_width(nullptr, m.compare_name, std::max(3.0f * fs, name_room));
+        const std::string dps_cmp = translate("DPS") + " " + other;
+        ImGui::TableSetupColumn(other.c_str(), num, w(other, 5.5f * fs));
         ImGui::TableSetupColumn(diff.c_str(), num, w(diff, 5.5f * fs));
         ImGui::TableSetupColumn(dps.c_str(), num, w(dps, 4.5f * fs));
         ImGui::TableSetupColumn(dps_cmp.c_str(), num, w(dps_cmp, 4.5f * fs));
@@ -560,15 +571,24 @@ void window_contents(bool& open)
         }
     }
     const float y = P.y + (h - fs) / 2;
-    dl->AddText(ImVec2(x, y), pf.colour, pf.name.c_str());
+    // Name, its line and the fight share the bar up to the close button: a fight wider than half of
+    // it and a name or line wider than what the fight leaves are cut.
+    const float fight_end = P.x + S.x - h - 14;
+    std::string fight = fight_label(m);
+    if (ImGui::CalcTextSize(fight.c_str()).x > 0.5f * (fight_end - x))
+        fight = ellipsize_to_width(nullptr, fight, 0.5f * (fight_end - x));
+    const float fight_x = fight_end - ImGui::CalcTextSize(fight.c_str()).x;
+    const std::string name = ellipsize_to_width(nullptr, pf.name, fight_x - 10 - x);
+    dl->AddText(ImVec2(x, y), pf.colour, name.c_str());
     std::string sub = pf.spec;
     if (pf.has_detail && !m.detail_account.empty())
         sub += " · " + m.detail_account;
     if (pf.has_detail)
         sub += " · " + translate("Gruppe") + " " + std::to_string(m.detail_subgroup);
-    dl->AddText(ImVec2(x + ImGui::CalcTextSize(pf.name.c_str()).x + 10, y), 0xffa4a0a0u, sub.c_str());
-    const std::string fight = fight_label(m);
-    dl->AddText(ImVec2(P.x + S.x - h - 14 - ImGui::CalcTextSize(fight.c_str()).x, y), 0xff96d6ecu, fight.c_str());
+    const float sub_x = x + ImGui::CalcTextSize(name.c_str()).x + 10;
+    sub = ellipsize_to_width(nullptr, sub, fight_x - 10 - sub_x);
+    dl->AddText(ImVec2(sub_x, y), 0xffa4a0a0u, sub.c_str());
+    dl->AddText(ImVec2(fight_x, y), 0xff96d6ecu, fight.c_str());
     ImGui::SetCursorScreenPos(ImVec2(P.x + S.x - h, P.y + 2));
     if (draw_icon_button("##pw_close", k_icon_close, h - 4, nullptr))
         open = false;
@@ -592,7 +612,11 @@ void window_contents(bool& open)
         if (!ImGui::IsItemVisible())
             continue;
         ldl->AddRectFilled(ImVec2(p.x + 2, p.y + 3), ImVec2(p.x + 6, p.y + fs + 1), e.colour);
-        ldl->AddText(ImVec2(p.x + 11, p.y + 2), selected ? 0xff8ce2ffu : e.is_self ? 0xff96d6ecu : 0xffe2dedeu, e.name.c_str());
+        // Beside the "=" mark the name is clipped where the mark begins.
+        const ImVec4 clip(p.x + 11, p.y, p.x + list_w - 20, p.y + fs + 4);
+        ldl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(p.x + 11, p.y + 2),
+                     selected ? 0xff8ce2ffu : e.is_self ? 0xff96d6ecu : 0xffe2dedeu, e.name.data(),
+                     e.name.data() + e.name.size(), 0.0f, same_spec ? &clip : nullptr);
         if (same_spec) {
             ldl->AddText(ImVec2(p.x + list_w - 18, p.y + 2), 0xff9c9696u, "=");
             if (hovered)

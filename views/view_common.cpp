@@ -7,6 +7,7 @@
 
 #include "core/live_view_model.h"
 #include "core/ui_text.h"
+#include "liveview/number_format.h"
 
 #include <cstdio>
 
@@ -25,13 +26,10 @@ EventColours event_colours()
 
 std::string format_one_decimal(double value)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", value);
-    std::string s = buf;
-    if (!g_live_view.ui_non_german)
-        for (char& c : s)
-            if (c == '.')
-                c = ',';
+    // The percent text without its " %": the same one decimal and decimal comma, and as short for
+    // any value.
+    std::string s = format_percent(value);
+    s.resize(s.size() - 2);
     return s;
 }
 

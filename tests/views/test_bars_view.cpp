@@ -360,6 +360,9 @@ TEST_F(BarsViewTest, ClickOnAColumnOpensThePlayer)
         mouse_down = down;
         begin_frame(ImVec2(400, 400));
         draw_column_chart(test_palette(false), ImVec2(300, 300));
+        ImGui::PushID("1001");
+        EXPECT_EQ(GImGui->HoveredId, ImGui::GetID("col")) << "the column is the item \"col\" under its player's id";
+        ImGui::PopID();
         end_frame();
     }
     EXPECT_EQ(g_player_window_owner, 0);
@@ -436,6 +439,54 @@ TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
         EXPECT_FALSE(kept == before) << c.what << " changed nothing drawn";
     }
     g_fairy_look = 0;
+}
+
+// A chart whose values change every frame keeps what stands still (the tracks, the columns at rest,
+// the eased heights that no longer move): frame by frame it draws and stores what a chart with
+// every cache forgotten draws, through new values, a new track colour, a new size and a rest.
+TEST_F(BarsViewTest, ColumnsWithNewValuesEveryFrameDrawWhatAFreshChartDraws)
+{
+    struct Frame {
+        DrawnBytes bytes;
+        BarAnimMap anim;
+    };
+    auto run = [&](bool forget_every_frame) {
+        reset_column_text_caches();
+        g_bar_anim.clear();
+        g_settings.anim = 1;
+        rows(6, 3);
+        std::vector<Frame> frames;
+        MeterPalette palette = test_palette(false);
+        ImVec2 size(600, 300);
+        for (int f = 0; f < 200; ++f) {
+            if (f < 60) {
+                PlayerRow& r = g_live_view.player_rows[static_cast<size_t>(1 + f % 3)];
+                r.sort_value = r.per_second = r.per_second * 1.01 + 3;
+                r.total += 100;
+            }
+            if (f == 30)
+                palette.bar_track = 0xff405060u;
+            if (f == 40)
+                size = ImVec2(520, 280);
+            if (forget_every_frame)
+                reset_column_text_caches();
+            begin_frame(size);
+            const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
+            EXPECT_TRUE(draw_column_chart(palette, ImGui::GetContentRegionAvail()));
+            frames.push_back(Frame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
+            end_frame();
+        }
+        return frames;
+    };
+    const std::vector<Frame> kept = run(false), fresh = run(true);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t f = 0; f < kept.size(); ++f) {
+        ASSERT_TRUE(kept[f].bytes == fresh[f].bytes) << "frame " << f;
+        ASSERT_EQ(kept[f].anim, fresh[f].anim) << "frame " << f;
+    }
+    EXPECT_FALSE(kept[10].bytes == kept[11].bytes) << "the new values are drawn";
+    EXPECT_FALSE(kept[29].bytes == kept[30].bytes) << "the new track colour is drawn";
+    EXPECT_TRUE(kept[198].bytes == kept[199].bytes) << "at rest";
 }
 
 // [SECTION] Shared helpers

@@ -354,6 +354,26 @@ TEST_F(DetailRowsTest, ClickOpensThePlayerAndLockedClickThroughIgnoresIt)
     g_selected_player.clear();
 }
 
+// Each row is ImGui's item "row" under the player's id, as another widget or a test names it.
+TEST_F(DetailRowsTest, EveryRowIsTheButtonRowUnderItsPlayersId)
+{
+    rows(3);
+    begin_frame(); // the window exists before the mouse can hover it
+    draw_table_rows(table_palette());
+    end_frame();
+    for (int round = 0; round < 2; ++round) // made, then kept
+        for (int i = 0; i < 3; ++i) {
+            mouse = row_centre(i);
+            begin_frame();
+            draw_table_rows(table_palette());
+            const std::string id = std::to_string(2000 + i);
+            ImGui::PushID(id.c_str());
+            EXPECT_EQ(GImGui->HoveredId, ImGui::GetID("row")) << "row " << i << ", round " << round;
+            ImGui::PopID();
+            end_frame();
+        }
+}
+
 TEST_F(DetailRowsTest, RowWithoutValueGetsThePlainTooltipAndNoClick)
 {
     rows(2);
@@ -469,6 +489,67 @@ TEST_F(DetailRowsTest, EveryWindowKeepsItsOwnTexts)
         EXPECT_TRUE(draw_window(1) == second);
     }
     reset_window_slots();
+}
+
+// Bars at rest show their kept fraction without a lookup: frame by frame the list draws and stores
+// what it does when every bar is looked up (the caches forgotten before every frame), while values
+// change, rows swap places, a bar's player changes, the map is emptied by a reset and another window
+// eases the same players.
+TEST_F(DetailRowsTest, BarsAtRestDrawAndStoreWhatEveryLookupWould)
+{
+    struct Frame {
+        DrawnBytes bytes;
+        BarAnimMap anim;
+    };
+    auto run = [&](bool forget_every_frame) {
+        reset_window_slots();
+        g_bar_anim.clear();
+        reset_row_text_caches();
+        g_settings.anim = 1;
+        g_settings.sicon = 0;
+        rows(6, 2);
+        swap_window_state(1);
+        rows(6, 2);
+        g_settings.anim = 1;
+        swap_window_state(1);
+        std::vector<Frame> frames;
+        for (int f = 0; f < 400; ++f) {
+            if (f == 150)
+                g_live_view.player_rows[3].sort_value *= 3; // one bar grows and eases again
+            if (f == 200)
+                std::swap(g_live_view.player_rows[0], g_live_view.player_rows[4]);
+            if (f == 230)
+                g_live_view.player_rows[5].id = "9999"; // a new player at a kept place
+            if (f == 260)
+                g_bar_anim.clear(); // the reset of the window menu
+            if (f >= 300 && f < 310) { // another window's list eases its own bars in between
+                swap_window_state(1);
+                g_live_view.player_rows[1].sort_value += 500;
+                begin_frame();
+                draw_table_rows(table_palette());
+                end_frame();
+                swap_window_state(1);
+            }
+            if (forget_every_frame)
+                reset_row_text_caches();
+            begin_frame();
+            const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
+            draw_table_rows(table_palette());
+            frames.push_back(Frame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
+            end_frame();
+        }
+        reset_window_slots();
+        return frames;
+    };
+    const std::vector<Frame> kept = run(false), looked_up = run(true);
+    ASSERT_EQ(kept.size(), looked_up.size());
+    for (size_t f = 0; f < kept.size(); ++f) {
+        ASSERT_TRUE(kept[f].bytes == looked_up[f].bytes) << "frame " << f;
+        ASSERT_EQ(kept[f].anim, looked_up[f].anim) << "frame " << f;
+    }
+    EXPECT_FALSE(kept[140].bytes == kept[160].bytes) << "the grown bar is drawn longer";
+    EXPECT_TRUE(kept[140].bytes == kept[149].bytes) << "bars at rest";
+    EXPECT_EQ(kept.back().anim.count("9999"), 1u);
 }
 
 // [SECTION] Top-skills tooltip

@@ -1,0 +1,333 @@
+// A companion text with names and titles of thousands of characters, and numbers near the largest
+// double, in every design and view of the meter window, its drill-downs and pages, the player
+// window, the deaths window and the side overlays: every text drawn beside a short name is still
+// drawn beside a long one, no text draws over another, and the classic sub-title keeps its numbers
+// on one line. Whole frames of the add-on, read back from the draw lists as a user reads the screen.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "addon/frame.h"
+#include "core/view_services.h"
+#include "meter/side_overlays.h"
+#include "tests/meter/header_test_support.h"
+#include "views/event_views.h"
+#include "tests/support/drawn_text.h"
+#include "tests/support/text_room.h"
+
+using namespace header_test;
+
+namespace {
+
+// One text with a record of every kind that carries a name or a title, each of them `name`; the
+// fight's total and per-second value and the second row's values as given.
+std::string every_record(const std::string& name, const char* design, const std::string& fight_total = "900000",
+                         const std::string& fight_per_second = "10588", const std::string& bo_values = "4000\t4000\t340000",
+                         const std::string& boon_values = "14.5\t97")
+{
+    const std::string& N = name;
+    std::string t = std::string("T\t") + design + "\nS\t1\t3\t" + N + "\t" + N + "\nPV\t31\n";
+    t += "F\t" + N + "\t1\t85000\t1\t1\t" + fight_total + "\t" + fight_per_second + "\t" + N + "\t90000\t5000\t-1\n";
+    t += "FL\t0\t1\t" + N + "\t85000\t1\t1\nFL\t1\t0\t" + N + "\t120000\t1\t1\nFG\t235000\t5\t0\n";
+    t += "PH\t0\t0\t40000\nPH\t1\t40000\t85000\n";
+    t += "R\t7\t" + N + "\tDruid\t#20c020\t1\t1\t5000\t5000\t425000\t47\t80\t" + N + "\n";
+    t += "R\t8\tBo\tWeaver\t#c02020\t1\t0\t" + bo_values + "\t38\t-1\tbo.2\n";
+    t += "DR\t7\t" + N + "\t#20c020\t1\t1\t3\t4\t5\t6\t7\t8\tDruid\n";
+    t += "XL\t0\t0\t21000\t1\t7\t" + N + "\tDruid\t#20c020\t1\t1\t" + N + "\t" + N + "\t0\n";
+    t += "XR\t0\t0\t21000\t1\t7\t" + N + "\tDruid\t#20c020\t" + N + "\t" + N + "\t31840\n";
+    t += "XH\t-9400\t0\t" + N + "\t2100\t" + N + "\nXP\t-10000\t9200\nXP\t0\t0\n";
+    t += "BL\t740\t" + N + "\t1\t" + N + "\nBL\t725\tFur\t0\tFury\nBG\t1\t12.5\t80\n";
+    t += "BR\t7\t" + N + "\t#20c020\t1\t1\t" + boon_values + "\tDruid\n";
+    t += "CL\t7\t" + N + "\tDruid\t#20c020\t1\t1\t61\t4\t2\t1900\t1400\t3100\t" + N + "\n";
+    t += "DH\t" + N + "\t0\t85000\nDB\t736\t" + N + "\t" + N + "\t1\t14.2\n";
+    t += "DU\t7\t" + N + "\tDruid\t#20c020\t1\t1\t420\t4.5\t" + N + "\n";
+    t += "RH\t1\t1\t1\nRC\t7\t" + N + "\tDruid\t#20c020\t1\t1\t12345\t" + N + "\t1800000\t9443\t" + N + "\t2400000\t" + N + "\n";
+    t += "KS\t5\t1\t" + N + "\t77777\t60\t12\t3\t1\t1\t9999\n";
+    t += "KP\t7\t" + N + "\tDruid\t#20c020\t1\t1\t55555\t13\t2\t1\t8888\n";
+    t += "D\t7\t" + N + "\tDruid\t" + N + "\t1\t#20c020\t5000\t425000\n";
+    t += "DK\t" + N + "\t" + N + "\nDK\tKrit\t41 %\n";
+    t += "DS\t0\t" + N + "\t210000\t49\t2470\t25\t35\t60\t21000\t0\n";
+    t += "DT\t" + N + "\t1\t300000\t70\t3530\nDP\t0\t200000\t5000\t44\n";
+    t += "DC\t100,2000,3000,4000\n";
+    t += "TD\t7\t" + N + "\tDruid\t" + N + "\t1\t#20c020\t700\t59500\t40000\t19500\t77\t6100\n";
+    t += "TS\t0\t" + N + "\t33333\t56\t392\t17\t4100\n";
+    t += "CD\t8\t" + N + "\tWeaver\t\t\t#c02020\t4000\t340000\n";
+    t += "CS\t0\t" + N + "\t150000\t44\t1760\t20\t30\t50\t15000\t0\n";
+    t += "CB\t736\t0\t" + N + "\t9\t4400\n";
+    t += "CU\t31000\t12000\t40\n";
+    t += "SU\t3\t1\t0\t85000\t1\t900000\t10588\t3\t1\t1\t" + N + "\n";
+    t += "SP\t1\t7\t" + N + "\tDruid\t#20c020\t425000\t5000\t47\t1\n";
+    return t;
+}
+
+// A name of 5,000 characters with blanks (it can wrap), and one without.
+std::string long_name_with_blanks()
+{
+    std::string n;
+    for (int i = 0; i < 500; ++i)
+        n += "Wxyzabcde ";
+    return n;
+}
+
+// The texts the windows drew in the last frame, leaving out the pieces of `name`: those with its
+// first four characters in them, and single letters.
+std::set<std::string> texts_drawn(const std::string& name)
+{
+    const std::string key = name.substr(0, 4);
+    std::set<std::string> out;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->LastFrameActive == ImGui::GetFrameCount())
+            for (const std::string& r : drawn_text::runs(w->DrawList))
+                if (r.find(key) == std::string::npos && !(r.size() == 1 && std::isalpha(static_cast<unsigned char>(r[0]))))
+                    out.insert(r);
+    return out;
+}
+
+// Texts that draw over each other in the windows of the last frame, with the window's name.
+std::vector<std::string> collisions_drawn()
+{
+    std::vector<std::string> out;
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (w->LastFrameActive == ImGui::GetFrameCount())
+            for (const std::string& c : text_room::collisions(w->DrawList))
+                out.push_back(std::string(w->Name) + ": " + c);
+    return out;
+}
+
+const char* const k_designs[] = {"details", "classic", "zevuzizuvo", "fairy"};
+
+// A view of the meter window, with what a user opened in it.
+struct Situation {
+    const char* view;
+    const char* opened;
+    void (*open)();
+};
+const Situation k_situations[] = {
+    {"dmg", "", [] {}},
+    {"taken", "", [] {}},
+    {"cc", "", [] {}},
+    {"boons", "", [] {}},
+    {"def", "", [] {}},
+    {"deaths", "", [] {}},
+    {"tskill", "", [] {}},
+    {"cleanse", "", [] {}},
+    {"debuff", "", [] {}},
+    {"raid", "", [] {}},
+    {"compact", "", [] {}},
+    {"dmg", "column chart", [] { g_settings.orient = 1; }},
+    {"dmg", "player's skills", [] { g_selected_player = "7"; }},
+    {"taken", "player's hits", [] { g_selected_player = "7"; }},
+    {"cleanse", "player's cleanses", [] { g_selected_player = "7"; }},
+    {"tskill", "skill's players",
+     [] {
+         g_settings.dwclick = 1;
+         g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
+     }},
+    {"deaths", "recap",
+     [] {
+         g_settings.dwclick = 1;
+         g_death_selection = 0;
+     }},
+    {"deaths", "deaths window",
+     [] {
+         g_settings.dwclick = 0;
+         g_death_selection = 0;
+         g_detail_window_owner = 0;
+     }},
+    {"tskill", "skills window",
+     [] {
+         g_settings.dwclick = 0;
+         g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
+         g_detail_window_owner = 0;
+     }},
+    {"dmg", "player window, skills",
+     [] {
+         g_player_window_owner = 0;
+         g_player_window_player = "7";
+         g_player_window_tab = 0;
+     }},
+    {"dmg", "player window, compared",
+     [] {
+         g_player_window_owner = 0;
+         g_player_window_player = "7";
+         g_player_window_tab = 0;
+         g_player_window_compare = "8";
+     }},
+    {"dmg", "player window, targets",
+     [] {
+         g_player_window_owner = 0;
+         g_player_window_player = "7";
+         g_player_window_tab = 1;
+     }},
+    {"dmg", "player window, phases",
+     [] {
+         g_player_window_owner = 0;
+         g_player_window_player = "7";
+         g_player_window_tab = 2;
+     }},
+    {"dmg", "player window, taken",
+     [] {
+         g_player_window_owner = 0;
+         g_player_window_player = "7";
+         g_player_window_tab = 4;
+     }},
+    {"dmg", "side overlays",
+     [] {
+         g_settings.cd_on = 1;
+         g_settings.su_on = 1;
+         if (g_summary_preview_request == 0)
+             g_summary_preview_request = 1;
+     }},
+};
+
+} // namespace
+
+class HostileTexts : public HeaderFrames {
+protected:
+    void SetUp() override
+    {
+        HeaderFrames::SetUp();
+        ImGui::GetIO().DisplaySize = ImVec2(1280, 900);
+        start_over();
+    }
+    void TearDown() override
+    {
+        start_over();
+        HeaderFrames::TearDown();
+    }
+    // Default settings in English, nothing opened, no overlay shown.
+    static void start_over()
+    {
+        reset_settings_to_defaults();
+        g_settings.lang = 2;
+        g_settings.gp_hide = 0;
+        g_settings.map_hide = 0;
+        g_selected_player.clear();
+        g_selected_skill.clear();
+        g_death_selection = -1;
+        g_player_window_owner = -1;
+        g_player_window_compare.clear();
+        g_detail_window_owner = -1;
+        g_summary_preview_request = 0;
+        reset_side_overlays();
+        reset_side_window_data();
+    }
+    static bool shown_anywhere(const char* text)
+    {
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && drawn_text::shows(w->DrawList, text))
+                return true;
+        return false;
+    }
+    // Frames of the whole add-on (meter windows, player and deaths windows, overlays) while the
+    // companion answers with `text`; `open` runs before each, as a user's clicks would have left it.
+    void show(const char* design, const Situation& s, const std::string& text)
+    {
+        start_over();
+        std::strcpy(g_settings.theme, design);
+        std::strcpy(g_settings.tab, s.view);
+        companion_answers(text);
+        frame(); // the meter windows read the answer
+        for (int i = 0; i < 4; ++i) {
+            s.open();
+            platform::manual_clock().advance(16);
+            ImGuiIO& io = ImGui::GetIO();
+            io.DeltaTime = 1.0f / 60.0f;
+            io.MousePos = mouse;
+            io.MouseDown[0] = false;
+            ImGui::NewFrame();
+            render_frame();
+            ImGui::Render();
+        }
+    }
+};
+
+TEST_F(HostileTexts, LongNamesLeaveEveryTextInViewAndDrawOverNothing)
+{
+    const std::string long_names[] = {long_name_with_blanks(), std::string(5000, 'M')};
+    for (const char* design : k_designs)
+        for (const Situation& s : k_situations) {
+            const std::string where = std::string(design) + " " + s.view + (*s.opened ? ", " : "") + s.opened;
+            show(design, s, every_record("Anna", design));
+            const std::set<std::string> texts = texts_drawn("Anna");
+            for (const std::string& c : collisions_drawn())
+                ADD_FAILURE() << where << ", short names: " << c;
+            for (const std::string& name : long_names) {
+                show(design, s, every_record(name, design));
+                const std::string what = where + (name[4] == 'a' ? ", names with blanks" : ", names of one word");
+                const std::set<std::string> now = texts_drawn(name);
+                for (const std::string& t : texts)
+                    EXPECT_TRUE(now.count(t)) << what << ": \"" << t << "\" is no longer drawn";
+                for (const std::string& c : collisions_drawn())
+                    ADD_FAILURE() << what << ": " << c;
+            }
+        }
+}
+
+TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
+{
+    // The fight's and the second row's numbers near the largest double (a companion can send 1e300).
+    for (const char* design : k_designs)
+        for (const Situation& s : k_situations) {
+            const bool boons = std::strcmp(s.view, "boons") == 0;
+            if (*s.opened || !(std::strcmp(s.view, "dmg") == 0 || std::strcmp(s.view, "taken") == 0 ||
+                               std::strcmp(s.view, "cc") == 0 || boons))
+                continue;
+            show(design, s, every_record("Anna", design, "1e300", "1e300", "1e300\t1e300\t1e300", "1e300\t1e300"));
+            const std::string what = std::string(design) + " " + s.view;
+            for (const std::string& c : collisions_drawn())
+                ADD_FAILURE() << what << ": " << c;
+            const std::set<std::string> texts = texts_drawn("Anna");
+            auto drawn_in_part = [&](const char* piece) {
+                for (const std::string& t : texts)
+                    if (t.find(piece) != std::string::npos)
+                        return true;
+                return false;
+            };
+            if (boons) {
+                EXPECT_TRUE(texts.count("1.00e+300")) << what << ": the row's Might";
+                continue;
+            }
+            EXPECT_TRUE(drawn_in_part("5,000") || drawn_in_part("425")) << what << ": the first row's value";
+            EXPECT_TRUE(drawn_in_part("1.00e+")) << what << ": the second row's value";
+            if (std::strcmp(design, "classic") == 0 && std::strcmp(s.view, "dmg") == 0) {
+                // Each number of the sub-title in one piece on one line.
+                EXPECT_TRUE(shown_anywhere("Group 1.00e+300 DPS")) << what;
+                EXPECT_TRUE(shown_anywhere("Damage 1.00e+294 M")) << what;
+            }
+        }
+}
+
+TEST_F(HostileTexts, FightListsKeepEachFightsDurationInView)
+{
+    // The toolbar's fight combo of the classic design, opened with the mouse.
+    for (const std::string& name : {std::string("Anna"), std::string(5000, 'M')}) {
+        start_over();
+        std::strcpy(g_settings.theme, "classic");
+        std::strcpy(g_settings.tab, "dmg");
+        companion_answers(every_record(name, "classic"));
+        frame();
+        ImGuiWindow* meter = window(meter_window_name(0));
+        ASSERT_NE(meter, nullptr);
+        ImVec2 at;
+        ASSERT_TRUE(point_at(id_in(meter->ID, "##fight"), meter, at)) << name.size();
+        click(at);
+        frame();
+        ImGuiWindow* list = top_popup();
+        ASSERT_NE(list, nullptr) << name.size();
+        EXPECT_LE(list->Size.x, ImGui::GetIO().DisplaySize.x) << name.size();
+        for (const char* duration : {"1:25", "2:00"})
+            EXPECT_TRUE(drawn_text::shows(list->DrawList, duration)) << name.size() << ": " << duration;
+        for (const std::string& c : collisions_drawn())
+            ADD_FAILURE() << name.size() << ": " << c;
+        mouse = ImVec2(5, 5);
+        click(mouse);
+    }
+}
