@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/thread.h"
 #include "services/companion_link.h"
 #include "services/design_file.h"
 #include "services/fonts.h"
@@ -216,20 +217,24 @@ void begin_addon_unload()
     api->render_deregister(render_options_tab);
     api->render_deregister(render_frame_callback);
 
+    // Every worker is told to end, and its request aborted, before any is waited for, and the saving
+    // and releasing below run while they end: unload waits for the slowest of them, not their sum.
     g_companion_worker_running.exchange(0);
     g_icon_worker_running.exchange(0);
-    // Both requests are aborted before either worker is waited for: they end side by side.
+    platform::wake(g_companion_wakeup);
+    platform::wake(g_icon_wakeup);
     abort_request(g_companion_request_handle);
     abort_request(g_icon_request_handle);
-    stop_worker(g_companion_worker_thread, g_companion_request_handle);
-    stop_worker(g_icon_worker_thread, g_icon_request_handle);
-    clear_icon_state();
-    stop_design_file_read();
 
     if (g_active_window == 0)
         save_settings_file();
     release_fonts_at_unload();
     clear_image_texture_cache(); // the loader's texture records die with this load
+
+    stop_worker(g_companion_worker_thread, g_companion_request_handle);
+    stop_worker(g_icon_worker_thread, g_icon_request_handle);
+    clear_icon_state();
+    stop_design_file_read();
     {
         std::lock_guard<std::mutex> lock(g_link_lock);
         g_companion_posts.clear();
@@ -239,12 +244,16 @@ void begin_addon_unload()
 
 void addon_unload()
 {
+    // The sender is told first of all: it ends while the rest of unload runs. Combat events that come
+    // until they are unsubscribed find the stream stopped and are dropped.
+    g_stream_running.exchange(0);
+    platform::wake(g_sender_wakeup);
+
     begin_addon_unload();
 
     for (int i = 0; i < 4; ++i)
         if (LoaderApi* api = g_stream_loader_api.load())
             api->event_unsubscribe(k_combat_events[i], k_combat_callbacks[i]);
-    g_stream_running.exchange(0);
 
     // Every combat callback counts itself in flight before it tests the running flag, so once the
     // count reads zero no callback can still touch the stream or the engine.

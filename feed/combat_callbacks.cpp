@@ -168,7 +168,7 @@ bool wait_for_combat_callbacks(uint32_t timeout_ms)
     while (g_combat_callbacks_in_flight.load() != 0) {
         if (platform::elapsed_ms64() - start >= timeout_ms)
             return false;
-        platform::sleep_ms(10);
+        platform::sleep_ms(1); // a callback takes microseconds: a longer slice would only hold unload
     }
     return true;
 }

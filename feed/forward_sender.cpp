@@ -90,8 +90,11 @@ void run_forward_sender(void*)
     platform::UdpSender* socket = platform::udp_open(platform::k_loopback_ipv4, g_forward_port.load());
     ForwardSenderState state;
     start_forward_sender_state(state, platform::tick_ms32());
+    // A wake before this reset came after the run flag was cleared, which the loop then reads.
+    platform::reset_wakeup(g_sender_wakeup);
     while (g_stream_running.load()) {
-        platform::sleep_ms(k_sender_pass_ms);
+        if (platform::sleep_unless_woken(g_sender_wakeup, k_sender_pass_ms))
+            break;
         const ForwardBatch batch = take_forward_batch(state, platform::tick_ms32());
         if (batch.length == 0 || !socket)
             continue;

@@ -29,6 +29,7 @@ AgentSlot g_agent_slots[k_agent_slot_count] = {};
 std::atomic<int32_t> g_stream_running{0};
 std::atomic<int32_t> g_tracked_agent_count{0};
 platform::Thread* g_sender_thread = nullptr;
+platform::Wakeup g_sender_wakeup;
 std::atomic<uint16_t> g_forward_port{k_forward_default_port};
 RecordIngest g_record_ingest = ingest_record;
 

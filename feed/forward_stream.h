@@ -50,6 +50,8 @@ extern AgentSlot g_agent_slots[k_agent_slot_count];
 extern std::atomic<int32_t> g_stream_running;
 extern std::atomic<int32_t> g_tracked_agent_count; // used slots; read without the lock
 extern platform::Thread* g_sender_thread;
+// The sender's pause between passes; woken by unload, after g_stream_running is cleared.
+extern platform::Wakeup g_sender_wakeup;
 // Destination port on 127.0.0.1, read when the sender thread starts. Tests point it at their own
 // receiver.
 extern std::atomic<uint16_t> g_forward_port;
@@ -114,5 +116,5 @@ using DatagramSink = void (*)(void* context, const uint8_t* datagram, size_t siz
 size_t pack_forward_batch(const uint8_t* batch, size_t length, uint32_t& counter, DatagramSink sink, void* context);
 
 // The thread procedure: every 20 ms one take and its datagrams to 127.0.0.1:g_forward_port, until
-// g_stream_running is cleared.
+// g_stream_running is cleared (at once when g_sender_wakeup is woken as well).
 void run_forward_sender(void* arg);

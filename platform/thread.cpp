@@ -1,5 +1,7 @@
 #include "platform/thread.h"
 
+#include "platform/clock.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -63,6 +65,29 @@ void close_thread(Thread* t)
         t->thread.join();
     }
     delete t;
+}
+
+bool sleep_unless_woken(Wakeup& wakeup, uint32_t ms)
+{
+    if (manual_clock_installed())
+        ms = ms ? 1 : 0;
+    std::unique_lock<std::mutex> lock(wakeup.lock);
+    return wakeup.cv.wait_for(lock, std::chrono::milliseconds(ms), [&wakeup] { return wakeup.woken; });
+}
+
+void wake(Wakeup& wakeup)
+{
+    {
+        std::lock_guard<std::mutex> lock(wakeup.lock);
+        wakeup.woken = true;
+    }
+    wakeup.cv.notify_all();
+}
+
+void reset_wakeup(Wakeup& wakeup)
+{
+    std::lock_guard<std::mutex> lock(wakeup.lock);
+    wakeup.woken = false;
 }
 
 } // namespace platform

@@ -46,6 +46,7 @@ std::mutex g_request_handle_lock;
 std::atomic<int32_t> g_companion_worker_running{0};
 platform::Thread* g_companion_worker_thread = nullptr;
 void* g_companion_request_handle = nullptr;
+platform::Wakeup g_companion_wakeup;
 uint8_t g_companion_worker_autostart = 1;
 
 platform::HttpEndpoint g_companion_endpoint = [] {
@@ -316,9 +317,11 @@ uint32_t run_companion_cycle()
 
 void run_companion_worker(void*)
 {
+    // A wake before this reset came after the run flag was cleared, which the loop then reads.
+    platform::reset_wakeup(g_companion_wakeup);
     while (g_companion_worker_running.load()) {
         const uint32_t sleep = run_companion_cycle();
-        for (uint32_t slept = 0; slept < sleep && g_companion_worker_running.load(); slept += 5)
-            platform::sleep_ms(5);
+        if (g_companion_worker_running.load())
+            platform::sleep_unless_woken(g_companion_wakeup, sleep);
     }
 }

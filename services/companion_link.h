@@ -47,6 +47,8 @@ extern std::mutex g_request_handle_lock;
 extern std::atomic<int32_t> g_companion_worker_running;
 extern platform::Thread* g_companion_worker_thread;
 extern void* g_companion_request_handle; // under g_request_handle_lock: the transaction in flight
+// The worker's pause between cycles; woken by unload, after the run flag is cleared.
+extern platform::Wakeup g_companion_wakeup;
 // Load starts the worker unless this is 0 (tests of the rest of the add-on run without a peer).
 extern uint8_t g_companion_worker_autostart;
 
@@ -114,5 +116,5 @@ constexpr uint64_t k_single_get_interval_ms = 300;
 // One cycle of the worker: POSTs, the window GETs, the on-demand GET, the online flag. Returns how
 // long the worker sleeps before the next one.
 uint32_t run_companion_cycle();
-// The thread: cycles while g_companion_worker_running is set, sleeping in 5 ms slices.
+// The thread: cycles while g_companion_worker_running is set, pausing on g_companion_wakeup.
 void run_companion_worker(void* arg);

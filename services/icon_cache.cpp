@@ -25,6 +25,7 @@ bool g_icon_index_loaded = false;
 std::atomic<int32_t> g_icon_worker_running{0};
 platform::Thread* g_icon_worker_thread = nullptr;
 void* g_icon_request_handle = nullptr;
+platform::Wakeup g_icon_wakeup;
 
 namespace {
 
@@ -438,10 +439,12 @@ uint32_t run_icon_worker_pass(IconWorkerState& state)
 
 void run_icon_worker(void*)
 {
+    // A wake before this reset came after the run flag was cleared, which the loop then reads.
+    platform::reset_wakeup(g_icon_wakeup);
     IconWorkerState state;
     while (g_icon_worker_running.load()) {
         const uint32_t sleep = run_icon_worker_pass(state);
-        for (uint32_t slept = 0; slept < sleep && g_icon_worker_running.load(); slept += 5)
-            platform::sleep_ms(5);
+        if (g_icon_worker_running.load())
+            platform::sleep_unless_woken(g_icon_wakeup, sleep);
     }
 }

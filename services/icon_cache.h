@@ -42,6 +42,8 @@ extern bool g_icon_index_loaded;
 extern std::atomic<int32_t> g_icon_worker_running;
 extern platform::Thread* g_icon_worker_thread;
 extern void* g_icon_request_handle; // under g_request_handle_lock
+// The worker's pause between passes; woken by unload, after the run flag is cleared.
+extern platform::Wakeup g_icon_wakeup;
 
 // The game's servers (port 443, the system's proxy). Tests point them at their own server.
 extern platform::HttpEndpoint g_render_server;

@@ -471,8 +471,10 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     bool closed = false;
     {
         std::unique_lock<std::mutex> guard(call->lock);
-        const auto limit = aborted ? std::chrono::milliseconds(0) : std::chrono::milliseconds(200);
-        closed = call->wake.wait_for(guard, limit, [call, opened] { return call->closed >= opened; });
+        // After an abort only a look: even a wait of no time costs a time slice under Wine.
+        closed = call->closed >= opened ||
+                 (!aborted && call->wake.wait_for(guard, std::chrono::milliseconds(200),
+                                                  [call, opened] { return call->closed >= opened; }));
         if (!closed)
             call->closed += k_handles_per_call - opened; // handles never made send nothing
     }

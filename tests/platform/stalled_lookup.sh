@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs test cases in a network and file-system namespace of their own whose name server (on
-# 127.0.0.1) takes every query and never answers. QEL_STALLED_LOOKUP names the file it writes at
-# the first query.
+# 127.0.0.1) takes every query and never answers. QEL_STALLED_LOOKUP names the file it writes a line
+# to for every lookup, as the first query from a new client port arrives (a lookup's later queries
+# and retries come from its own port).
 #   stalled_lookup.sh PYTHON TEST_EXECUTABLE GTEST_FILTER
 set -u
 python=$1 exe=$2 filter=$3
@@ -20,12 +21,15 @@ import socket, sys
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("127.0.0.1", 53))
 print("listening", flush=True)
-s.recvfrom(4096)
-open(sys.argv[1], "w").write("asked\n")
-s.settimeout(60)
+seen = set()
 try:
     while True:
-        s.recvfrom(4096)
+        _, peer = s.recvfrom(4096)
+        if peer[1] not in seen:
+            seen.add(peer[1])
+            with open(sys.argv[1], "a") as f:
+                f.write("%d\n" % peer[1])
+        s.settimeout(60)
 except OSError:
     pass
 ' "$dir/asked" >"$dir/dns.log" 2>&1 &
@@ -34,7 +38,13 @@ until grep -q listening "$dir/dns.log" 2>/dev/null; do
   kill -0 "$pid" 2>/dev/null || { cat "$dir/dns.log"; exit 2; }
   sleep 0.05
 done
-QEL_STALLED_LOOKUP="$dir/asked" "$exe" --gtest_filter="$filter"
+QEL_STALLED_LOOKUP="$dir/asked" "$exe" --gtest_filter="$filter" >"$dir/out" 2>&1
 rc=$?
+cat "$dir/out"
+# A filter that names no test (one moved to another executable) must not pass.
+if grep -q "PASSED  \] 0 tests" "$dir/out"; then
+  echo "no test ran for $filter"
+  rc=1
+fi
 kill "$pid" 2>/dev/null
 exit "$rc"

@@ -1,4 +1,5 @@
-// The manual clock, and threads with a timed join (unload waits for workers in 50 ms steps).
+// The manual clock, threads with a timed join (unload waits for workers in 50 ms steps) and the
+// pause of a worker that unload ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,4 +45,25 @@ TEST(Threads, ArgumentReachesTheThread)
     ASSERT_TRUE(platform::wait_thread(t, platform::k_wait_forever));
     platform::close_thread(t);
     EXPECT_EQ(value.load(), 42);
+}
+
+// A worker's pause that another thread ends: a minute's sleep ends once woken, a wake before the
+// sleep is not lost, and it holds until reset.
+TEST(Threads, WakeupEndsASleep)
+{
+    static platform::Wakeup wakeup;
+    static std::atomic<int> woken{-1};
+    platform::reset_wakeup(wakeup);
+    platform::Thread* t = platform::start_thread(
+        [](void*) { woken = platform::sleep_unless_woken(wakeup, 60'000) ? 1 : 0; }, nullptr);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(platform::wait_thread(t, 20)) << "asleep until woken";
+    platform::wake(wakeup);
+    ASSERT_TRUE(platform::wait_thread(t, 30'000)) << "the wake did not end the sleep";
+    platform::close_thread(t);
+    EXPECT_EQ(woken.load(), 1);
+
+    EXPECT_TRUE(platform::sleep_unless_woken(wakeup, 60'000)) << "woken until reset";
+    platform::reset_wakeup(wakeup);
+    EXPECT_FALSE(platform::sleep_unless_woken(wakeup, 1));
 }

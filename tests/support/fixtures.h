@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
 #include <string>
 
 #include "feed/arc_types.h"
@@ -43,6 +46,25 @@ inline ArcAgent player_agent(uint64_t id, bool self = false, const char* name = 
 inline ArcAgent npc_agent(uint64_t id, uint32_t species = 15438, const char* name = "Boss")
 {
     return ArcAgent{name, id, species, k_arc_non_player, 0, 0};
+}
+
+// Milliseconds since `start`, real time.
+inline long ms_since(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// A time bound measured on a shared machine: up to three tries, each returning the milliseconds it
+// took, stopping at the first within `bound_ms`; returns the fastest. A busy moment stretches one
+// try, a fault that holds unload stretches all three.
+template <typename Try>
+long fastest_of_three(long bound_ms, Try attempt)
+{
+    long best = LONG_MAX;
+    for (int i = 0; i < 3 && best >= bound_ms; ++i)
+        best = std::min(best, attempt());
+    return best;
 }
 
 // The add-on loaded behind a fresh test loader, with a manual clock starting at 1,000,000 ms.

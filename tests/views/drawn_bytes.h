@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/window_records.h"
+
 struct DrawnBytes {
     std::vector<ImDrawVert> vertices;
     std::vector<ImDrawIdx> indices;
@@ -22,3 +24,18 @@ struct DrawnBytes {
                 std::memcmp(vertices.data(), o.vertices.data(), vertices.size() * sizeof(ImDrawVert)) == 0);
     }
 };
+
+// One frame of a view: what it drew, and the bar fractions it left stored.
+struct DrawnFrame {
+    DrawnBytes bytes;
+    BarAnimMap anim;
+};
+
+// The first frame in which two runs of the same frames drew or stored differently; -1 when none did.
+inline long first_differing_frame(const std::vector<DrawnFrame>& a, const std::vector<DrawnFrame>& b)
+{
+    for (size_t f = 0; f < a.size() || f < b.size(); ++f)
+        if (f >= a.size() || f >= b.size() || !(a[f].bytes == b[f].bytes) || a[f].anim != b[f].anim)
+            return static_cast<long>(f);
+    return -1;
+}

@@ -446,16 +446,12 @@ TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
 // every cache forgotten draws, through new values, a new track colour, a new size and a rest.
 TEST_F(BarsViewTest, ColumnsWithNewValuesEveryFrameDrawWhatAFreshChartDraws)
 {
-    struct Frame {
-        DrawnBytes bytes;
-        BarAnimMap anim;
-    };
     auto run = [&](bool forget_every_frame) {
         reset_column_text_caches();
         g_bar_anim.clear();
         g_settings.anim = 1;
         rows(6, 3);
-        std::vector<Frame> frames;
+        std::vector<DrawnFrame> frames;
         MeterPalette palette = test_palette(false);
         ImVec2 size(600, 300);
         for (int f = 0; f < 200; ++f) {
@@ -473,17 +469,13 @@ TEST_F(BarsViewTest, ColumnsWithNewValuesEveryFrameDrawWhatAFreshChartDraws)
             begin_frame(size);
             const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
             EXPECT_TRUE(draw_column_chart(palette, ImGui::GetContentRegionAvail()));
-            frames.push_back(Frame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
+            frames.push_back(DrawnFrame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
             end_frame();
         }
         return frames;
     };
-    const std::vector<Frame> kept = run(false), fresh = run(true);
-    ASSERT_EQ(kept.size(), fresh.size());
-    for (size_t f = 0; f < kept.size(); ++f) {
-        ASSERT_TRUE(kept[f].bytes == fresh[f].bytes) << "frame " << f;
-        ASSERT_EQ(kept[f].anim, fresh[f].anim) << "frame " << f;
-    }
+    const std::vector<DrawnFrame> kept = run(false), fresh = run(true);
+    ASSERT_EQ(first_differing_frame(kept, fresh), -1);
     EXPECT_FALSE(kept[10].bytes == kept[11].bytes) << "the new values are drawn";
     EXPECT_FALSE(kept[29].bytes == kept[30].bytes) << "the new track colour is drawn";
     EXPECT_TRUE(kept[198].bytes == kept[199].bytes) << "at rest";

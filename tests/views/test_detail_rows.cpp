@@ -497,10 +497,6 @@ TEST_F(DetailRowsTest, EveryWindowKeepsItsOwnTexts)
 // eases the same players.
 TEST_F(DetailRowsTest, BarsAtRestDrawAndStoreWhatEveryLookupWould)
 {
-    struct Frame {
-        DrawnBytes bytes;
-        BarAnimMap anim;
-    };
     auto run = [&](bool forget_every_frame) {
         reset_window_slots();
         g_bar_anim.clear();
@@ -512,7 +508,7 @@ TEST_F(DetailRowsTest, BarsAtRestDrawAndStoreWhatEveryLookupWould)
         rows(6, 2);
         g_settings.anim = 1;
         swap_window_state(1);
-        std::vector<Frame> frames;
+        std::vector<DrawnFrame> frames;
         for (int f = 0; f < 400; ++f) {
             if (f == 150)
                 g_live_view.player_rows[3].sort_value *= 3; // one bar grows and eases again
@@ -535,18 +531,14 @@ TEST_F(DetailRowsTest, BarsAtRestDrawAndStoreWhatEveryLookupWould)
             begin_frame();
             const int from = vertex_count(), from_index = draw_list()->IdxBuffer.Size;
             draw_table_rows(table_palette());
-            frames.push_back(Frame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
+            frames.push_back(DrawnFrame{DrawnBytes(draw_list(), from, from_index), g_bar_anim});
             end_frame();
         }
         reset_window_slots();
         return frames;
     };
-    const std::vector<Frame> kept = run(false), looked_up = run(true);
-    ASSERT_EQ(kept.size(), looked_up.size());
-    for (size_t f = 0; f < kept.size(); ++f) {
-        ASSERT_TRUE(kept[f].bytes == looked_up[f].bytes) << "frame " << f;
-        ASSERT_EQ(kept[f].anim, looked_up[f].anim) << "frame " << f;
-    }
+    const std::vector<DrawnFrame> kept = run(false), looked_up = run(true);
+    ASSERT_EQ(first_differing_frame(kept, looked_up), -1);
     EXPECT_FALSE(kept[140].bytes == kept[160].bytes) << "the grown bar is drawn longer";
     EXPECT_TRUE(kept[140].bytes == kept[149].bytes) << "bars at rest";
     EXPECT_EQ(kept.back().anim.count("9999"), 1u);

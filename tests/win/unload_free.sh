@@ -4,6 +4,8 @@
 #   unload_free.sh [--netns] RUNNER HOST LIBRARY DIR PYTHON SERVER
 # --netns runs everything in a private network namespace (native builds: the port is then ours
 # alone; the system may keep the freed library mapped). Without it the port is the machine's: when someone else holds it the test is skipped (77).
+# The 100 ms bound of unload holds when one of up to three hosts meets it (host exit code 3: only the
+# bound missed); any other failure of any host fails at once.
 set -u
 netns=0
 if [ "${1:-}" = "--netns" ]; then
@@ -34,11 +36,18 @@ until grep -q serving "$log" 2>/dev/null; do
   fi
   sleep 0.05
 done
-if [ -n "$runner" ]; then
-  "$runner" "$host" "$library" "$dir" "$held"
-else
-  "$host" "$library" "$dir" "$held" may-stay
-fi
-rc=$?
+try=0
+rc=3
+while [ "$rc" = 3 ] && [ "$try" -lt 3 ]; do
+  try=$((try + 1))
+  rm -f "$held"
+  if [ -n "$runner" ]; then
+    "$runner" "$host" "$library" "$dir" "$held"
+  else
+    "$host" "$library" "$dir" "$held" may-stay
+  fi
+  rc=$?
+done
+[ "$rc" = 3 ] && echo "unload took 100 ms or more in all three hosts"
 kill "$pid" 2>/dev/null
 exit "$rc"

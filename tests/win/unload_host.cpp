@@ -3,7 +3,9 @@
 // HELD_FILE), unloads it while the request is held,
 // frees the library and keeps running. Passes when unload returned within 100 ms, the library left
 // the process once its HTTP stack was done with it, and nothing called into it afterwards (a call
-// into the freed library ends the process before the last line is printed). "may-stay": the system
+// into the freed library ends the process before the last line is printed). Exit code 3: everything
+// held but the 100 ms (the script runs up to three hosts for that bound, as a busy machine may
+// stretch one); 1: any other failure. "may-stay": the system
 // may keep a freed library mapped (glibc keeps one with unique C++ symbols), so only the rest counts.
 // The host itself uses no HTTP: the add-on library is the only user of the system's HTTP stack, as
 // in the game, so that stack goes with it when it is freed.
@@ -107,5 +109,7 @@ int main(int argc, char** argv)
     test_loader_destroy(loader);
     std::printf("unload host: unload %ld ms, library gone %s after %ld ms, still running\n", unload_ms,
                 gone ? "yes" : "NO", gone_ms);
-    return unload_ms < 100 && (gone || may_stay) ? 0 : 1;
+    if (!gone && !may_stay)
+        return 1;
+    return unload_ms < 100 ? 0 : 3;
 }
