@@ -51,10 +51,8 @@ void player_line(const MeterPalette& palette, const std::string& name, const std
     ImGui::SameLine();
     draw_coloured_text(palette.cell_text, ellipsize_to_width(nullptr, name, ImGui::GetContentRegionAvail().x));
     ImGui::SameLine();
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%s · %s · %s %d", spec.c_str(), account.c_str(), translate("Gruppe").c_str(),
-                  subgroup);
-    draw_coloured_text(palette.dim_text, buf);
+    draw_coloured_text(palette.dim_text,
+                       spec + " · " + account + " · " + translate("Gruppe") + " " + std::to_string(subgroup));
 }
 
 void section_header(const MeterPalette& palette, const char* title, size_t count)

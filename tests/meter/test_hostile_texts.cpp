@@ -371,3 +371,34 @@ TEST_F(HostileTexts, ARealCompanionsTextInTheClassicDesign)
     g_companion_answer_reader = read_empty_link_state;
     reset_companion_link_state();
 }
+
+TEST_F(HostileTexts, ARowsTooltipKeepsItsLinesAfterALongName)
+{
+    for (const char* design : {"classic", "zevuzizuvo"}) {
+        start_over();
+        std::strcpy(g_settings.theme, design);
+        std::strcpy(g_settings.tab, "dmg");
+        companion_answers(every_record(std::string(5000, 'M'), design));
+        frame();
+        // The first row, found by pointing at it as a user does.
+        ImGuiWindow* content = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && std::strstr(w->Name, "/content_"))
+                content = w;
+        ASSERT_NE(content, nullptr) << design;
+        ImVec2 at;
+        bool found = false;
+        for (float y = content->Pos.y + 2; y < content->Pos.y + 60 && !found; y += 3) {
+            mouse = ImVec2(content->Pos.x + 40, y);
+            frame();
+            const ImGuiWindow* tip = window("##Tooltip_00");
+            found = tip && tip->Active;
+        }
+        ASSERT_TRUE(found) << design << ": no tooltip over the first row";
+        frame();
+        const ImGuiWindow* tip = window("##Tooltip_00");
+        EXPECT_TRUE(drawn_text::shows(tip->DrawList, "Druid \xC2\xB7 Group 1")) << design;
+        EXPECT_LE(tip->Size.x, ImGui::GetIO().DisplaySize.x) << design;
+        mouse = ImVec2(-1000, -1000);
+    }
+}
