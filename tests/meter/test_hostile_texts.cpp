@@ -165,11 +165,10 @@ public:
     // Clicks the first row of the meter window's content where it shows the name of the player,
     // skill or death the text carries (the first row of every list).
     bool click_first_row() { return click_drawn("/content_", name_key); }
-    // Clicks the first row of the damage list with the player window chosen in the settings: the
-    // player window opens on the first player.
+    // Clicks the first row of the damage list: with the default settings the player window opens
+    // on the first player.
     bool open_player_window()
     {
-        g_settings.pwclick = 0;
         if (!click_first_row())
             return false;
         add_on_frame(); // the window appears
