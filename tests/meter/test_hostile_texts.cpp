@@ -19,7 +19,6 @@
 #include "meter/side_overlays.h"
 #include "services/companion_link.h"
 #include "tests/meter/header_test_support.h"
-#include "views/event_views.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/test_server.h"
 #include "tests/support/text_room.h"
@@ -29,7 +28,8 @@ using namespace header_test;
 namespace {
 
 // One text with a record of every kind that carries a name or a title, each of them `name`; the
-// fight's total and per-second value and the second row's values as given.
+// fight's total and per-second value and the second row's values as given. Both players are
+// druids, so the player window offers the second for comparison.
 std::string every_record(const std::string& name, const char* design, const std::string& fight_total = "900000",
                          const std::string& fight_per_second = "10588", const std::string& bo_values = "4000\t4000\t340000",
                          const std::string& boon_values = "14.5\t97")
@@ -40,7 +40,7 @@ std::string every_record(const std::string& name, const char* design, const std:
     t += "FL\t0\t1\t" + N + "\t85000\t1\t1\nFL\t1\t0\t" + N + "\t120000\t1\t1\nFG\t235000\t5\t0\n";
     t += "PH\t0\t0\t40000\nPH\t1\t40000\t85000\n";
     t += "R\t7\t" + N + "\tDruid\t#20c020\t1\t1\t5000\t5000\t425000\t47\t80\t" + N + "\n";
-    t += "R\t8\tBo\tWeaver\t#c02020\t1\t0\t" + bo_values + "\t38\t-1\tbo.2\n";
+    t += "R\t8\tBo\tDruid\t#c02020\t1\t0\t" + bo_values + "\t38\t-1\tbo.2\n";
     t += "DR\t7\t" + N + "\t#20c020\t1\t1\t3\t4\t5\t6\t7\t8\tDruid\n";
     t += "XL\t0\t0\t21000\t1\t7\t" + N + "\tDruid\t#20c020\t1\t1\t" + N + "\t" + N + "\t0\n";
     t += "XR\t0\t0\t21000\t1\t7\t" + N + "\tDruid\t#20c020\t" + N + "\t" + N + "\t31840\n";
@@ -105,93 +105,101 @@ std::vector<std::string> collisions_drawn()
 
 const char* const k_designs[] = {"details", "classic", "zevuzizuvo", "fairy"};
 
-// A view of the meter window, with what a user opened in it.
+} // namespace
+
+class HostileTexts;
+
+namespace {
+
+// A view of the meter window, the saved settings it is shown with, and what a user opened in it.
 struct Situation {
     const char* view;
     const char* opened;
-    void (*open)();
-};
-const Situation k_situations[] = {
-    {"dmg", "", [] {}},
-    {"taken", "", [] {}},
-    {"cc", "", [] {}},
-    {"boons", "", [] {}},
-    {"def", "", [] {}},
-    {"deaths", "", [] {}},
-    {"tskill", "", [] {}},
-    {"cleanse", "", [] {}},
-    {"debuff", "", [] {}},
-    {"raid", "", [] {}},
-    {"compact", "", [] {}},
-    {"dmg", "column chart", [] { g_settings.orient = 1; }},
-    {"dmg", "player's skills", [] { g_selected_player = "7"; }},
-    {"taken", "player's hits", [] { g_selected_player = "7"; }},
-    {"cleanse", "player's cleanses", [] { g_selected_player = "7"; }},
-    {"tskill", "skill's players",
-     [] {
-         g_settings.dwclick = 1;
-         g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
-     }},
-    {"deaths", "recap",
-     [] {
-         g_settings.dwclick = 1;
-         g_death_selection = 0;
-     }},
-    {"deaths", "deaths window",
-     [] {
-         g_settings.dwclick = 0;
-         g_death_selection = 0;
-         g_detail_window_owner = 0;
-     }},
-    {"tskill", "skills window",
-     [] {
-         g_settings.dwclick = 0;
-         g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
-         g_detail_window_owner = 0;
-     }},
-    {"dmg", "player window, skills",
-     [] {
-         g_player_window_owner = 0;
-         g_player_window_player = "7";
-         g_player_window_tab = 0;
-     }},
-    {"dmg", "player window, compared",
-     [] {
-         g_player_window_owner = 0;
-         g_player_window_player = "7";
-         g_player_window_tab = 0;
-         g_player_window_compare = "8";
-     }},
-    {"dmg", "player window, targets",
-     [] {
-         g_player_window_owner = 0;
-         g_player_window_player = "7";
-         g_player_window_tab = 1;
-     }},
-    {"dmg", "player window, phases",
-     [] {
-         g_player_window_owner = 0;
-         g_player_window_player = "7";
-         g_player_window_tab = 2;
-     }},
-    {"dmg", "player window, taken",
-     [] {
-         g_player_window_owner = 0;
-         g_player_window_player = "7";
-         g_player_window_tab = 4;
-     }},
-    {"dmg", "side overlays",
-     [] {
-         g_settings.cd_on = 1;
-         g_settings.su_on = 1;
-         if (g_summary_preview_request == 0)
-             g_summary_preview_request = 1;
-     }},
+    void (*saved)();
+    void (*open)(HostileTexts&);
 };
 
 } // namespace
 
 class HostileTexts : public HeaderFrames {
+public:
+    // One frame of the whole add-on, as the loader runs it.
+    void add_on_frame()
+    {
+        platform::manual_clock().advance(16);
+        ImGuiIO& io = ImGui::GetIO();
+        io.DeltaTime = 1.0f / 60.0f;
+        io.MousePos = mouse;
+        io.MouseDown[0] = mouse_down;
+        ImGui::NewFrame();
+        render_frame();
+        ImGui::Render();
+    }
+    // A left click at `p` in whole frames of the add-on: hover, press and release.
+    void click_in_add_on(ImVec2 p)
+    {
+        mouse = p;
+        add_on_frame();
+        mouse_down = true;
+        add_on_frame();
+        mouse_down = false;
+        add_on_frame();
+    }
+    // Clicks the start of the first text holding `text` (beginning with it when `at_start`) that
+    // the last frame drew in a window whose name holds `window_part`; false when none was drawn.
+    // A label is found by its start: neighbouring labels in one colour read as one text.
+    bool click_drawn(const char* window_part, const std::string& text, bool at_start = false)
+    {
+        const std::string want = drawn_text::without_spaces(text);
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && std::strstr(w->Name, window_part))
+                for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList)) {
+                    const size_t at = r.text.find(want);
+                    if (at != std::string::npos && (at == 0 || !at_start)) {
+                        click_in_add_on(ImVec2(r.min.x + 3, r.centre().y));
+                        return true;
+                    }
+                }
+        return false;
+    }
+    // Clicks the first row of the meter window's content where it shows the name of the player,
+    // skill or death the text carries (the first row of every list).
+    bool click_first_row() { return click_drawn("/content_", name_key); }
+    // Clicks the first row of the damage list: with the default settings the player window opens
+    // on the first player.
+    bool open_player_window()
+    {
+        if (!click_first_row())
+            return false;
+        add_on_frame(); // the window appears
+        add_on_frame();
+        return g_player_window_owner == 0 && g_player_window_player == "7";
+    }
+    // Clicks the player window's tab whose label begins with `label` (its letters up to the
+    // first that reaches below the line: the drawn texts break there).
+    bool pick_player_tab(const char* label) { return click_drawn("##qelpw", label, true); }
+    // Opens the comparison list of the player window and picks `name` in it.
+    bool compare_with(const char* name)
+    {
+        if (!click_drawn("##qelpw", "nobody", true) || !top_popup())
+            return false;
+        add_on_frame(); // the list appears
+        return click_drawn(top_popup()->Name, name, true);
+    }
+    // The companion's next answer carries the summary of a fight that just ended.
+    void fight_ends()
+    {
+        std::string text = answer;
+        const size_t at = text.find("\nSU\t3\t");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 6, "\nSU\t4\t");
+        companion_answers(text);
+        add_on_frame();
+    }
+
+    std::string name_key; // the first characters of every name in the companion's text
+    std::string answer;   // the companion's text
+
 protected:
     void SetUp() override
     {
@@ -229,32 +237,93 @@ protected:
         return false;
     }
     // Frames of the whole add-on (meter windows, player and deaths windows, overlays) while the
-    // companion answers with `text`; `open` runs before each, as a user's clicks would have left it.
-    void show(const char* design, const Situation& s, const std::string& text)
+    // companion answers with `text` (its names beginning with `name`), with the situation's saved
+    // settings and after the clicks that open what the situation shows; the mouse then leaves.
+    void show(const char* design, const Situation& s, const std::string& text, const std::string& name)
     {
         start_over();
         std::strcpy(g_settings.theme, design);
         std::strcpy(g_settings.tab, s.view);
+        if (s.saved)
+            s.saved();
+        answer = text;
+        name_key = name.substr(0, 4);
+        SCOPED_TRACE(std::string(design) + " " + s.view + ", " + s.opened + ", names " + name_key);
         companion_answers(text);
         frame(); // the meter windows read the answer
-        for (int i = 0; i < 4; ++i) {
-            s.open();
+        add_on_frame();
+        if (s.open)
+            s.open(*this);
+        mouse = ImVec2(-1000, -1000);
+        for (int i = 0; i < 4; ++i)
             add_on_frame();
-        }
-    }
-    // One frame of the whole add-on, as the loader runs it.
-    void add_on_frame()
-    {
-        platform::manual_clock().advance(16);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = mouse;
-        io.MouseDown[0] = false;
-        ImGui::NewFrame();
-        render_frame();
-        ImGui::Render();
     }
 };
+
+namespace {
+
+const Situation k_situations[] = {
+    {"dmg", "", nullptr, nullptr},
+    {"taken", "", nullptr, nullptr},
+    {"cc", "", nullptr, nullptr},
+    {"boons", "", nullptr, nullptr},
+    {"def", "", nullptr, nullptr},
+    {"deaths", "", nullptr, nullptr},
+    {"tskill", "", nullptr, nullptr},
+    {"cleanse", "", nullptr, nullptr},
+    {"debuff", "", nullptr, nullptr},
+    {"raid", "", nullptr, nullptr},
+    {"compact", "", nullptr, nullptr},
+    {"dmg", "column chart", [] { g_settings.orient = 1; }, nullptr},
+    {"dmg", "player's skills", [] { g_settings.pwclick = 1; },
+     [](HostileTexts& t) { EXPECT_TRUE(t.click_first_row() && g_selected_player == "7") << "no player opened"; }},
+    {"taken", "player's hits", [] { g_settings.pwclick = 1; },
+     [](HostileTexts& t) { EXPECT_TRUE(t.click_first_row() && g_selected_player == "7") << "no player opened"; }},
+    {"cleanse", "player's cleanses", nullptr,
+     [](HostileTexts& t) { EXPECT_TRUE(t.click_first_row() && g_selected_player == "7") << "no player opened"; }},
+    {"tskill", "skill's players", [] { g_settings.dwclick = 1; },
+     [](HostileTexts& t) { EXPECT_TRUE(t.click_first_row() && !g_selected_skill.empty()) << "no skill opened"; }},
+    {"deaths", "recap", [] { g_settings.dwclick = 1; },
+     [](HostileTexts& t) { EXPECT_TRUE(t.click_first_row() && g_death_selection == 0) << "no death opened"; }},
+    {"deaths", "deaths window", [] { g_settings.dwclick = 0; },
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.click_first_row() && g_death_selection == 0 && g_detail_window_owner == 0) << "no deaths window";
+     }},
+    {"tskill", "skills window", [] { g_settings.dwclick = 0; },
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.click_first_row() && !g_selected_skill.empty() && g_detail_window_owner == 0) << "no skills window";
+     }},
+    {"dmg", "player window, skills", nullptr,
+     [](HostileTexts& t) { EXPECT_TRUE(t.open_player_window() && g_player_window_tab == 0) << "no player window"; }},
+    {"dmg", "player window, compared", nullptr,
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.open_player_window()) << "no player window";
+         EXPECT_TRUE(t.compare_with("Bo") && g_player_window_compare == "8") << "Bo not compared";
+     }},
+    {"dmg", "player window, targets", nullptr,
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.open_player_window() && t.pick_player_tab("Tar") && g_player_window_tab == 1) << "no targets";
+     }},
+    {"dmg", "player window, phases", nullptr,
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.open_player_window() && t.pick_player_tab("Phases") && g_player_window_tab == 2) << "no phases";
+     }},
+    {"dmg", "player window, taken", nullptr,
+     [](HostileTexts& t) {
+         EXPECT_TRUE(t.open_player_window() && t.pick_player_tab("Taken") && g_player_window_tab == 4) << "no taken";
+     }},
+    {"dmg", "side overlays",
+     [] {
+         g_settings.cd_on = 1;
+         g_settings.su_on = 1;
+     },
+     [](HostileTexts& t) {
+         t.fight_ends();
+         EXPECT_NE(g_summary_shown_since, 0u) << "no summary shown";
+     }},
+};
+
+} // namespace
 
 TEST_F(HostileTexts, LongNamesLeaveEveryTextInViewAndDrawOverNothing)
 {
@@ -262,12 +331,12 @@ TEST_F(HostileTexts, LongNamesLeaveEveryTextInViewAndDrawOverNothing)
     for (const char* design : k_designs)
         for (const Situation& s : k_situations) {
             const std::string where = std::string(design) + " " + s.view + (*s.opened ? ", " : "") + s.opened;
-            show(design, s, every_record("Anna", design));
+            show(design, s, every_record("Anna", design), "Anna");
             const std::set<std::string> texts = texts_drawn("Anna");
             for (const std::string& c : collisions_drawn())
                 ADD_FAILURE() << where << ", short names: " << c;
             for (const std::string& name : long_names) {
-                show(design, s, every_record(name, design));
+                show(design, s, every_record(name, design), name);
                 const std::string what = where + (name[4] == 'a' ? ", names with blanks" : ", names of one word");
                 const std::set<std::string> now = texts_drawn(name);
                 for (const std::string& t : texts)
@@ -287,7 +356,7 @@ TEST_F(HostileTexts, NumbersNearTheLargestDoubleStayShortAndOnOneLine)
             if (*s.opened || !(std::strcmp(s.view, "dmg") == 0 || std::strcmp(s.view, "taken") == 0 ||
                                std::strcmp(s.view, "cc") == 0 || boons))
                 continue;
-            show(design, s, every_record("Anna", design, "1e300", "1e300", "1e300\t1e300\t1e300", "1e300\t1e300"));
+            show(design, s, every_record("Anna", design, "1e300", "1e300", "1e300\t1e300\t1e300", "1e300\t1e300"), "Anna");
             const std::string what = std::string(design) + " " + s.view;
             for (const std::string& c : collisions_drawn())
                 ADD_FAILURE() << what << ": " << c;

@@ -4,11 +4,13 @@
 // texture coordinates then belong to no glyph), ends the run, and so does a glyph drawn left of the
 // one before; spaces draw nothing, so runs hold no spaces.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <imgui.h>
@@ -46,18 +48,25 @@ inline void append_utf8(std::string& s, unsigned cp)
     }
 }
 
-// The runs of text that `dl` shows in full, in drawing order.
-inline std::vector<std::string> runs(const ImDrawList* dl)
+// A run of text and the rectangle its glyphs cover on the screen.
+struct PlacedRun {
+    std::string text;
+    ImVec2 min, max;
+    ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
+};
+
+// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn.
+inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
 {
     const auto glyphs = atlas_glyphs();
-    std::vector<std::string> out;
-    std::string run;
+    std::vector<PlacedRun> out;
+    PlacedRun run;
     float baseline = 0, origin = 0;
     ImU32 colour = 0;
     auto end_run = [&] {
-        if (!run.empty())
+        if (!run.text.empty())
             out.push_back(run);
-        run.clear();
+        run.text.clear();
     };
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         end_run();
@@ -85,15 +94,30 @@ inline std::vector<std::string> runs(const ImDrawList* dl)
             const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
             const float b = v[0].pos.y - g.Y0 * scale;
             const float o = v[0].pos.x - g.X0 * scale;
-            if (run.empty() || v[0].col != colour || std::abs(b - baseline) > 0.05f || o <= origin)
+            if (run.text.empty() || v[0].col != colour || std::abs(b - baseline) > 0.05f || o <= origin)
                 end_run();
+            if (run.text.empty()) {
+                run.min = v[0].pos;
+                run.max = v[2].pos;
+            }
+            run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
+            run.max = ImVec2(std::max(run.max.x, v[2].pos.x), std::max(run.max.y, v[2].pos.y));
             colour = v[0].col;
             baseline = b;
             origin = o;
-            append_utf8(run, found->second.codepoint);
+            append_utf8(run.text, found->second.codepoint);
         }
     }
     end_run();
+    return out;
+}
+
+// The runs of text that `dl` shows in full, in drawing order.
+inline std::vector<std::string> runs(const ImDrawList* dl)
+{
+    std::vector<std::string> out;
+    for (PlacedRun& r : placed_runs(dl))
+        out.push_back(std::move(r.text));
     return out;
 }
 
