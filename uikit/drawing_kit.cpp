@@ -77,6 +77,11 @@ std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_wi
     return candidate;
 }
 
+std::string ellipsize_for_tooltip(std::string_view text, float share)
+{
+    return ellipsize_to_width(nullptr, text, std::max(1.0f, share * ImGui::GetIO().DisplaySize.x));
+}
+
 float measure_button_width(const char* label)
 {
     return ImGui::CalcTextSize(label ? label : "", nullptr, false).x + 2.0f * ImGui::GetStyle().FramePadding.x;

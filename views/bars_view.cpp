@@ -467,14 +467,14 @@ void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view
     line += " · " + std::to_string(row.percent) + " %";
     if (row.compare_percent >= 0)
         line += " · " + std::to_string(row.compare_percent) + " %";
-    const std::string group = translate("Gruppe");
+    std::string tip = std::to_string(r.rank_index + 1) + ". " + ellipsize_for_tooltip(row.name) + "\n" + line + "\n" +
+                      ellipsize_for_tooltip(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
+                      std::to_string(row.subgroup);
     if (tab == "taken")
-        ImGui::SetTooltip("%d. %s\n%s\n%s · %s · %s %d\n%s", r.rank_index + 1, row.name.c_str(), line.c_str(),
-                          row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup,
-                          translate("Klick: welche Skills Schaden gemacht haben").c_str());
-    else
-        ImGui::SetTooltip("%d. %s\n%s\n%s · %s · %s %d", r.rank_index + 1, row.name.c_str(), line.c_str(),
-                          row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup);
+        tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
+    ImGui::BeginTooltip();
+    draw_plain_text(tip);
+    ImGui::EndTooltip();
 }
 
 float column_radius(float w, bool picture_design)

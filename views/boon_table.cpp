@@ -19,6 +19,7 @@
 #include "core/window_records.h"
 #include "liveview/number_format.h"
 #include "services/companion_link.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "views/row_order.h"
 #include "views/table_helpers.h"
@@ -373,7 +374,7 @@ void draw_boon_table(const MeterPalette& palette)
         }
         if (ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
-            draw_plain_text(c.name);
+            draw_plain_text(ellipsize_for_tooltip(c.name));
             ImGui::EndTooltip();
         }
         ImGui::PopID();

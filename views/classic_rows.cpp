@@ -172,11 +172,8 @@ void draw_classic_rows(const MeterPalette& palette)
         if (clicked && !g_test_mode && !clicks_off && ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
             open_player_from_row(row.id);
         if (hovered && !g_test_mode) {
-            // Name and account are cut to half the screen, so the lines after them stay on it.
-            const float room = std::max(1.0f, 0.5f * ImGui::GetIO().DisplaySize.x);
-            std::string tip = ellipsize_to_width(nullptr, row.name, room) + "\n" +
-                              ellipsize_to_width(nullptr, row.account, room) + " · " + row.spec + " · " + group_word + " " +
-                              std::to_string(row.subgroup);
+            std::string tip = ellipsize_for_tooltip(row.name) + "\n" + ellipsize_for_tooltip(row.account) + " · " + row.spec +
+                              " · " + group_word + " " + std::to_string(row.subgroup);
             if (tab == "taken")
                 tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
             ImGui::BeginTooltip();

@@ -459,12 +459,10 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
         ImGui::SameLine();
     }
     ImGui::PushStyleColor(ImGuiCol_Text, row.colour);
-    ImGui::TextUnformatted(row.name.c_str());
+    draw_plain_text(ellipsize_for_tooltip(row.name));
     ImGui::PopStyleColor();
-    const std::string group = translate("Gruppe");
-    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-    ImGui::Text("%s · %s · %s %d", row.account.c_str(), row.spec.c_str(), group.c_str(), row.subgroup);
-    ImGui::PopStyleColor();
+    dim_text(palette, ellipsize_for_tooltip(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
+                          std::to_string(row.subgroup));
 
     const LiveViewModel& view = g_tooltip_view;
     if (view.detail_present && view.detail_id == row.id) {
@@ -480,10 +478,8 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
                     ImGui::TableSetColumnIndex(0);
                     ImGui::TextColored(k_rank_gold, "%d.", i + 1);
                     ImGui::SameLine();
-                    if (s.is_minion)
-                        ImGui::Text("[%s] %s", minion.c_str(), s.skill.c_str());
-                    else
-                        ImGui::TextUnformatted(s.skill.c_str());
+                    draw_plain_text(s.is_minion ? "[" + minion + "] " + ellipsize_for_tooltip(s.skill)
+                                                : ellipsize_for_tooltip(s.skill));
                     ImGui::TableSetColumnIndex(1);
                     ImGui::PushStyleColor(ImGuiCol_Text, palette.cell_text);
                     ImGui::TextUnformatted(format_short_number(s.damage).c_str());
@@ -506,13 +502,13 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
 
 void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
 {
-    const std::string group = translate("Gruppe");
+    std::string tip = ellipsize_for_tooltip(row.name) + "\n" + ellipsize_for_tooltip(row.account) + " · " + row.spec +
+                      " · " + translate("Gruppe") + " " + std::to_string(row.subgroup);
     if (taken)
-        ImGui::SetTooltip("%s\n%s · %s · %s %d\n%s", row.name.c_str(), row.account.c_str(), row.spec.c_str(),
-                          group.c_str(), row.subgroup, translate("Klick: welche Skills Schaden gemacht haben").c_str());
-    else
-        ImGui::SetTooltip("%s\n%s · %s · %s %d", row.name.c_str(), row.account.c_str(), row.spec.c_str(),
-                          group.c_str(), row.subgroup);
+        tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
+    ImGui::BeginTooltip();
+    draw_plain_text(tip);
+    ImGui::EndTooltip();
 }
 
 // [SECTION] Fairies

@@ -70,7 +70,8 @@ void skill_list(float lw)
         }
         if (ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
-            draw_plain_text(r.name + "\n" + format_short_number(r.damage) + " · " + one("{} Treffer", std::to_string(r.hits)));
+            draw_plain_text(ellipsize_for_tooltip(r.name) + "\n" + format_short_number(r.damage) + " · " +
+                            one("{} Treffer", std::to_string(r.hits)));
             ImGui::EndTooltip();
         }
         ImGui::PopID();
@@ -127,7 +128,8 @@ void death_list(float lw)
         }
         if (ImGui::IsItemHovered() && e.skill != "?") {
             ImGui::BeginTooltip();
-            draw_plain_text(e.skill + (e.source != "?" ? " · " + e.source : std::string()));
+            draw_plain_text(ellipsize_for_tooltip(e.skill, 0.25f) +
+                            (e.source != "?" ? " · " + ellipsize_for_tooltip(e.source, 0.25f) : std::string()));
             ImGui::EndTooltip();
         }
         ImGui::PopID();

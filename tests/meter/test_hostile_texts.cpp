@@ -471,3 +471,71 @@ TEST_F(HostileTexts, ARowsTooltipKeepsItsLinesAfterALongName)
         mouse = ImVec2(-1000, -1000);
     }
 }
+
+namespace {
+
+// A view whose rows (or columns) show a tooltip with a name or title in it, and a line of that
+// tooltip drawn after the name.
+struct TooltipCase {
+    const char* design;
+    const char* view;
+    const char* shown; // the setup in words
+    void (*set_up)();
+    const char* later_line;
+};
+const TooltipCase k_tooltip_cases[] = {
+    {"details", "dmg", "top skills", [] {}, "Druid \xC2\xB7 Group 1"},
+    {"details", "dmg", "top skills", [] {}, "Click: details \xC2\xB7 Right-click: display menu"},
+    {"fairy", "dmg", "top skills", [] {}, "Druid \xC2\xB7 Group 1"},
+    {"details", "dmg", "plain", [] { g_settings.tip_sk = 0; }, "Druid \xC2\xB7 Group 1"},
+    {"fairy", "taken", "plain", [] {}, "Click: which skills did damage"},
+    {"details", "dmg", "column chart", [] { g_settings.orient = 1; }, "Druid \xC2\xB7 Group 1"},
+    {"fairy", "taken", "column chart", [] { g_settings.orient = 1; }, "Click: which skills did damage"},
+    {"details", "cleanse", "", [] {}, "Click: which conditions and boons"},
+    {"details", "deaths", "", [] {}, "Click: the last 10 s before"},
+    {"details", "deaths", "recap",
+     [] {
+         g_settings.dwclick = 1;
+         g_death_selection = 0;
+     },
+     "2.1k"},
+    {"details", "tskill", "", [] {}, "Click: whom the skill hit"},
+    {"details", "debuff", "", [] {}, "Click: who applied it"},
+    {"details", "raid", "", [] {}, "Group 1"},
+};
+
+} // namespace
+
+TEST_F(HostileTexts, TooltipsKeepTheirLinesAfterALongNameInEveryView)
+{
+    for (const TooltipCase& c : k_tooltip_cases) {
+        const std::string what = std::string(c.design) + " " + c.view + (*c.shown ? ", " : "") + c.shown;
+        start_over();
+        std::strcpy(g_settings.theme, c.design);
+        std::strcpy(g_settings.tab, c.view);
+        c.set_up();
+        companion_answers(every_record(std::string(5000, 'M'), c.design));
+        frame();
+        ImGuiWindow* content = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (!content && w->LastFrameActive == ImGui::GetFrameCount() && std::strstr(w->Name, "/content_"))
+                content = w;
+        ASSERT_NE(content, nullptr) << what;
+        // The mouse goes down the content's left part until a tooltip opens, as a user points at
+        // the first row or column.
+        const ImGuiWindow* tip = nullptr;
+        for (float y = content->Pos.y + 2; y < content->Pos.y + content->Size.y && !tip; y += 4) {
+            mouse = ImVec2(content->Pos.x + 30, y);
+            frame();
+            const ImGuiWindow* t = window("##Tooltip_00");
+            if (t && t->Active)
+                tip = t;
+        }
+        ASSERT_NE(tip, nullptr) << what << ": no tooltip in the content";
+        frame();
+        EXPECT_TRUE(drawn_text::shows(tip->DrawList, c.later_line)) << what << ": \"" << c.later_line << "\"";
+        EXPECT_LE(tip->Size.x, ImGui::GetIO().DisplaySize.x) << what;
+        mouse = ImVec2(-1000, -1000);
+        frame();
+    }
+}
