@@ -475,12 +475,14 @@ TEST_F(HostileTexts, ARowsTooltipKeepsItsLinesAfterALongName)
 namespace {
 
 // A situation whose rows (or columns) show a tooltip with a name or title in it, the window it is
-// pointed at in, and a line of that tooltip drawn after the name (none: the name is its only line).
+// pointed at in, and a line of that tooltip drawn after the name (none: the name is its only line);
+// `across`: the mouse also goes along each line (a table's column headers).
 struct TooltipCase {
     const char* design;
     Situation situation;
     const char* window_part;
     const char* later_line;
+    bool across = false;
 };
 const TooltipCase k_tooltip_cases[] = {
     {"details", {"dmg", "top skills", nullptr, nullptr}, "/content_", "Druid \xC2\xB7 Group 1"},
@@ -516,6 +518,7 @@ const TooltipCase k_tooltip_cases[] = {
      "##qeldw", "12 hits"},
     {"details", {"debuff", "", nullptr, nullptr}, "/content_", "Click: who applied it"},
     {"details", {"raid", "", nullptr, nullptr}, "/content_", "Group 1"},
+    {"details", {"boons", "", nullptr, nullptr}, "/content_", nullptr, true},
 };
 
 } // namespace
@@ -535,13 +538,14 @@ TEST_F(HostileTexts, TooltipsKeepTheirLinesAfterALongNameInEveryView)
         // The mouse goes down the window's left part until a tooltip opens, as a user points at the
         // first row or column.
         const ImGuiWindow* tip = nullptr;
-        for (float y = in->Pos.y + 2; y < in->Pos.y + in->Size.y && !tip; y += 4) {
-            mouse = ImVec2(in->Pos.x + 30, y);
-            add_on_frame();
-            const ImGuiWindow* t = window("##Tooltip_00");
-            if (t && t->Active)
-                tip = t;
-        }
+        for (float y = in->Pos.y + 2; y < in->Pos.y + in->Size.y && !tip; y += 4)
+            for (float x = in->Pos.x + 30; x < in->Pos.x + (c.across ? in->Size.x : 31.0f) && !tip; x += 10) {
+                mouse = ImVec2(x, y);
+                add_on_frame();
+                const ImGuiWindow* t = window("##Tooltip_00");
+                if (t && t->Active)
+                    tip = t;
+            }
         ASSERT_NE(tip, nullptr) << what << ": no tooltip";
         add_on_frame();
         if (c.later_line)
