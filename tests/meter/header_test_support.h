@@ -83,12 +83,7 @@ protected:
     // A left click at `p`: hover, press and release in three frames.
     void click(ImVec2 p)
     {
-        mouse = p;
-        frame();
-        mouse_down = true;
-        frame();
-        mouse_down = false;
-        frame();
+        click_with(p, [this] { frame(); });
     }
     // A right click at `p` (ImGui sees the press in one frame).
     void right_click(ImVec2 p)
@@ -103,14 +98,7 @@ protected:
     // A frame that leaves the right button as the test set it.
     void frame_keeping_buttons()
     {
-        const bool right = ImGui::GetIO().MouseDown[1];
-        platform::manual_clock().advance(16);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = mouse;
-        io.MouseDown[0] = mouse_down;
-        io.MouseDown[1] = right;
-        ImGui::NewFrame();
+        new_frame();
         draw_every_meter_window();
         ImGui::Render();
     }

@@ -60,12 +60,7 @@ protected:
     // A frame of the meter windows followed by the docking step, as the frame driver runs them.
     void step()
     {
-        platform::manual_clock().advance(16);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = mouse;
-        io.MouseDown[0] = mouse_down;
-        ImGui::NewFrame();
+        new_frame();
         draw_every_meter_window();
         run_docking_step();
         for (int32_t i = 0; i < 4; ++i)

@@ -126,24 +126,14 @@ public:
     // One frame of the whole add-on, as the loader runs it.
     void add_on_frame()
     {
-        platform::manual_clock().advance(16);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = mouse;
-        io.MouseDown[0] = mouse_down;
-        ImGui::NewFrame();
+        new_frame();
         render_frame();
         ImGui::Render();
     }
     // A left click at `p` in whole frames of the add-on: hover, press and release.
     void click_in_add_on(ImVec2 p)
     {
-        mouse = p;
-        add_on_frame();
-        mouse_down = true;
-        add_on_frame();
-        mouse_down = false;
-        add_on_frame();
+        click_with(p, [this] { add_on_frame(); });
     }
     // Clicks the start of the first text holding `text` (beginning with it when `at_start`) that
     // the last frame drew in a window whose name holds `window_part`; false when none was drawn.
@@ -548,8 +538,9 @@ TEST_F(HostileTexts, TooltipsKeepTheirLinesAfterALongNameInEveryView)
             }
         ASSERT_NE(tip, nullptr) << what << ": no tooltip";
         add_on_frame();
-        if (c.later_line)
+        if (c.later_line) {
             EXPECT_TRUE(drawn_text::shows(tip->DrawList, c.later_line)) << what << ": \"" << c.later_line << "\"";
+        }
         EXPECT_LE(tip->Size.x, ImGui::GetIO().DisplaySize.x) << what;
         mouse = ImVec2(-1000, -1000);
         add_on_frame();

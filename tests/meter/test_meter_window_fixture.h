@@ -71,8 +71,8 @@ protected:
     void set_mumble(size_t offset, uint32_t v) { std::memcpy(mumble + offset, &v, 4); }
     void set_in_combat(bool on) { set_mumble(k_mumble_ui_state, on ? 0x40u : 0u); }
 
-    // One frame `advance_ms` after the last one, `dt` seconds long for ImGui.
-    void frame(uint64_t advance_ms = 16, float dt = 1.0f / 60.0f)
+    // Begins an ImGui frame `advance_ms` after the last one, `dt` seconds long, with the test's mouse.
+    void new_frame(uint64_t advance_ms = 16, float dt = 1.0f / 60.0f)
     {
         platform::manual_clock().advance(advance_ms);
         ImGui::SetCurrentContext(loader->context);
@@ -81,6 +81,23 @@ protected:
         io.MousePos = mouse;
         io.MouseDown[0] = mouse_down;
         ImGui::NewFrame();
+    }
+    // A left click at `p`: hover, press and release in three frames, each one call of `step`.
+    template <class Step>
+    void click_with(ImVec2 p, Step step)
+    {
+        mouse = p;
+        step();
+        mouse_down = true;
+        step();
+        mouse_down = false;
+        step();
+    }
+
+    // One frame `advance_ms` after the last one, `dt` seconds long for ImGui.
+    void frame(uint64_t advance_ms = 16, float dt = 1.0f / 60.0f)
+    {
+        new_frame(advance_ms, dt);
         draw_every_meter_window();
         ImGui::Render();
         ImGuiContext& g = *GImGui;

@@ -54,12 +54,7 @@ protected:
     // One frame of the overlays alone, `advance_ms` after the last.
     void overlays(uint64_t advance_ms = 16, float dt = 1.0f / 60.0f)
     {
-        platform::manual_clock().advance(advance_ms);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = dt;
-        io.MousePos = mouse;
-        io.MouseDown[0] = mouse_down;
-        ImGui::NewFrame();
+        new_frame(advance_ms, dt);
         draw_streamer_tools();
         ImGui::Render();
         ASSERT_EQ(GImGui->ColorStack.Size, 0);
@@ -68,12 +63,7 @@ protected:
     // The texts one frame of the overlays drew as items (of the first overlay window drawn).
     std::string overlay_texts()
     {
-        platform::manual_clock().advance(16);
-        ImGuiIO& io = ImGui::GetIO();
-        io.DeltaTime = 1.0f / 60.0f;
-        io.MousePos = mouse;
-        io.MouseDown[0] = mouse_down;
-        ImGui::NewFrame();
+        new_frame();
         const std::string out = logged_text(draw_streamer_tools);
         ImGui::Render();
         return out;
