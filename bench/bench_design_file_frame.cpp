@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,13 +20,9 @@
 
 #include <imgui.h>
 
-#include "addon/addon.h"
-#include "addon/frame.h"
-#include "core/frame_state.h"
-#include "core/window_records.h"
+#include "bench/four_windows.h"
 #include "platform/files.h"
 #include "services/design_file.h"
-#include "tools/loader/test_loader.h"
 
 namespace {
 
@@ -94,28 +91,16 @@ void design_file_frame(benchmark::State& state, const std::string& text)
     const std::string file = platform::join_path(folder, "addon.ini");
     platform::write_file_replace(file, text);
 
-    TestLoader* loader = test_loader_create(true);
-    uint8_t* mumble = test_loader_add_data_link(loader, "DL_MUMBLE_LINK", 5460);
-    const uint32_t tick = 1;
-    std::memcpy(mumble + k_mumble_ui_tick, &tick, 4);
-    auto* nexus = reinterpret_cast<LoaderLinkBlock*>(test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock)));
-    nexus->is_gameplay = 1;
-    addon_load(&loader->api);
-    for (int slot = 1; slot <= 3; ++slot) {
-        g_window_slots[slot].used = 1;
-        g_window_slots[slot].settings.x = 100.0f + 120.0f * static_cast<float>(slot);
-    }
+    std::optional<FourWindows> addon(std::in_place);
     for (int i = 0; i < 3; ++i)
-        test_loader_frame(loader);
+        test_loader_frame(addon->loader);
 
     using clock = std::chrono::steady_clock;
     using ms = std::chrono::duration<double, std::milli>;
     double start_ms = 0, take_ms = 0, worst_ms = 0, plain_ms = 0, read_ms = 0;
     const auto frame = [] {
         const auto t0 = clock::now();
-        ImGui::NewFrame();
-        render_frame_callback();
-        ImGui::EndFrame();
+        FourWindows::frame();
         return ms(clock::now() - t0).count();
     };
     for (auto _ : state) {
@@ -145,8 +130,7 @@ void design_file_frame(benchmark::State& state, const std::string& text)
     state.counters["plain_frame_ms"] = plain_ms / n;
     state.counters["read_ms"] = read_ms / n;
     state.counters["file_bytes"] = static_cast<double>(text.size());
-    addon_unload();
-    test_loader_destroy(loader);
+    addon.reset(); // unloaded before its files go
     unsetenv("XDG_CONFIG_HOME");
     platform::delete_file(file);
     for (int i = 0; i < 3; ++i) {
