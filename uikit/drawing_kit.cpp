@@ -77,9 +77,10 @@ std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_wi
     return candidate;
 }
 
-std::string ellipsize_for_tooltip(std::string_view text, float share)
+std::string ellipsize_to_screen(std::string_view text, float share)
 {
-    return ellipsize_to_width(nullptr, text, std::max(1.0f, share * ImGui::GetIO().DisplaySize.x));
+    const float room = share * ImGui::GetIO().DisplaySize.x;
+    return room > 0.0f ? ellipsize_to_width(nullptr, text, std::max(1.0f, room)) : std::string(text);
 }
 
 float measure_button_width(const char* label)

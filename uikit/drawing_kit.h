@@ -45,9 +45,10 @@ float measure_text_width(ImFont* font, std::string_view text);
 // `text` unchanged when it fits; else shortened by whole UTF-8 characters, trailing blanks removed,
 // with "..." appended; "..." alone when no character fits, empty when not even "..." fits.
 std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_width);
-// `text` (a name or title) cut as above to `share` of the display's width, so the tooltip it is in
-// stays on the screen and keeps its lines after it; two names on one line take a quarter each.
-std::string ellipsize_for_tooltip(std::string_view text, float share = 0.5f);
+// `text` (a name or title) cut as above to `share` of the display's width, so the tooltip or list
+// it is in stays on the screen and keeps what follows it; two names on one line take a quarter each.
+// Whole while the display has no size yet.
+std::string ellipsize_to_screen(std::string_view text, float share = 0.5f);
 // The label's width as ImGui measures it (a "##" part included) plus both horizontal frame paddings.
 float measure_button_width(const char* label);
 // Keeps the next item on the current line when it ends at or before the content region's right edge.

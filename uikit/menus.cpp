@@ -130,8 +130,7 @@ std::string format_fight_entry_label(const FightEntry& entry)
 {
     std::string out = entry.is_current ? "* " : "";
     // A name wider than half the screen is cut, so the lists keep every fight's time in view.
-    const float room = 0.5f * ImGui::GetIO().DisplaySize.x;
-    out += room > 0.0f ? ellipsize_to_width(nullptr, format_fight_name(entry), room) : format_fight_name(entry);
+    out += ellipsize_to_screen(format_fight_name(entry));
     out += "  ";
     out += format_mm_ss(entry.duration_ms);
     return out;

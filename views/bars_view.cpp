@@ -467,8 +467,8 @@ void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view
     line += " · " + std::to_string(row.percent) + " %";
     if (row.compare_percent >= 0)
         line += " · " + std::to_string(row.compare_percent) + " %";
-    std::string tip = std::to_string(r.rank_index + 1) + ". " + ellipsize_for_tooltip(row.name) + "\n" + line + "\n" +
-                      ellipsize_for_tooltip(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
+    std::string tip = std::to_string(r.rank_index + 1) + ". " + ellipsize_to_screen(row.name) + "\n" + line + "\n" +
+                      ellipsize_to_screen(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
                       std::to_string(row.subgroup);
     if (tab == "taken")
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");

@@ -374,7 +374,7 @@ void draw_boon_table(const MeterPalette& palette)
         }
         if (ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
-            draw_plain_text(ellipsize_for_tooltip(c.name));
+            draw_plain_text(ellipsize_to_screen(c.name));
             ImGui::EndTooltip();
         }
         ImGui::PopID();

@@ -121,7 +121,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
             const std::string amount = c.is_stacking ? format_translated("Ø {} Stapel", format_one_decimal(c.value), "")
                                                      : format_translated("{} der Zeit", format_one_decimal(c.value) + " %", "");
             ImGui::BeginTooltip();
-            draw_plain_text(ellipsize_for_tooltip(c.name) + ": " + amount + "\n" +
+            draw_plain_text(ellipsize_to_screen(c.name) + ": " + amount + "\n" +
                             translate("Klick: wer ihn angelegt hat"));
             ImGui::EndTooltip();
         }
@@ -172,11 +172,11 @@ void draw_boss_conditions_view(const MeterPalette& palette)
         draw_bar_row(palette, static_cast<int>(i), r.spec, r.colour, r.is_self, name, chosen_condition_value(r, col) / top,
                      value, &hovered);
         if (hovered) {
-            std::string tip = ellipsize_for_tooltip(r.name);
+            std::string tip = ellipsize_to_screen(r.name);
             for (size_t j = 0; j < n; ++j)
                 if (r.values[j] > 0) {
                     const double share = columns[j].value > 0 ? r.values[j] / columns[j].value * 100 : 0;
-                    tip += "\n" + ellipsize_for_tooltip(columns[j].name) + ": " +
+                    tip += "\n" + ellipsize_to_screen(columns[j].name) + ": " +
                            format_condition_value(columns[j], r.values[j]) + "  (" +
                            format_translated("{} vom Ganzen", format_one_decimal(share) + " %", "") + ")";
                 }

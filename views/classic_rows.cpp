@@ -172,7 +172,7 @@ void draw_classic_rows(const MeterPalette& palette)
         if (clicked && !g_test_mode && !clicks_off && ((tab == "dmg" && (row.sort_value > 0 || row.total > 0)) || tab == "taken"))
             open_player_from_row(row.id);
         if (hovered && !g_test_mode) {
-            std::string tip = ellipsize_for_tooltip(row.name) + "\n" + ellipsize_for_tooltip(row.account) + " · " + row.spec +
+            std::string tip = ellipsize_to_screen(row.name) + "\n" + ellipsize_to_screen(row.account) + " · " + row.spec +
                               " · " + group_word + " " + std::to_string(row.subgroup);
             if (tab == "taken")
                 tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");

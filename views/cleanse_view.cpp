@@ -253,7 +253,7 @@ void draw_cleanses_view(const MeterPalette& palette)
         if (hovered) {
             auto secs = [](double ms) { return format_one_decimal(ms / 1000) + " s"; };
             ImGui::BeginTooltip();
-            draw_plain_text(ellipsize_for_tooltip(r.name) + "\n" +
+            draw_plain_text(ellipsize_to_screen(r.name) + "\n" +
                             two("Cleanses an Mitspielern: {} ({})", r.others_count, secs(r.others_ms)) +
                             "\n" + two("Cleanses an sich selbst: {} ({})", r.own_count, secs(r.own_ms)) + "\n" +
                             two("Strips: {} ({})", r.strip_count, secs(r.strip_ms)) + "\n" +

@@ -141,14 +141,14 @@ void draw_deaths_view(const MeterPalette& palette)
             const bool pressed = ImGui::Selectable(label.c_str(), selected,
                                                    ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap);
             if (item_hovered_for_tooltip()) {
-                std::string tip = ellipsize_for_tooltip(e.name) + "\n" + (e.is_dead ? dead_word : down_word) + " · " +
+                std::string tip = ellipsize_to_screen(e.name) + "\n" + (e.is_dead ? dead_word : down_word) + " · " +
                                   format_death_time_label(e, false);
                 if (e.skill != "?") {
-                    tip += "\n" + ellipsize_for_tooltip(e.skill, 0.25f);
+                    tip += "\n" + ellipsize_to_screen(e.skill, 0.25f);
                     if (e.is_condition)
                         tip += " (" + translate("Zustand") + ")";
                     if (e.source != "?")
-                        tip += " · " + ellipsize_for_tooltip(e.source, 0.25f);
+                        tip += " · " + ellipsize_to_screen(e.source, 0.25f);
                 }
                 tip += "\n" + translate("Klick: die letzten 10 s davor");
                 ImGui::BeginTooltip();
@@ -256,10 +256,10 @@ void health_curve(const MeterPalette& palette, float h)
         }
         for (const RecapHit& hit : m.recap_hits)
             if (std::fabs(hit.ms_before - tm) <= 350) {
-                tip += "\n" + ellipsize_for_tooltip(hit.skill, 0.25f) + "  " + format_short_number(hit.damage);
+                tip += "\n" + ellipsize_to_screen(hit.skill, 0.25f) + "  " + format_short_number(hit.damage);
                 if (hit.is_condition)
                     tip += " (" + translate("Zustand") + ")";
-                tip += " · " + ellipsize_for_tooltip(hit.source, 0.25f);
+                tip += " · " + ellipsize_to_screen(hit.source, 0.25f);
             }
         ImGui::BeginTooltip();
         draw_plain_text(tip);
@@ -295,9 +295,9 @@ void hit_table(const MeterPalette& palette)
             draw_clipped_text(hit.is_condition ? c.condition : palette.cell_text, hit.skill, false);
             if (item_hovered_for_tooltip()) {
                 ImGui::BeginTooltip();
-                draw_plain_text(ellipsize_for_tooltip(hit.skill) +
+                draw_plain_text(ellipsize_to_screen(hit.skill) +
                                 (hit.is_condition ? " (" + translate("Zustand") + ")" : std::string()) + "\n" +
-                                ellipsize_for_tooltip(hit.source));
+                                ellipsize_to_screen(hit.source));
                 ImGui::EndTooltip();
             }
             ImGui::TableSetColumnIndex(2);

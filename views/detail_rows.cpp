@@ -459,9 +459,9 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
         ImGui::SameLine();
     }
     ImGui::PushStyleColor(ImGuiCol_Text, row.colour);
-    draw_plain_text(ellipsize_for_tooltip(row.name));
+    draw_plain_text(ellipsize_to_screen(row.name));
     ImGui::PopStyleColor();
-    dim_text(palette, ellipsize_for_tooltip(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
+    dim_text(palette, ellipsize_to_screen(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
                           std::to_string(row.subgroup));
 
     const LiveViewModel& view = g_tooltip_view;
@@ -478,8 +478,8 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
                     ImGui::TableSetColumnIndex(0);
                     ImGui::TextColored(k_rank_gold, "%d.", i + 1);
                     ImGui::SameLine();
-                    draw_plain_text(s.is_minion ? "[" + minion + "] " + ellipsize_for_tooltip(s.skill)
-                                                : ellipsize_for_tooltip(s.skill));
+                    draw_plain_text(s.is_minion ? "[" + minion + "] " + ellipsize_to_screen(s.skill)
+                                                : ellipsize_to_screen(s.skill));
                     ImGui::TableSetColumnIndex(1);
                     ImGui::PushStyleColor(ImGuiCol_Text, palette.cell_text);
                     ImGui::TextUnformatted(format_short_number(s.damage).c_str());
@@ -502,7 +502,7 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
 
 void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
 {
-    std::string tip = ellipsize_for_tooltip(row.name) + "\n" + ellipsize_for_tooltip(row.account) + " · " + row.spec +
+    std::string tip = ellipsize_to_screen(row.name) + "\n" + ellipsize_to_screen(row.account) + " · " + row.spec +
                       " · " + translate("Gruppe") + " " + std::to_string(row.subgroup);
     if (taken)
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");

@@ -70,7 +70,7 @@ void skill_list(float lw)
         }
         if (ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
-            draw_plain_text(ellipsize_for_tooltip(r.name) + "\n" + format_short_number(r.damage) + " · " +
+            draw_plain_text(ellipsize_to_screen(r.name) + "\n" + format_short_number(r.damage) + " · " +
                             one("{} Treffer", std::to_string(r.hits)));
             ImGui::EndTooltip();
         }
@@ -128,8 +128,8 @@ void death_list(float lw)
         }
         if (ImGui::IsItemHovered() && e.skill != "?") {
             ImGui::BeginTooltip();
-            draw_plain_text(ellipsize_for_tooltip(e.skill, 0.25f) +
-                            (e.source != "?" ? " · " + ellipsize_for_tooltip(e.source, 0.25f) : std::string()));
+            draw_plain_text(ellipsize_to_screen(e.skill, 0.25f) +
+                            (e.source != "?" ? " · " + ellipsize_to_screen(e.source, 0.25f) : std::string()));
             ImGui::EndTooltip();
         }
         ImGui::PopID();

@@ -113,7 +113,7 @@ void draw_enemy_skills_view(const MeterPalette& palette)
         const std::string name = ellipsize_to_width(nullptr, r.name, w - 18 - vw - b);
         dl->AddText(ImVec2(P.x + 6, P.y + ty), palette.text, name.c_str());
         if (hovered) {
-            std::string tip = ellipsize_for_tooltip(r.name);
+            std::string tip = ellipsize_to_screen(r.name);
             if (r.is_condition)
                 tip += " (" + translate("Zustand") + ")";
             tip += "\n" + one("Schaden {}", format_short_number(r.damage)) + " · " + pct + " %";
@@ -205,7 +205,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
             draw_clipped_text(v.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, v.name, false);
             if (item_hovered_for_tooltip()) {
                 ImGui::BeginTooltip();
-                draw_plain_text(ellipsize_for_tooltip(v.name) + "\n" + format_short_number(v.damage) + " · " +
+                draw_plain_text(ellipsize_to_screen(v.name) + "\n" + format_short_number(v.damage) + " · " +
                                 one("{} Treffer", std::to_string(v.hits)) + "\n" +
                                 one("Größter Treffer {}", format_short_number(v.max_hit)));
                 ImGui::EndTooltip();

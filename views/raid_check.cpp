@@ -125,14 +125,14 @@ void draw_raid_check_view(const MeterPalette& palette)
             const ImVec2 at = ImGui::GetCursorPos();
             ImGui::Selectable("##rc", false, ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowItemOverlap);
             if (item_hovered_for_tooltip()) {
-                std::string tip = ellipsize_for_tooltip(r.name);
+                std::string tip = ellipsize_to_screen(r.name);
                 if (!r.account.empty())
-                    tip += "\n" + ellipsize_for_tooltip(r.account);
+                    tip += "\n" + ellipsize_to_screen(r.account);
                 tip += " · " + translate("Gruppe") + " " + std::to_string(r.subgroup);
                 tip += "\n" + food + ": " +
-                       (X > 0 ? ellipsize_for_tooltip(r.food_name) + " (" + format_minutes_left(X) + ")" : translate("fehlt"));
+                       (X > 0 ? ellipsize_to_screen(r.food_name) + " (" + format_minutes_left(X) + ")" : translate("fehlt"));
                 tip += "\n" + utility + ": " +
-                       (W > 0 ? ellipsize_for_tooltip(r.utility_name) + " (" + format_minutes_left(W) + ")" : translate("fehlt"));
+                       (W > 0 ? ellipsize_to_screen(r.utility_name) + " (" + format_minutes_left(W) + ")" : translate("fehlt"));
                 ImGui::BeginTooltip();
                 draw_plain_text(tip);
                 ImGui::EndTooltip();

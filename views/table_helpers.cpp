@@ -68,7 +68,7 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip)
     ImGui::PopStyleColor();
     if (tooltip && shown != text && ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
-        draw_plain_text(ellipsize_for_tooltip(text));
+        draw_plain_text(ellipsize_to_screen(text));
         ImGui::EndTooltip();
     }
 }

@@ -92,11 +92,11 @@ TEST_F(Damage, StrikeResultsThatAreNotHits)
 
 TEST_F(Damage, FlankingAndPositionCountOnlyOnStrikes)
 {
-    Combat tick = Combat().at(100000).from(k_p1).to_npc(k_boss).tick_dmg(400, 736);
-    tick.flanking = 1;
-    tick.ninety = 1;
-    tick.moving = 1;
-    feed(tick);
+    Combat condition_tick = Combat().at(100000).from(k_p1).to_npc(k_boss).tick_dmg(400, 736);
+    condition_tick.flanking = 1;
+    condition_tick.ninety = 1;
+    condition_tick.moving = 1;
+    feed(condition_tick);
     const SkillStats& s = with_barrier().skill_groups.at(0).targets.at(0);
     EXPECT_EQ(s.damage, 400);
     EXPECT_EQ(s.flanking, 0);
