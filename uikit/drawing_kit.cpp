@@ -768,7 +768,7 @@ constexpr StyleColourValue k_dark_window_colours[k_dark_window_colour_count] = {
     {ImGuiCol_SliderGrabActive, 0xff40ccff}, {ImGuiCol_Button, 0xff383434},
     {ImGuiCol_ButtonHovered, 0xff2c4a54},    {ImGuiCol_ButtonActive, 0xff185c78},
     {ImGuiCol_Header, 0xff16546e},           {ImGuiCol_HeaderHovered, 0xff1e3c48},
-    {ImGuiCol_PopupBg, 0xfa181414},          {ImGuiCol_Text, 0xffe8e8e8},
+    {ImGuiCol_PopupBg, 0xff181414},          {ImGuiCol_Text, 0xffe8e8e8},
     {ImGuiCol_Separator, 0xff4c4646},
 };
 
