@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ struct PlacedRun {
     float font_size = 0;      // the size its glyphs are drawn at
     ImU32 colour = 0;
     unsigned first_index = 0; // where its first glyph starts in the draw list's index buffer
+    float baseline = 0;
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
@@ -106,6 +108,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
                 run.font_size = scale * found->second.font->FontSize;
                 run.colour = v[0].col;
                 run.first_index = cmd.IdxOffset + k - 6;
+                run.baseline = b;
             }
             run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
             run.max = ImVec2(std::max(run.max.x, v[2].pos.x), std::max(run.max.y, v[2].pos.y));
@@ -225,6 +228,30 @@ inline ImU32 over(ImU32 colour, ImU32 under)
     for (int shift = 0; shift < 24; shift += 8)
         out |= static_cast<ImU32>(float((colour >> shift) & 0xff) * a + float((under >> shift) & 0xff) * (1 - a) + 0.5f)
                << shift;
+    return out;
+}
+
+// The runs of `dl` as lines on the screen, top to bottom: runs whose baselines lie less than two
+// pixels apart share a line, and each line lists its runs left to right joined by "|" (a table row
+// reads "Alice|9,0k|3|-|1", a bar row "Alice|15/5").
+inline std::vector<std::string> lines(const ImDrawList* dl)
+{
+    std::vector<PlacedRun> placed = placed_runs(dl);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedRun& a, const PlacedRun& b) { return a.baseline < b.baseline; });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < placed.size();) {
+        size_t j = i;
+        while (j < placed.size() && placed[j].baseline - placed[i].baseline < 2)
+            ++j;
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(j),
+                         [](const PlacedRun& a, const PlacedRun& b) { return a.min.x < b.min.x; });
+        std::string line;
+        for (size_t k = i; k < j; ++k)
+            line += (k > i ? "|" : "") + placed[k].text;
+        out.push_back(line);
+        i = j;
+    }
     return out;
 }
 
