@@ -385,20 +385,28 @@ void draw_classic_rows(const MeterPalette& palette)
             const char* spec_end = spec + row.spec.size();
             const float wP = ImGui::CalcTextSize(spec, spec_end).x;
             if (limit > name_end + wP) {
-                // On the bar in a colour that stands out from the bar, beside it in the dim colour.
-                const ImVec2 at(name_end, ty + 1);
+                // On the bar in a colour that stands out from the bar, beside it in the dim colour;
+                // each glyph goes to the side its middle lies on.
                 const float bar_end = x0 + b;
-                if (bar_end > name_end) {
-                    dl->PushClipRect(p, ImVec2(bar_end, bottom), true);
-                    const float middle = (std::min(bar_end, name_end + wP) + name_end) / 2;
-                    dl->AddText(at, spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, spec_end);
-                    dl->PopClipRect();
+                const char* split = spec;
+                float split_w = 0;
+                while (split < spec_end) {
+                    const char* next = split + 1;
+                    while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
+                        ++next;
+                    const float next_w = ImGui::CalcTextSize(spec, next).x;
+                    if (name_end + (split_w + next_w) / 2 > bar_end)
+                        break;
+                    split = next;
+                    split_w = next_w;
                 }
-                if (bar_end < name_end + wP) {
-                    dl->PushClipRect(ImVec2(std::max(bar_end, x0), y0), ImVec2(right, bottom), true);
-                    dl->AddText(at, scale_alpha(palette.dim_text, 0.9f), spec, spec_end);
-                    dl->PopClipRect();
+                if (split > spec) {
+                    const float middle = name_end + split_w / 2;
+                    dl->AddText(ImVec2(name_end, ty + 1),
+                                spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
                 }
+                if (split < spec_end)
+                    dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
             }
         }
         ImGui::PopID();
