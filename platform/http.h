@@ -79,5 +79,7 @@ void http_close(HttpTransfer* transfer);
 // separated) carry a Content-Length that `body_size` does not match, one that is no plain decimal,
 // two that differ, or one beside a Transfer-Encoding. No Content-Length: true.
 bool http_length_agrees(std::string_view raw_headers, size_t body_size);
+// True when `raw_headers` carry a Transfer-Encoding whose last coding is "chunked".
+bool http_chunked(std::string_view raw_headers);
 
 } // namespace platform
