@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,6 +53,7 @@ inline void append_utf8(std::string& s, unsigned cp)
 struct PlacedRun {
     std::string text;
     ImVec2 min, max;
+    float baseline = 0;
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
@@ -99,6 +101,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
             if (run.text.empty()) {
                 run.min = v[0].pos;
                 run.max = v[2].pos;
+                run.baseline = b;
             }
             run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
             run.max = ImVec2(std::max(run.max.x, v[2].pos.x), std::max(run.max.y, v[2].pos.y));
@@ -148,6 +151,30 @@ inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
                 run.clear();
             }
         }
+    }
+    return out;
+}
+
+// The runs of `dl` as lines on the screen, top to bottom: runs whose baselines lie less than two
+// pixels apart share a line, and each line lists its runs left to right joined by "|" (a table row
+// reads "Alice|9,0k|3|-|1", a bar row "Alice|15/5").
+inline std::vector<std::string> lines(const ImDrawList* dl)
+{
+    std::vector<PlacedRun> placed = placed_runs(dl);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const PlacedRun& a, const PlacedRun& b) { return a.baseline < b.baseline; });
+    std::vector<std::string> out;
+    for (size_t i = 0; i < placed.size();) {
+        size_t j = i;
+        while (j < placed.size() && placed[j].baseline - placed[i].baseline < 2)
+            ++j;
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(j),
+                         [](const PlacedRun& a, const PlacedRun& b) { return a.min.x < b.min.x; });
+        std::string line;
+        for (size_t k = i; k < j; ++k)
+            line += (k > i ? "|" : "") + placed[k].text;
+        out.push_back(line);
+        i = j;
     }
     return out;
 }

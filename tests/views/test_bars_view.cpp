@@ -402,6 +402,7 @@ TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)
         // What a kept column is drawn from besides its texts.
         {"bar style", none, [] { SET(bar, "details"); }},
         {"own column filled", none, [] { g_settings.hl = 2; }},
+        {"own column outline off", [] { g_settings.hl = 1; }, [] { g_settings.hl = 0; }},
         {"round columns", none, [] { g_settings.corner = 3; }},
         {"subgroup colours", none, [] { g_settings.bcol = 1; }},
         {"column height", none, [] { g_live_view.player_rows[2].sort_value /= 3; }},

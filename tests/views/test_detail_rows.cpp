@@ -352,6 +352,19 @@ TEST_F(DetailRowsTest, ClickOpensThePlayerAndLockedClickThroughIgnoresIt)
     click_at(row_centre(0));
     EXPECT_EQ(g_selected_player, "2000");
     g_selected_player.clear();
+
+    // A new top player joins the list that was drawn and kept: every row moves one down, and each
+    // row, the new last one too, opens its own player.
+    g_settings.pwclick = 0;
+    reset_row_text_caches();
+    rows(2);
+    click_at(ImVec2(-1000, -1000));
+    g_live_view.player_rows.insert(g_live_view.player_rows.begin(), make_row(9, 1e6));
+    for (const int i : {2, 1, 0}) {
+        reset_view_services();
+        click_at(row_centre(i));
+        EXPECT_EQ(g_player_window_player, g_live_view.player_rows[static_cast<size_t>(i)].id) << "row " << i + 1;
+    }
 }
 
 // Each row is ImGui's item "row" under the player's id, as another widget or a test names it.
@@ -422,6 +435,7 @@ TEST_F(DetailRowsTest, KeptTextsDrawWhatAFreshListDraws)
         // What a kept row is drawn from besides its texts.
         {"bar style", none, [] { SET(bar, "details"); }},
         {"own row filled", none, [] { g_settings.hl = 2; }},
+        {"own row outline off", [] { g_settings.hl = 1; }, [] { g_settings.hl = 0; }},
         {"rounded corners", none, [] { g_settings.corner = 2; }},
         {"subgroup colours", none, [] { g_settings.bcol = 1; }},
         {"value colours", none, [] { g_settings.rt_cls = 1; }},
@@ -563,6 +577,11 @@ TEST_F(DetailRowsTest, TooltipRequestPath)
     g_companion_version = 25;
     EXPECT_NE(build_tooltip_request_path("1").find("&fight=g&"), std::string::npos);
     EXPECT_EQ(build_tooltip_request_path(std::string(400, '9')).size(), 319u);
+    // The row id comes from the companion's text: only digits go into a path, as for the window path.
+    for (const char* id : {"42&fight=0", "42 HTTP/1.1", "42\r\nX-QEL: 2", "4a2", "-42", "../42"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(build_tooltip_request_path(id), "");
+    }
 }
 
 TEST_F(DetailRowsTest, OwnEngineWritesTheTooltipViewAtMostEvery300Ms)

@@ -3,7 +3,9 @@
 // detail window opened and closed by a user's clicks, and lists capped at the writer's limits.
 #include "tests/views/view_frame.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
@@ -11,6 +13,7 @@
 #include "feed/live_engine.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
 #include "views/content_area.h"
@@ -109,6 +112,35 @@ protected:
         ImGui::NewFrame();
         const std::string out = logged_text(draw_deaths_window);
         ImGui::Render();
+        return out;
+    }
+    // The lines of text that every window drew in the frame just rendered, each its runs left to
+    // right joined by "|" (drawn_text::lines): bar rows draw straight into the draw list, so this is
+    // where their names and values are seen.
+    static std::vector<std::string> drawn_lines()
+    {
+        std::vector<std::string> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && !w->IsFallbackWindow)
+                for (std::string& l : drawn_text::lines(w->DrawList))
+                    out.push_back(std::move(l));
+        return out;
+    }
+    // The lines of one frame of `view`, and them joined for a failure message.
+    std::vector<std::string> lines_of(const std::function<void()>& view, ImVec2 size = ImVec2(400, 300))
+    {
+        frame(view, size);
+        return drawn_lines();
+    }
+    static bool has_line(const std::vector<std::string>& lines, const std::string& line)
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    static std::string joined(const std::vector<std::string>& lines)
+    {
+        std::string out;
+        for (const std::string& l : lines)
+            out += l + "\n";
         return out;
     }
     static constexpr ImU32 k_down = 0xff6ebeffu, k_death = 0xff606effu, k_subtitle = 0xff96d6ecu;
@@ -334,17 +366,28 @@ TEST_F(EventViews, EnemySkillsAndTheirVictims)
         EXPECT_EQ(t->ColumnsCount, w.columns) << w.em;
         end_frame();
     }
-    // The victims of the chosen skill: the own subgroup only when `grp` asks for it.
+    // The victims of the chosen skill: the own subgroup only when `grp` asks for it. Each row's
+    // downs and deaths read "-" when zero: Alice died without going down, Bob went down and died.
     model(k_skills + "R\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\t100\t1000\t50\t-1\tali.1\n");
     g_selected_skill = "736:0";
-    for (const uint8_t grp : {uint8_t(0), uint8_t(1)}) {
-        g_settings.grp = grp;
+    struct Victims {
+        uint8_t grp;
+        std::vector<std::string> rows; // the header, then the players
+    };
+    for (const Victims& c : {Victims{0, {"Spieler|Schaden|Treffer|Max|Downs|Tode", "Alice|9,0k|3|4,0k|-|1", "Bob|6,0k|2|3,5k|1|1"}},
+                             Victims{1, {"Spieler|Schaden|Treffer|Max|Downs|Tode", "Alice|9,0k|3|4,0k|-|1"}}}) {
+        g_settings.grp = c.grp;
         begin_frame();
         draw_enemy_skills_view(palette);
         ImGuiTable* t = table("tskw");
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->CurrentRow + 1, grp ? 1 + 1 : 1 + 2) << "grp " << int(grp);
+        EXPECT_EQ(t->CurrentRow + 1, static_cast<int>(c.rows.size())) << "grp " << int(c.grp);
         end_frame();
+        const std::vector<std::string> drawn = drawn_lines();
+        const auto head = std::find(drawn.begin(), drawn.end(), c.rows.front());
+        ASSERT_EQ(drawn.end() - head, static_cast<std::ptrdiff_t>(c.rows.size())) << "grp " << int(c.grp) << "\n" << joined(drawn);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(head[static_cast<std::ptrdiff_t>(i)], c.rows[i]) << "grp " << int(c.grp);
     }
     g_settings.grp = 0;
     g_selected_skill = "999:0";
@@ -416,7 +459,14 @@ TEST_F(EventViews, CleanseRankingOrderAndValues)
                 rows.push_back(&r);
         stable_sort_cleanse_view_rows(rows, c.mode);
         EXPECT_EQ(rows.front()->name, c.first) << c.mode;
+        // As drawn: the chips' line, then the bar rows, each the name and its value.
+        g_settings.clmode = c.mode;
+        const std::vector<std::string> drawn = lines_of([&] { draw_cleanses_view(palette); });
+        ASSERT_GT(drawn.size(), 1u) << c.mode;
+        EXPECT_EQ(drawn[1].substr(0, drawn[1].find('|')), c.first) << c.mode << "\n" << joined(drawn);
+        EXPECT_TRUE(has_line(drawn, "Alice|" + drawn_text::without_spaces(c.alice))) << c.mode << "\n" << joined(drawn);
     }
+    g_settings.clmode = 0;
     // Equal values keep the text's order: Alice and Carl both have 15 in mode 1.
     std::vector<const CleanseRow*> rows = {&g_live_view.cleanse_rows[2], &g_live_view.cleanse_rows[0]};
     stable_sort_cleanse_view_rows(rows, 1);
@@ -431,6 +481,29 @@ TEST_F(EventViews, CleanseRankingOrderAndValues)
     EXPECT_EQ(g_settings.clmode, 2);
     EXPECT_TRUE(g_settings_dirty);
     EXPECT_TRUE(has(texts([&] { draw_cleanses_view(palette); }), "Strips 25"));
+
+    // The own subgroup only when `grp` asks for it; Alice's player row tells it (1). The footer
+    // sums the listed rows alone.
+    model("R\t1\tAlice\tDruid\t#ff0000\t1\t1\t100\t100\t1000\t50\t-1\tali.1\n"
+          "CL\t1\tAlice\tDruid\t#ff0000\t1\t1\t12\t3\t5\t1000\t500\t800\n"
+          "CL\t2\tBob\tWarrior\t#00ff00\t2\t0\t0\t0\t20\t0\t0\t900\n"
+          "CL\t3\tCarl\tMesmer\t#0000ff\t1\t0\t15\t0\t0\t100\t0\t0\n");
+    g_settings.clmode = 0;
+    struct Group {
+        uint8_t grp;
+        std::vector<std::string> rows;
+        const char* footer;
+    };
+    for (const Group& c : {Group{0, {"Alice|15/5", "Bob|0/20", "Carl|15/0"}, "Cleanses27(+3selbst)·Strips25"},
+                           Group{1, {"Alice|15/5", "Carl|15/0"}, "Cleanses27(+3selbst)·Strips5"}}) {
+        g_settings.grp = c.grp;
+        const std::vector<std::string> drawn = lines_of([&] { draw_cleanses_view(palette); });
+        ASSERT_GE(drawn.size(), 1 + c.rows.size() + 1) << int(c.grp);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(drawn[1 + i], c.rows[i]) << "grp " << int(c.grp) << "\n" << joined(drawn);
+        EXPECT_EQ(drawn[1 + c.rows.size()], c.footer) << "grp " << int(c.grp) << "\n" << joined(drawn);
+    }
+    g_settings.grp = 0;
 }
 
 TEST_F(EventViews, ChosenConditionOnTheBoss)
@@ -438,7 +511,8 @@ TEST_F(EventViews, ChosenConditionOnTheBoss)
     const std::string head = "DH\tBoss\t0\t90000\n";
     const std::string bleed_burn_poison = "DB\t736\tBlu\tBleeding\t1\t3.26\nDB\t737\tBrn\tBurning\t1\t2\n"
                                           "DB\t723\tPsn\tPoison\t0\t47.5\n"
-                                          "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t2\t1\t0\n";
+                                          "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t2\t1\t0\n"
+                                          "DU\t2\tBob\tWarrior\t#00ff00\t1\t0\t3\t1.26\t1\t0\n";
     const std::string poison_burn = "DB\t723\tPsn\tPoison\t0\t47.5\nDB\t737\tBrn\tBurning\t1\t2\n"
                                     "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t10\t1\n";
     const std::string poison_only = "DB\t723\tPsn\tPoison\t0\t47.5\nDB\t724\tX\tX\t0\t1\n"
@@ -448,27 +522,33 @@ TEST_F(EventViews, ChosenConditionOnTheBoss)
         std::string text;
         int32_t dbid;
         int32_t column;
-        const char* shows;
+        std::vector<std::string> shows; // the listed rows top to bottom, or the empty text
     };
     const Case cases[] = {
-        {"first column before any choice", head + bleed_burn_poison, 0, 0, "3,3  (61,3 %)"},
-        {"Burning by its id", head + bleed_burn_poison, 737, 1, "1,0  (50,0 %)"},
-        {"Burning moved to index 1", head + poison_burn, 737, 1, "1,0  (50,0 %)"},
-        {"all conditions", head + bleed_burn_poison, -1, -1, "Brn 50,0 %"},
+        // Of Bleeding's 3,26 average stacks on the boss Alice put 2 there, Bob 1,26: each row shows
+        // the player's part and its share of the whole.
+        {"first column before any choice", head + bleed_burn_poison, 0, 0,
+         {"Alice|2,0  (61,3 %)", "Bob|1,3  (38,7 %)"}},
+        {"Burning by its id", head + bleed_burn_poison, 737, 1, {"Alice|1,0  (50,0 %)", "Bob|1,0  (50,0 %)"}},
+        {"Burning moved to index 1", head + poison_burn, 737, 1, {"Alice|1,0  (50,0 %)"}},
+        {"all conditions: the two largest shares, largest first", head + bleed_burn_poison, -1, -1,
+         {"Alice|Blu 61,3 % · Brn 50,0 %", "Bob|Brn 50,0 % · Blu 38,7 %"}},
         {"missing condition selects nothing", head + poison_only, 737, k_no_condition_column,
-         "Niemand aus der Gruppe hat diesen Zustand angelegt."},
+         {"Niemand aus der Gruppe hat diesen Zustand angelegt."}},
     };
     for (const Case& c : cases) {
         model(c.text);
         g_settings.dbid = c.dbid;
         g_condition_column = 0;
-        const std::string t = texts([&] { draw_boss_conditions_view(palette); });
+        // Bar rows draw their name and value straight into the draw list: read them as drawn.
+        const std::vector<std::string> drawn = lines_of([&] { draw_boss_conditions_view(palette); });
         EXPECT_EQ(g_condition_column, c.column) << c.what;
         EXPECT_EQ(g_settings.dbid, c.dbid) << c.what;
-        // Bar rows draw their value with the draw list; the empty text is an item.
-        if (c.column == k_no_condition_column) {
-            EXPECT_TRUE(has(t, c.shows)) << c.what << "\n" << t;
-        }
+        const auto first = std::find(drawn.begin(), drawn.end(), drawn_text::without_spaces(c.shows.front()));
+        ASSERT_NE(first, drawn.end()) << c.what << "\n" << joined(drawn);
+        ASSERT_EQ(drawn.end() - first, static_cast<std::ptrdiff_t>(c.shows.size())) << c.what << "\n" << joined(drawn);
+        for (size_t i = 0; i < c.shows.size(); ++i)
+            EXPECT_EQ(first[static_cast<std::ptrdiff_t>(i)], drawn_text::without_spaces(c.shows[i])) << c.what << "\n" << joined(drawn);
     }
     EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 1, 0}, 3.26), "3,3");
     EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 0, 0}, 47.5), "47,5 %");
