@@ -605,6 +605,7 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
         reset_toast();
         EXPECT_FALSE(autosave_settings_if_due(t + 1000));
         EXPECT_EQ(g_toast_text, "") << "once a change, not once a second";
+        platform::manual_clock().advance(3000);
         mark_settings_dirty();
         EXPECT_FALSE(autosave_settings_if_due(t + 5000));
         EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text)) << "a new change is told again";
