@@ -92,7 +92,7 @@ echo "all_shots: pictures into $out"
 later shot sandbox 0 0 0 0 -- --frames 900 --speed 2
 later shot sandbox_chinese 0 0 0 0 -- --chinese --frames 900 --speed 2
 
-# The four designs at work in German and in English, 26 s into the boss fight.
+# The four designs at work in German and in English, 25 s into the boss fight.
 for lang in 1 2; do
     suffix=""
     [ "$lang" = 2 ] && suffix=_en
@@ -104,7 +104,7 @@ for lang in 1 2; do
     done
 done
 
-# The header of each design, with the boss fight 46 s in.
+# The header of each design, with the boss fight 42 s in.
 for design in details fairy classic zevuzizuvo; do
     later shot "header_$design" 20 20 540 380 -- --frames 690 --speed 4 --set lang=1 --set theme=$design \
         --set x=30 --set y=30 --set w=520 --set h=360 --set tab=dmg
@@ -121,17 +121,17 @@ done
 # The fairy design's backdrop and the picture design's levels with their stage pictures.
 later shot fairy_backdrop 20 20 600 440 -- --frames 300 --speed 6 --set lang=1 --set theme=fairy --set x=40 \
     --set y=40 --set w=560 --set h=400 --set tab=dmg
-# The picture design's levels: the folder that picture_levels_scene.py prepares, 8 s into the fight,
-# while the "STUFE 2" badge of the first rise shows.
+# The picture design's levels: the folder that picture_levels_scene.py prepares, about 3.7 s after
+# the load, while the "STUFE 2" badge of the first rise shows (the levels run on the add-on's clock).
 picture_levels() {
     python3 "$root/tools/sandbox/picture_levels_scene.py" "$work/picture_levels/addon" > /dev/null
-    shot picture_levels 20 20 680 460 -- --frames 480 --speed 4
+    shot picture_levels 20 20 680 600 -- --frames 220 --speed 4
 }
 later picture_levels
 
 # Docking and the side overlays (tools/sandbox/layout_scenes.h).
 later shot docked_group 1 346 928 362 -- --scene docked --frames 780 --speed 4 --set lang=1
-later shot side_overlays 10 10 808 420 -- --scene overlays --frames 1880 --speed 4 --set lang=1
+later shot side_overlays 10 10 808 356 -- --scene overlays --frames 1880 --speed 4 --set lang=1
 
 # The options window: English at its first section, German with a search.
 later shot options_window 0 0 0 0 -- --frames 200 --set lang=2 --options-section 0
