@@ -54,6 +54,7 @@ struct PlacedRun {
     std::string text;
     ImVec2 min, max;
     float baseline = 0;
+    ImU32 colour = 0;
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
@@ -102,6 +103,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
                 run.min = v[0].pos;
                 run.max = v[2].pos;
                 run.baseline = b;
+                run.colour = v[0].col;
             }
             run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
             run.max = ImVec2(std::max(run.max.x, v[2].pos.x), std::max(run.max.y, v[2].pos.y));
