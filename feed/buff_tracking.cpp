@@ -420,6 +420,17 @@ void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t 
     for (size_t i = 0; i < stacks.size(); ++i) {
         if (stacks[i].stack_id != stack_id || time < stacks[i].since)
             continue;
+        // The event's time left holds for a stack already here too: a stack named only by
+        // activations is refreshed this way, and one that runs longer than the tracker thought must
+        // not let the stack behind it drain early.
+        if (time_left_ms > 0) {
+            const int64_t left = left_after_lateness(e, *track, agent, time, time_left_ms, stacks[i].source);
+            if (left <= 0) {
+                erase_stack(e, *track, i);
+                return;
+            }
+            stacks[i].time_left = left;
+        }
         if (row->stacking == 0 && i > 0)
             std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
         return;

@@ -118,7 +118,8 @@ void on_buff_applied(LiveEngine& engine, uint64_t time, uint64_t source, uint16_
 // `agent` lost the buff, `remover` removed it.
 void on_buff_removed(LiveEngine& engine, uint64_t time, uint64_t agent, uint64_t remover, uint32_t buff_id,
                      uint8_t kind, int32_t removed_ms, uint8_t iff, uint32_t stack_id);
-// The stack with this id becomes the running stack of a duration-stacking tracker. A stack the
+// The stack with this id becomes the running stack of a duration-stacking tracker, with the time
+// left the event names (a held stack takes it over; one run out by now goes). A stack the
 // tracker does not hold is created with its time left (running first, or in parallel for intensity
 // stacking): some boons reach the feeds only this way.
 void activate_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,

@@ -266,6 +266,10 @@ void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
         if (is_squad_member(e, ev.src_agent)) {
             e.enter_combat_times[ev.src_agent] = t;
             e.enter_combat_ticks[ev.src_agent] = int64_t(tick);
+            // The squad feed's enter-combat event can come after the first hit has opened the fight
+            // (own hits from the local feed arrive first): it still moves the combat start back.
+            if (FightRecord* f = e.current_fight.get())
+                f->combat_start = std::min(f->combat_start, find_combat_start(e, f->start));
         }
         break;
     case 2:

@@ -236,14 +236,16 @@ static void push_window_style(const MeterPalette& pal, PushedStyle& st)
     st.colour(ImGuiCol_ButtonActive, pal.active_button);
     st.colour(ImGuiCol_Header, pal.active_button);
     st.colour(ImGuiCol_HeaderHovered, pal.active_button);
+    // Popups and tooltips are opaque: the meter's own numbers must not show through a menu or a
+    // row's tooltip drawn over them.
     if (pal.fairy) {
-        st.colour(ImGuiCol_PopupBg, bright_fairy ? 0xf8faf0fcu : 0xf8482234u);
+        st.colour(ImGuiCol_PopupBg, bright_fairy ? 0xfffaf0fcu : 0xff482234u);
         st.colour(ImGuiCol_TableHeaderBg, bright_fairy ? 0xaaeed6ffu : 0x96aa6e96u);
     } else if (pal.picture_design) {
-        st.colour(ImGuiCol_PopupBg, 0xf5381224u);
+        st.colour(ImGuiCol_PopupBg, 0xff381224u);
         st.colour(ImGuiCol_TableHeaderBg, 0xff40142au);
     } else {
-        st.colour(ImGuiCol_PopupBg, 0xf5281812u);
+        st.colour(ImGuiCol_PopupBg, 0xff281812u);
         st.colour(ImGuiCol_TableHeaderBg, 0xff2c1a12u);
     }
     st.colour(ImGuiCol_TableRowBgAlt, 0x08ffffffu);

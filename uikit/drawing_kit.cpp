@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <imgui_internal.h>
@@ -435,12 +436,51 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
     add_text_layers(draw_list, layers, text, nullptr);
 }
 
+std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure)
+{
+    std::string out;
+    size_t line_start = 0; // in `out`
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            line_start = out.size();
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
+            ++end;
+        const std::string_view word = text.substr(i, end - i);
+        if (out.size() > line_start) {
+            const std::string joined = out.substr(line_start) + ' ' + std::string(word);
+            if (measure(joined) <= width) {
+                out += ' ';
+            } else {
+                out += '\n';
+                line_start = out.size();
+            }
+        }
+        out += word;
+        i = end;
+        while (i < text.size() && text[i] == ' ')
+            ++i;
+    }
+    return out;
+}
+
 void draw_help_text(const char* german)
 {
     const std::string text = translate(german);
-    ImGui::PushTextWrapPos(0.0f);
+    // Broken at blanks only: ImGui's own wrapping also breaks after a full stop or a quote mark,
+    // which splits "2.0" over two lines or leaves ")." alone on one.
+    const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
+    const std::string lines = wrap_at_blanks(text, width, [](std::string_view s) {
+        return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
+    });
+    ImGui::PushTextWrapPos(-1.0f);
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
+    ImGui::TextUnformatted(lines.c_str(), lines.c_str() + lines.size());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
 }
@@ -768,7 +808,7 @@ constexpr StyleColourValue k_dark_window_colours[k_dark_window_colour_count] = {
     {ImGuiCol_SliderGrabActive, 0xff40ccff}, {ImGuiCol_Button, 0xff383434},
     {ImGuiCol_ButtonHovered, 0xff2c4a54},    {ImGuiCol_ButtonActive, 0xff185c78},
     {ImGuiCol_Header, 0xff16546e},           {ImGuiCol_HeaderHovered, 0xff1e3c48},
-    {ImGuiCol_PopupBg, 0xfa181414},          {ImGuiCol_Text, 0xffe8e8e8},
+    {ImGuiCol_PopupBg, 0xff181414},          {ImGuiCol_Text, 0xffe8e8e8},
     {ImGuiCol_Separator, 0xff4c4646},
 };
 

@@ -18,6 +18,7 @@
 // button and the text effect to the fairy colours.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,9 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
 bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
 // The translated German text in grey, wrapped at the window's right edge.
 void draw_help_text(const char* german);
+// `text` with its blanks turned into line breaks where the next word would run past `width`; a word
+// wider than `width` stands alone on its line.
+std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
 
 // [SECTION] Kept text
 // A meter's texts stay the same for many frames while their glyph vertices cost the most of a row.

@@ -619,7 +619,7 @@ static void draw_view_picker()
 
 void draw_meter_popups()
 {
-    ImGui::PushStyleColor(ImGuiCol_PopupBg, 0xf81a1210u);
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, 0xff1a1210u); // opaque over the meter's numbers
     ImGui::PushStyleColor(ImGuiCol_Border, 0xff605a5au);
     ImGui::PushStyleColor(ImGuiCol_Header, 0xff16546eu);
     ImGui::PushStyleColor(ImGuiCol_HeaderHovered, 0xff1e3c48u);

@@ -180,25 +180,33 @@ TEST_F(BuffTracking, RemovalsMatchTheStackIdOrTheNearestTime)
     struct Case {
         const char* what;
         std::vector<int32_t> stacks; // Bleeding on the boss
+        uint32_t first_id;           // the stacks' ids count up from it; 0: no ids
         uint8_t kind;
-        int32_t removed;
+        int32_t removed;             // the removal carries no stack id
         std::vector<int64_t> left;
     };
     const Case cases[] = {
-        {"4100 matches 4000 (100 away), not 3700", {3700, 4000}, 2, 4100, {3700}},
-        {"4100 does not match 3700 (300 away)", {3700}, 2, 4100, {3700}},
-        {"199 away still matches", {3901}, 3, 4100, {}},
-        {"200 away does not", {3900}, 2, 4100, {3900}},
-        {"the earliest of equal distances", {4200, 4000, 3000}, 2, 4100, {4000, 3000}},
-        {"kind 1 removes all", {1000, 2000}, 1, 0, {}},
-        {"any other kind removes nothing", {4100}, 4, 4100, {4100}},
+        {"4100 matches 4000 (100 away), not 3700", {3700, 4000}, 0, 2, 4100, {3700}},
+        {"4100 does not match 3700 (300 away)", {3700}, 0, 2, 4100, {3700}},
+        {"199 away still matches", {3901}, 0, 3, 4100, {}},
+        {"200 away does not", {3900}, 0, 2, 4100, {3900}},
+        {"the earliest of equal distances", {4200, 4000, 3000}, 0, 2, 4100, {4000, 3000}},
+        {"kind 1 removes all", {1000, 2000}, 0, 1, 0, {}},
+        {"any other kind removes nothing", {4100}, 0, 4, 4100, {4100}},
+        {"a stack with an id goes by its time too", {4000}, 7, 2, 4000, {}},
+        {"the nearest of stacks with ids", {3700, 4000}, 7, 3, 4100, {3700}},
     };
     uint64_t target = k_boss;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ++target;
-        for (int32_t d : c.stacks)
-            apply(1000, k_p1, target, k_bleeding, d);
+        uint32_t id = c.first_id;
+        for (int32_t d : c.stacks) {
+            Combat a = application(1000, k_p1, target, k_bleeding, d);
+            a.pad = id;
+            feed(a);
+            id += c.first_id != 0 ? 1 : 0;
+        }
         feed(removal(1000, target, k_p1, k_bleeding, c.kind, c.removed));
         EXPECT_EQ(time_left(target, k_bleeding), c.left);
     }
@@ -382,6 +390,18 @@ protected:
         c.buff = buff_byte;
         return c;
     }
+    // Stack time the running fight credits to the source on the target.
+    int64_t credited(uint64_t source, uint64_t target, uint32_t buff)
+    {
+        const FightRecord* f = running();
+        if (!f)
+            return 0;
+        auto by = f->boon_by_source.find(source);
+        if (by == f->boon_by_source.end())
+            return 0;
+        auto it = by->second.find(BuffTargetKey{buff, target});
+        return it == by->second.end() ? 0 : it->second;
+    }
     std::vector<uint32_t> ids(uint64_t agent, uint32_t buff)
     {
         std::vector<uint32_t> out;
@@ -417,6 +437,55 @@ TEST_F(RealStreamForms, AnActivationCreatesTheStackItNamesWithItsTimeLeft)
         feed(activation(t, k_p2, k_fury, uint32_t(100 + t / 1000), 2000));
     run_to(12000);
     EXPECT_EQ(boon(k_p2, k_fury).uptime_ms, 10000);
+
+    // A buff-initial record names its stack: the activation of that id that follows is the same stack.
+    uint64_t t = 12000;
+    for (const BuffTableRow* b : {find_buff_table_row(k_quickness), find_buff_table_row(k_stability)}) {
+        SCOPED_TRACE(b->name);
+        const uint32_t buff = uint32_t(b->id);
+        Combat initial = Combat().at(t).from(k_boss).sk(buff).val(3000).state(18);
+        initial.dst = k_p2;
+        const int64_t before = boon(k_p2, buff).stack_ms;
+        feed(with_id(initial, 21));
+        feed(activation(t, k_p2, buff, 21, 3000));
+        EXPECT_EQ(ids(k_p2, buff), (std::vector<uint32_t>{21}));
+        t += 4000;
+        run_to(t);
+        EXPECT_EQ(boon(k_p2, buff).stack_ms - before, 3000);
+    }
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+}
+
+TEST_F(RealStreamForms, AnActivationOfAHeldStackSetsItsTimeLeft)
+{
+    // Quickness on p2: stack 9 only ever named by activations (no squad source), p1's stack 1 queued
+    // behind it. Stack 9 is refreshed: it runs to 6500, and p1's stack waits until then.
+    strike(1000, k_p1, 10);
+    feed(activation(1000, k_p2, k_quickness, 9, 2000));
+    feed(with_id(application(1000, k_p1, k_p2, k_quickness, 3000), 1));
+    feed(activation(2500, k_p2, k_quickness, 9, 4000));
+    EXPECT_EQ(time_left(k_p2, k_quickness), (std::vector<int64_t>{4000, 3000}));
+    run_to(6500);
+    EXPECT_EQ(ids(k_p2, k_quickness), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(time_left(k_p2, k_quickness), (std::vector<int64_t>{3000})) << "p1's stack has not run yet";
+    EXPECT_EQ(credited(k_p1, k_p2, k_quickness), 0);
+
+    // p1's stack becomes active and keeps its source; the uptime has no gap.
+    feed(activation(6500, k_p2, k_quickness, 1, 3000));
+    run_to(9500);
+    EXPECT_EQ(credited(k_p1, k_p2, k_quickness), 3000);
+    EXPECT_EQ(boon(k_p2, k_quickness).uptime_ms, 8500);
+
+    // A late activation of a held stack: what ran since its time is gone, and a stack run out by now
+    // is no longer held.
+    feed(with_id(application(9500, k_p1, k_p2, k_quickness, 5000), 2));
+    feed(with_id(application(9500, k_p1, k_p2, k_quickness, 5000), 3));
+    run_to(10500);
+    feed(activation(10000, k_p2, k_quickness, 3, 2000));
+    EXPECT_EQ(ids(k_p2, k_quickness), (std::vector<uint32_t>{3, 2}));
+    EXPECT_EQ(time_left(k_p2, k_quickness), (std::vector<int64_t>{1500, 4000}));
+    feed(activation(10000, k_p2, k_quickness, 2, 300));
+    EXPECT_EQ(ids(k_p2, k_quickness), (std::vector<uint32_t>{3}));
     EXPECT_EQ(engine().buff_stack_count, counted_stacks());
 }
 
@@ -499,6 +568,9 @@ TEST_F(RealStreamForms, LateEventsWrappedInStateChange41)
     feed(wrapped(with_id(application(1000, k_p1, k_p1, k_quickness, 4000), 3)));
     feed(wrapped(with_id(removal(1200, k_p1, 0, k_quickness, 2, 0), 3)));
     EXPECT_TRUE(time_left(k_p1, k_quickness).empty());
+    // A late removal that took time off (buff_dmg set) takes its stack as well.
+    feed(wrapped(taken_off(removal(1500, k_p1, 0, k_fury, 2, 3500))));
+    EXPECT_TRUE(time_left(k_p1, k_fury).empty());
     // Buff byte 18: a buff-initial record, its value the time left.
     Combat initial = Combat().at(1000).from(k_boss).sk(k_might).val(2500);
     initial.dst = k_p2;

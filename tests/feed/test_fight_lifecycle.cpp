@@ -345,6 +345,45 @@ TEST_F(Lifecycle, FightStartTakesLogStateRosterAndCombatStart)
     EXPECT_EQ(f.roster.size(), 2u);
 }
 
+TEST_F(Lifecycle, EnterCombatAfterTheFirstHitStillSetsTheCombatStart)
+{
+    // The own first hit comes from the local feed; the squad feed's enter-combat event follows.
+    struct Case {
+        const char* what;
+        uint64_t agent;
+        uint64_t entered; // event time of the enter-combat event, arriving after the hit at 100000
+        int64_t last_end; // end of the previous fight, 0 none
+        int64_t combat_start;
+    };
+    const Case cases[] = {
+        {"before the first hit", k_p1, 99800, 0, 99800},
+        {"15 s before", k_p2, 85000, 0, 85000},
+        {"more than 15 s before", k_p1, 84999, 0, 100000},
+        {"at the first hit", k_p1, 100000, 0, 100000},
+        {"after it", k_p2, 100500, 0, 100000},
+        {"after the previous fight's end", k_p1, 90001, 90000, 90001},
+        {"not at the previous fight's end", k_p1, 90000, 90000, 100000},
+        {"no squad member", 9999, 99800, 0, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_live_engine();
+        create_live_engine();
+        feed(squad_add(k_p1));
+        feed(squad_add(k_p2));
+        engine().last_fight_end_known = c.last_end != 0 ? 1 : 0;
+        engine().last_fight_end = c.last_end;
+        strike(100000, k_p1, 100);
+        feed(Combat().at(c.entered).from(c.agent).state(1));
+        EXPECT_EQ(running()->combat_start, c.combat_start);
+    }
+    // An earlier enter-combat of another member moves it further back; a later one leaves it.
+    feed(Combat().at(99000).from(k_p2).state(1));
+    EXPECT_EQ(running()->combat_start, 99000);
+    feed(Combat().at(99500).from(k_p1).state(1));
+    EXPECT_EQ(running()->combat_start, 99000);
+}
+
 TEST_F(Lifecycle, NonSquadEventsNeverStartAFight)
 {
     feed(Combat().at(1000).from(k_boss).to_player(k_p1).val(100));

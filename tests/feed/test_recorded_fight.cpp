@@ -140,4 +140,52 @@ TEST_F(RecordedFight, CleanseAndStripCountsMatchTheRawRemovals)
     EXPECT_EQ(strips, expected.strips);
 }
 
+// Durations from entering combat and the player's own boon generation: the squad feed's
+// enter-combat event arrives after the local copy of the first hit, and most boons on the player run
+// on stacks that only activations name.
+class RecordedFightCombatStartAndGeneration : public RecordedFight, public ::testing::WithParamInterface<bool> {
+protected:
+    LiveViewModel build(const char* tab, const char* bmode, bool from_combat_entry)
+    {
+        ViewRequest r;
+        r.tab = tab;
+        r.bmode = bmode;
+        r.ce = from_combat_entry ? 1 : 0;
+        LiveViewModel m;
+        parse_live_view_text(build_live_view_text(r, platform::tick_ms64()), m);
+        return m;
+    }
+};
+
+TEST_P(RecordedFightCombatStartAndGeneration, DurationFromEnteringCombatMatchesTheRawEvents)
+{
+    replay(GetParam());
+    ASSERT_EQ(figures().fights, 1u);
+    const LiveViewModel m = build("dmg", "recv", true);
+    // The two feeds' copies of one strike lie up to 43 ms apart, and with own values from the local
+    // feed the fight's last hit is the local copy.
+    EXPECT_NEAR(m.fight_duration_ms, double(read_combat_duration(recording)), 43.0);
+}
+
+TEST_P(RecordedFightCombatStartAndGeneration, OwnBoonGenerationMatchesTheRawBuffEvents)
+{
+    replay(GetParam());
+    const LiveViewModel m = build("boons", "gensq", false);
+    const int64_t start = figures().start;
+    const int64_t basis = int64_t(m.boon_duration_ms);
+    ASSERT_EQ(m.boon_rows.size(), 1u);
+    const BoonRow& row = m.boon_rows[0];
+    ASSERT_EQ(row.values.size(), k_boon_count);
+    for (size_t i = 0; i < k_boon_count; ++i) {
+        const BuffTableRow& b = k_boon_table[i];
+        SCOPED_TRACE(b.name);
+        const double ms = double(read_boon_generation_ms(recording, k_player, uint32_t(b.id), start, start + basis));
+        const double expected = b.id == k_might_id ? ms / double(basis) : 100.0 * ms / double(basis);
+        EXPECT_NEAR(row.values[i], expected, b.id == k_might_id ? 0.2 : 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnValues, RecordedFightCombatStartAndGeneration, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Instant" : "SquadFeed"; });
+
 } // namespace

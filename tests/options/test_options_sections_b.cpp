@@ -5,12 +5,14 @@
 #include <mutex>
 
 #include "core/toast.h"
+#include "fonts/embedded_fonts.h"
 #include "core/ui_text.h"
 #include "meter/meter_window.h"
 #include "meter/side_overlays.h"
 #include "options/options_sections.h"
 #include "services/companion_link.h"
 #include "tests/options/options_frames.h"
+#include "tests/support/drawn_text.h"
 #include "uikit/drawing_kit.h"
 
 class SectionsB : public OptionsFrames {};
@@ -31,6 +33,43 @@ TEST_F(SectionsB, FontSizeNineIsTheDefaultSize)
         open_on(8);
         type_into("##o_fsize", c.typed);
         EXPECT_EQ(g_settings.fsize, c.after) << c.before << " <- " << c.typed;
+    }
+}
+
+// The help texts of sections 8 and 14 in German, in the loader's font, at every size of the options
+// window: a line break falls between words only, so "2.0" stays whole and no line begins with the
+// ")." or the closing quote mark of the line before.
+TEST_F(SectionsB, HelpTextsBreakBetweenWordsOnly)
+{
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    g_settings.lang = 1;
+    for (const int section : {8, 14}) {
+        for (float scale = 0.7f; scale <= 1.6f; scale += 0.02f) {
+            g_settings.oscale = scale;
+            open_on(section);
+            const ImGuiWindow* w = ImGui::FindWindowByName("###qelopt");
+            ASSERT_NE(w, nullptr);
+            std::vector<ImGuiWindow*> lists = {const_cast<ImGuiWindow*>(w)};
+            for (ImGuiWindow* child : w->DC.ChildWindows)
+                lists.push_back(child);
+            for (const ImGuiWindow* l : lists) {
+                const std::vector<std::string> runs = drawn_text::runs(l->DrawList);
+                for (size_t i = 0; i < runs.size(); ++i) {
+                    const char first = runs[i][0];
+                    EXPECT_TRUE(first != ')' && first != '.' && first != ',' && first != '"')
+                        << "section " << section << " at scale " << scale << ": a line begins with " << runs[i];
+                    if (i > 0 && runs[i - 1].size() >= 2 && runs[i - 1].compare(runs[i - 1].size() - 2, 2, "2.") == 0) {
+                        EXPECT_NE(first, '0') << "section " << section << " at scale " << scale << ": "
+                                              << runs[i - 1] << " / " << runs[i];
+                    }
+                }
+            }
+        }
     }
 }
 

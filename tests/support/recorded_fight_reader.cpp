@@ -2,6 +2,7 @@
 // [SECTION] Damage and own hits
 // [SECTION] Boons
 // [SECTION] Removals
+// [SECTION] Combat start and generation
 #include "tests/support/recorded_fight_reader.h"
 
 #include <algorithm>
@@ -247,4 +248,138 @@ RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from,
             ++out.strips;
     }
     return out;
+}
+
+// [SECTION] Combat start and generation -------------------------------------------------------------
+
+namespace {
+
+std::set<uint64_t> squad_members(const Recording& r)
+{
+    std::set<uint64_t> squad;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (!cb.has_event && cb.has_src && cb.has_dst && cb.src.prof != 0 && cb.src.elite == 0)
+            squad.insert(cb.src.id);
+    return squad;
+}
+
+bool intensity_boon(uint32_t buff_id) { return buff_id == 740 || buff_id == 1122; }
+
+} // namespace
+
+int64_t read_combat_duration(const Recording& r)
+{
+    const std::set<uint64_t> squad = squad_members(r);
+    std::set<uint16_t> instances;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && squad.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
+            instances.insert(uint16_t(cb.ev.src_instid));
+    int64_t first = -1, last = -1;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc)
+            continue;
+        const uint16_t master = e.src_master_instid;
+        if (!squad_damage_hit(e) || !(squad.count(e.src_agent) || (master != 0 && instances.count(master))))
+            continue;
+        const int64_t t = int64_t(e.time);
+        first = first < 0 ? t : std::min(first, t);
+        last = std::max(last, t);
+    }
+    if (first < 0)
+        return 0;
+    int64_t start = first;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const int64_t t = int64_t(cb.ev.time);
+        if (cb.has_event && cb.feed == RecordedFeed::squad && cb.ev.is_statechange == 1 &&
+            squad.count(cb.ev.src_agent) && t >= first - 15000 && t < start)
+            start = t;
+    }
+    return last - start;
+}
+
+int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t buff_id, int64_t from, int64_t to)
+{
+    const std::set<uint64_t> squad = squad_members(r);
+    struct Step {
+        int64_t time;
+        int order; // at one time: applications, then removals, then activations
+        size_t arrival;
+        ArcCombatEvent ev;
+    };
+    std::vector<Step> steps;
+    for (size_t i = 0; i < r.callbacks.size(); ++i) {
+        const RecordedCallback& cb = r.callbacks[i];
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || cb.ev.skillid != buff_id)
+            continue;
+        const ArcCombatEvent e = unwrapped(cb.ev);
+        const bool ordinary_buff = e.is_statechange == 0 && e.buff != 0 && e.is_activation == 0;
+        if (ordinary_buff && e.is_buffremove == 0 && e.buff_dmg == 0 && e.value > 0 && squad.count(e.dst_agent))
+            steps.push_back({int64_t(e.time), 0, i, e});
+        else if (e.is_statechange == 18 && e.value > 0 && squad.count(e.dst_agent))
+            steps.push_back({int64_t(e.time), 0, i, e});
+        else if (ordinary_buff && e.is_buffremove != 0 && squad.count(e.src_agent))
+            steps.push_back({int64_t(e.time), 1, i, e});
+        else if (e.is_statechange == 27 && e.value > 0 && squad.count(e.src_agent))
+            steps.push_back({int64_t(e.time), 2, i, e});
+    }
+    std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
+        return std::tie(a.time, a.order, a.arrival) < std::tie(b.time, b.order, b.arrival);
+    });
+
+    struct Run {
+        uint32_t id;
+        int64_t start;
+        int64_t expiry;
+        bool own;
+    };
+    std::map<std::pair<uint64_t, uint32_t>, bool> own_stack; // (target, id) -> the source applied it
+    std::map<uint64_t, std::vector<Run>> running;             // target -> stacks that run
+    int64_t ms = 0;
+    auto book = [&](const Run& run, int64_t end) {
+        if (!run.own)
+            return;
+        const int64_t a = std::max(run.start, from), b = std::min({end, run.expiry, to});
+        if (b > a)
+            ms += b - a;
+    };
+    auto end_where = [&](std::vector<Run>& runs, int64_t t, auto&& pred) {
+        for (auto it = runs.begin(); it != runs.end();) {
+            if (pred(*it)) {
+                book(*it, t);
+                it = runs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    const bool intensity = intensity_boon(buff_id);
+    for (const Step& s : steps) {
+        const ArcCombatEvent& e = s.ev;
+        if (s.order == 0) {
+            const uint32_t id = stack_id_of(e);
+            own_stack[{e.dst_agent, id}] = e.src_agent == source;
+            if (intensity) {
+                std::vector<Run>& runs = running[e.dst_agent];
+                end_where(runs, s.time, [&](const Run& run) { return run.id == id; });
+                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source});
+            }
+        } else if (s.order == 1) {
+            const uint32_t id = stack_id_of(e);
+            end_where(running[e.src_agent], s.time,
+                      [&](const Run& run) { return e.is_buffremove == 1 || run.id == id; });
+        } else {
+            const uint32_t id = uint32_t(e.dst_agent & 0xFFFFFFFFu);
+            std::vector<Run>& runs = running[e.src_agent];
+            auto known = own_stack.find({e.src_agent, id});
+            const bool own = known != own_stack.end() && known->second;
+            // One stack of a duration-stacking boon runs at a time; an intensity stack is named anew.
+            end_where(runs, s.time, [&](const Run& run) { return !intensity || run.id == id; });
+            runs.push_back({id, s.time, s.time + e.value, own});
+        }
+    }
+    for (auto& [target, runs] : running)
+        for (const Run& run : runs)
+            book(run, to);
+    return ms;
 }

@@ -1,4 +1,5 @@
 // [SECTION] Readings
+// [SECTION] Combat start and generation
 //
 // What a recorded stream's raw events say about one player, read straight from the events and
 // without any of the add-on's code: the figures that a replay through the add-on is held against.
@@ -39,3 +40,18 @@ struct RemovalReading {
 // (itself or others) and boons taken off foes. A removal that arrives both as a state change and as
 // an ordinary event with the same stack id is one removal.
 RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from, int64_t to);
+
+// [SECTION] Combat start and generation -------------------------------------------------------------
+
+// The fight's length from entering combat: from the earliest enter-combat state change of a squad
+// member in the 15 s before the squad's first hit on a non-player agent to the squad's last such hit,
+// by the squad feed's times.
+int64_t read_combat_duration(const Recording& r);
+
+// Stack time of the boon that the source's own applications gave squad members over [from, to), in
+// ms. A stack of a duration-stacking boon runs only while it is the active one: from an activation
+// naming it until its removal, the target's next activation or the end of the time left the
+// activation named. A stack of an intensity-stacking boon runs from its application until its removal
+// or the end of its time left (an activation naming it sets that anew). A stack's source is the
+// source of the latest application or buff-initial record of its id.
+int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t buff_id, int64_t from, int64_t to);

@@ -265,6 +265,57 @@ TEST_F(MenuFrames, ViewPickerEntriesWriteViewMetricAndBoonMode)
     EXPECT_FLOAT_EQ(g_settings.h, 74);
 }
 
+// [SECTION] Backgrounds
+
+// The view picker and a row's tooltip lie over the meter's numbers: their backgrounds (the first
+// shape of their draw lists) are opaque in every design, so no number shows through.
+TEST_F(MenuFrames, PopupAndRowTooltipHideTheNumbersUnderThem)
+{
+    struct Case {
+        const char* design;
+        int32_t brightness;
+        bool strip;
+    };
+    const Case cases[] = {{"details", 50, true}, {"fairy", 50, true}, {"fairy", 90, true}, {"classic", 50, false},
+                          {"zevuzizuvo", 50, false}};
+    auto background_alpha = [](const ImGuiWindow* w) {
+        return w && w->DrawList->VtxBuffer.Size > 0 ? static_cast<int>(w->DrawList->VtxBuffer[0].col >> 24) : -1;
+    };
+    for (const Case& c : cases) {
+        set_text(g_settings.theme, sizeof g_settings.theme, c.design);
+        g_settings.fy_br = c.brightness;
+        std::string text = companion_fight_text();
+        text.replace(text.find("details"), 7, c.design);
+        companion_answers(text);
+        mouse = ImVec2(-1000, -1000);
+        frame();
+        frame();
+        if (c.strip) {
+            click(strip_button(2));
+            frame();
+            ASSERT_TRUE(open(k_popup_view_picker)) << c.design;
+            EXPECT_EQ(background_alpha(top_popup()), 255) << c.design << " " << c.brightness << ": view picker";
+            click(ImVec2(1, 1)); // a click beside it closes it
+            ASSERT_FALSE(open(k_popup_view_picker)) << c.design;
+        }
+        ImGuiWindow* content = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->LastFrameActive == ImGui::GetFrameCount() && std::strstr(w->Name, "/content_"))
+                content = w;
+        ASSERT_NE(content, nullptr) << c.design;
+        const ImGuiWindow* tip = nullptr;
+        for (float y = content->Pos.y + 2; y < content->Pos.y + 60 && !tip; y += 3) {
+            mouse = ImVec2(content->Pos.x + 60, y);
+            frame();
+            const ImGuiWindow* w = window("##Tooltip_00");
+            tip = w && w->Active ? w : nullptr;
+        }
+        ASSERT_NE(tip, nullptr) << c.design << ": no tooltip over the first row";
+        frame();
+        EXPECT_EQ(background_alpha(window("##Tooltip_00")), 255) << c.design << " " << c.brightness << ": row tooltip";
+    }
+}
+
 TEST(CompactResize, EnteringAndLeavingTheCompactView)
 {
     struct Case {

@@ -25,6 +25,8 @@
 #include "liveview/live_view_parser.h"
 #include "platform/files.h"
 #include "tools/loader/test_loader.h"
+#include "services/fonts.h"
+#include "tools/sandbox/chinese_scene.h"
 #include "tools/sandbox/gl_host.h"
 #include "tools/sandbox/ui_script.h"
 #include "tools/sandbox/view_scenes.h"
@@ -81,6 +83,10 @@ int main(int argc, char** argv)
             return usage();
         }
     }
+    if (scene->needs_text && g_scene_text.empty()) {
+        std::fprintf(stderr, "qel-viewshot: the scene %s draws a live view text: --text FILE\n", scene->name);
+        return usage();
+    }
 
     ImGuiContext* context = ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
@@ -98,6 +104,8 @@ int main(int argc, char** argv)
         return 1;
     }
     g_loader_api = &loader->api;
+    // The Chinese interface builds its font atlas on a thread and needs the host's textures.
+    loader->api.swap_chain = const_cast<platform::HostTextureFunctions*>(sandbox_gl_textures());
     ImGuiIO& io = ImGui::GetIO();
     UiScript script;
     UiGoals goals;
@@ -124,10 +132,19 @@ int main(int argc, char** argv)
         }
         script.before_frame(frame, io);
         ImGui::NewFrame();
+        update_cjk_font();
+        ImFont* chinese = chinese_font_to_push();
+        if (chinese)
+            ImGui::PushFont(chinese);
         scene->draw();
+        if (chinese)
+            ImGui::PopFont();
         ImGui::Render();
         script.after_frame(frame);
         if (!script.goals_done())
+            last = frame + 3;
+        // Frames go on while the Chinese atlas is built (the frame count's cap ends a build that fails).
+        if (chinese_interface_wanted() && !chinese)
             last = frame + 3;
         gl_host_render(gl);
         if (frame == last)

@@ -13,5 +13,6 @@ struct ViewScene {
     int width, height;
     void (*prepare)(); // model and settings
     void (*draw)();    // inside an ImGui frame
+    bool needs_text = false; // draws the text of --text
 };
 const ViewScene* find_view_scene(const char* name);
