@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(g++ cmake ninja-build libgtest-dev googletest libbenchmark-dev python3 make dpkg-dev
       libcurl4-openssl-dev openssl ca-certificates libglfw3-dev libgl-dev libpng-dev libjpeg-dev libgl1 libgl1-mesa-dri
       xvfb xauth g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64
-      clang-14 libclang-rt-14-dev woff-tools python3-fonttools fonts-noto-cjk)
+      clang-14 libclang-rt-14-dev woff-tools python3-fonttools fonts-noto-cjk locales)
 
 missing=()
 for p in "${pkgs[@]}"; do
@@ -127,6 +127,18 @@ if [ "$need_src" -eq 1 ]; then
   mv "$tmp/src" "$root/third_party/imgui"
   rm -rf "$tmp"
   echo "setup: Dear ImGui sources in third_party/imgui"
+fi
+
+# A German locale (decimal comma), made from Debian's locales where it is missing: the tests of number
+# writing under a comma locale need one.
+if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
+  echo "setup: making the locale de_DE.UTF-8"
+  if grep -qE '^[#[:space:]]*de_DE\.UTF-8[[:space:]]+UTF-8' /etc/locale.gen 2>/dev/null; then
+    "${sudo_cmd[@]}" sed -i -E 's/^[#[:space:]]*(de_DE\.UTF-8[[:space:]]+UTF-8)/\1/' /etc/locale.gen
+  else
+    echo 'de_DE.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
 
 # The embedded fonts (fetched with npm, cut with fontTools) in fonts/generated; cached, quick when done.

@@ -260,39 +260,63 @@ TEST_F(CompanionLink, PostJsonIsEscaped)
     EXPECT_EQ(build_design_post_body("details").size(), 19u);
 }
 
-// Unload against a companion that accepts and never answers, one that sends its chunked answer a byte
-// at a time, and one that stops after a chunk: the in-flight request is aborted.
+// Unload while the worker waits on the companion: one that accepts and never answers, one that sends
+// its chunked answer a byte at a time and one that stops after a chunk (the request in flight is
+// aborted), and none at all, the
+// usual setup, with a window polling (the worker sleeps after the failed cycle) or none (it sleeps
+// after the idle one): the sleeping worker is woken.
 class CompanionUnload : public LoadedAddon {};
 
-TEST_F(CompanionUnload, SilentCompanionDoesNotHoldUnload)
+TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
 {
-    TestServer server = TestServer::start();
-    ASSERT_NE(server.port, 0);
+    struct Case {
+        const char* mode; // the companion's, or null for nothing on the port
+        uint32_t poll;
+        const char* property;
+    };
+    const Case cases[] = {
+        {"stall", 1, "unload_ms_stall"},
+        {"chunked-trickle", 1, "unload_ms_chunked-trickle"},
+        {"chunked-stall", 1, "unload_ms_chunked-stall"},
+        {nullptr, 1, "unload_ms_no_companion"},
+        {nullptr, 0, "unload_ms_no_companion_idle"},
+    };
     const platform::HttpEndpoint saved = g_companion_endpoint;
-    g_companion_endpoint.port = server.port;
     platform::remove_manual_clock(); // the worker sleeps for real
     g_companion_worker_autostart = 1;
-    for (const char* mode : {"stall", "chunked-trickle", "chunked-stall"}) {
-        SCOPED_TRACE(mode);
-        ASSERT_TRUE(server.set_mode(mode));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        TestServer server = TestServer::start();
+        ASSERT_NE(server.port, 0);
+        g_companion_endpoint.port = server.port;
+        if (c.mode)
+            ASSERT_TRUE(server.set_mode(c.mode));
+        else
+            server.stop(); // its port is left with nothing listening
         const long best = fastest_of_three(100, [&] {
-            const size_t held = server.requests().size();
+            const size_t held = c.mode ? server.requests().size() : 0;
             load();
-            g_poll_mask = 1;
-            for (int i = 0; i < 500 && server.requests().size() == held; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_EQ(server.requests().size(), held + 1) << "the request is held";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the answer's body
+            g_poll_mask = c.poll;
+            if (c.mode) {
+                for (int i = 0; i < 500 && server.requests().size() == held; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_EQ(server.requests().size(), held + 1) << "the request is held";
+                std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the answer's body
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60)); // the first cycle is over
+            }
             const auto start = std::chrono::steady_clock::now();
             unload();
             const long took = ms_since(start);
             EXPECT_EQ(g_companion_worker_thread, nullptr);
             return took;
         });
-        RecordProperty(std::string("unload_ms_") + mode, static_cast<int>(best));
-        // The loader expects unload back within 100 ms, a held request or not.
+        RecordProperty(c.property, static_cast<int>(best));
+        // The loader expects unload back within 100 ms, with a companion or without.
         EXPECT_LT(best, 100) << "the fastest of three unloads";
+        if (c.mode)
+            server.stop();
     }
+    g_poll_mask = 0;
     g_companion_endpoint = saved;
-    server.stop();
 }

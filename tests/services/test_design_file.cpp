@@ -2,10 +2,16 @@
 // the design adoption, removal of the file and the stage pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "core/settings.h"
 #include "platform/files.h"
@@ -264,6 +270,42 @@ TEST_F(DesignFileCheck, ReadBesideTheFrames)
     EXPECT_EQ(g_design_file.lang, "de");
     EXPECT_TRUE(g_design_file.labels.empty());
     EXPECT_EQ(g_design_file.shared_labels, nullptr);
+}
+
+// A read that is held open (the file a pipe whose writer has not written yet) leaves the frame's
+// check free: it returns with the read still pending, and a later check takes the record over once
+// the writer has written. A read on the frame would wait for the writer, which writes after 2 s.
+TEST_F(DesignFileCheck, HeldReadLeavesTheFrameFree)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no pipe in the file system here";
+#else
+    const std::string path = platform::join_path(designs, "addon.ini");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::atomic<bool> release{false}, written{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000 && !release; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        written = true;
+        if (FILE* f = std::fopen(path.c_str(), "wb")) { // waits for the reader
+            std::fputs("lang=en\n", f);
+            std::fclose(f);
+        }
+    });
+    g_design_file_check_ms = 0;
+    check_design_file(10'000);
+    const bool returned_first = !written;
+    EXPECT_TRUE(returned_first) << "the check waited for the file's writer";
+    EXPECT_TRUE(design_file_read_pending());
+    EXPECT_EQ(g_design_file.loaded, 0);
+    check_design_file(10'001); // a frame while the read is held
+    EXPECT_TRUE(design_file_read_pending());
+    release = true;
+    writer.join();
+    finish_read(10'002);
+    EXPECT_EQ(g_design_file.lang, "en");
+    EXPECT_TRUE(platform::delete_file(path));
+#endif
 }
 
 // Bytes that are no design file still make a loaded record of defaults; a folder in the file's place

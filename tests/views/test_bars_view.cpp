@@ -368,6 +368,35 @@ TEST_F(BarsViewTest, ClickOnAColumnOpensThePlayer)
     EXPECT_EQ(g_player_window_owner, 0);
     EXPECT_EQ(g_player_window_player, "1001");
     EXPECT_EQ(g_player_window_tab, 0);
+
+    // A new top player joins the chart that was drawn and kept: each column, the new last one too,
+    // opens its own player.
+    reset_column_text_caches();
+    rows(2);
+    mouse = ImVec2(-1000, -1000);
+    for (int i = 0; i < 2; ++i) {
+        begin_frame(ImVec2(400, 400));
+        draw_column_chart(test_palette(false), ImVec2(300, 300));
+        end_frame();
+    }
+    PlayerRow top = g_live_view.player_rows.front();
+    top.id = "1009";
+    top.sort_value = top.per_second = 20000;
+    g_live_view.player_rows.insert(g_live_view.player_rows.begin(), top);
+    begin_frame(ImVec2(400, 400));
+    const ColumnChartPlan q = plan(ImVec2(300, 300));
+    end_frame();
+    for (const int i : {2, 1, 0}) {
+        reset_view_services();
+        mouse = ImVec2(q.origin.x + float(i) * (q.unit_width + q.gap) + q.unit_width / 2, q.bottom_edge - 5);
+        for (bool down : {false, true, false}) {
+            mouse_down = down;
+            begin_frame(ImVec2(400, 400));
+            draw_column_chart(test_palette(false), ImVec2(300, 300));
+            end_frame();
+        }
+        EXPECT_EQ(g_player_window_player, g_live_view.player_rows[static_cast<size_t>(i)].id) << "column " << i + 1;
+    }
 }
 
 TEST_F(BarsViewTest, KeptColumnTextsDrawWhatAFreshChartDraws)

@@ -5,9 +5,11 @@
 #include "tests/support/drawn_text.h"
 
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
+#include "tests/support/drawn_text.h"
 #include "views/bar_painter.h"
 #include "views/classic_rows.h"
 #include "views/content_area.h"
@@ -210,4 +212,48 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
         EXPECT_EQ(shown, w.spec) << w.w;
         end_frame();
     }
+}
+
+// A name a little too long for its room is cut before the main value, whatever its length: names
+// from one character to past the row at a fixed width, in the plain and the picture design, with
+// the extra text beside the value and without it. The name ends at least 5 pixels before the value
+// (the first glyph of each), so that the two never read as one word.
+TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
+{
+    g_settings.lang = 1; // German numbers, whatever the machine's language
+    g_settings.hl = 2;   // the own name in a colour of its own, apart from the value's
+    g_settings.tfx = 0;
+    g_settings.col_rank = 0;
+    g_settings.col_spec = 0;
+    std::string letters;
+    while (letters.size() < 48)
+        letters += "Wxyzabcde ";
+    for (const uint8_t picture : {uint8_t(0), uint8_t(1)})
+        for (const char* extra : {"beides", "aus"})
+            for (size_t n = 1; n <= 48; ++n) {
+                SCOPED_TRACE(testing::Message() << "picture " << int(picture) << ", extra " << extra << ", " << n << " characters");
+                palette.picture_design = picture;
+                SET_TEXT(extra, extra);
+                model("S\t1\t1\nF\tBoss\t1\t60000\t1\t1\t1000\t100\nR\t11\t" + letters.substr(0, n) +
+                      "\tDruid\t#ff0000\t1\t1\t6000\t6000\t360000\t60\t-1\tali.1\n");
+                begin_frame(ImVec2(240, 100));
+                draw_classic_rows(palette);
+                const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(draw_list());
+                end_frame();
+                ASSERT_FALSE(runs.empty());
+                const ImU32 name_colour = runs.front().colour; // the name is the row's first text
+                const drawn_text::PlacedRun* value = nullptr;
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (r.text == "6.000" && r.colour == palette.text)
+                        value = &r;
+                std::string all;
+                for (const drawn_text::PlacedRun& r : runs)
+                    all += r.text + " ";
+                ASSERT_NE(value, nullptr) << all;
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (r.colour == name_colour) {
+                        EXPECT_GE(value->min.x - r.max.x, 5.0f) << r.text;
+                    }
+            }
+    palette.picture_design = 0;
 }

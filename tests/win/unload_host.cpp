@@ -1,6 +1,7 @@
 // kestrix_unload_host DLL DIR HELD_FILE [may-stay]: loads the add-on library as the loader does, lets it
 // poll a companion that takes every request and never answers (it notes each held request in
-// HELD_FILE), unloads it while the request is held,
+// HELD_FILE), unloads it while the request is held (HELD_FILE "-": no companion at all, the usual
+// setup; it unloads after 450 ms of frames, its worker asleep after a failed cycle),
 // frees the library and keeps running. Passes when unload returned within 100 ms, the library left
 // the process once its HTTP stack was done with it, and nothing called into it afterwards (a call
 // into the freed library ends the process before the last line is printed). Exit code 3: everything
@@ -85,7 +86,8 @@ int main(int argc, char** argv)
     def->load(&loader->api);
     // Frames until the add-on's companion request is held by the peer.
     const auto start = Clock::now();
-    while (!platform::stat_file(held_file).exists) {
+    const bool no_companion = held_file == "-";
+    while (no_companion ? ms_since(start) < 450 : !platform::stat_file(held_file).exists) {
         if (ms_since(start) > 20000) {
             std::fprintf(stderr, "unload host: the add-on never asked the companion\n");
             return 2;
@@ -103,9 +105,9 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const long gone_ms = ms_since(freed);
     const bool gone = !module_loaded(name);
-    // Keep running past every time-out of the held request: a late call into the freed library
-    // would end the process here.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    // Keep running past every time-out of the held request (a second without one): a late call into
+    // the freed library would end the process here.
+    std::this_thread::sleep_for(std::chrono::milliseconds(no_companion ? 1000 : 4000));
     test_loader_destroy(loader);
     std::printf("unload host: unload %ld ms, library gone %s after %ld ms, still running\n", unload_ms,
                 gone ? "yes" : "NO", gone_ms);
