@@ -25,7 +25,36 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// Calls `each(name, value)` for every header line after the status line.
+template <typename Each>
+void for_each_header(std::string_view raw_headers, Each each)
+{
+    size_t at = raw_headers.find('\n'); // the status line carries no header
+    while (at != std::string_view::npos && at < raw_headers.size()) {
+        const size_t start = at + 1;
+        const size_t end = raw_headers.find('\n', start);
+        const std::string_view line =
+            raw_headers.substr(start, (end == std::string_view::npos ? raw_headers.size() : end) - start);
+        at = end;
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos)
+            each(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
+}
+
 } // namespace
+
+bool http_chunked(std::string_view raw_headers)
+{
+    bool chunked = false;
+    for_each_header(raw_headers, [&](std::string_view name, std::string_view value) {
+        if (!name_is(name, "transfer-encoding"))
+            return;
+        const size_t comma = value.rfind(',');
+        chunked = name_is(trim(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
+    });
+    return chunked;
+}
 
 bool http_length_agrees(std::string_view raw_headers, size_t body_size)
 {

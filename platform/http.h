@@ -4,9 +4,11 @@
 // a synchronous WinHTTP call, and a silent server held a request for its whole timeout.)
 //
 // Both builds give the same answer to the same bytes: redirects are never followed (the 3xx is the
-// answer), a response whose header block passes k_http_header_limit fails, and a body that disagrees
+// answer), a response whose header block passes k_http_header_limit, or that follows more than
+// k_http_interim_limit interim (1xx) responses, fails, and a body that disagrees
 // with its Content-Length (shorter, longer, a length that is no plain number, two lengths that differ,
-// or a length beside a transfer coding) is a failed transaction, not a short answer.
+// or a length beside a transfer coding) is a failed transaction, not a short answer; so is a chunked
+// body without its final chunk.
 //
 // Certificates of HTTPS peers are always verified. A trust file only adds roots; there is no switch
 // that turns verification off.
@@ -44,6 +46,9 @@ struct HttpTimeouts {
 
 // Status line and header lines of one response together.
 constexpr size_t k_http_header_limit = 64u * 1024u;
+// Interim responses before the final one (none is ever asked for: no request sends "Expect").
+// WinHTTP under Wine takes none at all; the count is ours only where the stack leaves it to us.
+constexpr int k_http_interim_limit = 8;
 
 struct HttpRequest {
     const char* verb = "GET";
@@ -79,5 +84,7 @@ void http_close(HttpTransfer* transfer);
 // separated) carry a Content-Length that `body_size` does not match, one that is no plain decimal,
 // two that differ, or one beside a Transfer-Encoding. No Content-Length: true.
 bool http_length_agrees(std::string_view raw_headers, size_t body_size);
+// True when `raw_headers` carry a Transfer-Encoding whose last coding is "chunked".
+bool http_chunked(std::string_view raw_headers);
 
 } // namespace platform

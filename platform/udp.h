@@ -11,11 +11,14 @@ bool net_startup();
 void net_cleanup();
 
 struct UdpSender;
-// Null when no socket can be made.
+// Null when no socket can be made. The socket is bound to 127.0.0.1 (a free port) before anything is
+// sent, so it is never reachable from another machine.
 UdpSender* udp_open(uint32_t ipv4, uint16_t port); // ipv4 in host order, e.g. 0x7F000001
 // True when the datagram was handed to the system; a full socket buffer loses it.
 bool udp_send(UdpSender* sender, const void* data, size_t size);
 void udp_close(UdpSender* sender);
+// The address the sender's socket is bound to (host order); false when it cannot be read.
+bool udp_sender_address(const UdpSender* sender, uint32_t& ipv4, uint16_t& port);
 
 constexpr uint32_t k_loopback_ipv4 = 0x7F000001u;
 

@@ -106,9 +106,6 @@ bool digits_only(std::string_view s)
     return true;
 }
 
-// Agent ids and compare ids: empty or decimal digits.
-bool plain_agent_id(std::string_view s) { return s.empty() || digits_only(s); }
-
 // Skill keys: empty, digits, or digits ":" digits.
 bool plain_skill_key(std::string_view s)
 {
@@ -132,6 +129,8 @@ std::string fight_value()
 }
 
 } // namespace
+
+bool plain_agent_id(std::string_view s) { return s.empty() || digits_only(s); }
 
 std::string build_view_request_path()
 {

@@ -75,6 +75,8 @@ void queue_companion_post(const char* path, const std::string& body);
 void update_view_request_path();
 // The path update_view_request_path would store (no lock, nothing stored).
 std::string build_view_request_path();
+// An agent id as a request path may carry it: empty or decimal digits only.
+bool plain_agent_id(std::string_view s);
 
 // Rebuilds the live-view request paths of window 1 and of every used window.
 void refresh_all_window_requests();

@@ -9,7 +9,8 @@ server of its own on a free port:
     POST /__control/new[?tls=1]              -> "<port>"
 and steers that server on its own port:
     POST /__control/mode?m=text|stall|500|big|close|trickle|endless-header|short-body|long-body|redirect
-                              |negative-length|two-lengths
+                              |negative-length|two-lengths|chunked|chunked-trickle|chunked-stall|chunked-cut
+                              |chunked-cut-inside|long-header-line|many-headers|many-continues
     POST /__control/body[?prefix=/api/...]   request body = the answer for paths starting with prefix
     POST /__control/status?code=N&prefix=... answer status for paths starting with prefix
     GET  /__control/requests                 every other request so far, one hex line each (raw bytes)
@@ -23,7 +24,13 @@ answers: "trickle" sends a 200 answer one byte every 50 ms (never a silence, but
 announces Content-Length 3 and sends the whole body; "redirect" answers 302 to "/moved" (which
 answers 200 with the body, so a client that follows gets a usable answer); "negative-length" sends
 Content-Length -1; "two-lengths" sends two Content-Length lines that disagree (the body's length
-first).
+first). "chunked" answers 200 with the body in chunked coding (two chunks and the final one);
+"chunked-trickle" sends a chunked answer a byte at a time, every 5 ms, its final chunk after 10 s;
+"chunked-stall" sends one chunk and then nothing; "chunked-cut" sends the body as one chunk and
+closes without the final chunk; "chunked-cut-inside" announces a chunk 100 bytes longer than the
+body and closes after the body. Oversize headers: "long-header-line" sends one header line of
+200 KB; "many-headers" sends 60 KB of header lines (under the 64 KB limit); "many-continues" sends
+2,000 "100 Continue" answers before the 200; each then sends the body with its length.
 
 Only loopback is ever bound. Every server stops by itself after --lifetime seconds.
 """
@@ -265,7 +272,66 @@ def with_lengths(lengths, status=200, extra=b""):
     return send
 
 
+def chunked(conn, body, stopped):
+    half = len(body) // 2
+    data = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+    for part in (body[:half], body[half:]):
+        if part:
+            data += b"%x\r\n" % len(part) + part + b"\r\n"
+    send_raw(conn, data + b"0\r\n\r\n")
+
+
+def chunked_trickle(conn, body, stopped):
+    head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+    try:
+        conn.sendall(head)
+        # One-byte chunks, each sent a byte at a time: never a silence; the final chunk only after 10 s.
+        for c in b"1\r\nx\r\n" * 285 + b"0\r\n\r\n":
+            if stopped.wait(0.005):
+                raise OSError
+            conn.sendall(bytes([c]))
+    except OSError:
+        pass
+    try:
+        conn.close()
+    except OSError:
+        pass
+
+
+def chunked_stall(conn, body, stopped):
+    head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+    try:
+        conn.sendall(head + b"%x\r\n" % len(body) + body + b"\r\n")
+        stopped.wait(600)
+        conn.close()
+    except OSError:
+        pass
+
+
+def chunked_cut(extra):
+    def send(conn, body, stopped):
+        head = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+        data = b"%x\r\n" % (len(body) + extra) + body + (b"" if extra else b"\r\n")
+        send_raw(conn, head + data)
+    return send
+
+
+def with_head(before=b"", lines=b""):
+    def send(conn, body, stopped):
+        head = before + b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + lines
+        send_raw(conn, head + b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body)
+    return send
+
+
 HOSTILE = {
+    "chunked": chunked,
+    "chunked-trickle": chunked_trickle,
+    "chunked-stall": chunked_stall,
+    "chunked-cut": chunked_cut(0),
+    "chunked-cut-inside": chunked_cut(100),
+    "long-header-line": with_head(lines=b"X-Fill: " + b"a" * (200 * 1024) + b"\r\n"),
+    "many-headers": with_head(lines=(b"X-Fill: " + b"a" * 90 + b"\r\n") * 600),
+    "many-continues": with_head(before=b"HTTP/1.1 100 Continue\r\n\r\n" * 2000),
     "trickle": trickle,
     "endless-header": endless_header,
     "short-body": with_lengths(lambda body: [b"1000"]),

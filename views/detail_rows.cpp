@@ -353,6 +353,8 @@ std::string_view tooltip_metric()
 
 std::string build_tooltip_request_path(std::string_view agent_id)
 {
+    if (!plain_agent_id(agent_id))
+        return {};
     std::string path = "/api/live/ingame?tab=dmg&metric=";
     path += tooltip_metric();
     path += "&scope=";

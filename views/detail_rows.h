@@ -86,7 +86,8 @@ inline constexpr size_t k_tooltip_path_max = 319;
 inline constexpr uint64_t k_tooltip_local_build_interval_ms = 300;
 
 // The on-demand GET path of the top skills of `agent_id` for the current window's settings and
-// selections, cut to 319 characters.
+// selections, cut to 319 characters. Empty (no request) for an id that is not a plain agent id: the
+// id comes from the companion's text and goes into the path as it stands.
 std::string build_tooltip_request_path(std::string_view agent_id);
 // Makes sure g_tooltip_view holds (or is about to hold) the top skills of `agent_id`: a new player
 // resets it; the companion's answer is taken over when it serves the window, else the own engine

@@ -24,6 +24,7 @@ struct Progress {
     curl_off_t seen = -1; // uploaded + downloaded bytes at the last look
     std::chrono::steady_clock::time_point last_activity;
     std::string headers;  // the latest response's status and header lines
+    int interim = 0;      // interim (1xx) responses so far
     bool headers_over_limit = false;
     bool excess = false;  // more body bytes came than the Content-Length announced
 };
@@ -32,8 +33,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
 {
     auto* p = static_cast<Progress*>(user);
     const size_t n = size * count;
-    if (n >= 5 && std::string_view(data, 5) == "HTTP/")
+    if (n >= 5 && std::string_view(data, 5) == "HTTP/") {
+        if (!p->headers.empty() && ++p->interim > k_http_interim_limit) {
+            p->headers_over_limit = true;
+            return 0;
+        }
         p->headers.clear(); // a new response (after a 1xx): only the last one counts
+    }
     if (p->headers.size() + n > k_http_header_limit) {
         p->headers_over_limit = true;
         return 0; // ends the transfer
@@ -161,7 +167,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     }
     headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip for POST bodies
 
-    Progress progress{&response, request.body_limit, -1, {}, {}, false, false};
+    Progress progress{&response, request.body_limit, -1, {}, {}, 0, false, false};
     const auto started = std::chrono::steady_clock::now();
     progress.last_activity = started;
     const auto total = std::chrono::milliseconds(request.timeouts.total());

@@ -25,6 +25,13 @@ UdpSender* udp_open(uint32_t ipv4, uint16_t port)
         return nullptr;
     int flags = fcntl(fd, F_GETFL, 0);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(k_loopback_ipv4);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+        close(fd);
+        return nullptr;
+    }
     auto* s = new (std::nothrow) UdpSender{fd, {}};
     if (!s) {
         close(fd);
@@ -50,6 +57,19 @@ void udp_close(UdpSender* s)
         return;
     close(s->fd);
     delete s;
+}
+
+bool udp_sender_address(const UdpSender* s, uint32_t& ipv4, uint16_t& port)
+{
+    if (!s)
+        return false;
+    sockaddr_in at{};
+    socklen_t len = sizeof at;
+    if (getsockname(s->fd, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+        return false;
+    ipv4 = ntohl(at.sin_addr.s_addr);
+    port = ntohs(at.sin_port);
+    return true;
 }
 
 // [SECTION] Receiver (tests)

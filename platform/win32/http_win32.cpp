@@ -43,6 +43,11 @@ struct Call {
     DWORD bytes = 0;
     int closed = 0; // closing notifications so far
     bool aborted = false;
+    // What the socket delivered: WinHTTP hides the framing of a body (and under Wine a peer that
+    // closes inside a chunked body looks like its end), but it reports every receive.
+    uint64_t received = 0;         // bytes received so far
+    uint64_t head_received = 0;    // bytes received when the header block was complete
+    bool peer_closed = false;      // a receive found the connection closed
 };
 
 } // namespace
@@ -67,8 +72,17 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
         call->step = Step::sent;
         break;
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+        call->head_received = call->received;
         call->step = Step::headers;
         break;
+    case WINHTTP_CALLBACK_STATUS_RESPONSE_RECEIVED:
+        if (info && length >= sizeof(DWORD)) {
+            const DWORD n = *static_cast<DWORD*>(info);
+            call->received += n;
+            if (n == 0)
+                call->peer_closed = true;
+        }
+        return; // nobody waits for this
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
         call->bytes = info ? *static_cast<DWORD*>(info) : 0;
         call->step = Step::data;
@@ -255,6 +269,27 @@ bool server_certificate_trusted(HINTERNET request, const std::vector<std::string
     return false;
 }
 
+// Wine keeps only the first 1,459 bytes of a header line and ignores the header size option, so
+// what it hands over can be far smaller than what came. The bytes received until the header block
+// was complete count instead; they may hold the start of the body, at most one receive buffer.
+constexpr uint64_t k_receive_buffer_slack = 16u * 1024u;
+
+bool head_over_limit(Call& call)
+{
+    std::lock_guard<std::mutex> guard(call.lock);
+    return call.head_received > k_http_header_limit + k_receive_buffer_slack;
+}
+
+// A chunked body ends with its final chunk, never with the connection: a body that saw the peer
+// close was cut. (After the final chunk nothing more is read, so a whole body never sees it.)
+bool cut_chunked(Call& call, std::string_view head)
+{
+    if (!http_chunked(head))
+        return false;
+    std::lock_guard<std::mutex> guard(call.lock);
+    return call.peer_closed;
+}
+
 void arm(Call& call)
 {
     std::lock_guard<std::mutex> guard(call.lock);
@@ -418,8 +453,14 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     status = 0;
                 response.status = static_cast<int32_t>(status);
                 const std::string head = raw_headers(req);
-                answered = !head.empty() && head.size() <= k_http_header_limit;
+                answered = !head.empty() && head.size() <= k_http_header_limit && !head_over_limit(*call);
                 while (answered) {
+                    // A step may complete at once (Wine reads a chunked body in the calling thread
+                    // while bytes keep coming), so the deadline is checked here, not only while waiting.
+                    if (Clock::now() >= deadline) {
+                        answered = false;
+                        break;
+                    }
                     arm(*call);
                     if (!WinHttpQueryDataAvailable(req, nullptr) || !wait_for(*call, Step::data, silence, deadline)) {
                         answered = false;
@@ -446,7 +487,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     }
                 }
                 const bool bodiless = status < 200 || status == 204 || status == 304;
-                if (answered && !response.over_limit && !bodiless && !http_length_agrees(head, response.body.size()))
+                if (answered && !response.over_limit && !bodiless &&
+                    (!http_length_agrees(head, response.body.size()) || cut_chunked(*call, head)))
                     answered = false;
             }
         }

@@ -26,6 +26,14 @@ UdpSender* udp_open(uint32_t ipv4, uint16_t port)
         return nullptr;
     u_long nonblocking = 1;
     ioctlsocket(sock, FIONBIO, &nonblocking);
+    // Without a bind of its own, the first sendto binds the socket to every interface.
+    sockaddr_in self{};
+    self.sin_family = AF_INET;
+    self.sin_addr.s_addr = htonl(k_loopback_ipv4);
+    if (bind(sock, reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+        closesocket(sock);
+        return nullptr;
+    }
     auto* s = new (std::nothrow) UdpSender{sock, {}};
     if (!s) {
         closesocket(sock);
@@ -51,6 +59,19 @@ void udp_close(UdpSender* s)
         return;
     closesocket(s->sock);
     delete s;
+}
+
+bool udp_sender_address(const UdpSender* s, uint32_t& ipv4, uint16_t& port)
+{
+    if (!s)
+        return false;
+    sockaddr_in at{};
+    int len = sizeof at;
+    if (getsockname(s->sock, reinterpret_cast<sockaddr*>(&at), &len) != 0)
+        return false;
+    ipv4 = ntohl(at.sin_addr.s_addr);
+    port = ntohs(at.sin_port);
+    return true;
 }
 
 // [SECTION] Receiver (tests)

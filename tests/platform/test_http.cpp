@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/http.h"
@@ -110,6 +111,50 @@ TEST(Http, HostileAnswersFailAlikeInBothBuilds)
             EXPECT_EQ(got.status, c.status);
         }
         EXPECT_EQ(server.requests().size(), before + 1) << "one request, nothing followed";
+    }
+    server.stop();
+}
+
+// Chunked bodies and oversize headers: an answer is whole only with its final chunk (or its full
+// length), a peer that paces its chunks never outlasts the deadline, and the header limit holds
+// however the lines are shaped.
+TEST(Http, ChunkedAndOversizeAnswersAlikeInBothBuilds)
+{
+    struct Case {
+        const char* mode;
+        bool answered;
+        size_t body_size;
+    };
+    const Case cases[] = {
+        {"chunked", true, 5},
+        // One-byte chunks a byte at a time for 10 s: the deadline of 1 s ends it.
+        {"chunked-trickle", false, 0},
+        // Closed after a whole chunk, and inside one: no final chunk, no answer.
+        {"chunked-cut", false, 0},
+        {"chunked-cut-inside", false, 0},
+        // One header line of 200 KB passes the header limit; 60 KB of lines stay under it.
+        {"long-header-line", false, 0},
+        {"many-headers", true, 5},
+        {"many-continues", false, 0},
+    };
+    TestServer server = TestServer::start();
+    ASSERT_NE(server.port, 0);
+    ASSERT_TRUE(server.set_body("hello"));
+    const uint32_t total_ms = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ASSERT_TRUE(server.set_mode(c.mode));
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome got = fetch(server.endpoint(), SIZE_MAX, 1500, total_ms);
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        RecordProperty(std::string(c.mode) + "_ms", static_cast<int>(took.count()));
+        EXPECT_EQ(got.answered, c.answered);
+        if (c.answered) {
+            EXPECT_EQ(got.status, 200);
+            EXPECT_EQ(got.body_size, c.body_size);
+        }
+        // The deadline bounds every case; three times it leaves room for a busy machine.
+        EXPECT_LT(took.count(), 3 * total_ms);
     }
     server.stop();
 }

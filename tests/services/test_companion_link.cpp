@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "addon/addon.h"
@@ -259,34 +260,39 @@ TEST_F(CompanionLink, PostJsonIsEscaped)
     EXPECT_EQ(build_design_post_body("details").size(), 19u);
 }
 
-// Unload against a companion that accepts and never answers: the in-flight request is aborted.
+// Unload against a companion that accepts and never answers, and against one that sends its chunked
+// answer a byte at a time: the in-flight request is aborted.
 class CompanionUnload : public LoadedAddon {};
 
 TEST_F(CompanionUnload, SilentCompanionDoesNotHoldUnload)
 {
     TestServer server = TestServer::start();
     ASSERT_NE(server.port, 0);
-    ASSERT_TRUE(server.set_mode("stall"));
     const platform::HttpEndpoint saved = g_companion_endpoint;
     g_companion_endpoint.port = server.port;
     platform::remove_manual_clock(); // the worker sleeps for real
     g_companion_worker_autostart = 1;
-    const long best = fastest_of_three(100, [&] {
-        const size_t held = server.requests().size();
-        load();
-        g_poll_mask = 1;
-        for (int i = 0; i < 500 && server.requests().size() == held; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(server.requests().size(), held + 1) << "the request is held";
-        const auto start = std::chrono::steady_clock::now();
-        unload();
-        const long took = ms_since(start);
-        EXPECT_EQ(g_companion_worker_thread, nullptr);
-        return took;
-    });
-    RecordProperty("unload_ms", static_cast<int>(best));
-    // The loader expects unload back within 100 ms, a stalled request or not.
-    EXPECT_LT(best, 100) << "the fastest of three unloads";
+    for (const char* mode : {"stall", "chunked-trickle"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(server.set_mode(mode));
+        const long best = fastest_of_three(100, [&] {
+            const size_t held = server.requests().size();
+            load();
+            g_poll_mask = 1;
+            for (int i = 0; i < 500 && server.requests().size() == held; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(server.requests().size(), held + 1) << "the request is held";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the answer's body
+            const auto start = std::chrono::steady_clock::now();
+            unload();
+            const long took = ms_since(start);
+            EXPECT_EQ(g_companion_worker_thread, nullptr);
+            return took;
+        });
+        RecordProperty(std::string("unload_ms_") + mode, static_cast<int>(best));
+        // The loader expects unload back within 100 ms, a held request or not.
+        EXPECT_LT(best, 100) << "the fastest of three unloads";
+    }
     g_companion_endpoint = saved;
     server.stop();
 }

@@ -577,6 +577,11 @@ TEST_F(DetailRowsTest, TooltipRequestPath)
     g_companion_version = 25;
     EXPECT_NE(build_tooltip_request_path("1").find("&fight=g&"), std::string::npos);
     EXPECT_EQ(build_tooltip_request_path(std::string(400, '9')).size(), 319u);
+    // The row id comes from the companion's text: only digits go into a path, as for the window path.
+    for (const char* id : {"42&fight=0", "42 HTTP/1.1", "42\r\nX-QEL: 2", "4a2", "-42", "../42"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(build_tooltip_request_path(id), "");
+    }
 }
 
 TEST_F(DetailRowsTest, OwnEngineWritesTheTooltipViewAtMostEvery300Ms)
