@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/addon_state.h"
 #include "core/frame_state.h"
@@ -89,6 +90,32 @@ static std::string damage_subtitle(float room)
     } else if (m.is_local)
         median = " \xC2\xB7 " + translate("ohne Programm");
     return group + " \xC2\xB7 " + damage + " \xC2\xB7 " + scope + median;
+}
+
+// The sub-title's lines break between its " · " parts, the separator dropped there, so no line
+// begins with "·"; a part wider than the room breaks at its blanks.
+static std::string wrap_subtitle(const std::string& text, float room)
+{
+    const std::string dot = " \xC2\xB7 ";
+    auto width = [](std::string_view s) { return measure_text_width(nullptr, s); };
+    std::string out, line;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find(dot, at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string part = text.substr(at, end - at);
+        if (line.empty()) {
+            line = part;
+        } else if (width(line + dot + part) <= room) {
+            line += dot + part;
+        } else {
+            out += wrap_at_blanks(line, room, width) + "\n";
+            line = part;
+        }
+        at = end + dot.size();
+    }
+    return out + wrap_at_blanks(line, room, width);
 }
 
 std::string classic_subtitle(float room)
@@ -427,12 +454,13 @@ void draw_classic_header(const MeterPalette& palette, ImFont* header_font, bool 
             // The level bar takes a line, two in a narrow window.
             const float level = palette.picture_design ? 2 * ImGui::GetTextLineHeightWithSpacing() : 0.0f;
             if (!sub.empty()) {
-                const float wrap = panel > 0 ? panel : ImGui::GetContentRegionAvail().x;
-                const float sub_h = ImGui::CalcTextSize(sub.c_str(), nullptr, false, wrap).y + ImGui::GetStyle().ItemSpacing.y;
+                const float room = panel > 0 ? panel : ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
+                const std::string lines = wrap_subtitle(sub, room);
+                const float sub_h = ImGui::CalcTextSize(lines.c_str()).y + ImGui::GetStyle().ItemSpacing.y;
                 if (ImGui::GetContentRegionAvail().y - sub_h - level - full_toolbar >= rows) {
-                    ImGui::PushTextWrapPos(panel > 0 ? ImGui::GetStyle().WindowPadding.x + panel : 0.0f);
+                    ImGui::PushTextWrapPos(-1.0f);
                     ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-                    draw_plain_text(sub);
+                    draw_plain_text(lines);
                     ImGui::PopStyleColor();
                     ImGui::PopTextWrapPos();
                 }

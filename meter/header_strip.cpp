@@ -91,11 +91,10 @@ static std::string view_title()
         return translate("Breakbar");
     if (equals(tab, "def"))
         return translate("Verteidigung");
-    if (equals(tab, "deaths")) {
-        if (g_death_selection >= 0 && g_live_view.death_present)
-            return g_live_view.death_name;
+    // Also while a death's recap is open: the dead player's name as the title would read as that
+    // player's own values; the recap names the player itself.
+    if (equals(tab, "deaths"))
         return translate("Tode & Recap");
-    }
     if (equals(tab, "tskill"))
         return translate("Erlitten nach Skill");
     if (equals(tab, "cleanse"))

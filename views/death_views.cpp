@@ -224,9 +224,10 @@ void health_curve(const MeterPalette& palette, float h)
         const std::string t = translate("Keine Lebenswerte erhalten");
         const float tw = ImGui::CalcTextSize(t.c_str()).x;
         dl->AddText(ImVec2(L + (W - tw) / 2, (T + B - f) / 2), palette.dim_text, t.c_str());
-    } else {
-        static std::vector<ImVec2> line; // render thread only
-        line.clear();
+    }
+    static std::vector<ImVec2> line; // render thread only
+    line.clear();
+    if (!m.recap_points.empty()) {
         double prev = m.recap_points.front().value;
         line.push_back(ImVec2(L, y_of(prev)));
         for (const RecapPoint& p : m.recap_points) {
@@ -240,7 +241,21 @@ void health_curve(const MeterPalette& palette, float h)
                 dl->AddRectFilled(line[i], ImVec2(line[i + 1].x, B), 0x2878c86eu);
         dl->AddPolyline(line.data(), static_cast<int>(line.size()), 0xff82dc78u, false, 2.0f);
     }
-    dl->AddText(ImVec2(L + 2, T), scale_alpha(palette.dim_text, 0.9f), "-10 s");
+    // "-10 s" stands at the top left, where full health draws its line: it moves to the bottom left
+    // when the line runs through its place (the health line is 2 pixels thick).
+    float label_y = T;
+    if (!line.empty()) {
+        const float x0 = L + 2, x1 = x0 + ImGui::CalcTextSize("-10 s").x;
+        float lo = B, hi = T;
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+            if (line[i].x <= x1 && line[i + 1].x >= x0) {
+                lo = std::min({lo, line[i].y, line[i + 1].y});
+                hi = std::max({hi, line[i].y, line[i + 1].y});
+            }
+        if (lo - 1.5f < T + f && hi + 1.5f <= B - f)
+            label_y = B - f;
+    }
+    dl->AddText(ImVec2(L + 2, label_y), scale_alpha(palette.dim_text, 0.9f), "-10 s");
     const std::string kind = translate(m.death_dead ? "Tod" : "Down");
     dl->AddText(ImVec2(R - ImGui::CalcTextSize(kind.c_str()).x - 2, T), m.death_dead ? c.death : c.down, kind.c_str());
     ImGui::InvisibleButton("hpc", ImVec2(aw, h));

@@ -19,6 +19,7 @@
 #include "liveview/number_format.h"
 #include "meter/classic_header.h"
 #include "tests/meter/header_test_support.h"
+#include "tests/support/drawn_text.h"
 #include "uikit/menus.h"
 
 using namespace header_test;
@@ -232,6 +233,30 @@ TEST_F(ClassicFrames, DesignComboSpeaksTheInterfaceLanguage)
 // The header line's buttons end inside the window at every font and size, alone and docked (the
 // chain is one more button), in both classic designs: nothing of "x" reaches the edge where the
 // window's clip cuts it, and it is there to be clicked.
+// The damage sub-title wraps in a narrow window: its lines break between the " · " parts, so no
+// line begins with the separator ("· ohne Programm").
+TEST_F(ClassicFrames, SubtitleLinesNeverBeginWithTheSeparator)
+{
+    std::string text = classic_text();
+    text.replace(text.find("\t\t0\t5000"), 8, "\tTop 10\t91000\t5000");
+    companion_answers(text);
+    int wrapped = 0;
+    for (float w = 260; w <= 520; w += 6) {
+        g_settings.w = w;
+        g_size_reset_pending = 1;
+        frame();
+        frame();
+        const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(meter()->DrawList);
+        int lines = 0;
+        for (const drawn_text::PlacedRun& r : runs) {
+            EXPECT_NE(r.text.rfind("\xC2\xB7", 0), 0u) << "width " << w << ": a line begins with " << r.text;
+            lines += r.text.find("Median") != std::string::npos || r.text.find("DPS") != std::string::npos;
+        }
+        wrapped += lines > 1;
+    }
+    EXPECT_GT(wrapped, 0) << "the sub-title never wrapped";
+}
+
 TEST_F(ClassicFrames, ButtonsEndInsideTheWindowAtEveryFontAndSize)
 {
     struct Case {

@@ -262,9 +262,8 @@ TEST_F(CompanionLink, PostJsonIsEscaped)
 
 // Unload while the worker waits on the companion: one that accepts and never answers, one that sends
 // its chunked answer a byte at a time and one that stops after a chunk (the request in flight is
-// aborted), and none at all, the
-// usual setup, with a window polling (the worker sleeps after the failed cycle) or none (it sleeps
-// after the idle one): the sleeping worker is woken.
+// aborted), and none at all, the usual setup, with a window polling (the worker sleeps after the
+// failed cycle) or none (it sleeps after the idle one): the sleeping worker is woken.
 class CompanionUnload : public LoadedAddon {};
 
 TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)

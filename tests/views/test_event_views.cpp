@@ -342,6 +342,48 @@ TEST_F(EventViews, RecapPage)
     }
 }
 
+// The recap starts near full health, so its line runs along the chart's top, through the place of
+// the "-10 s" label: the label stands clear of it, and so does the death label at the other end.
+TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
+{
+    std::string text = k_recap;
+    text.replace(text.find("XP\t-4300"), 0, "XP\t-9900\t9300\n");
+    model(text);
+    g_death_selection = 2;
+    g_settings.dwclick = 1;
+    frame([&] { draw_deaths_view(palette); });
+    int labels = 0;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->LastFrameActive != ImGui::GetFrameCount())
+            continue;
+        for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(w->DrawList)) {
+            if (run.text != "-10s" && run.text != "Tod")
+                continue;
+            if (run.text == "Tod" && run.min.y < 60) // the page's heading, not the chart's label
+                continue;
+            ++labels;
+            // The line is drawn as triangles between its corners: a triangle whose box meets the
+            // label's ink runs through it.
+            const ImDrawList* dl = w->DrawList;
+            for (int k = 0; k + 2 < dl->IdxBuffer.Size; k += 3) {
+                const ImDrawVert* v[3] = {&dl->VtxBuffer[dl->IdxBuffer[k]], &dl->VtxBuffer[dl->IdxBuffer[k + 1]],
+                                          &dl->VtxBuffer[dl->IdxBuffer[k + 2]]};
+                if (v[0]->col != 0xff82dc78u || v[1]->col != 0xff82dc78u || v[2]->col != 0xff82dc78u)
+                    continue;
+                ImVec2 lo = v[0]->pos, hi = v[0]->pos;
+                for (const ImDrawVert* p : v) {
+                    lo = ImVec2(std::min(lo.x, p->pos.x), std::min(lo.y, p->pos.y));
+                    hi = ImVec2(std::max(hi.x, p->pos.x), std::max(hi.y, p->pos.y));
+                }
+                EXPECT_FALSE(lo.x < run.max.x && hi.x > run.min.x && lo.y < run.max.y && hi.y > run.min.y)
+                    << run.text << " at y " << run.min.y << ".." << run.max.y << " meets the line at y " << lo.y
+                    << ".." << hi.y;
+            }
+        }
+    }
+    EXPECT_GE(labels, 1);
+}
+
 TEST_F(EventViews, EnemySkillsAndTheirVictims)
 {
     model(k_skills);
