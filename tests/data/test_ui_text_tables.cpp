@@ -108,10 +108,10 @@ TEST(UiTextTables, OrderAnchors)
     EXPECT_STREQ(k_german_source_texts[405], k_text_details_design_label);
     EXPECT_STREQ(k_german_source_texts[480], "Alle Verbindungen lösen");
     EXPECT_STREQ(k_german_source_texts[520], "Cleanses {} (+{} selbst)");
-    EXPECT_STREQ(k_german_source_texts[623], "Profil-Liste voll (100) – bitte erst eines löschen");
-    EXPECT_STREQ(k_german_source_texts[690],
+    EXPECT_STREQ(k_german_source_texts[624], "Profil-Liste voll (100) – bitte erst eines löschen");
+    EXPECT_STREQ(k_german_source_texts[691],
                  "Für Chinesisch fehlt die Windows-Schrift Microsoft YaHei (msyh.ttc) – das Addon bleibt auf Englisch.");
-    EXPECT_TRUE(std::string_view(k_german_source_texts[708]).starts_with("Farben der Boon-Tabelle für dieses Fenster."));
+    EXPECT_TRUE(std::string_view(k_german_source_texts[709]).starts_with("Farben der Boon-Tabelle für dieses Fenster."));
 }
 
 // [SECTION] Placeholders

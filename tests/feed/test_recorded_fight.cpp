@@ -216,10 +216,11 @@ TEST_F(RecordedFightTime, BoonBasisIsTheFightsOwnTime)
         const BuffTableRow& b = k_boon_table[i];
         SCOPED_TRACE(b.name);
         const BoonReading expected = read_boon(recording, k_player, uint32_t(b.id), start, end);
-        if (b.id == k_might_id)
+        if (b.id == k_might_id) {
             EXPECT_NEAR(m.boon_rows[0].values[i], expected.average_stacks, 1.0);
-        else if (b.id != k_regeneration)
+        } else if (b.id != k_regeneration) {
             EXPECT_NEAR(m.boon_rows[0].values[i], expected.uptime_percent, 2.0);
+        }
     }
 }
 

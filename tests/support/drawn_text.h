@@ -58,7 +58,6 @@ struct PlacedRun {
     ImU32 colour = 0;
     unsigned first_index = 0; // where its first glyph starts in the draw list's index buffer
     float baseline = 0;
-    ImU32 colour = 0;
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
@@ -110,7 +109,6 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
                 run.colour = v[0].col;
                 run.first_index = cmd.IdxOffset + k - 6;
                 run.baseline = b;
-                run.colour = v[0].col;
             }
             run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
             run.max = ImVec2(std::max(run.max.x, v[2].pos.x), std::max(run.max.y, v[2].pos.y));
