@@ -283,7 +283,9 @@ static void tab_profile(const MeterPalette& p)
     wrapped_note("Das Fenster funktioniert auch ohne das Programm (Schaden, Boons, Spieler-Ansicht, Zevuzizuvo-Bilder). "
                  "Mit Programm kommen Verlauf und der Wingman-Vergleich dazu.",
                  p);
-    wrapped_note("Schriften Inter, Noto Sans, Cinzel und JetBrains Mono: SIL Open Font License 1.1.", p);
+    wrapped_note("Schriften: 56 eingebettete (SIL Open Font License 1.1, Roboto Slab und Permanent Marker Apache "
+                 "2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License 1.1).",
+                 p);
 }
 
 // [SECTION] The panel
