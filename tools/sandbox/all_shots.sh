@@ -121,11 +121,11 @@ done
 # The fairy design's backdrop and the picture design's levels with their stage pictures.
 later shot fairy_backdrop 20 20 600 440 -- --frames 300 --speed 6 --set lang=1 --set theme=fairy --set x=40 \
     --set y=40 --set w=560 --set h=400 --set tab=dmg
-# The picture design's levels: the folder that picture_levels_scene.py prepares, about 3.7 s after
+# The picture design's levels: the folder that picture_levels_scene.py prepares, about 5 s after
 # the load, while the "STUFE 2" badge of the first rise shows (the levels run on the add-on's clock).
 picture_levels() {
     python3 "$root/tools/sandbox/picture_levels_scene.py" "$work/picture_levels/addon" > /dev/null
-    shot picture_levels 20 20 680 600 -- --frames 220 --speed 4
+    shot picture_levels 20 20 680 600 -- --frames 310 --speed 4
 }
 later picture_levels
 

@@ -6,6 +6,7 @@
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +51,9 @@ const char* const k_help =
     "  --dir DIR             the add-on's folder (default ./sandbox-data); fenster.ini lives there\n"
     "  --frames N            stop after N frames (default: until the window closes; headless: the fight)\n"
     "  --speed X             time scale of the fight's script (default 1)\n"
-    "  --fast                do not hold frames to 60 per second (the add-on's own clock then runs slow)\n"
+    "  --fast                do not hold frames to 60 per second (the add-on's own clock then runs slow);\n"
+    "                        without it frames that come too late are left out (unless scripted input\n"
+    "                        runs), so frame N falls at N / 60 s\n"
     "  --headless            no window; with --screenshot the frames are drawn offscreen (needs a\n"
     "                        display for the OpenGL context, e.g. xvfb-run -a)\n"
     "  --screenshot FILE     PNG of the last frame (uncompressed; tools/sandbox/shrink_png.py crops it);\n"
@@ -322,6 +325,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
     if (!o.screenshot.empty() && frames < 0)
         std::fprintf(stderr, "qel-sandbox: --screenshot without --frames: no picture\n");
     const bool pace = !o.fast && gl;
+    const bool skip_late = pace && !o.script.scripted();
     ImGuiIO& io = ImGui::GetIO();
 #if defined(KESTRIX_SANDBOX_GLFW)
     const bool platform_input = gl && gl->platform_backend;
@@ -374,6 +378,18 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
 #endif
         if (pace) {
             next_frame += frame_time;
+            // Frames that came too late are left out (when no scripted input counts them), so frame
+            // N still falls at N / 60 s of the add-on's own clock, which runs its levels and overlays.
+            const auto now = std::chrono::steady_clock::now();
+            if (skip_late && now > next_frame + frame_time) {
+                long late = static_cast<long>((now - next_frame) / frame_time);
+                if (frames >= 0)
+                    late = std::min(late, frames - 2 - frame);
+                if (late > 0) {
+                    frame += late;
+                    next_frame += frame_time * late;
+                }
+            }
             std::this_thread::sleep_until(next_frame);
         }
     }

@@ -53,6 +53,8 @@ public:
     // False while a goal is still looking for its target; `failure` names a goal that gave up.
     bool goals_done() const { return stage_ == Stage::done; }
     const std::string& failure() const { return failure_; }
+    // True when the run has scripted input or a screen to reach (before its first frame).
+    bool scripted() const { return !events_.empty() || stage_ != Stage::done; }
 
 private:
     enum class Stage { open_options, wait_options, section, search, panel_tab, done };
