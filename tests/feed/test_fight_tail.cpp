@@ -8,7 +8,7 @@ namespace {
 
 constexpr uint32_t k_tail_fury = 725, k_tail_bleeding = 736;
 
-class FightTail : public EngineTest {
+class FightTimeTail : public EngineTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(FightTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
+TEST_F(FightTimeTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
 {
     strike(1000, k_p1, 100);
     taken(900, 50, 6); // before the fight's first hit
@@ -92,7 +92,7 @@ TEST_F(FightTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
     EXPECT_EQ(defence_of(*running()).invulnerable, 0);
 }
 
-TEST_F(FightTail, BoonsAndConditionsAreBookedOverTheFightsOwnTime)
+TEST_F(FightTimeTail, BoonsAndConditionsAreBookedOverTheFightsOwnTime)
 {
     strike(1000, k_p1, 100);
     buff(1000, k_p1, k_tail_fury, 10000);
