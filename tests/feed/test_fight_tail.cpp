@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr uint32_t k_fury = 725, k_bleeding = 736;
+constexpr uint32_t k_tail_fury = 725, k_tail_bleeding = 736;
 
-class FightTail : public EngineTest {
+class FightTimeTail : public EngineTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_F(FightTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
+TEST_F(FightTimeTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
 {
     strike(1000, k_p1, 100);
     taken(900, 50, 6); // before the fight's first hit
@@ -92,29 +92,29 @@ TEST_F(FightTail, TakenAndDefenceCountOnceALaterSquadHitReachesPastThem)
     EXPECT_EQ(defence_of(*running()).invulnerable, 0);
 }
 
-TEST_F(FightTail, BoonsAndConditionsAreBookedOverTheFightsOwnTime)
+TEST_F(FightTimeTail, BoonsAndConditionsAreBookedOverTheFightsOwnTime)
 {
     strike(1000, k_p1, 100);
-    buff(1000, k_p1, k_fury, 10000);
-    buff(1000, k_boss, k_bleeding, 10000);
+    buff(1000, k_p1, k_tail_fury, 10000);
+    buff(1000, k_boss, k_tail_bleeding, 10000);
     strike(3000, k_p1, 100);
     // Both trackers run to 6000: only up to the last squad hit so far is booked.
-    all_removed(6000, k_p1, k_fury);
-    all_removed(6000, k_boss, k_bleeding);
+    all_removed(6000, k_p1, k_tail_fury);
+    all_removed(6000, k_boss, k_tail_bleeding);
     ASSERT_TRUE(running());
-    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_fury).uptime_ms, 2000);
-    EXPECT_EQ(running()->condition_uptime.at(k_boss).at(k_bleeding).uptime_ms, 2000);
+    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 2000);
+    EXPECT_EQ(running()->condition_uptime.at(k_boss).at(k_tail_bleeding).uptime_ms, 2000);
 
     strike(5000, k_p1, 100); // the fight's time grows to 5000; 5000 to 6000 never gets a hit
-    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_fury).uptime_ms, 4000);
+    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 4000);
     idle_out();
     ASSERT_EQ(history_size(), 1u);
     const FightRecord& f = history(0);
     EXPECT_EQ(f.end - f.start, 4000);
-    EXPECT_EQ(f.boon_uptime.at(k_p1).at(k_fury).uptime_ms, 4000);
-    EXPECT_EQ(f.boon_by_source.at(k_p1).at(BuffTargetKey{k_fury, k_p1}), 4000);
-    EXPECT_EQ(f.condition_uptime.at(k_boss).at(k_bleeding).stack_ms, 4000);
-    EXPECT_EQ(f.condition_by_source.at(k_p1).at(BuffTargetKey{k_bleeding, k_boss}), 4000);
+    EXPECT_EQ(f.boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 4000);
+    EXPECT_EQ(f.boon_by_source.at(k_p1).at(BuffTargetKey{k_tail_fury, k_p1}), 4000);
+    EXPECT_EQ(f.condition_uptime.at(k_boss).at(k_tail_bleeding).stack_ms, 4000);
+    EXPECT_EQ(f.condition_by_source.at(k_p1).at(BuffTargetKey{k_tail_bleeding, k_boss}), 4000);
 }
 
 } // namespace
