@@ -630,6 +630,7 @@ const char* const k_german_source_texts[k_german_source_text_count] = {
     "Aktuelle DPS (eigene)",
     "Du",
     "Profil-Liste konnte nicht gespeichert werden",
+    "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden",
     "Profil-Liste voll (100) – bitte erst eines löschen",
     "Kampfzeit ab Kampfeintritt (wie arcdps)",
     "Kampfdauer und DPS zählen ab dem ersten Kampfeintritt eines Squad-Spielers (höchstens 15 s vor dem ersten Treffer) statt ab dem ersten Treffer – ähnlich wie arcdps. Boons, Phasen und die DPS-Kurve bleiben gleich. Gilt für alle Fenster; das Live-Meter im Programm hat einen eigenen Schalter.",

@@ -590,6 +590,7 @@ const UiTextPair k_english_text_table[k_english_text_table_size] = {
     {"Aktuelle DPS (eigene)", "Current DPS (own)"},
     {"Du", "You"},
     {"Profil-Liste konnte nicht gespeichert werden", "Profile list could not be saved"},
+    {"Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden", "Settings not saved – fenster.ini could not be read"},
     {"Profil-Liste voll (100) – bitte erst eines löschen", "Profile list full (100) – please delete one first"},
     {"Kampfzeit ab Kampfeintritt (wie arcdps)", "Fight time from entering combat (like arcdps)"},
     {"Kampfdauer und DPS zählen ab dem ersten Kampfeintritt eines Squad-Spielers (höchstens 15 s vor dem ersten Treffer) statt ab dem ersten Treffer – ähnlich wie arcdps. Boons, Phasen und die DPS-Kurve bleiben gleich. Gilt für alle Fenster; das Live-Meter im Programm hat einen eigenen Schalter.", "Fight duration and DPS count from the first time a squad player enters combat (at most 15 s before the first hit) instead of from the first hit – similar to arcdps. Boons, phases and the DPS graph stay the same. Applies to all windows; the live meter in the program has its own switch."},

@@ -630,6 +630,7 @@ const UiTextPair k_chinese_text_table[k_chinese_text_table_size] = {
     {"Aktuelle DPS (eigene)", "当前 DPS（自己）"},
     {"Du", "你"},
     {"Profil-Liste konnte nicht gespeichert werden", "无法保存配置列表"},
+    {"Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden", "设置未保存 – 无法读取 fenster.ini"},
     {"Profil-Liste voll (100) – bitte erst eines löschen", "配置列表已满（100个）– 请先删除一个"},
     {"Kampfzeit ab Kampfeintritt (wie arcdps)", "战斗时间从进入战斗开始计算（同 arcdps）"},
     {"Kampfdauer und DPS zählen ab dem ersten Kampfeintritt eines Squad-Spielers (höchstens 15 s vor dem ersten Treffer) statt ab dem ersten Treffer – ähnlich wie arcdps. Boons, Phasen und die DPS-Kurve bleiben gleich. Gilt für alle Fenster; das Live-Meter im Programm hat einen eigenen Schalter.", "战斗时长和 DPS 从团队玩家首次进入战斗时开始计算（最多早于首次命中 15 秒），而不是从首次命中开始 – 与 arcdps 类似。增益、阶段和 DPS 曲线保持不变。对所有窗口生效；程序中的实时统计有单独的开关。"},
