@@ -6,3 +6,6 @@ add_library(imgui STATIC
 target_include_directories(imgui SYSTEM PUBLIC ${IMGUI_DIR})
 target_compile_definitions(imgui PUBLIC IMGUI_USER_CONFIG="${CMAKE_CURRENT_LIST_DIR}/imgui/kestrix_imgui_config.h")
 target_compile_options(imgui PRIVATE -w)
+if(COMMAND kestrix_unity)
+  kestrix_unity(imgui)
+endif()

@@ -47,6 +47,8 @@ void reset_settings_to_defaults()
     g_window_ce_seen = 0;
     g_settings_save_failing = 0;
     g_settings_save_failed_ms = 0;
+    g_settings_refusal_shown_time = UINT64_MAX;
+    g_settings_file_state = SettingsFileState::missing;
 }
 
 // [SECTION] Field table -----------------------------------------------------------------------------

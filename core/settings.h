@@ -206,6 +206,11 @@ extern uint8_t g_settings_dirty;
 extern uint64_t g_settings_dirty_time;
 extern std::string g_settings_path; // "<add-on folder>/fenster.ini"; empty without a folder
 extern uint8_t g_window_ce_seen;    // a "w%d.ce" key was applied; read and cleared at load
+// What the load found of "fenster.ini". A file that exists but could not be read (held open without
+// sharing by a virus scanner or a sync tool, no read permission, a folder in its place) holds the
+// user's settings while the store holds only the defaults: it is never written over in that load.
+enum class SettingsFileState : uint8_t { missing, read, unreadable };
+extern SettingsFileState g_settings_file_state;
 
 // Sets the dirty flag with the current tick.
 void mark_settings_dirty();
@@ -279,8 +284,8 @@ void reset_parked_window_settings(int32_t slot);
 // [SECTION] The settings file and the autosave
 
 // Reads the file line by line (256-byte line buffer) into apply_setting_line, spreads window 1's `ce`
-// to windows 2 to 4 when no window line had one, then validate_settings. False when the file did not
-// open; nothing changed then.
+// to windows 2 to 4 when no window line had one, then validate_settings, and notes what it found in
+// g_settings_file_state. False when the file did not open (nothing changed then) or a read failed.
 bool read_settings_file(const std::string& path);
 
 // The whole text of "fenster.ini" for the current settings: the 128 keys with window 1's values, then
@@ -289,12 +294,14 @@ void format_settings_file(std::string& out);
 
 // Writes "fenster.ini" through a temporary file and a rename, so a failed or interrupted write keeps
 // the previous file. Clears the dirty flag on success. False (dirty kept) without a path, while a
-// window is swapped in, or when the write failed.
+// window is swapped in, after a load that could not read the file, or when the write failed.
 bool save_settings_file();
 
 // The frame's autosave: saves when the store is dirty, more than 1500 ms have passed since the last
 // change and no window is swapped in; after a failed save, tries again at most once a second. True
-// when it wrote the file.
+// when it wrote the file. A save refused because the file could not be read at load shows the toast
+// k_settings_not_saved_text, once for each change.
 bool autosave_settings_if_due(uint64_t now_ms);
 constexpr uint64_t k_settings_autosave_delay_ms = 1500;
 constexpr uint64_t k_settings_save_retry_ms = 1000;
+constexpr const char* k_settings_not_saved_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden";

@@ -41,3 +41,5 @@ void append_setting_field_value(std::string& out, const SettingField& f, const W
 // (settings_file.cpp) and by reset_settings_to_defaults.
 extern uint8_t g_settings_save_failing;
 extern uint64_t g_settings_save_failed_ms;
+// The change time for which the refused save was last shown (UINT64_MAX: none yet).
+extern uint64_t g_settings_refusal_shown_time;

@@ -8,19 +8,28 @@
 
 #include "core/settings.h"
 #include "core/settings_fields.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
 #include "core/window_records.h"
 #include "platform/files.h"
 
 uint64_t g_settings_save_failed_ms = 0;
 uint8_t g_settings_save_failing = 0;
+uint64_t g_settings_refusal_shown_time = UINT64_MAX;
+SettingsFileState g_settings_file_state = SettingsFileState::missing;
 
 // [SECTION] Reading ---------------------------------------------------------------------------------
 
 bool read_settings_file(const std::string& path)
 {
+    g_settings_file_state = SettingsFileState::missing;
     FILE* f = platform::open_file(path, "r");
-    if (!f)
+    if (!f) {
+        // Missing, or there but not to be opened now: only a missing file may be written anew.
+        if (platform::stat_file(path).exists)
+            g_settings_file_state = SettingsFileState::unreadable;
         return false;
+    }
     // A line longer than the buffer arrives in 255-byte pieces, each handled as a line of its own.
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
@@ -33,6 +42,8 @@ bool read_settings_file(const std::string& path)
         *eq = '\0'; // only the first "=" splits; the value may hold more
         apply_setting_line(line, eq + 1);
     }
+    // A read that failed part way (a folder opened as a file, a disk error) left lines unread.
+    const bool whole = !std::ferror(f);
     std::fclose(f);
     // Files from before `ce` was a per-window setting carry only window 1's.
     if (!g_window_ce_seen && g_settings.ce)
@@ -40,7 +51,8 @@ bool read_settings_file(const std::string& path)
             parked_window_settings(slot)->ce = 1;
     g_window_ce_seen = 0;
     validate_settings();
-    return true;
+    g_settings_file_state = whole ? SettingsFileState::read : SettingsFileState::unreadable;
+    return whole;
 }
 
 // [SECTION] Writing ---------------------------------------------------------------------------------
@@ -75,7 +87,7 @@ void format_settings_file(std::string& out)
 bool save_settings_file()
 {
     // While a window is swapped in, g_settings holds that window's values in window 1's place.
-    if (g_settings_path.empty() || g_active_window != 0)
+    if (g_settings_path.empty() || g_active_window != 0 || g_settings_file_state == SettingsFileState::unreadable)
         return false;
     static std::string text; // render thread and unload only; keeps its capacity between saves
     text.reserve(8192);
@@ -104,5 +116,10 @@ bool autosave_settings_if_due(uint64_t now_ms)
     }
     g_settings_save_failing = 1;
     g_settings_save_failed_ms = now_ms;
+    // The user's file stays as it is and the change lives on in memory only: say so, once a change.
+    if (g_settings_file_state == SettingsFileState::unreadable && g_settings_refusal_shown_time != g_settings_dirty_time) {
+        g_settings_refusal_shown_time = g_settings_dirty_time;
+        show_toast(translate(k_settings_not_saved_text));
+    }
     return false;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "feed/fight_tail.h"
 #include "feed/live_engine.h"
 #include "feed/live_engine_records.h"
 
@@ -80,13 +81,13 @@ bool tracked_agent(const LiveEngine& e, const BuffTableRow* row, uint64_t agent)
 
 // [SECTION] Advance ---------------------------------------------------------------------------------
 
-void book_advance(LiveEngine& e, const BuffTrack& track, uint64_t agent, uint64_t time, int64_t uptime)
+void book_advance(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64_t time, int64_t uptime)
 {
     FightRecord* f = e.current_fight.get();
     if (!f)
         return;
-    const uint32_t buff = uint32_t(track.row->id);
-    const bool boon = is_boon_row(track.row);
+    const uint32_t buff = uint32_t(row->id);
+    const bool boon = is_boon_row(row);
     BuffUptimeTable& uptimes = boon ? f->boon_uptime : f->condition_uptime;
     auto target = uptimes.find(agent);
     if (target == uptimes.end()) {
@@ -105,53 +106,86 @@ void book_advance(LiveEngine& e, const BuffTrack& track, uint64_t agent, uint64_
         f->buff_time = int64_t(time);
 }
 
-void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
+// Runs the stacks forward by dt and credits each stack's run to its source; returns the uptime (time
+// with at least one stack). Stacks that run out are erased; `erased` counts them.
+int64_t run_stacks(std::vector<BuffStack>& stacks, bool intensity, int64_t dt, std::vector<BuffCredit>& credits,
+                   size_t* erased)
 {
-    if (time <= track.last_update)
-        return;
-    const uint64_t from = track.last_update;
-    int64_t dt = int64_t(time - from);
-    track.last_update = time;
-    if (track.stacks.empty())
-        return;
-    std::vector<BuffCredit>& credits = e.buff_credits;
-    credits.clear();
     int64_t uptime = 0;
-    if (track.row->stacking != 0) {
+    if (intensity) {
         int64_t longest = 0;
-        for (BuffStack& s : track.stacks) {
+        for (BuffStack& s : stacks) {
             longest = std::max(longest, s.time_left);
             const int64_t run = std::min(s.time_left, dt);
             credit_buff_source(credits, s.source, run);
             s.time_left -= run;
         }
         uptime = std::min(dt, longest);
-        const size_t before = track.stacks.size();
-        track.stacks.erase(std::remove_if(track.stacks.begin(), track.stacks.end(),
-                                          [](const BuffStack& s) { return s.time_left <= 0; }),
-                           track.stacks.end());
-        e.buff_stack_count -= before - track.stacks.size();
-    } else {
-        // The queue runs front first; the next stack starts the moment the front one runs out.
-        size_t front = 0;
-        while (dt > 0 && front < track.stacks.size()) {
-            BuffStack& s = track.stacks[front];
-            const int64_t run = std::min(s.time_left, dt);
-            credit_buff_source(credits, s.source, run);
-            s.time_left -= run;
-            if (s.time_left <= 0)
-                ++front;
-            uptime += run;
-            dt -= run;
-        }
-        if (front > 0) {
-            track.stacks.erase(track.stacks.begin(), track.stacks.begin() + std::ptrdiff_t(front));
-            e.buff_stack_count -= front;
-        }
+        const size_t before = stacks.size();
+        stacks.erase(std::remove_if(stacks.begin(), stacks.end(), [](const BuffStack& s) { return s.time_left <= 0; }),
+                     stacks.end());
+        *erased = before - stacks.size();
+        return uptime;
     }
+    // The queue runs front first; the next stack starts the moment the front one runs out.
+    size_t front = 0;
+    while (dt > 0 && front < stacks.size()) {
+        BuffStack& s = stacks[front];
+        const int64_t run = std::min(s.time_left, dt);
+        credit_buff_source(credits, s.source, run);
+        s.time_left -= run;
+        if (s.time_left <= 0)
+            ++front;
+        uptime += run;
+        dt -= run;
+    }
+    if (front > 0)
+        stacks.erase(stacks.begin(), stacks.begin() + std::ptrdiff_t(front));
+    *erased = front;
+    return uptime;
+}
+
+// The running fight books only its own time, [start, end]: a run before its start is not booked, and
+// a run past its end is held in the fight's tail until a later squad hit reaches into it.
+void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
+{
+    if (time <= track.last_update)
+        return;
+    const uint64_t from = track.last_update;
+    track.last_update = time;
+    if (track.stacks.empty())
+        return;
+    uint64_t booked_from = time;
+    uint64_t booked_to = time;
+    if (const FightRecord* f = e.current_fight.get()) {
+        booked_from = std::clamp(uint64_t(std::max<int64_t>(f->start, 0)), from, time);
+        booked_to = std::clamp(uint64_t(std::max<int64_t>(f->end, 0)), booked_from, time);
+    }
+    const bool intensity = track.row->stacking != 0;
+    std::vector<BuffCredit>& credits = e.buff_credits;
+    int64_t uptime = 0;
+    size_t erased = 0;
+    auto run = [&](uint64_t dt) {
+        credits.clear();
+        size_t n = 0;
+        const int64_t u = run_stacks(track.stacks, intensity, int64_t(dt), credits, &n);
+        erased += n;
+        uptime += u;
+        return u;
+    };
+    if (booked_from > from)
+        run(booked_from - from);
+    if (booked_to > booked_from && !track.stacks.empty()) {
+        const int64_t u = run(booked_to - booked_from);
+        book_advance(e, track.row, agent, booked_to, u);
+    }
+    if (time > booked_to && !track.stacks.empty()) {
+        hold_buff_run(e, track.row, agent, booked_to, time, track.stacks);
+        run(time - booked_to);
+    }
+    e.buff_stack_count -= erased;
     if (track.stacks.empty())
         mark_empty(track, from + uint64_t(uptime));
-    book_advance(e, track, agent, time, uptime);
 }
 
 // Deletes the trackers nothing needs: condition trackers without stacks (the next application makes
@@ -225,15 +259,20 @@ int64_t left_after_lateness(LiveEngine& e, BuffTrack& track, uint64_t agent, uin
     const uint64_t end = time + uint64_t(left);
     uint64_t from = std::max(time, track.empty_from);
     const uint64_t to = std::min({end, now, track.empty_to});
-    if (const FightRecord* f = e.current_fight.get())
+    uint64_t fight_end = to;
+    if (const FightRecord* f = e.current_fight.get()) {
         from = std::max(from, uint64_t(std::max<int64_t>(f->start, 0)));
-    else
+        fight_end = std::max(from, std::min(to, uint64_t(std::max<int64_t>(f->end, 0))));
+    } else {
         from = to; // nothing is booked between fights
-    if (to > from) {
-        e.buff_credits.clear();
-        credit_buff_source(e.buff_credits, source, int64_t(to - from));
-        book_advance(e, track, agent, to, int64_t(to - from));
     }
+    if (fight_end > from) {
+        e.buff_credits.clear();
+        credit_buff_source(e.buff_credits, source, int64_t(fight_end - from));
+        book_advance(e, track.row, agent, fight_end, int64_t(fight_end - from));
+    }
+    if (to > fight_end) // past the fight's end: held like any run there
+        hold_buff_run(e, track.row, agent, fight_end, to, {BuffStack{int64_t(to - fight_end), source, 0, 0}});
     track.empty_from = std::max(track.empty_from, to);
     return end > now ? int64_t(end - now) : 0;
 }
@@ -515,6 +554,34 @@ void track_buff_record(LiveEngine& e, const CombatFields& ev)
     default:
         return;
     }
+}
+
+void book_held_buff_runs(LiveEngine& e, uint64_t end)
+{
+    FightTail& tail = e.fight_tail;
+    size_t kept = 0;
+    uint64_t earliest = 0;
+    for (size_t i = 0; i < tail.buff_run_count; ++i) {
+        TailBuffRun& run = tail.buff_runs[i];
+        if (run.from < end) {
+            const uint64_t to = std::min(run.to, end);
+            e.buff_credits.clear();
+            size_t erased = 0;
+            const int64_t uptime =
+                run_stacks(run.stacks, run.row->stacking != 0, int64_t(to - run.from), e.buff_credits, &erased);
+            book_advance(e, run.row, run.agent, to, uptime);
+            run.from = to;
+            if (run.from >= run.to || run.stacks.empty())
+                continue;
+        }
+        if (kept == 0 || run.from < earliest)
+            earliest = run.from;
+        if (kept != i)
+            std::swap(tail.buff_runs[kept], run); // the dropped run's stack vector goes back for reuse
+        ++kept;
+    }
+    tail.buff_run_count = kept;
+    tail.earliest_run = earliest;
 }
 
 void prune_condition_trackers(LiveEngine& e, int64_t time)

@@ -11,6 +11,7 @@
 
 #include "core/addon_state.h"
 #include "core/settings.h"
+#include "feed/forward_records.h"
 #include "feed/forward_stream.h"
 #include "feed/skill_casts.h"
 #include "platform/clock.h"
@@ -24,6 +25,8 @@ std::atomic<int32_t> g_join_callbacks_in_flight{0};
 std::atomic<int32_t> g_combat_callbacks_in_flight{0};
 std::atomic<uint8_t> g_arcdps_seen{0};
 std::atomic<int32_t> g_arcdps_present{-1};
+std::atomic<uint8_t> g_local_feed_casts{0};
+std::atomic<uint8_t> g_squad_feed_casts{0};
 
 CombatSink default_combat_sink() { return CombatSink{encode_agent_record, encode_combat_event, track_own_skill_cast}; }
 CombatSink g_combat_sink = default_combat_sink();
@@ -120,6 +123,64 @@ struct InFlight {
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
 };
+
+// The payload with every name cut to what a forward record carries. Names come from outside without
+// a bound, and everything after the callbacks (the glyph scan, the cast history, the streamer bar)
+// would scan or copy them whole; a name that fits is passed on as it is, without a copy.
+struct BoundedPayload {
+    ArcCombatPayload payload{};
+    ArcAgent src{};
+    ArcAgent dst{};
+    char skill_name[k_record_name_max + 1];
+    char src_name[k_record_name_max + 1];
+    char dst_name[k_record_name_max + 1];
+
+    explicit BoundedPayload(const ArcCombatPayload& p) : payload(p)
+    {
+        payload.skill_name = bounded(p.skill_name, skill_name);
+        if (p.src && p.src->name && bounded(p.src->name, src_name) != p.src->name) {
+            src = *p.src;
+            src.name = src_name;
+            payload.src = &src;
+        }
+        if (p.dst && p.dst->name && bounded(p.dst->name, dst_name) != p.dst->name) {
+            dst = *p.dst;
+            dst.name = dst_name;
+            payload.dst = &dst;
+        }
+    }
+    BoundedPayload(const BoundedPayload&) = delete;
+    BoundedPayload& operator=(const BoundedPayload&) = delete;
+
+    static const char* bounded(const char* name, char (&buffer)[k_record_name_max + 1])
+    {
+        if (!name)
+            return nullptr;
+        const size_t n = record_name_length(name);
+        if (name[n] == 0)
+            return name;
+        std::memcpy(buffer, name, n);
+        buffer[n] = 0;
+        return buffer;
+    }
+};
+
+// Own cast starts, finishes and cancels of the squad feed (on real streams the only feed that carries
+// them), unless the local feed carries casts too. While the squad feed's casts are followed, its own
+// hits stand for the local feed's in the history: the squad feed comes seconds late, and a hit must
+// not be seen before the start of its cast.
+void hand_over_squad_feed_cast(const ArcCombatEvent& ev, const char* skill_name)
+{
+    if (ev.is_statechange || ev.is_buffremove || g_local_feed_casts.load(std::memory_order_relaxed))
+        return;
+    if (ev.is_activation != 0) {
+        g_squad_feed_casts.store(1, std::memory_order_relaxed);
+        g_combat_sink.cast(ev.skillid, skill_name, ev.is_activation, false);
+    } else if (g_squad_feed_casts.load(std::memory_order_relaxed) && ev.buff == 0 && ev.value > 0 &&
+               ev.dst_agent != ev.src_agent) {
+        g_combat_sink.cast(ev.skillid, skill_name, 0, true);
+    }
+}
 } // namespace
 
 // [SECTION] Damage test and helpers ----------------------------------------------------------------
@@ -157,6 +218,8 @@ void request_join_replay(uint64_t now_ms)
 void reset_combat_callback_state()
 {
     g_last_replay_request_ms.store(0);
+    g_local_feed_casts.store(0);
+    g_squad_feed_casts.store(0);
     clear_own_hit_ring();
 }
 
@@ -198,7 +261,8 @@ void on_squad_combat_event(void* payload)
     InFlight in_flight(g_combat_callbacks_in_flight);
     if (!payload || !stream_running())
         return;
-    const auto* p = static_cast<const ArcCombatPayload*>(payload);
+    const BoundedPayload bounded(*static_cast<const ArcCombatPayload*>(payload));
+    const ArcCombatPayload* p = &bounded.payload;
     mark_arcdps_seen();
     if (!p->ev) {
         g_combat_sink.agent(p->src, p->dst);
@@ -212,8 +276,10 @@ void on_squad_combat_event(void* payload)
         g_stream_loader_api.load() && stream_running())
         request_join_replay(now);
 
-    if (p->src && p->src->self)
+    if (p->src && p->src->self) {
         g_self_agent_id.store(ev.src_agent, std::memory_order_relaxed);
+        hand_over_squad_feed_cast(ev, p->skill_name);
+    }
 
     if (p->dst && p->dst->elite == k_arc_non_player) {
         std::lock_guard<std::mutex> lock(g_stream_lock);
@@ -239,15 +305,22 @@ void on_local_combat_event(void* payload)
     InFlight in_flight(g_combat_callbacks_in_flight);
     if (!payload || !stream_running())
         return;
-    const auto* p = static_cast<const ArcCombatPayload*>(payload);
     mark_arcdps_seen();
-    if (!p->ev)
+    if (!static_cast<const ArcCombatPayload*>(payload)->ev)
         return;
+    const BoundedPayload bounded(*static_cast<const ArcCombatPayload*>(payload));
+    const ArcCombatPayload* p = &bounded.payload;
     const ArcCombatEvent& ev = *p->ev;
     const bool own = p->src && p->src->self;
 
     if (own && !ev.is_statechange && !ev.is_buffremove) {
-        const bool hit = ev.is_activation == 0 && ev.buff == 0 && ev.value < 0 && ev.dst_agent != ev.src_agent;
+        if (ev.is_activation != 0)
+            g_local_feed_casts.store(1, std::memory_order_relaxed);
+        // While the squad feed's casts are followed, its hits are the ones the history takes.
+        const bool hits_here = g_local_feed_casts.load(std::memory_order_relaxed) ||
+                               !g_squad_feed_casts.load(std::memory_order_relaxed);
+        const bool hit = hits_here && ev.is_activation == 0 && ev.buff == 0 && ev.value < 0 &&
+                         ev.dst_agent != ev.src_agent;
         g_combat_sink.cast(ev.skillid, p->skill_name, ev.is_activation, hit);
     }
     if (!own_values_instant())

@@ -13,6 +13,11 @@ extern std::atomic<int32_t> g_join_callbacks_in_flight;
 extern std::atomic<int32_t> g_combat_callbacks_in_flight; // every callback, join ones included
 extern std::atomic<uint8_t> g_arcdps_seen;
 extern std::atomic<int32_t> g_arcdps_present; // -1 undecided, 0 absent, 1 present
+// Which feed carried the local player's casts (reset at load): the cast history takes casts, and the
+// hits it checks against them, from the local feed once it carried one, else from the squad feed
+// once that carried one, else hits from the local feed.
+extern std::atomic<uint8_t> g_local_feed_casts;
+extern std::atomic<uint8_t> g_squad_feed_casts;
 
 // The two feeds deliver many own hits twice. A copy waits in a small ring for its twin: same skill,
 // same target, event times less than k_own_hit_pair_ms apart for strikes (the feeds differ by up to

@@ -262,7 +262,7 @@ void merge_fight_into(const MergeTargets& targets, FightRecord& a, const FightRe
     }
     a.duration_sum += std::max<int64_t>(1000, plain ? f.end - f.start : f.duration_sum);
     a.combat_duration_sum += std::max<int64_t>(1000, plain ? f.end - f.combat_start : f.combat_duration_sum);
-    a.buff_time_sum += std::max<int64_t>(1, plain ? f.buff_time - f.start : f.buff_time_sum);
+    a.buff_time_sum += std::max<int64_t>(1, plain ? f.end - f.start : f.buff_time_sum);
     // A plain fight's series stops at k_max_fight_second, so it never takes more slots than that.
     a.seconds_sum += plain ? std::min<int64_t>(span / 1000, k_max_fight_second) + 1 : f.seconds_sum;
     a.merged_count += f.merged_count;

@@ -47,12 +47,14 @@ uint32_t register_fight_hit(LiveEngine& engine, int64_t t, int64_t now_ms, uint6
         for (const auto& [id, info] : engine.agents)
             if (!engine.left_agents.count(id))
                 f->roster.insert(id);
+        drop_fight_tail(engine);
         engine.current_fight = std::move(f);
     }
     FightRecord& f = *engine.current_fight;
     if (t > f.end) {
         f.end = t;
         f.last_hit_tick = now_ms;
+        book_fight_tail(engine);
     }
     return get_player_position(f, owner);
 }
@@ -67,6 +69,7 @@ void close_current_fight(LiveEngine& engine, bool into_total)
         prune_condition_trackers(engine, running.end > running.buff_time ? running.end : running.buff_time);
     }
     FightPtr f = std::move(engine.current_fight);
+    drop_fight_tail(engine);
     engine.last_fight_end = f->end;
     engine.last_fight_end_known = 1;
     f->name = get_fight_name(engine, *f, get_fight_target_id(engine, *f));

@@ -53,6 +53,7 @@ void reset_live_engine()
         e->enter_combat_ticks.clear();
         dropped.swap(e->fight_history);
         dropped.push_back(std::move(e->current_fight));
+        drop_fight_tail(*e);
         dropped.push_back(std::move(e->overall_total));
         dropped.push_back(std::move(e->total_view));
         ++e->overall_version;
@@ -132,8 +133,7 @@ void apply_hit(LiveEngine& e, const CombatFields& ev, int64_t amount, uint8_t co
         // Hits between squad members are neither damage taken nor part of a recap.
         if (owned)
             return;
-        if (e.current_fight)
-            add_damage_taken(*e.current_fight, ev.dst_agent, ev.skillid, condition, amount);
+        count_damage_taken(e, t, ev.dst_agent, ev.skillid, condition, amount);
         HitSample hit;
         hit.time = t;
         hit.skill_id = int32_t(ev.skillid);
@@ -183,8 +183,7 @@ void apply_ordinary_event(LiveEngine& e, const CombatFields& ev, uint64_t tick)
     }
     if (ev.is_activation != 0) {
         if ((ev.is_activation == 1 || ev.is_activation == 2) && (ev.skillid == 65001 || ev.skillid == 23275))
-            if (DefenceCounters* d = defence_row(e, ev.src_agent))
-                d->dodges += 1;
+            count_defence(e, int64_t(ev.time), ev.src_agent, TailKind::dodge);
         return;
     }
     if (ev.is_buffremove != 0)
@@ -200,14 +199,8 @@ void apply_ordinary_event(LiveEngine& e, const CombatFields& ev, uint64_t tick)
             apply_hit(e, ev, ev.value, 0, tick);
         return;
     case 3: case 4: case 6:
-        if (DefenceCounters* d = defence_row(e, ev.dst_agent)) {
-            if (ev.result == 3)
-                d->blocks += 1;
-            else if (ev.result == 4)
-                d->evades += 1;
-            else
-                d->invulnerable += 1;
-        }
+        count_defence(e, int64_t(ev.time), ev.dst_agent,
+                      ev.result == 3 ? TailKind::block : ev.result == 4 ? TailKind::evade : TailKind::invulnerable);
         return;
     case 10: {
         uint64_t owner = 0;

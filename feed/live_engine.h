@@ -21,6 +21,7 @@
 #include "feed/consumable_slots.h"
 #include "feed/design_maps.h"
 #include "feed/fight_record.h"
+#include "feed/fight_tail.h"
 
 // [SECTION] Squad and names -------------------------------------------------------------------------
 
@@ -79,6 +80,7 @@ struct LiveEngine {
     std::unordered_map<uint64_t, std::vector<HitSample>> recent_hits;
     std::unordered_map<uint64_t, std::vector<HealthSample>> health_samples;
     FightPtr current_fight;
+    FightTail fight_tail; // what came past the running fight's end
     std::vector<FightPtr> fight_history; // newest first, at most 15
     FightPtr overall_total;
     FightPtr total_view; // built by the live view text writer, kept and refilled

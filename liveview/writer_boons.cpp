@@ -24,9 +24,10 @@ BoonMode boon_mode(const std::string& bmode)
     return k_mode_squad;
 }
 
+// A fight's boons are booked over its own time, the span its damage is divided by.
 int64_t boon_basis(const FightRecord& f)
 {
-    const int64_t basis = f.kind == k_fight_plain ? f.buff_time - f.start : f.buff_time_sum;
+    const int64_t basis = f.kind == k_fight_plain ? f.end - f.start : f.buff_time_sum;
     return basis < 1 ? 1 : basis;
 }
 

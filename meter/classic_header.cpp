@@ -328,31 +328,111 @@ static void draw_design_combo(float width)
         tooltip_text(translate("Design"));
 }
 
-static void draw_toolbar(const MeterPalette& pal)
+// A small window keeps room for the first two rows of its list (and the status bar): the sub-title
+// and the level bar give way first, then the toolbar lines that would not leave that room. What
+// goes is still in the options window; nothing is drawn half.
+static float room_kept_for_rows()
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float fs = ImGui::GetFontSize();
+    const float gap = g_settings.crowgap >= 0 ? static_cast<float>(g_settings.crowgap)
+                                              : static_cast<float>(static_cast<int>(style.ItemSpacing.y) + 3);
+    const float pitch = fs * g_settings.rowh - 3 + gap;
+    const float bar = status_bar_height();
+    return 2 * pitch + (bar > 0 ? bar + style.ItemSpacing.y : 0.0f);
+}
+
+// The toolbar's items in order: their widths and whether each is drawn.
+struct ToolbarPlan {
+    std::vector<ToolbarChoiceRow> rows;
+    bool phase = false;
+    float design_w = 0;
+    std::string reset;
+    std::vector<float> widths; // view combo, choice rows, phase combo, fight, design, reset
+};
+
+static ToolbarPlan plan_toolbar()
+{
+    ToolbarPlan plan;
+    const float fs = ImGui::GetFontSize();
+    plan.rows = toolbar_choice_rows();
+    plan.phase = equals(g_settings.tab, "dmg") && equals(g_settings.scope, "phase") && !g_live_view.phase_list.empty();
+    plan.design_w = design_combo_width();
+    plan.reset = translate("Leeren");
+    plan.widths.push_back(9.5f * fs);
+    for (const ToolbarChoiceRow& row : plan.rows)
+        plan.widths.push_back(measure_choice_row_width(row.choices));
+    if (plan.phase)
+        plan.widths.push_back(12.0f * fs);
+    plan.widths.push_back(11.0f * fs);
+    plan.widths.push_back(plan.design_w);
+    plan.widths.push_back(measure_button_width(plan.reset.c_str()));
+    return plan;
+}
+
+// How many lines the items take when each one keeps on the line while it fits (same_line_if_fits).
+static int toolbar_lines(const ToolbarPlan& plan, float width)
+{
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    int lines = 1;
+    float x = 0;
+    for (size_t i = 0; i < plan.widths.size(); ++i) {
+        const float w = std::min(plan.widths[i], width);
+        if (i > 0 && x + spacing + w <= width) {
+            x += spacing + w;
+        } else {
+            lines += i > 0 ? 1 : 0;
+            x = w;
+        }
+    }
+    return lines;
+}
+
+static float toolbar_height(int lines)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return static_cast<float>(lines) * (ImGui::GetFrameHeight() + style.ItemSpacing.y) + 1.0f + style.ItemSpacing.y;
+}
+
+// same_line_if_fits that tells whether the item stays on the line.
+static bool keep_on_line(float next_item_width)
+{
+    const float right = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + next_item_width;
+    if (right > ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x)
+        return false;
+    ImGui::SameLine();
+    return true;
+}
+
+static void draw_toolbar(const MeterPalette& pal, const ToolbarPlan& plan, int max_lines)
 {
     const float fs = ImGui::GetFontSize();
+    int line = 1;
+    size_t item = 1;
+    // Each item after the view combo: on the line while it fits, else on the next, while there is one.
+    auto place = [&]() {
+        if (!keep_on_line(plan.widths[item++]))
+            ++line;
+        return line <= max_lines;
+    };
     draw_view_combo("##tab", 9.5f * fs);
-    for (ToolbarChoiceRow& row : toolbar_choice_rows()) {
-        same_line_if_fits(measure_choice_row_width(row.choices));
+    for (const ToolbarChoiceRow& row : plan.rows) {
+        if (!place())
+            break;
         const bool scope = row.buffer == g_settings.scope;
         if (draw_choice_buttons(row.id, row.buffer, row.size, row.choices, pal) && scope) {
             g_selected_player.clear();
             update_view_request_path();
         }
     }
-    if (equals(g_settings.tab, "dmg") && equals(g_settings.scope, "phase") && !g_live_view.phase_list.empty()) {
-        same_line_if_fits(12.0f * fs);
+    if (line <= max_lines && plan.phase && place())
         draw_phase_combo("##phase", 12.0f * fs);
-    }
-    same_line_if_fits(11.0f * fs);
-    draw_fight_combo("##fight", std::min(11.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
-    const float design_w = design_combo_width();
-    same_line_if_fits(design_w);
-    draw_design_combo(design_w);
-    const std::string reset = translate("Leeren");
-    same_line_if_fits(measure_button_width(reset.c_str()));
+    if (line <= max_lines && place())
+        draw_fight_combo("##fight", std::min(11.0f * fs, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
+    if (line <= max_lines && place())
+        draw_design_combo(plan.design_w);
     // The toolbar's reset shows no toast (the strip's does).
-    if (ImGui::SmallButton(reset.c_str()))
+    if (line <= max_lines && place() && ImGui::SmallButton(plan.reset.c_str()))
         reset_live_data();
     ImGui::Separator();
 }
@@ -364,22 +444,36 @@ void draw_classic_header(const MeterPalette& palette, ImFont* header_font, bool 
     const bool shown = update_header_visibility();
     if (shown) {
         draw_header_line(palette, header_font, lct);
+        const bool toolbar = !g_test_mode && !lct;
+        const ToolbarPlan plan = toolbar ? plan_toolbar() : ToolbarPlan{};
+        const float full_toolbar = toolbar ? toolbar_height(toolbar_lines(plan, ImGui::GetContentRegionAvail().x)) : 0.0f;
+        const float rows = room_kept_for_rows();
         if (g_live_view.fight_present) {
             const float panel = g_image_panel_width;
             const std::string sub = classic_subtitle(panel > 0 ? panel : ImGui::GetContentRegionAvail().x);
+            // The level bar takes a line, two in a narrow window.
+            const float level = palette.picture_design ? 2 * ImGui::GetTextLineHeightWithSpacing() : 0.0f;
             if (!sub.empty()) {
                 const float room = panel > 0 ? panel : ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
-                ImGui::PushTextWrapPos(-1.0f);
-                ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-                draw_plain_text(wrap_subtitle(sub, room));
-                ImGui::PopStyleColor();
-                ImGui::PopTextWrapPos();
+                const std::string lines = wrap_subtitle(sub, room);
+                const float sub_h = ImGui::CalcTextSize(lines.c_str()).y + ImGui::GetStyle().ItemSpacing.y;
+                if (ImGui::GetContentRegionAvail().y - sub_h - level - full_toolbar >= rows) {
+                    ImGui::PushTextWrapPos(-1.0f);
+                    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+                    draw_plain_text(lines);
+                    ImGui::PopStyleColor();
+                    ImGui::PopTextWrapPos();
+                }
             }
-            if (palette.picture_design)
+            if (palette.picture_design && ImGui::GetContentRegionAvail().y - level - full_toolbar >= rows)
                 draw_classic_level_bar(palette);
         }
-        if (!g_test_mode && !lct)
-            draw_toolbar(palette);
+        if (toolbar) {
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const float line_h = ImGui::GetFrameHeight() + style.ItemSpacing.y;
+            const float room = ImGui::GetContentRegionAvail().y - rows - 1.0f - style.ItemSpacing.y;
+            draw_toolbar(palette, plan, std::max(1, static_cast<int>(std::floor(room / line_h))));
+        }
     }
     draw_old_companion_warning();
     draw_meter_content(palette, lct ? 1 : 0);

@@ -269,8 +269,10 @@ void read_skill_icon_index()
         std::string_view render = line.substr(tab + 1);
         while (!render.empty() && (render.back() == '\r' || render.back() == '\n'))
             render.remove_suffix(1);
-        // A number past 32 bits names no skill: skipped rather than cut to another skill's id.
-        if (id == 0 || too_big || render.substr(0, 6) != "/file/" || render.size() > 199)
+        // A number past 32 bits names no skill: skipped rather than cut to another skill's id. The path
+        // must pass the download's own check: a line cut short (a full disk, a crash) would otherwise
+        // stand for that skill, which is then never looked up again.
+        if (id == 0 || too_big || render.size() > 199 || !valid_render_path(render))
             continue;
         g_skill_icon_paths[static_cast<uint32_t>(id)] = std::string(render);
     }

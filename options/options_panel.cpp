@@ -71,7 +71,10 @@ static void draw_head_row(const MeterPalette& p)
             g_close_window_request = g_active_window;
         note_option_item("Fenster schließen");
     }
-    ImGui::SameLine();
+    // The language row moves below when the line has no room for all of it.
+    const float language_w = measure_text_width(nullptr, translate("Sprache")) + ImGui::GetStyle().ItemSpacing.x +
+                             measure_language_choice_width();
+    same_line_if_fits(language_w);
     draw_row_label("Sprache", p);
     ImGui::SameLine();
     draw_language_choice("s_lang", p);
@@ -280,7 +283,9 @@ static void tab_profile(const MeterPalette& p)
     wrapped_note("Das Fenster funktioniert auch ohne das Programm (Schaden, Boons, Spieler-Ansicht, Zevuzizuvo-Bilder). "
                  "Mit Programm kommen Verlauf und der Wingman-Vergleich dazu.",
                  p);
-    wrapped_note("Schriften Inter, Noto Sans, Cinzel und JetBrains Mono: SIL Open Font License 1.1.", p);
+    wrapped_note("Schriften: 56 eingebettete (SIL Open Font License 1.1, Roboto Slab und Permanent Marker Apache "
+                 "2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License 1.1).",
+                 p);
 }
 
 // [SECTION] The panel
@@ -296,8 +301,11 @@ static void panel_tab(const char* german, bool translated, void (*draw)(const Me
     ImGui::EndTabItem();
 }
 
-void draw_options_tab_panel(const MeterPalette& palette)
+void draw_options_tab_panel(const MeterPalette& window_palette)
 {
+    // The panel lies in the loader's near-black window, not on the meter's body.
+    MeterPalette palette = window_palette;
+    use_dark_backdrop_colours(palette);
     draw_head_row(palette);
     if (!ImGui::BeginTabBar("qelset"))
         return;

@@ -112,8 +112,9 @@ static void section_designs(const MeterPalette&)
     draw_help_line(format_translated(
         "{} Schriften in 7 Gruppen. In der Liste erscheint jede Schrift beim Drüberfahren in sich selbst.",
         std::to_string(g_font_choices.size()), ""));
-    draw_help_text("Eingebettete Schriften: SIL Open Font License 1.1 bzw. Apache 2.0 (Lizenztexte im Quellordner "
-                   "fonts).");
+    draw_help_text("Eingebettet: 56 Schriften (54 unter SIL Open Font License 1.1, Roboto Slab und Permanent Marker "
+                   "unter Apache 2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License 1.1). "
+                   "Lizenztexte im Quellordner fonts/licenses.");
 }
 
 // [SECTION] 9 Zevuzizuvo

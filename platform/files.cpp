@@ -1,6 +1,37 @@
 #include "platform/files.h"
 
+#include <atomic>
+
 namespace platform {
+
+uint32_t current_process_id(); // files_posix.cpp / files_win32.cpp
+
+namespace {
+
+std::atomic<uint64_t> g_temporary_serial{1};
+
+std::string temporary_name(const std::string& path, std::string_view suffix, uint64_t serial)
+{
+    std::string out = path;
+    out += '.';
+    out += std::to_string(current_process_id());
+    out += '-';
+    out += std::to_string(serial);
+    out.append(suffix);
+    return out;
+}
+
+} // namespace
+
+std::string temporary_path(const std::string& path, std::string_view suffix)
+{
+    return temporary_name(path, suffix, g_temporary_serial.fetch_add(1));
+}
+
+std::string next_temporary_path(const std::string& path, std::string_view suffix)
+{
+    return temporary_name(path, suffix, g_temporary_serial.load());
+}
 
 std::string join_path(std::string_view dir, std::string_view name)
 {
@@ -36,10 +67,12 @@ bool read_file(const std::string& path, std::string& out, size_t max_bytes)
     return ok;
 }
 
-bool write_file_replace(const std::string& path, std::string_view data)
+bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix)
 {
-    const std::string tmp = path + ".tmp";
-    FILE* f = open_file(tmp, "wb");
+    const std::string tmp = temporary_path(path, suffix);
+    // Something already standing at the name (a stale file, a folder, a planted link) fails the
+    // write: the next write takes the next name.
+    FILE* f = create_new_file(tmp);
     if (!f)
         return false;
     bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();

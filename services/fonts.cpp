@@ -144,7 +144,7 @@ void run_font_build(void* arg)
     build.state.exchange(built && pixels && width > 0 && height > 0 ? 2 : 3);
 }
 
-void start_font_build(FontSlot& slot, bool full_set, bool label_only)
+void start_font_build(FontSlot& slot, bool full_set, bool label_only, float pixel_size)
 {
     // An earlier build of the slot is let go of without waiting; its thread finishes on its own.
     let_go_of_build(std::move(slot.building), 0);
@@ -188,7 +188,7 @@ void start_font_build(FontSlot& slot, bool full_set, bool label_only)
     }
     build->glyph_ranges.push_back(0);
 
-    const float size = current_font_size();
+    const float size = pixel_size > 0.0f ? pixel_size : current_font_size();
     build->config = ImFontConfig();
     build->config.FontDataOwnedByAtlas = false;
     build->config.OversampleH = 1;
@@ -411,12 +411,14 @@ ImFont* chinese_font_to_push()
     return g_font_slots[g_active_font_slot].font;
 }
 
-ImFont* chinese_label_font()
+ImFont* chinese_label_font() { return chinese_label_font(current_font_size()); }
+
+ImFont* chinese_label_font(float pixel_size)
 {
     FontSlot& slot = g_font_slots[2];
     // While a build runs its font is what there is; a size that changed meanwhile gets the next build.
-    if (!slot.building && (!slot.build_requested || slot.pixel_size != current_font_size()))
-        start_font_build(slot, false, true);
+    if (!slot.building && (!slot.build_requested || slot.pixel_size != pixel_size))
+        start_font_build(slot, false, true, pixel_size);
     return slot.font;
 }
 

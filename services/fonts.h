@@ -76,7 +76,8 @@ extern std::vector<RetiredFontTexture> g_retired_font_textures;
 
 // Per-frame upkeep; both render callbacks call it first.
 void update_cjk_font();
-void start_font_build(FontSlot& slot, bool full_set, bool label_only);
+// `pixel_size` 0: the current text size (`fsize`, or 16).
+void start_font_build(FontSlot& slot, bool full_set, bool label_only, float pixel_size = 0.0f);
 void finish_font_build(FontSlot& slot);
 // Lets go of everything of the slot; its active atlas is retired for three frames. A build still
 // running is waited for at most k_font_release_wait_ms, then handed to a list that frees it once its
@@ -103,6 +104,8 @@ ImFont* chinese_font_to_push();
 // The language choice's label font: starts slot 2's build when it has none at the current size; the
 // font once it exists, else null.
 ImFont* chinese_label_font();
+// The same at `pixel_size`, the size of the text the row is drawn among.
+ImFont* chinese_label_font(float pixel_size);
 // The options window closed: the label slot's font and atlas are let go of.
 void release_chinese_label_font();
 

@@ -326,14 +326,9 @@ void download_icon(const std::string& render_path, const std::string& cache, Ico
     if (status != 200 || !plausible_png(body))
         return;
     platform::create_directory(platform::join_path(g_addon_dir, "icons"));
-    const std::string part = cache + ".part";
-    FILE* f = platform::open_file(part, "wb");
-    if (!f)
-        return;
-    bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || !platform::replace_file(part, cache))
-        platform::delete_file(part);
+    // A ".part" file of its own, created new: a second game client downloading the same icon, or a
+    // link planted at the name, never gets its bytes mixed with these or written through.
+    platform::write_file_replace(cache, body, ".part");
 }
 
 void append_index(const std::vector<IconCacheEntry>& results)
@@ -348,12 +343,15 @@ void append_index(const std::vector<IconCacheEntry>& results)
     if (sorted.empty())
         return;
     std::sort(sorted.begin(), sorted.end(), [](const IconCacheEntry& a, const IconCacheEntry& b) { return a.skill_id < b.skill_id; });
-    FILE* f = platform::open_file(path, "ab");
-    if (!f)
-        return;
-    for (const IconCacheEntry& e : sorted)
-        std::fprintf(f, "%u\t%s\n", static_cast<unsigned>(e.skill_id), e.path.c_str());
-    std::fclose(f);
+    std::string lines;
+    for (const IconCacheEntry& e : sorted) {
+        lines += std::to_string(e.skill_id);
+        lines += '\t';
+        lines += e.path;
+        lines += '\n';
+    }
+    // All or nothing: a full disk leaves no cut line behind (the lookup is simply made again next load).
+    platform::append_lines(path, lines);
 }
 
 } // namespace

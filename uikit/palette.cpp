@@ -258,3 +258,13 @@ void set_design(int32_t index)
     copy_line_bounded(g_settings.theme, sizeof g_settings.theme, key);
     mark_settings_dirty();
 }
+
+MeterPalette& use_dark_backdrop_colours(MeterPalette& palette)
+{
+    if (palette.fairy) {
+        palette.dim_text = k_fairy_dim_text_dark;
+        palette.accent = k_fairy_accent_dark;
+        palette.cell_text = k_fairy_cell_text_dark;
+    }
+    return palette;
+}

@@ -102,3 +102,6 @@ void set_design(int32_t index);
 MeterPalette& fill_theme_palette(MeterPalette& out, const PaletteInputs& in);
 // Fills `out` for the window swapped in and returns it.
 MeterPalette& build_theme_palette(MeterPalette& out);
+// For texts drawn in someone else's dark window (the loader's options tab): the fairy design's
+// texts take the colours it has for a dark background; every other design reads there as it is.
+MeterPalette& use_dark_backdrop_colours(MeterPalette& palette);

@@ -200,17 +200,37 @@ void draw_labelled_combo(float label_width, float font_size, const char* id, con
 
 // [SECTION] Language choice
 
-void draw_language_choice(const char* id, const MeterPalette& palette)
+// The row's labels, in the label font (pushed, to pop after the row) when the interface does not
+// draw with a Chinese font already. The label font is built at the size of the text around the row.
+static ImFont* push_language_labels(std::vector<IntChoice>& choices)
 {
     const bool chinese_in_use = chinese_font_active();
-    ImFont* label_font = chinese_in_use ? nullptr : chinese_label_font();
+    ImFont* label_font = chinese_in_use ? nullptr : chinese_label_font(ImGui::GetFont()->FontSize);
     if (label_font)
         ImGui::PushFont(label_font);
-    std::vector<IntChoice> choices;
     choices.push_back({0, translate("Automatisch")});
     choices.push_back({1, "Deutsch"});
     choices.push_back({2, "English"});
     choices.push_back({3, label_font || chinese_in_use ? "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87" : "Chinese"});
+    return label_font;
+}
+
+float measure_language_choice_width()
+{
+    std::vector<IntChoice> choices;
+    ImFont* label_font = push_language_labels(choices);
+    float w = 0.0f;
+    for (const IntChoice& c : choices)
+        w += ImGui::CalcTextSize(c.label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+    if (label_font)
+        ImGui::PopFont();
+    return w;
+}
+
+void draw_language_choice(const char* id, const MeterPalette& palette)
+{
+    std::vector<IntChoice> choices;
+    ImFont* label_font = push_language_labels(choices);
     const int32_t before = g_settings.lang;
     draw_int_choice_buttons(id, &g_settings.lang, &choices, palette);
     if (label_font)

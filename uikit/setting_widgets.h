@@ -66,6 +66,8 @@ bool draw_int_choice_buttons(const char* id, int32_t* setting, const std::vector
 void draw_labelled_combo(float label_width, float font_size, const char* id, const char* german, int32_t* index,
                          const std::vector<std::string>* items);
 void draw_language_choice(const char* id, const MeterPalette& palette);
+// How wide draw_language_choice's row of buttons is drawn here.
+float measure_language_choice_width();
 // `buffer` is one of the 12-byte font settings.
 void draw_font_picker(const char* label, char* buffer, bool offer_same_as_text);
 bool draw_header_hide_delay(const char* label);

@@ -199,3 +199,34 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
         fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h),
                           emphasised ? 0x3cffffffu : 0x2dffffffu, rounding);
 }
+
+static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float ca = float((a >> shift) & 0xffu), cb = float((b >> shift) & 0xffu);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * t) << shift;
+    }
+    return out;
+}
+
+uint32_t styled_bar_fill_at(uint32_t colour, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
+    const uint32_t a = colour_alpha(colour);
+    if (style == "details") {
+        const uint32_t a90 = static_cast<uint32_t>(float(a) * 0.9f);
+        return mix_colours(with_alpha(colour, a90),
+                           scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f)), t);
+    }
+    const uint32_t a92 = static_cast<uint32_t>(float(a) * 0.92f);
+    const uint32_t m = with_alpha(colour, a92);
+    const BarStyle* row = find_bar_style(style);
+    if (style == "verlauf")
+        return mix_colours(scale_colour_rgb(colour, 0.55f, static_cast<uint32_t>(float(a92) + float(235 - int(a92)) * 0.45f)),
+                           m, t);
+    if (is_fixed_gradient_style(row))
+        return mix_colours(scale_alpha(row->colour_a, 0.94f), scale_alpha(row->colour_b, 0.94f), t);
+    return m;
+}

@@ -335,7 +335,7 @@ void draw_boon_table(const MeterPalette& palette)
             inner_width = T;
         }
     }
-    if (!ImGui::BeginTable(id, n + 1, flags, ImVec2(0, 0), inner_width))
+    if (!begin_view_table(id, n + 1, flags, ImVec2(0, 0), inner_width))
         return;
     ImGui::TableSetupScrollFreeze(1, 1);
     const std::string name_label = translate(mode == "recv" ? "Spieler" : "Quelle");

@@ -145,7 +145,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
     }
     const double top = std::max(0.001, chosen_condition_value(*rows.front(), col));
     static std::vector<std::pair<double, int>> shares; // render thread only
-    ImGui::BeginChild("dbl", ImVec2(0, 0), false);
+    begin_view_child("dbl");
     for (size_t i = 0; i < rows.size(); ++i) {
         const DebuffRow& r = *rows[i];
         const size_t n = std::min(columns.size(), r.values.size());

@@ -109,6 +109,56 @@ float width_in(ImFont* font, float fs, const std::string& s)
     return s.empty() ? 0.0f : text_width_at(font, fs, s);
 }
 
+// Relative luminance of an sRGB colour (alpha ignored) and the contrast of two colours, 1 to 21.
+double luminance(uint32_t c)
+{
+    auto channel = [c](int shift) {
+        const double v = static_cast<double>((c >> shift) & 0xffu) / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+}
+
+double contrast(uint32_t a, uint32_t b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `colour` with its alpha laid over the opaque `under`.
+uint32_t laid_over(uint32_t colour, uint32_t under)
+{
+    const float a = static_cast<float>(colour >> 24) / 255.0f;
+    uint32_t out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= static_cast<uint32_t>(static_cast<float>((colour >> shift) & 0xffu) * a +
+                                     static_cast<float>((under >> shift) & 0xffu) * (1 - a))
+               << shift;
+    return out;
+}
+
+// The specialisation name where it lies on the bar: the light text or a dark one, whichever stands
+// out more from what the bar shows at `t` of its length, laid over the track and the body.
+uint32_t spec_colour_on_bar(uint32_t bar_colour, float t, const MeterPalette& palette)
+{
+    constexpr uint32_t k_dark = 0xff141414u;
+    const uint32_t light = palette.text | 0xff000000u;
+    const uint32_t ground = laid_over(palette.bar_track, laid_over(palette.background_left, 0xff000000u));
+    const uint32_t under = laid_over(styled_bar_fill_at(bar_colour, t), ground);
+    return contrast(light, under) >= contrast(k_dark, under) ? light : k_dark;
+}
+
+// What one row shows and how wide it is, measured before the list decides its columns.
+struct RowMeasure {
+    ClassicRowTexts texts;
+    std::string s;            // the narrow layout's " · n %"
+    float wE = 0, wC = 0, wM = 0, wS = 0;
+    float lead = 0;           // from the row's left to the name: rank and icon
+    const LoaderTexture* icon = nullptr;
+    std::string_view name;
+    float name_w = 0;
+};
+
 } // namespace
 
 // [SECTION] Drawing
@@ -151,21 +201,72 @@ void draw_classic_rows(const MeterPalette& palette)
     const bool clicks_off = locked_click_through();
     static SpecTextureMemo spec_textures; // render thread only
     spec_textures.clear();
-    ClassicRowTexts texts;
     std::string cut_name;
     const std::string group_word = translate("Gruppe");
+    const size_t n = chosen.rows.size();
+
+    // The list's columns: every row measured first, so that the numbers of all rows stand in the
+    // same columns and one layout (wide or narrow) holds for the whole list.
+    static std::vector<RowMeasure> measures; // render thread only; keeps its capacity
+    measures.resize(n);
+    float maxE = 0, maxC = 0, maxM = 0, maxS = 0;
+    bool any_beside = false;
+    for (size_t i = 0; i < n; ++i) {
+        const RankedRow& rr = chosen.rows[i];
+        RowMeasure& m = measures[i];
+        classic_row_texts(*rr.row, metric, tab, extra, m.texts);
+        m.s.clear();
+        if (!m.texts.main_percent && extra != "aus")
+            m.s = " · " + std::to_string(rr.row->percent) + " %";
+        m.wE = width_in(number_font, fs, m.texts.extra);
+        m.wC = width_in(number_font, fs, m.texts.comparison);
+        m.wM = width_in(number_font, fs, m.texts.main);
+        m.wS = width_in(number_font, fs, m.s);
+        maxE = std::max(maxE, m.wE);
+        maxC = std::max(maxC, m.wC);
+        maxM = std::max(maxM, m.wM);
+        maxS = std::max(maxS, m.wS);
+        any_beside = any_beside || !m.texts.extra.empty() || !m.texts.comparison.empty();
+        m.lead = 10;
+        if (g_settings.col_rank)
+            m.lead += picture && rr.rank_index <= 2
+                          ? 0.96f * fs + 6
+                          : ImGui::CalcTextSize((std::to_string(rr.rank_index + 1) + ".").c_str()).x + 5;
+        m.icon = g_settings.sicon && !rr.row->spec.empty() ? spec_textures.get(rr.row->spec) : nullptr;
+        if (m.icon)
+            m.lead += 1.15f * fs + 5;
+        m.name = display_name(*rr.row, g_settings.who);
+        m.name_w = text_width_at(nullptr, fs, m.name);
+    }
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const float W = g_image_panel_width > 0 && g_image_panel_width < avail ? g_image_panel_width : avail;
+    // Relative to the row's left edge: the comparison column, the right edge of the main values.
+    const float cmp_x = W - 10 - maxC;
+    const float wide_main_right = any_beside ? cmp_x - maxE - 8 : cmp_x;
+    // Wide when every name fits before the numbers with 60 pixels to spare, or can be cut to a room
+    // that still holds a few characters.
+    bool wide = true;
+    for (const RowMeasure& m : measures) {
+        const float room = wide_main_right - maxM - 60 - 5 - 1 - m.lead;
+        if (m.name_w > room && room < 4 * fs)
+            wide = false;
+    }
+    bool show_s = !wide;
+    if (!wide)
+        for (const RowMeasure& m : measures)
+            if (m.s.empty() || !(W - 10 - maxS - maxM - 8 > m.lead + m.name_w + 5))
+                show_s = false;
+    const float main_right = wide ? wide_main_right : W - 10 - (show_s ? maxS : 0.0f);
 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(style.ItemSpacing.x, 0.0f));
-    const size_t n = chosen.rows.size();
     for (size_t i = 0; i < n; ++i) {
         const RankedRow& rr = chosen.rows[i];
         const PlayerRow& row = *rr.row;
+        const RowMeasure& m = measures[i];
         if (i + 1 == n && chosen.self_appended)
             ImGui::Dummy(ImVec2(1, 3));
         ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
         const ImVec2 p = ImGui::GetCursorScreenPos();
-        const float avail = ImGui::GetContentRegionAvail().x;
-        const float W = g_image_panel_width > 0 && g_image_panel_width < avail ? g_image_panel_width : avail;
         const bool clicked = ImGui::InvisibleButton("row", ImVec2(std::max(1.0f, W), pitch));
         const bool hovered = item_hovered_for_tooltip();
         const float x0 = p.x, y0 = p.y, bottom = y0 + bar_h, right = x0 + W;
@@ -192,6 +293,21 @@ void draw_classic_rows(const MeterPalette& palette)
             continue;
         }
 
+        // Where the numbers stand: the main value right-aligned in its column, the extra text
+        // right-aligned before the comparison column (wide), or " · n %" at the right (narrow).
+        const float main_x = x0 + main_right - m.wM;
+        const float extra_x = x0 + cmp_x - m.wE;
+        const float s_x = right - 10 - m.wS;
+        auto crosses_a_number = [&](float x) {
+            auto in = [x](float a, float w) { return w > 0 && x >= a - 4 && x <= a + w + 4; };
+            if (in(main_x, m.wM))
+                return true;
+            if (wide)
+                return (!m.texts.extra.empty() && in(extra_x, m.wE)) ||
+                       (!m.texts.comparison.empty() && in(x0 + cmp_x, m.wC));
+            return show_s && in(s_x, m.wS);
+        };
+
         fill_rounded_rect(dl, p, ImVec2(right, bottom), palette.bar_track, r);
         float b = f * W;
         if (b > 0 && b < 2 * r)
@@ -202,7 +318,8 @@ void draw_classic_rows(const MeterPalette& palette)
         if (level_marks)
             for (const double wt : {model.level_thresholds[1], model.level_thresholds[2]}) {
                 const float x = x0 + static_cast<float>(wt / scale) * W;
-                dl->AddLine(ImVec2(x, y0 + 6), ImVec2(x, bottom - 6), k_level_mark, 1.0f);
+                if (!crosses_a_number(x))
+                    dl->AddLine(ImVec2(x, y0 + 6), ImVec2(x, bottom - 6), k_level_mark, 1.0f);
             }
         if (row.is_self && g_settings.hl == 2) {
             fill_rounded_rect(dl, p, ImVec2(right, bottom), own.own_overlay, r);
@@ -223,70 +340,74 @@ void draw_classic_rows(const MeterPalette& palette)
                 dl->AddCircleFilled(c, 0.48f * fs, k_medal_colours[rr.rank_index], 16);
                 const ImVec2 sz = ImGui::CalcTextSize(rank);
                 dl->AddText(ImVec2(c.x - sz.x / 2, c.y - sz.y / 2), k_medal_number, rank);
-                tx += 0.96f * fs + 6;
             } else {
-                const std::string label = std::string(rank) + ".";
-                draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), palette.text, label);
-                tx += ImGui::CalcTextSize(label.c_str()).x + 5;
+                draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), palette.text, std::string(rank) + ".");
             }
         }
-        if (g_settings.sicon && !row.spec.empty())
-            if (const LoaderTexture* tex = spec_textures.get(row.spec)) {
-                const float s = 1.15f * fs, iy = y0 + (bar_h - s) / 2;
-                dl->AddImage(tex->resource, ImVec2(tx + 1, iy + 1), ImVec2(tx + 1 + s, iy + 1 + s), ImVec2(0, 0),
-                             ImVec2(1, 1), k_icon_shadow);
-                dl->AddImage(tex->resource, ImVec2(tx, iy), ImVec2(tx + s, iy + s), ImVec2(0, 0), ImVec2(1, 1),
-                             k_icon_tint);
-                tx += s + 5;
-            }
-        classic_row_texts(row, metric, tab, extra, texts);
-        const float wE = width_in(number_font, fs, texts.extra), wC = width_in(number_font, fs, texts.comparison);
-        const float wM = width_in(number_font, fs, texts.main);
+        if (m.icon) {
+            const float s = 1.15f * fs, iy = y0 + (bar_h - s) / 2;
+            tx = x0 + m.lead - s - 5;
+            dl->AddImage(m.icon->resource, ImVec2(tx + 1, iy + 1), ImVec2(tx + 1 + s, iy + 1 + s), ImVec2(0, 0),
+                         ImVec2(1, 1), k_icon_shadow);
+            dl->AddImage(m.icon->resource, ImVec2(tx, iy), ImVec2(tx + s, iy + s), ImVec2(0, 0), ImVec2(1, 1),
+                         k_icon_tint);
+        }
+        tx = x0 + m.lead;
 
-        // A name that would run into the main value is cut: to the room of the wide layout when that
-        // leaves it a few characters, else to the room before the main value alone.
-        std::string_view name = display_name(row, g_settings.who);
-        float name_w = text_width_at(nullptr, fs, name);
-        const float narrow_room = right - 10 - wM - 8 - tx;
-        if (name_w > narrow_room) {
-            const float wide_room = right - 10 - wE - wC - wM - 8 - 60 - 5 - 1 - tx;
-            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, wide_room >= 4 * fs ? wide_room : narrow_room));
+        // A name that would run into the numbers is cut to the room the list's layout leaves it.
+        std::string_view name = m.name;
+        float name_w = m.name_w;
+        const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
+        if (name_w > room) {
+            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
             name = cut_name;
             name_w = text_width_at(nullptr, fs, name);
         }
         draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
                          name);
         const float name_end = tx + name_w + 5;
-        const float extra_x = right - 10 - wE - wC;
         float limit = 0;
-        if (extra_x - wM - 8 > name_end + 60) {
-            if (!texts.extra.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, texts.extra);
-            if (!texts.comparison.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(extra_x + wE, ty),
-                                 comparison_colour(row.compare_percent, palette.text), texts.comparison);
-            const bool beside = !texts.extra.empty() || !texts.comparison.empty();
-            draw_text_effect(dl, number_font, fs, ImVec2(extra_x - wM - (beside ? 8 : 0), ty), palette.text, texts.main);
-            limit = extra_x - wM - 16;
+        if (wide) {
+            if (!m.texts.extra.empty())
+                draw_text_effect(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra);
+            if (!m.texts.comparison.empty())
+                draw_text_effect(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
+                                 comparison_colour(row.compare_percent, palette.text), m.texts.comparison);
+            limit = main_x - 8;
         } else {
-            std::string s;
-            if (!texts.main_percent && extra != "aus")
-                s = " · " + std::to_string(row.percent) + " %";
-            const float wS = width_in(number_font, fs, s);
-            if (!s.empty() && right - 10 - wS - wM - 8 > name_end) {
-                draw_text_effect(dl, number_font, fs, ImVec2(right - 10 - wS, ty), palette.dim_text, s);
-                draw_text_effect(dl, number_font, fs, ImVec2(right - 10 - wS - wM, ty), palette.text, texts.main);
-                limit = right - wM - 20 - wS;
-            } else {
-                draw_text_effect(dl, number_font, fs, ImVec2(right - 10 - wM, ty), palette.text, texts.main);
-                limit = right - wM - 20;
-            }
+            if (show_s)
+                draw_text_effect(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s);
+            limit = main_x - 10;
         }
+        draw_text_effect(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main);
         if (g_settings.col_spec && !row.spec.empty()) {
-            const float wP = ImGui::CalcTextSize(row.spec.data(), row.spec.data() + row.spec.size()).x;
-            if (limit > name_end + wP)
-                dl->AddText(ImVec2(name_end, ty + 1), scale_alpha(palette.dim_text, 0.9f), row.spec.data(),
-                            row.spec.data() + row.spec.size());
+            const char* spec = row.spec.data();
+            const char* spec_end = spec + row.spec.size();
+            const float wP = ImGui::CalcTextSize(spec, spec_end).x;
+            if (limit > name_end + wP) {
+                // On the bar in a colour that stands out from the bar, beside it in the dim colour;
+                // each glyph goes to the side its middle lies on.
+                const float bar_end = x0 + b;
+                const char* split = spec;
+                float split_w = 0;
+                while (split < spec_end) {
+                    const char* next = split + 1;
+                    while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
+                        ++next;
+                    const float next_w = ImGui::CalcTextSize(spec, next).x;
+                    if (name_end + (split_w + next_w) / 2 > bar_end)
+                        break;
+                    split = next;
+                    split_w = next_w;
+                }
+                if (split > spec) {
+                    const float middle = name_end + split_w / 2;
+                    dl->AddText(ImVec2(name_end, ty + 1),
+                                spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
+                }
+                if (split < spec_end)
+                    dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
+            }
         }
         ImGui::PopID();
     }

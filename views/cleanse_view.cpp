@@ -153,7 +153,7 @@ void player_page(const MeterPalette& palette)
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_ScrollY;
-    if (ImGui::BeginTable("cld", wide ? 4 : 3, flags)) {
+    if (begin_view_table("cld", wide ? 4 : 3, flags)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string h[4] = {translate("Buff"), translate("Art"), translate("Anzahl"), translate("Dauer")};
         ImGui::TableSetupColumn(h[0].c_str(), ImGuiTableColumnFlags_WidthStretch);
@@ -232,7 +232,7 @@ void draw_cleanses_view(const MeterPalette& palette)
         self += r->own_count;
         strips += r->strip_count;
     }
-    ImGui::BeginChild("cll", ImVec2(0, 0), false);
+    begin_view_child("cll");
     for (size_t i = 0; i < rows.size(); ++i) {
         const CleanseRow& r = *rows[i];
         std::string value;

@@ -116,7 +116,7 @@ void draw_deaths_view(const MeterPalette& palette)
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_ScrollY;
-    if (ImGui::BeginTable("dth", narrow26 ? 4 : 5, flags)) {
+    if (begin_view_table("dth", narrow26 ? 4 : 5, flags)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string time = translate("Zeit"), player = translate("Spieler"), skill = translate("Skill"),
                           from = translate("Von");
@@ -291,7 +291,7 @@ void hit_table(const MeterPalette& palette)
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_ScrollY;
-    if (ImGui::BeginTable("rch", wide ? 4 : 3, flags)) {
+    if (begin_view_table("rch", wide ? 4 : 3, flags)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string time = translate("Zeit"), skill = translate("Skill"), damage = translate("Schaden"),
                           from = translate("Von");

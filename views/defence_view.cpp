@@ -40,7 +40,7 @@ void draw_defence_view(const MeterPalette& palette)
     }
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
-    if (!ImGui::BeginTable("def", 7, flags))
+    if (!begin_view_table("def", 7, flags))
         return;
     const float f = ImGui::GetFontSize();
     ImGui::TableSetupScrollFreeze(1, 1);

@@ -67,7 +67,7 @@ void draw_enemy_skills_view(const MeterPalette& palette)
         top = std::max(top, r.damage);
     }
     const EventColours c = event_colours();
-    ImGui::BeginChild("tskl", ImVec2(0, 0), false);
+    begin_view_child("tskl");
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const float f = ImGui::GetFontSize(), rh = 1.45f * f, ty = (rh - 2 - f) / 2;
     const bool fairy = g_fairy_look != 0;
@@ -180,7 +180,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_ScrollY;
-    if (ImGui::BeginTable("tskw", 4 + show_hits + show_max, flags)) {
+    if (begin_view_table("tskw", 4 + show_hits + show_max, flags)) {
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string h[6] = {translate("Spieler"), translate("Schaden"), translate("Treffer"),
                                   translate("Max"),     translate("Downs"),   translate("Tode")};

@@ -99,7 +99,7 @@ void draw_raid_check_view(const MeterPalette& palette)
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
-    if (ImGui::BeginTable("rck", 3, flags)) {
+    if (begin_view_table("rck", 3, flags)) {
         const float f = ImGui::GetFontSize();
         const bool wide = !g_settings.tblfit || g_content_width_em >= 30;
         ImGui::TableSetupScrollFreeze(0, 1);

@@ -79,3 +79,42 @@ bool item_hovered_for_tooltip()
         return false;
     return mouse_in_rect_through_window(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
 }
+
+// [SECTION] Nested regions
+
+// The scale that gives a window opened inside `opener` the font size `size`.
+static float scale_inside(const ImGuiWindow* opener, float size)
+{
+    const float base = GImGui->FontBaseSize;
+    return base > 0.0f && opener->FontWindowScale > 0.0f ? size / (base * opener->FontWindowScale) : 1.0f;
+}
+
+bool begin_view_table(const char* id, int columns, ImGuiTableFlags flags, ImVec2 outer_size, float inner_width)
+{
+    ImGuiWindow* opener = ImGui::GetCurrentWindow();
+    const float scale = scale_inside(opener, ImGui::GetFontSize());
+    // The inner window of a table seen before gets its scale before the table measures its font, so a
+    // change of size rescales the columns as ImGui means it to.
+    ImGuiTable* known = ImGui::TableFindByID(ImGui::GetID(id));
+    if (known && known->InnerWindow && known->InnerWindow != opener)
+        known->InnerWindow->FontWindowScale = scale;
+    if (!ImGui::BeginTable(id, columns, flags, outer_size, inner_width))
+        return false;
+    ImGuiTable* table = GImGui->CurrentTable;
+    if (table->InnerWindow != opener) {
+        ImGui::SetWindowFontScale(scale);
+        // A new table measured the unscaled font: the columns it set up are already at this size.
+        if (!known)
+            table->RefScale = ImGui::GetFontSize();
+    }
+    return true;
+}
+
+bool begin_view_child(const char* id, ImVec2 size)
+{
+    ImGuiWindow* opener = ImGui::GetCurrentWindow();
+    const float scale = scale_inside(opener, ImGui::GetFontSize());
+    const bool open = ImGui::BeginChild(id, size, false);
+    ImGui::SetWindowFontScale(scale);
+    return open;
+}

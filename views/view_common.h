@@ -1,9 +1,11 @@
 // Small pieces the table and event views share: setting texts as views, the bright fairy look, a
-// line of dim text, coloured text, and hovering in a locked click-through window.
+// line of dim text, coloured text, hovering in a locked click-through window, and nested regions
+// that keep the font size.
 //
 // [SECTION] Settings
 // [SECTION] Text
 // [SECTION] Hovering
+// [SECTION] Nested regions
 //
 // Render thread only.
 #pragma once
@@ -49,3 +51,12 @@ void draw_coloured_text(uint32_t colour, std::string_view text);
 bool mouse_in_rect_through_window(ImVec2 min, ImVec2 max);
 // The last item is hovered, or, in a locked click-through window, the mouse lies over it.
 bool item_hovered_for_tooltip();
+
+// [SECTION] Nested regions
+
+// ImGui draws a child window at its own font scale times its parent's only, so the inner window of a
+// scrolling table or a child region inside the content region would fall back to the font's own
+// size in a scaled meter window. These two open theirs at the size the view was drawing with.
+bool begin_view_table(const char* id, int columns, ImGuiTableFlags flags, ImVec2 outer_size = ImVec2(0, 0),
+                      float inner_width = 0.0f);
+bool begin_view_child(const char* id, ImVec2 size = ImVec2(0, 0));

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 namespace platform {
 
 using win32::widen;
@@ -22,7 +25,112 @@ bool create_directory(const std::string& path)
 
 FILE* open_file(const std::string& path, const char* mode)
 {
-    return _wfopen(widen(path).c_str(), widen(mode).c_str());
+    const std::string_view m(mode);
+    if (m.empty() || m[0] != 'r' || m.find('+') != std::string_view::npos)
+        return _wfopen(widen(path).c_str(), widen(mode).c_str());
+    // Reading shares deletion too (_wfopen does not): a save that renames its new file over this one
+    // goes ahead while we read, and our open does not fail on the handle such a rename holds.
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const bool binary = m.find('b') != std::string_view::npos;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, mode);
+    if (!f)
+        _close(fd);
+    return f;
+}
+
+FILE* open_file_unshared(const std::string& path, const char* mode)
+{
+    const bool write = mode[0] != 'r' || std::string_view(mode).find('+') != std::string_view::npos;
+    HANDLE h = CreateFileW(widen(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, 0, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, mode);
+    if (!f)
+        _close(fd);
+    return f;
+}
+
+uint32_t current_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
+
+FILE* create_new_file(const std::string& path)
+{
+    // CREATE_NEW fails on any existing name, a symbolic link included. No sharing: nobody reads or
+    // renames the half-written file.
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, "wb");
+    if (!f)
+        _close(fd);
+    return f;
+}
+
+bool append_lines(const std::string& path, std::string_view data)
+{
+    const std::wstring w = widen(path);
+    // Append access without write access: every write lands at the end, also with a second program
+    // appending at the same time.
+    HANDLE h = CreateFileW(w.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER before{};
+    if (!GetFileSizeEx(h, &before)) {
+        CloseHandle(h);
+        return false;
+    }
+    char last = '\n';
+    if (before.QuadPart > 0) {
+        LARGE_INTEGER at{};
+        at.QuadPart = before.QuadPart - 1;
+        DWORD got = 0;
+        if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !ReadFile(h, &last, 1, &got, nullptr) || got != 1)
+            last = '\n';
+    }
+    auto put = [h](const char* bytes, size_t size) {
+        while (size > 0) {
+            const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+            DWORD wrote = 0;
+            if (!WriteFile(h, bytes, chunk, &wrote, nullptr) || wrote == 0)
+                return false;
+            bytes += wrote;
+            size -= wrote;
+        }
+        return true;
+    };
+    bool ok = last == '\n' || put("\n", 1);
+    ok = ok && put(data.data(), data.size());
+    ok = CloseHandle(h) != 0 && ok;
+    if (!ok) {
+        // Cut back through a handle that may set the end (the append handle may not).
+        HANDLE cut = CreateFileW(w.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (cut != INVALID_HANDLE_VALUE) {
+            if (SetFilePointerEx(cut, before, nullptr, FILE_BEGIN))
+                SetEndOfFile(cut);
+            CloseHandle(cut);
+        }
+    }
+    return ok;
 }
 
 bool replace_file(const std::string& from, const std::string& to)

@@ -32,6 +32,8 @@ namespace {
 
 enum class Step : uint8_t { none, sent, headers, data, read, error, };
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int k_handles_per_call = 3;
 
 // Shared with WinHTTP's callback threads: the context of all three handles of one transaction. Freed
@@ -48,6 +50,12 @@ struct Call {
     uint64_t received = 0;         // bytes received so far
     uint64_t head_received = 0;    // bytes received when the header block was complete
     bool peer_closed = false;      // a receive found the connection closed
+    // A body read runs on a pool thread (read_on_pool) into `buffer`; meanwhile the request handle
+    // is closed only by that thread, once its read has returned.
+    HINTERNET request = nullptr;
+    std::vector<char> buffer;
+    bool pool_read = false;
+    bool close_after_read = false;
 };
 
 } // namespace
@@ -101,6 +109,78 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
         return;
     }
     call->wake.notify_all();
+}
+
+// Closes the request handle now or, while a body read holds it on the pool, once that read returns.
+void close_request(Call& call, HINTERNET req)
+{
+    {
+        std::lock_guard<std::mutex> guard(call.lock);
+        if (call.pool_read) {
+            call.close_after_read = true;
+            return;
+        }
+    }
+    WinHttpCloseHandle(req);
+}
+
+// Under Wine a read that takes the last byte of a chunk goes on, in the calling thread, to read the
+// next chunk's size line for as long as the peer takes to send it (up to the receive time-out per
+// byte). On a pool thread that wait holds neither the worker nor an unload; the keeper keeps this
+// module mapped until the call's handles are closed, which waits for this read.
+VOID CALLBACK read_on_pool(PTP_CALLBACK_INSTANCE, PVOID context)
+{
+    auto* call = static_cast<Call*>(context);
+    HINTERNET req = nullptr;
+    void* into = nullptr;
+    DWORD size = 0;
+    {
+        std::lock_guard<std::mutex> guard(call->lock);
+        req = call->request;
+        into = call->buffer.data();
+        size = static_cast<DWORD>(call->buffer.size());
+    }
+    const BOOL started = WinHttpReadData(req, into, size, nullptr);
+    bool close = false;
+    {
+        std::lock_guard<std::mutex> guard(call->lock);
+        call->pool_read = false;
+        close = call->close_after_read;
+        if (!started)
+            call->step = Step::error;
+        call->wake.notify_all();
+    }
+    if (close)
+        WinHttpCloseHandle(req);
+}
+
+// Starts one body read of `size` bytes on the pool; false when it cannot be started.
+bool start_pool_read(Call& call, HINTERNET req, DWORD size)
+{
+    {
+        std::lock_guard<std::mutex> guard(call.lock);
+        call.request = req;
+        call.buffer.resize(size);
+        call.step = Step::none;
+        call.pool_read = true;
+    }
+    if (TrySubmitThreadpoolCallback(read_on_pool, &call, nullptr))
+        return true;
+    std::lock_guard<std::mutex> guard(call.lock);
+    call.pool_read = false;
+    return false;
+}
+
+// After the read's completion: waits until the pool thread has left WinHttpReadData.
+bool pool_read_returned(Call& call, Clock::time_point end)
+{
+    std::unique_lock<std::mutex> guard(call.lock);
+    while (call.pool_read) {
+        if (call.aborted || Clock::now() >= end)
+            return false;
+        call.wake.wait_for(guard, std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // [SECTION] Calls that outlive their transaction
@@ -190,8 +270,6 @@ std::wstring widen_ascii(std::string_view text)
         out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
     return out;
 }
-
-using Clock = std::chrono::steady_clock;
 
 // Waits for `want` (or an error, an abort, `limit` of silence or the transaction's `deadline`); true
 // when `want` arrived.
@@ -316,7 +394,7 @@ void http_abort(HttpTransfer* transfer)
         transfer->call->wake.notify_all();
     }
     if (transfer->request) {
-        WinHttpCloseHandle(transfer->request);
+        close_request(*transfer->call, transfer->request);
         transfer->request = nullptr;
     }
 }
@@ -469,17 +547,14 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     const DWORD available = call->bytes;
                     if (available == 0)
                         break;
-                    const size_t old = response.body.size();
-                    response.body.resize(old + available);
-                    arm(*call);
-                    if (!WinHttpReadData(req, response.body.data() + old, available, nullptr) ||
-                        !wait_for(*call, Step::read, silence, deadline)) {
-                        response.body.resize(old);
+                    if (!start_pool_read(*call, req, available) || !wait_for(*call, Step::read, silence, deadline) ||
+                        !pool_read_returned(*call, deadline)) {
                         answered = false;
                         break;
                     }
-                    response.body.resize(old + call->bytes);
-                    if (call->bytes == 0)
+                    const DWORD got = std::min<DWORD>(call->bytes, available);
+                    response.body.append(call->buffer.data(), got);
+                    if (got == 0)
                         break;
                     if (response.body.size() > request.body_limit) {
                         response.over_limit = true;
@@ -502,7 +577,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         std::lock_guard<std::mutex> guard(transfer->lock);
         aborted = transfer->aborted;
         if (req && transfer->request == req)
-            WinHttpCloseHandle(req);
+            close_request(*call, req);
         transfer->request = nullptr;
         transfer->call = nullptr;
     }

@@ -1,5 +1,6 @@
 // "fenster.ini": the built-in defaults as written, a full file read and written back unchanged, the line
-// order, the migration-free round trip of every kind of value, and saves that fail or wait.
+// order, the migration-free round trip of every kind of value, saves that fail or wait, and a file that
+// is there but cannot be read, which no save may replace.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +10,16 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
 #include "core/window_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -496,7 +503,7 @@ TEST_F(SettingsFile, FailedSaveLeavesThePreviousFileWhole)
     g_settings.tfx = 0;
     mark_settings_dirty();
     // The replacement is written beside the file first; a folder in its place makes that write fail.
-    ASSERT_TRUE(platform::create_directory(path + ".tmp"));
+    ASSERT_TRUE(platform::create_directory(platform::next_temporary_path(path, ".tmp")));
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(file_text(path), before);
     EXPECT_EQ(g_settings_dirty, 1) << "a failed save keeps the change pending";
@@ -525,7 +532,7 @@ TEST_F(SettingsFile, AutosaveWaitsForAQuietSpell)
 
 TEST_F(SettingsFile, FailingAutosaveRetriesOncePerSecond)
 {
-    const std::string blocker = path + ".tmp";
+    const std::string blocker = platform::next_temporary_path(path, ".tmp");
     ASSERT_TRUE(platform::create_directory(blocker));
     mark_settings_dirty();
     const uint64_t t = platform::manual_clock().now() + 2000;
@@ -536,4 +543,101 @@ TEST_F(SettingsFile, FailingAutosaveRetriesOncePerSecond)
     EXPECT_FALSE(platform::stat_file(path).exists) << "no try within the second";
     EXPECT_TRUE(autosave_settings_if_due(t + 1000));
     EXPECT_TRUE(platform::stat_file(path).exists);
+}
+
+// A file that is there but cannot be read at load holds the user's settings, the store only the
+// defaults: no save of that load replaces it, the toast says so once a change, the change stays in
+// memory. Real ways a file cannot be read: a folder or a link to one in its place, a file held open
+// without sharing (Windows), a file without read permission (not for root, who reads it anyway).
+TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
+{
+    const std::string user_text = "tfx=0\nbar=flach\ntheme=classic\ndv=1\n";
+    enum class Way { folder, link_to_folder, held_open, no_permission };
+    std::vector<Way> ways = {Way::folder};
+#ifdef _WIN32
+    ways.push_back(Way::held_open);
+#else
+    ways.push_back(Way::link_to_folder);
+    if (geteuid() != 0)
+        ways.push_back(Way::no_permission);
+#endif
+    for (Way way : ways) {
+        SCOPED_TRACE(static_cast<int>(way));
+        reset_settings_to_defaults();
+        reset_toast();
+        FILE* held = nullptr;
+        const std::string folder = dir.file("elsewhere");
+        switch (way) {
+        case Way::folder:
+            ASSERT_TRUE(platform::create_directory(path));
+            break;
+        case Way::link_to_folder:
+#ifndef _WIN32
+            ASSERT_TRUE(platform::create_directory(folder));
+            ASSERT_EQ(symlink(folder.c_str(), path.c_str()), 0);
+#endif
+            break;
+        case Way::held_open:
+            ASSERT_TRUE(platform::write_file_replace(path, user_text));
+            held = platform::open_file_unshared(path, "rb");
+            ASSERT_NE(held, nullptr);
+            break;
+        case Way::no_permission:
+#ifndef _WIN32
+            ASSERT_TRUE(platform::write_file_replace(path, user_text));
+            ASSERT_EQ(chmod(path.c_str(), 0), 0);
+#endif
+            break;
+        }
+        EXPECT_FALSE(read_settings_file(path));
+        EXPECT_EQ(g_settings_file_state, SettingsFileState::unreadable);
+        EXPECT_EQ(g_settings.tfx, 1) << "the defaults stand";
+        if (held) {
+            std::fclose(held); // the scanner lets go; the file is readable again, but this load never read it
+            held = nullptr;
+        }
+        g_settings.tfx = 2;
+        mark_settings_dirty();
+        const uint64_t t = platform::manual_clock().now() + 2000;
+        EXPECT_FALSE(save_settings_file());
+        EXPECT_FALSE(autosave_settings_if_due(t));
+        EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text));
+        reset_toast();
+        EXPECT_FALSE(autosave_settings_if_due(t + 1000));
+        EXPECT_EQ(g_toast_text, "") << "once a change, not once a second";
+        platform::manual_clock().advance(3000);
+        mark_settings_dirty();
+        EXPECT_FALSE(autosave_settings_if_due(t + 5000));
+        EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text)) << "a new change is told again";
+        EXPECT_EQ(g_settings.tfx, 2) << "kept in memory";
+        EXPECT_EQ(g_settings_dirty, 1);
+
+        const platform::FileInfo info = platform::stat_file(path);
+        switch (way) {
+        case Way::folder:
+            EXPECT_TRUE(info.is_directory);
+            std::filesystem::remove(path);
+            break;
+        case Way::link_to_folder:
+            EXPECT_TRUE(std::filesystem::is_symlink(path)) << "the link was replaced";
+            std::filesystem::remove(path);
+            std::filesystem::remove(folder);
+            break;
+        case Way::held_open:
+        case Way::no_permission:
+#ifndef _WIN32
+            chmod(path.c_str(), 0644);
+#endif
+            EXPECT_EQ(file_text(path), user_text) << "the user's file was written over";
+            std::filesystem::remove(path);
+            break;
+        }
+    }
+    // The next load that reads it (or finds none) saves again.
+    EXPECT_FALSE(read_settings_file(path));
+    EXPECT_EQ(g_settings_file_state, SettingsFileState::missing);
+    EXPECT_TRUE(save_settings_file());
+    ASSERT_TRUE(read_settings_file(path));
+    EXPECT_EQ(g_settings_file_state, SettingsFileState::read);
+    EXPECT_TRUE(save_settings_file());
 }

@@ -67,7 +67,15 @@ protected:
             return {};
         return f->boon_uptime.at(agent).at(buff);
     }
-    void run_to(uint64_t t) { prune_condition_trackers(engine(), int64_t(t)); }
+    // The trackers run forward to t. A running fight books only its own time, up to its last squad
+    // hit: the squad goes on hitting (every 5 s, p1 on the boss) up to t first.
+    void run_to(uint64_t t)
+    {
+        if (const FightRecord* f = running())
+            for (uint64_t at = uint64_t(f->end) + 5000; f && f->end < int64_t(t); at += 5000, f = running())
+                strike(std::min(at, t), k_p1, 1);
+        prune_condition_trackers(engine(), int64_t(t));
+    }
     // The stack count the engine keeps against its cap, recounted.
     size_t counted_stacks()
     {

@@ -23,6 +23,8 @@ struct Seen {
     std::string src_name;
     uint32_t cast_skill;
     bool cast_hit;
+    uint8_t cast_activation;
+    std::string skill_name; // of a combat event or a cast
 };
 std::vector<Seen> g_seen;
 
@@ -41,11 +43,13 @@ void seen_agent(const ArcAgent* src, const ArcAgent* dst)
     g_seen.push_back(s);
 }
 
-void seen_combat(const ArcCombatEvent* ev, const ArcAgent*, const ArcAgent* dst, const char*)
+void seen_combat(const ArcCombatEvent* ev, const ArcAgent* src, const ArcAgent* dst, const char* skill_name)
 {
     Seen s{};
     s.kind = 'E';
     s.ev = *ev;
+    s.skill_name = skill_name ? skill_name : "";
+    s.src_name = src && src->name ? src->name : "";
     s.has_dst = dst != nullptr;
     if (dst) {
         s.dst = *dst;
@@ -54,12 +58,14 @@ void seen_combat(const ArcCombatEvent* ev, const ArcAgent*, const ArcAgent* dst,
     g_seen.push_back(s);
 }
 
-void seen_cast(uint32_t skill, const char*, uint8_t, bool hit)
+void seen_cast(uint32_t skill, const char* name, uint8_t activation, bool hit)
 {
     Seen s{};
     s.kind = 'C';
     s.cast_skill = skill;
     s.cast_hit = hit;
+    s.cast_activation = activation;
+    s.skill_name = name ? name : "";
     g_seen.push_back(s);
 }
 
@@ -481,4 +487,76 @@ TEST_F(CombatCallbacks, SquadFeedLearnsTheOwnIdFromTheSelfFlag)
     EXPECT_EQ(g_self_agent_id.load(), k_self) << "any event of the own agent teaches the id";
     squad(EventBuilder().from(3001).to(k_boss).value(10).build(), &ally, &boss);
     EXPECT_EQ(g_self_agent_id.load(), k_self);
+}
+
+// [SECTION] Casts from either feed ------------------------------------------------------------------
+
+TEST_F(CombatCallbacks, CastsComeFromWhicheverFeedCarriesThemAndHitsFromTheSameFeed)
+{
+    // Before any cast: hits from the local feed, as always.
+    local(own_strike(-100), &self_src, &boss);
+    squad(own_strike(100), &self_src, &boss);
+    ASSERT_EQ(count('C'), 1u);
+    EXPECT_TRUE(only('C')[0].cast_hit);
+
+    // The squad feed carries a cast: its starts and ends go on, and from now on its hits too.
+    g_seen.clear();
+    const ArcCombatEvent start = EventBuilder().from(k_self).to(k_boss).skill(7).activation(1).build();
+    const ArcCombatEvent finish = EventBuilder().from(k_self).to(k_boss).skill(7).activation(3).build();
+    squad(start, &self_src, &boss);
+    local(EventBuilder().from(k_self).to(k_boss).value(-100).skill(7).build(), &self_src, &boss);
+    squad(EventBuilder().from(k_self).to(k_boss).value(100).skill(7).build(), &self_src, &boss);
+    squad(finish, &self_src, &boss);
+    squad(EventBuilder().from(2002).to(k_boss).skill(8).activation(1).build(), &boss, &boss); // not own
+    std::vector<Seen> casts = only('C');
+    ASSERT_EQ(casts.size(), 4u);
+    EXPECT_EQ(casts[0].cast_activation, 1);
+    EXPECT_FALSE(casts[1].cast_hit) << "the local copy of the hit is not checked against the squad's casts";
+    EXPECT_TRUE(casts[2].cast_hit);
+    EXPECT_EQ(casts[2].cast_skill, 7u);
+    EXPECT_EQ(casts[3].cast_activation, 3);
+
+    // The local feed carries casts: it is followed alone, and the squad feed's copies are dropped.
+    g_seen.clear();
+    local(start, &self_src, &boss);
+    squad(start, &self_src, &boss);
+    squad(EventBuilder().from(k_self).to(k_boss).value(100).skill(7).build(), &self_src, &boss);
+    local(EventBuilder().from(k_self).to(k_boss).value(-100).skill(7).build(), &self_src, &boss);
+    casts = only('C');
+    ASSERT_EQ(casts.size(), 2u);
+    EXPECT_EQ(casts[0].cast_activation, 1);
+    EXPECT_TRUE(casts[1].cast_hit);
+}
+
+// [SECTION] Name bounds -----------------------------------------------------------------------------
+
+TEST_F(CombatCallbacks, NamesAreCutAtIntakeToWhatARecordCarries)
+{
+    const std::string huge(1 << 20, 'n');
+    const std::string kept(255, 'n');
+    ArcAgent src = player_agent(k_self, true, huge.c_str());
+    ArcAgent dst = npc_agent(k_boss, 15438, huge.c_str());
+    ArcAgent fits = npc_agent(k_boss, 15438, kept.c_str());
+
+    squad(EventBuilder().from(k_self).to(k_boss).skill(7).activation(1).build(), &src, &dst, huge.c_str());
+    local(EventBuilder().from(k_self).to(k_boss).value(-100).skill(9).build(), &src, &dst, huge.c_str());
+    ArcCombatPayload notification{nullptr, &src, &dst, huge.c_str()};
+    on_squad_combat_event(&notification);
+    squad(EventBuilder().from(k_self).to(k_boss).value(5).skill(10).build(), &src, &fits, kept.c_str());
+
+    ASSERT_EQ(count('C'), 3u);
+    ASSERT_EQ(count('E'), 3u);
+    ASSERT_EQ(count('A'), 1u);
+    for (const Seen& s : g_seen) {
+        SCOPED_TRACE(std::string(1, s.kind));
+        if (s.kind != 'A')
+            EXPECT_EQ(s.skill_name, kept);
+        if (s.kind != 'C') {
+            EXPECT_EQ(s.src_name, kept);
+            EXPECT_EQ(s.dst_name, kept);
+        }
+    }
+    // The caller's own agents stay as they were.
+    EXPECT_EQ(std::strlen(src.name), huge.size());
+    EXPECT_EQ(std::strlen(dst.name), huge.size());
 }

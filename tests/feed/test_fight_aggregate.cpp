@@ -50,7 +50,7 @@ TEST_F(Aggregate, DurationsAndSecondOffsets)
     EXPECT_EQ(a->duration_sum, 1000);
     EXPECT_EQ(a->seconds_sum, 2);
     EXPECT_EQ(a->combat_duration_sum, 1000);
-    EXPECT_EQ(a->buff_time_sum, 1); // buff time equal to the start still counts 1 ms
+    EXPECT_EQ(a->buff_time_sum, 400); // the fight's own time, whatever time its boons were booked to
 
     FightPtr longer = plain_fight(20000, 12345);
     merge_fight_into(engine(), *a, *longer);

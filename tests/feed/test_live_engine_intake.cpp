@@ -236,7 +236,7 @@ TEST_F(Intake, DefenceCountersOnlyWhileAFightRuns)
     strike(2000, k_p1, 100);
     ASSERT_TRUE(running());
     EXPECT_TRUE(running()->defence.rows.empty());
-    defend(2100);
+    defend(2000); // at the fight's last squad hit: within the fight
     const DefenceCounters* d = find_agent_row(running()->defence, k_p1);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->blocks, 1);
@@ -255,6 +255,7 @@ TEST_F(Intake, DamageTakenOnlyFromSourcesWithoutSquadOwner)
     feed(Combat().at(1100).from(k_boss).to_player(k_p1).val(400).sk(7));
     feed(Combat().at(1200).from(k_boss).to_player(k_p1).tick_dmg(60, 737));
     feed(Combat().at(1300).from(k_p2).to_player(k_p1).val(999));
+    strike(1400, k_p1, 100); // the squad's next hit: the fight's time now covers them
     const DamageTakenRow* row = find_agent_row(running()->damage_taken, k_p1);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->total, 460);
@@ -271,7 +272,7 @@ TEST_F(Intake, DamageTakenOnlyFromSourcesWithoutSquadOwner)
     EXPECT_EQ(window[0].source_species, int32_t(k_boss_species));
     EXPECT_EQ(window[1].condition, 1);
     // Taking damage neither starts a fight nor moves its end.
-    EXPECT_EQ(running()->end, 1000);
+    EXPECT_EQ(running()->end, 1400);
 }
 
 TEST_F(Intake, BreakbarNeedsAnNpcTargetAndAFight)

@@ -54,8 +54,8 @@ TEST_F(BuffViews, BoonColumnsAndBasis)
     EXPECT_EQ(bl[0], (Fields{"BL", "740", "Mgt", "1", "Might"}));
     EXPECT_EQ(bl[2], (Fields{"BL", "1187", "Quik", "0", "Quickness"}));
     EXPECT_EQ(bl[11], (Fields{"BL", "873", "Rslv", "0", "Resolution"}));
-    // No boon ran in the fight: the basis is 1 ms.
-    EXPECT_EQ(records_with(text, "BD").at(0), (Fields{"BD", "1"}));
+    // No boon ran in the fight: the basis is still the fight's own time.
+    EXPECT_EQ(records_with(text, "BD").at(0), (Fields{"BD", "10000"}));
     // Only Ann dealt damage, so only she is listed, with 0.0 for every boon.
     const std::vector<Fields> br = records_with(text, "BR");
     ASSERT_EQ(br.size(), 1u);

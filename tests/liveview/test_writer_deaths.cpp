@@ -92,6 +92,7 @@ TEST_F(WriterDeaths, EnemySkillsOrderCapAndSelection)
     taken(101003, k_p1, 700, 900);
     taken(101004, k_p1, 700, 901);
     down(101005, k_p1, true); // newest recap hit: skill 901, direct
+    strike(101005, k_p1, 1000); // the squad's last hit: the fight's time covers every hit taken
     const std::string text = build(skills(""));
     const std::vector<Fields> ks = records_with(text, "KS");
     ASSERT_EQ(ks.size(), 60u);

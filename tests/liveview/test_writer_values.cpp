@@ -189,6 +189,7 @@ TEST_F(WriterValues, DefenceRosterAndOrder)
     taken(100100, 10, 50);            // only took damage
     feed(Combat().at(100200).from(11).act(1).sk(65001)); // only dodged
     feed(Combat().at(100300).from(k_boss).to_player(12).res(3)); // blocked
+    strike(100300, 13, 100); // the squad's last hit: the fight's time covers all three
     // A row for an agent outside the squad is not shown.
     engine().current_fight->damage_taken.index.emplace(999, uint32_t(engine().current_fight->damage_taken.rows.size()));
     engine().current_fight->damage_taken.rows.push_back(DamageTakenRow{999, 5, 5, 0, 1});

@@ -419,6 +419,8 @@ TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
     ASSERT_TRUE(platform::write_file_replace(index, "12\t/file/AB12/2.png\r\n"
                                                     "4294967308\t/file/AB12/3.png\n" // past 32 bits: not id 12
                                                     "13\tnot-a-path\n"
+                                                    "15\t/file/AB12/\n" // cut short: no file id, no ".png"
+                                                    "16\t/file/AB12/7.pn\n"
                                                     "no tab here\n"
                                                     "0\t/file/AB12/4.png\n"
                                                     "14\t\n"));

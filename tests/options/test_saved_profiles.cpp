@@ -101,7 +101,7 @@ TEST_F(SavedProfiles, FailedWriteKeepsTheOldFileAndSaysSo)
     open_on(12);
     frame();
     // A folder where the temporary file would go makes every write fail.
-    ASSERT_TRUE(platform::create_directory(saved_profiles_path() + ".tmp"));
+    ASSERT_TRUE(platform::create_directory(platform::next_temporary_path(saved_profiles_path(), ".tmp")));
     save_as("Neu");
     EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
     EXPECT_EQ(file_text(), "Alt\tQEL-PROFIL 2;top=5\n");

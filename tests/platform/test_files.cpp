@@ -1,11 +1,46 @@
-// Files by UTF-8 path: a folder with umlauts, replacing a file by rename, and a failed write that
-// must leave the old file whole.
+// Files by UTF-8 path: a folder with umlauts, replacing a file by rename, a failed write that must
+// leave the old file whole, temporary names that nothing planted can redirect, two writers at once,
+// and appended lines on a full disk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+#ifndef _WIN32
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+
+namespace {
+
+// Names in the folder, sorted.
+std::vector<std::string> names_in(const std::string& dir)
+{
+    std::vector<std::string> out;
+    // The paths are UTF-8: a plain std::string would be taken in the Windows code page.
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(std::u8string(dir.begin(), dir.end())))) {
+        const std::u8string name = e.path().filename().u8string();
+        out.emplace_back(name.begin(), name.end());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string text_of(const std::string& file)
+{
+    std::string text;
+    platform::read_file(file, text);
+    return text;
+}
+
+} // namespace
 
 TEST(Files, Utf8FolderRoundTrip)
 {
@@ -23,7 +58,7 @@ TEST(Files, Utf8FolderRoundTrip)
     EXPECT_TRUE(info.exists);
     EXPECT_FALSE(info.is_directory);
     EXPECT_EQ(info.size, back.size());
-    EXPECT_FALSE(platform::stat_file(file + ".tmp").exists) << "no temporary file left behind";
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"fenster.ini"}) << "no temporary file left behind";
     ASSERT_TRUE(platform::write_file_replace(file, "c=3\n"));
     ASSERT_TRUE(platform::read_file(file, back));
     EXPECT_EQ(back, "c=3\n");
@@ -38,11 +73,78 @@ TEST(Files, FailedWriteKeepsTheOldFile)
     const std::string file = scratch.file("keep.txt");
     ASSERT_TRUE(platform::write_file_replace(file, "old"));
     // The temporary file cannot be created where a folder of its name stands.
-    ASSERT_TRUE(platform::create_directory(file + ".tmp"));
+    ASSERT_TRUE(platform::create_directory(platform::next_temporary_path(file, ".tmp")));
     EXPECT_FALSE(platform::write_file_replace(file, "new"));
     std::string back;
     ASSERT_TRUE(platform::read_file(file, back));
     EXPECT_EQ(back, "old");
+}
+
+TEST(Files, EveryWriteHasATemporaryNameOfItsOwn)
+{
+    const std::string a = platform::temporary_path("x.ini", ".tmp");
+    const std::string b = platform::temporary_path("x.ini", ".tmp");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind("x.ini.", 0), 0u) << a << ": beside the file, so the rename stays in its folder";
+    EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
+    const std::string next = platform::next_temporary_path("y.png", ".part");
+    EXPECT_EQ(platform::temporary_path("y.png", ".part"), next) << "next_temporary_path names the next one";
+    EXPECT_EQ(next.substr(next.size() - 5), ".part");
+}
+
+// Whatever stands at the temporary name beforehand makes the write fail: nothing is written through it,
+// the file keeps its text and the thing planted stays as it was.
+TEST(Files, AnythingAtTheTemporaryNameFailsTheWrite)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("fenster.ini");
+    const std::string victim = scratch.file("victim.txt");
+    enum class Plant { stale_file, folder, link_to_file, dangling_link };
+    std::vector<Plant> plants = {Plant::stale_file, Plant::folder};
+#ifndef _WIN32
+    plants.push_back(Plant::link_to_file);
+    plants.push_back(Plant::dangling_link);
+#endif
+    for (Plant plant : plants) {
+        SCOPED_TRACE(static_cast<int>(plant));
+        ASSERT_TRUE(platform::write_file_replace(file, "old"));
+        ASSERT_TRUE(platform::write_file_replace(victim, "not yours"));
+        const std::string tmp = platform::next_temporary_path(file, ".tmp");
+        switch (plant) {
+        case Plant::stale_file:
+            if (FILE* f = platform::create_new_file(tmp)) {
+                std::fputs("stale", f);
+                std::fclose(f);
+            }
+            break;
+        case Plant::folder:
+            ASSERT_TRUE(platform::create_directory(tmp));
+            break;
+#ifndef _WIN32
+        case Plant::link_to_file:
+            ASSERT_EQ(symlink(victim.c_str(), tmp.c_str()), 0);
+            break;
+        case Plant::dangling_link:
+            ASSERT_EQ(symlink(scratch.file("nothing-here").c_str(), tmp.c_str()), 0);
+            break;
+#endif
+        default:
+            break;
+        }
+        ASSERT_EQ(platform::next_temporary_path(file, ".tmp"), tmp);
+        EXPECT_FALSE(platform::write_file_replace(file, "new"));
+        EXPECT_EQ(text_of(file), "old");
+        EXPECT_EQ(text_of(victim), "not yours") << "written through the planted link";
+        EXPECT_FALSE(platform::stat_file(scratch.file("nothing-here")).exists) << "created through the link";
+        if (plant == Plant::stale_file) {
+            EXPECT_EQ(text_of(tmp), "stale");
+        }
+        EXPECT_TRUE(platform::stat_file(tmp).exists || plant == Plant::dangling_link) << "the planted thing was removed";
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        EXPECT_TRUE(platform::write_file_replace(file, "new")) << "the next write takes the next name";
+        EXPECT_EQ(text_of(file), "new");
+    }
 }
 
 TEST(Files, ReadIsBounded)
@@ -62,3 +164,93 @@ TEST(Files, JoinPath)
     EXPECT_EQ(platform::join_path("dir/", "name"), "dir/name");
     EXPECT_EQ(platform::join_path("", "name"), "name");
 }
+
+// Two programs saving one file at once (two game clients on one add-on folder), here two threads, with
+// a third reading all the while: every read sees one writer's whole text, never a mix, and never fails.
+TEST(Files, TwoWritersAtOnceNeverTearTheFile)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("fenster.ini");
+    const std::string texts[2] = {std::string(40000, 'a') + "\n", std::string(56000, 'b') + "\n"};
+    ASSERT_TRUE(platform::write_file_replace(file, texts[0]));
+    constexpr int k_rounds = 400;
+    std::atomic<int> writing{2};
+    std::atomic<int> written[2] = {0, 0};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 2; ++w)
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < k_rounds; ++i)
+                if (platform::write_file_replace(file, texts[w]))
+                    ++written[w];
+            --writing;
+        });
+    int reads = 0, torn = 0, unreadable = 0;
+    std::string back;
+    while (writing.load() > 0) {
+        ++reads;
+        if (!platform::read_file(file, back))
+            ++unreadable;
+        else if (back != texts[0] && back != texts[1])
+            ++torn;
+    }
+    for (std::thread& t : writers)
+        t.join();
+    RecordProperty("reads", reads);
+    RecordProperty("torn", torn);
+    RecordProperty("unreadable", unreadable);
+    std::printf("two writers: %d reads, %d torn, %d unreadable; %d and %d of %d writes done\n", reads, torn, unreadable,
+                written[0].load(), written[1].load(), k_rounds);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(unreadable, 0) << "of " << reads << " reads";
+    EXPECT_GT(written[0].load(), 0);
+    EXPECT_GT(written[1].load(), 0);
+    EXPECT_TRUE(text_of(file) == texts[0] || text_of(file) == texts[1]);
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"}) << "a temporary file left behind";
+}
+
+// Lines appended to a file that ends in a cut line start on a line of their own.
+TEST(Files, AppendedLinesNeverContinueACutLine)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("skillicons.txt");
+    ASSERT_TRUE(platform::append_lines(file, "1\tone\n"));
+    ASSERT_TRUE(platform::append_lines(file, "2\ttwo\n"));
+    EXPECT_EQ(text_of(file), "1\tone\n2\ttwo\n");
+    ASSERT_TRUE(platform::write_file_replace(file, "1\tone\n2\tt"));
+    ASSERT_TRUE(platform::append_lines(file, "3\tthree\n"));
+    EXPECT_EQ(text_of(file), "1\tone\n2\tt\n3\tthree\n");
+}
+
+#ifndef _WIN32
+// A full disk: a small file system of its own (needs the right to mount one; skipped without it). The
+// append that does not fit leaves nothing of itself behind.
+TEST(Files, AppendOnAFullDiskLeavesNoCutLine)
+{
+    ScratchDir scratch;
+    const std::string disk = scratch.file("disk");
+    ASSERT_TRUE(platform::create_directory(disk));
+    if (mount("kestrix-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string file = platform::join_path(disk, "skillicons.txt");
+    const std::string first = "1\t/file/AB12/2.png\n";
+    ASSERT_TRUE(platform::append_lines(file, first));
+    // Fill the rest of the disk: what is left is the room in the index's last block.
+    if (FILE* f = platform::create_new_file(platform::join_path(disk, "filler"))) {
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    std::string lines;
+    for (int id = 100; lines.size() < 8192; ++id)
+        lines += std::to_string(id) + "\t/file/ABCDEF0123456789/" + std::to_string(id) + ".png\n";
+    EXPECT_FALSE(platform::append_lines(file, lines)) << "more than the disk holds";
+    EXPECT_EQ(text_of(file), first) << "the part that fitted stayed behind";
+    EXPECT_TRUE(platform::append_lines(file, "2\t/file/AB12/3.png\n")) << "what fits still goes in";
+    EXPECT_EQ(text_of(file), first + "2\t/file/AB12/3.png\n");
+}
+#endif

@@ -260,8 +260,8 @@ TEST_F(CompanionLink, PostJsonIsEscaped)
     EXPECT_EQ(build_design_post_body("details").size(), 19u);
 }
 
-// Unload against a companion that accepts and never answers, and against one that sends its chunked
-// answer a byte at a time: the in-flight request is aborted.
+// Unload against a companion that accepts and never answers, one that sends its chunked answer a byte
+// at a time, and one that stops after a chunk: the in-flight request is aborted.
 class CompanionUnload : public LoadedAddon {};
 
 TEST_F(CompanionUnload, SilentCompanionDoesNotHoldUnload)
@@ -272,7 +272,7 @@ TEST_F(CompanionUnload, SilentCompanionDoesNotHoldUnload)
     g_companion_endpoint.port = server.port;
     platform::remove_manual_clock(); // the worker sleeps for real
     g_companion_worker_autostart = 1;
-    for (const char* mode : {"stall", "chunked-trickle"}) {
+    for (const char* mode : {"stall", "chunked-trickle", "chunked-stall"}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(server.set_mode(mode));
         const long best = fastest_of_three(100, [&] {

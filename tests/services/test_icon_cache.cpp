@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -202,7 +203,8 @@ TEST_F(IconWorker, DownloadsBecomeCacheFiles)
     std::string file;
     ASSERT_TRUE(platform::read_file(build_icon_cache_path("/file/GOOD/1.png"), file));
     EXPECT_EQ(file, png(300));
-    EXPECT_FALSE(platform::stat_file(build_icon_cache_path("/file/GOOD/1.png") + ".part").exists);
+    for (const auto& e : std::filesystem::directory_iterator(platform::join_path(g_addon_dir, "icons")))
+        EXPECT_EQ(e.path().filename().string(), "GOOD_1.png") << "only the icon, no \".part\" file left";
     EXPECT_FALSE(platform::stat_file(build_icon_cache_path("/file/BAD/2.png")).exists);
 
     // First sight decides for the whole load: the URL texture stays although the file exists now.

@@ -21,6 +21,7 @@ namespace drawn_text {
 struct GlyphKey {
     const ImFontGlyph* glyph;
     unsigned codepoint;
+    const ImFont* font;
 };
 
 // Every glyph of every font in the current context's atlas, by its texture rectangle.
@@ -31,7 +32,7 @@ inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs()
     for (const ImFont* font : atlas->Fonts)
         for (const ImFontGlyph& g : font->Glyphs)
             if (g.Visible && g.U1 > g.U0 && g.V1 > g.V0)
-                out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint)});
+                out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint), font});
     return out;
 }
 
@@ -53,6 +54,9 @@ inline void append_utf8(std::string& s, unsigned cp)
 struct PlacedRun {
     std::string text;
     ImVec2 min, max;
+    float font_size = 0;      // the size its glyphs are drawn at
+    ImU32 colour = 0;
+    unsigned first_index = 0; // where its first glyph starts in the draw list's index buffer
     float baseline = 0;
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
@@ -101,6 +105,9 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
             if (run.text.empty()) {
                 run.min = v[0].pos;
                 run.max = v[2].pos;
+                run.font_size = scale * found->second.font->FontSize;
+                run.colour = v[0].col;
+                run.first_index = cmd.IdxOffset + k - 6;
                 run.baseline = b;
             }
             run.min = ImVec2(std::min(run.min.x, v[0].pos.x), std::min(run.min.y, v[0].pos.y));
@@ -152,6 +159,75 @@ inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
             }
         }
     }
+    return out;
+}
+
+// The colour a user sees at `p` on `dl` before index `up_to` is drawn: every filled shape (triangles
+// on the atlas' white pixel, so no glyph and no image) that covers `p`, its vertex colours
+// interpolated, laid over `backdrop` in drawing order.
+inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 backdrop)
+{
+    // Off the diagonal that two triangles of one rectangle share.
+    p = ImVec2(p.x + 0.0137f, p.y + 0.0071f);
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    float rgb[3] = {float(backdrop & 0xff), float((backdrop >> 8) & 0xff), float((backdrop >> 16) & 0xff)};
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        if (p.x < cmd.ClipRect.x || p.x > cmd.ClipRect.z || p.y < cmd.ClipRect.y || p.y > cmd.ClipRect.w)
+            continue;
+        for (unsigned k = 0; k + 3 <= cmd.ElemCount && cmd.IdxOffset + k < up_to; k += 3) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v[3] = {dl->VtxBuffer.Data + cmd.VtxOffset + idx[0], dl->VtxBuffer.Data + cmd.VtxOffset + idx[1],
+                                      dl->VtxBuffer.Data + cmd.VtxOffset + idx[2]};
+            bool shape = true;
+            for (const ImDrawVert* x : v)
+                shape = shape && std::abs(x->uv.x - white.x) < 1e-6f && std::abs(x->uv.y - white.y) < 1e-6f;
+            if (!shape)
+                continue;
+            const ImVec2 a = v[0]->pos, b = v[1]->pos, c = v[2]->pos;
+            const float d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
+            if (std::abs(d) < 1e-6f)
+                continue;
+            const float w0 = ((b.y - c.y) * (p.x - c.x) + (c.x - b.x) * (p.y - c.y)) / d;
+            const float w1 = ((c.y - a.y) * (p.x - c.x) + (a.x - c.x) * (p.y - c.y)) / d;
+            const float w2 = 1 - w0 - w1;
+            if (w0 < -1e-4f || w1 < -1e-4f || w2 < -1e-4f)
+                continue;
+            const float w[3] = {w0, w1, w2};
+            float col[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 3; ++i)
+                for (int ch = 0; ch < 4; ++ch)
+                    col[ch] += w[i] * float((v[i]->col >> (8 * ch)) & 0xff);
+            const float alpha = col[3] / 255.0f;
+            for (int ch = 0; ch < 3; ++ch)
+                rgb[ch] = col[ch] * alpha + rgb[ch] * (1 - alpha);
+        }
+    }
+    auto byte = [](float f) { return static_cast<ImU32>(std::clamp(f, 0.0f, 255.0f) + 0.5f); };
+    return byte(rgb[0]) | byte(rgb[1]) << 8 | byte(rgb[2]) << 16 | 0xff000000u;
+}
+
+// The contrast of two colours as the web's accessibility rules measure it, 1 to 21 (alpha ignored).
+inline double contrast_ratio(ImU32 a, ImU32 b)
+{
+    auto luminance = [](ImU32 c) {
+        auto ch = [c](int shift) {
+            const double v = double((c >> shift) & 0xff) / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(0) + 0.7152 * ch(8) + 0.0722 * ch(16);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `colour` with its alpha laid over `under`.
+inline ImU32 over(ImU32 colour, ImU32 under)
+{
+    const float a = float(colour >> 24) / 255.0f;
+    ImU32 out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= static_cast<ImU32>(float((colour >> shift) & 0xff) * a + float((under >> shift) & 0xff) * (1 - a) + 0.5f)
+               << shift;
     return out;
 }
 

@@ -2,6 +2,7 @@
 // [SECTION] Damage and own hits
 // [SECTION] Boons
 // [SECTION] Removals
+// [SECTION] Taken, defence and casts
 // [SECTION] Combat start and generation
 #include "tests/support/recorded_fight_reader.h"
 
@@ -248,6 +249,114 @@ RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from,
             ++out.strips;
     }
     return out;
+}
+
+// [SECTION] Taken, defence and casts ----------------------------------------------------------------
+
+namespace {
+
+struct Squad {
+    std::set<uint64_t> members;
+    std::set<uint16_t> instances; // of the members
+};
+
+Squad squad_of(const Recording& r)
+{
+    Squad s;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (!cb.has_event && cb.has_src && cb.has_dst && cb.src.prof != 0 && cb.src.elite == 0)
+            s.members.insert(cb.src.id);
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && s.members.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
+            s.instances.insert(uint16_t(cb.ev.src_instid));
+    return s;
+}
+
+bool within(const ArcCombatEvent& e, int64_t from, int64_t to)
+{
+    return int64_t(e.time) >= from && int64_t(e.time) <= to;
+}
+
+} // namespace
+
+TakenReading read_damage_taken(const Recording& r, uint64_t agent, int64_t from, int64_t to)
+{
+    const Squad squad = squad_of(r);
+    TakenReading out;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || e.dst_agent != agent || !within(e, from, to))
+            continue;
+        const uint16_t master = e.src_master_instid; // packed: no reference into it
+        if (squad.members.count(e.src_agent) || (master != 0 && squad.instances.count(master)))
+            continue;
+        if (!squad_damage_hit(e))
+            continue;
+        const int64_t amount = e.buff ? e.buff_dmg : e.value;
+        out.damage += amount;
+        out.hits += 1;
+        out.by_skill[uint64_t(e.skillid) * 2 + (e.buff ? 1 : 0)] += amount;
+    }
+    return out;
+}
+
+DefenceReading read_defence(const Recording& r, uint64_t agent, int64_t from, int64_t to)
+{
+    DefenceReading out;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || e.is_statechange != 0 || !within(e, from, to))
+            continue;
+        if (e.src_agent == agent && (e.is_activation == 1 || e.is_activation == 2) &&
+            (e.skillid == 65001 || e.skillid == 23275))
+            ++out.dodges;
+        if (e.dst_agent != agent || e.is_activation || e.is_buffremove || e.buff)
+            continue;
+        if (e.result == 3)
+            ++out.blocks;
+        else if (e.result == 4)
+            ++out.evades;
+        else if (e.result == 6)
+            ++out.invulnerable;
+    }
+    return out;
+}
+
+std::vector<CastReading> read_casts(const Recording& r, uint64_t agent)
+{
+    struct Seen {
+        uint32_t skill;
+        uint64_t time;
+        uint8_t activation;
+        RecordedFeed feed;
+    };
+    std::vector<Seen> seen; // every activation kept, each once
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || e.src_agent != agent || e.is_statechange != 0 || e.is_activation == 0)
+            continue;
+        const bool twin = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
+            const uint64_t gap = s.time > e.time ? s.time - e.time : e.time - s.time;
+            const bool start = e.is_activation <= 2, seen_start = s.activation <= 2;
+            return s.feed != cb.feed && s.skill == e.skillid && start == seen_start && gap <= 50;
+        });
+        if (!twin)
+            seen.push_back({e.skillid, e.time, e.is_activation, cb.feed});
+    }
+    // A finish or a cancel ends the newest cast of its skill that has not ended yet.
+    std::vector<CastReading> casts;
+    for (const Seen& s : seen) {
+        if (s.activation <= 2) {
+            casts.push_back({s.skill, s.time, 0});
+            continue;
+        }
+        for (auto it = casts.rbegin(); it != casts.rend(); ++it)
+            if (it->skill == s.skill && it->end == 0) {
+                it->end = s.activation;
+                break;
+            }
+    }
+    return casts;
 }
 
 // [SECTION] Combat start and generation -------------------------------------------------------------

@@ -1,4 +1,5 @@
 // [SECTION] Readings
+// [SECTION] Taken, defence and casts
 // [SECTION] Combat start and generation
 //
 // What a recorded stream's raw events say about one player, read straight from the events and
@@ -6,6 +7,8 @@
 // Kept small on purpose; it knows the stream's forms, not the add-on's trackers.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "tests/support/recording.h"
 
@@ -40,6 +43,41 @@ struct RemovalReading {
 // (itself or others) and boons taken off foes. A removal that arrives both as a state change and as
 // an ordinary event with the same stack id is one removal.
 RemovalReading read_removals(const Recording& r, uint64_t remover, int64_t from, int64_t to);
+
+// [SECTION] Taken, defence and casts ----------------------------------------------------------------
+
+struct TakenReading {
+    int64_t damage = 0;
+    int64_t hits = 0;
+    // skill id * 2 + 1 for a condition tick -> damage
+    std::map<uint64_t, int64_t> by_skill;
+};
+
+// What the agent took in [from, to] (both ends inside) from sources that are neither a squad member
+// nor a minion of one: strikes and condition ticks as the squad feed reports them.
+TakenReading read_damage_taken(const Recording& r, uint64_t agent, int64_t from, int64_t to);
+
+struct DefenceReading {
+    int64_t dodges = 0;
+    int64_t blocks = 0;
+    int64_t evades = 0;
+    int64_t invulnerable = 0;
+};
+
+// The agent's dodges (starts of the two dodge skills) and the strikes on it that were blocked, evaded
+// or absorbed, in [from, to].
+DefenceReading read_defence(const Recording& r, uint64_t agent, int64_t from, int64_t to);
+
+struct CastReading {
+    uint32_t skill = 0;
+    uint64_t time = 0;
+    uint8_t end = 0; // the activation that ended it: 3 or 5 finished, 4 cancelled; 0 none
+};
+
+// The agent's casts in stream order, from whichever feed carries them, each cast once: a start seen in
+// both feeds is one cast when skill and event time agree within 50 ms. A finish or a cancel ends the
+// newest cast of its skill that has not ended.
+std::vector<CastReading> read_casts(const Recording& r, uint64_t agent);
 
 // [SECTION] Combat start and generation -------------------------------------------------------------
 

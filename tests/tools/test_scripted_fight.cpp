@@ -1,6 +1,6 @@
 // The sandbox's built-in fight drives the real add-on: through the event bus, the callbacks and the
-// encoders into the live engine, which must see the squad, a boss fight with a down and a death, and
-// the trash after it.
+// encoders into the live engine, which must see the squad of two subgroups, a boss fight with a down
+// and a death, boons, conditions on the boss, cleanses and strips, and the trash after it.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -29,14 +29,14 @@ TEST_F(ScriptedFightRun, BossFightThenTrash)
     ASSERT_NE(g_live_engine, nullptr);
     std::lock_guard<std::mutex> lock(g_live_engine->engine_lock);
     const LiveEngine& e = *g_live_engine;
-    EXPECT_EQ(e.agents.size(), 5u);
+    EXPECT_EQ(e.agents.size(), 10u);
     ASSERT_GE(e.fight_history.size(), 1u);
     const FightRecord* boss = nullptr;
     for (const FightPtr& f : e.fight_history)
         if (f->target_species == 15438)
             boss = f.get();
     ASSERT_NE(boss, nullptr) << "the boss fight was kept";
-    EXPECT_EQ(boss->players.size(), 5u);
+    EXPECT_EQ(boss->players.size(), 10u);
     EXPECT_GE(boss->end - boss->start, 55000);
     EXPECT_LE(boss->end - boss->start, 62000);
     int downs = 0, deaths = 0;
@@ -57,6 +57,23 @@ TEST_F(ScriptedFightRun, BossFightThenTrash)
     EXPECT_GE(evades, 1);
     EXPECT_GE(invulnerable, 1);
     EXPECT_GT(boss->damage_taken.rows.size(), 0u);
+    // The boon, condition and cleanse views have something to show: boons on every player, five
+    // kinds of condition on the boss, cleanses of others, own cleanses and strips.
+    EXPECT_EQ(boss->boon_uptime.size(), 10u);
+    size_t boon_givers = 0;
+    for (const auto& [source, targets] : boss->boon_by_source)
+        boon_givers += targets.empty() ? 0 : 1;
+    EXPECT_GE(boon_givers, 6u);
+    const auto on_boss = boss->condition_uptime.find(9001);
+    ASSERT_NE(on_boss, boss->condition_uptime.end());
+    EXPECT_GE(on_boss->second.size(), 5u);
+    int64_t per_kind[3] = {0, 0, 0};
+    for (const CleanseCounters& c : boss->cleanses.rows)
+        for (const CleanseEntry& entry : c.entries)
+            per_kind[entry.key % 4] += entry.count;
+    EXPECT_GE(per_kind[0], 5) << "cleanses of others";
+    EXPECT_GE(per_kind[1], 1) << "own cleanses";
+    EXPECT_GE(per_kind[2], 5) << "strips";
     EXPECT_NE(e.overall_total, nullptr);
     // The trash is a fight of its own; it closes on the next record or build after its idle time.
     const bool trash_kept = e.fight_history.size() >= 2 || (e.current_fight && e.current_fight->players.size() >= 3);

@@ -2,6 +2,7 @@
 // the click that opens a player, and a locked click-through window that ignores the click but still
 // shows the row's tooltip, all through the content area as the meter window draws it.
 #include "tests/views/view_frame.h"
+#include "tests/support/drawn_text.h"
 
 #include <string>
 
@@ -149,6 +150,8 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
         palette.picture_design = c.picture;
         SET_TEXT(metric, c.metric);
         SET_TEXT(scope, c.scope);
+        // The main value alone, right of both marks: a mark never runs through a number.
+        SET_TEXT(extra, c.marks ? "aus" : "beides");
         begin_frame();
         draw_classic_rows(palette);
         float last_y = -1;
@@ -172,10 +175,11 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
     palette.picture_design = 0;
     SET_TEXT(metric, "dps");
     SET_TEXT(scope, "boss");
+    SET_TEXT(extra, "beides");
 
     // By width: the extra text and the specialisation beside the name while there is room, then
-    // only the share, then the main value alone. Text vertices: four for each glyph.
-    const ImU32 spec = scale_alpha(palette.dim_text, 0.9f);
+    // only the share, then the main value alone. Text vertices: four for each glyph. A
+    // specialisation on its bar takes a colour that stands out from the bar: it is read as text.
     auto glyphs = [](const std::string& s) {
         int n = 0;
         for (size_t i = 0; i < s.size(); ++i)
@@ -189,14 +193,21 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
     const int wide_extra = glyphs("360,0k \xC2\xB7 60 %") + glyphs("240,0k \xC2\xB7 40 %") + glyphs("180,0k \xC2\xB7 30 %") +
                            glyphs("60,0k \xC2\xB7 10 %");
     const int share = glyphs(" \xC2\xB7 60 %") + glyphs(" \xC2\xB7 40 %") + glyphs(" \xC2\xB7 30 %") + glyphs(" \xC2\xB7 10 %");
-    const int specs = glyphs("Druid") + glyphs("Warrior") + glyphs("Mesmer") + glyphs("Scourge");
+    const int specs = 4;
     // At 250 the share alone: the extra text wants 60 pixels clear of the name and its spec.
     const Width widths[] = {{400, wide_extra, specs}, {250, share, specs}, {200, share, 0}, {130, 0, 0}};
     for (const Width& w : widths) {
         begin_frame(ImVec2(w.w, 300));
         draw_classic_rows(palette);
         EXPECT_EQ(box(palette.dim_text).n, w.dim) << w.w;
-        EXPECT_EQ(box(spec).n, w.spec) << w.w;
+        // Its part on the bar and its part beside it are two runs of two colours, one after the other.
+        std::string drawn;
+        for (const std::string& r : drawn_text::runs(draw_list()))
+            drawn += r;
+        int shown = 0;
+        for (const char* name : {"Druid", "Warrior", "Mesmer", "Scourge"})
+            shown += drawn.find(name) != std::string::npos ? 1 : 0;
+        EXPECT_EQ(shown, w.spec) << w.w;
         end_frame();
     }
 }

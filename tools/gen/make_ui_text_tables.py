@@ -15,8 +15,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TSV = os.path.join(ROOT, "tools", "gen", "ui_texts.tsv")
 OUT = os.path.join(ROOT, "data")
 
-GERMAN_COUNT = 709
-ENGLISH_COUNT = 667
+GERMAN_COUNT = 710
+ENGLISH_COUNT = 668
 
 
 def read_rows():

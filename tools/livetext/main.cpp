@@ -5,6 +5,9 @@
 //       engine and prints the live view text for the request. QUERY takes the keys of the
 //       companion's GET path ("tab=dmg&metric=dps&scope=boss&fight=g&player=...", see
 //       apply_view_request_query); --now is the tick of the build, by default the last entry's.
+//       --companion VERSION writes the text as the companion program serves it: the "X" "local"
+//       record, which makes a text the add-on's own, gives way to a "PV" record with the protocol
+//       version, so the add-on shows it as the program's (tools/companion_server.py serves it).
 //   qel-liveview parse [FILE] [--out FILE]
 //       Parses a live view text (standard input without FILE) and prints a canonical dump of the
 //       model, one member or row per line.
@@ -28,7 +31,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: qel-liveview write --capture FILE --request QUERY [--now MS] [--out FILE]\n"
+    std::fprintf(stderr, "usage: qel-liveview write --capture FILE --request QUERY [--now MS] [--companion VERSION] [--out FILE]\n"
                          "       qel-liveview parse [FILE] [--out FILE]\n");
     return 2;
 }
@@ -53,8 +56,22 @@ bool read_all(FILE* f, std::string& out)
     return !std::ferror(f);
 }
 
+// The add-on's text as the companion serves it: the protocol version in place of the "X" "local"
+// line (the writer's second, so "PV" never stands on the first line, where the add-on does not
+// look for it).
+std::string as_companion_text(const std::string& text, const char* version)
+{
+    static const std::string local_line = "\nX\tlocal\n";
+    const std::string pv_line = std::string("\nPV\t") + version + "\n";
+    std::string out = text;
+    const size_t at = out.find(local_line);
+    if (at != std::string::npos)
+        out.replace(at, local_line.size(), pv_line);
+    return out;
+}
+
 int run_write(const std::string& capture_path, const std::string& query, const char* now_text,
-              const std::string& out_path)
+              const char* companion_version, const std::string& out_path)
 {
     std::string bytes;
     if (!platform::read_file(capture_path, bytes)) {
@@ -74,8 +91,10 @@ int run_write(const std::string& capture_path, const std::string& query, const c
     ViewRequest request;
     apply_view_request_query(query, request);
     const uint64_t now = now_text ? std::strtoull(now_text, nullptr, 10) : (entries.empty() ? 0 : entries.back().tick_ms);
-    const std::string text = build_live_view_text(request, now);
+    std::string text = build_live_view_text(request, now);
     destroy_live_engine();
+    if (companion_version)
+        text = as_companion_text(text, companion_version);
     std::fprintf(stderr, "qel-liveview: %zu entries, %zu records, text of %zu bytes at tick %llu\n", entries.size(),
                  records, text.size(), static_cast<unsigned long long>(now));
     return emit(out_path, text) ? 0 : 1;
@@ -105,6 +124,7 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     std::string capture, query, out, in;
     const char* now = nullptr;
+    const char* companion = nullptr;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -112,11 +132,12 @@ int main(int argc, char** argv)
         else if (a == "--request" && has_value) query = argv[++i];
         else if (a == "--now" && has_value) now = argv[++i];
         else if (a == "--out" && has_value) out = argv[++i];
+        else if (a == "--companion" && has_value && command == "write") companion = argv[++i];
         else if (command == "parse" && in.empty() && a.rfind("--", 0) != 0) in = a;
         else return usage();
     }
     if (command == "write" && !capture.empty())
-        return run_write(capture, query, now, out);
+        return run_write(capture, query, now, companion, out);
     if (command == "parse")
         return run_parse(in, out);
     return usage();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Remakes every picture in docs/ from a clean build: the sandbox host runs the real add-on on its
-# built-in fight for the screens, qel-viewshot draws the views that need a text of their own. Each
+# built-in fight for the screens, and qel-viewshot draws the views from the texts that qel-liveview
+# writes for the same fight's recorded forward stream. Each
 # sandbox run starts from an empty add-on folder and the settings its flags give, so no picture
 # depends on what an earlier run saved. The runs share a private network (when unshare can make
 # one), so a companion server or another sandbox on this machine cannot change a picture, and a
@@ -54,7 +55,7 @@ shot() {
     shift 6
     local dir=$work/$name
     mkdir -p "$dir"
-    if ! "$bin/qel-sandbox" --headless --dir "$dir/addon" --set dv=1 --screenshot "$dir/raw.png" "$@" \
+    if ! "$bin/qel-sandbox" --headless --dir "$dir/addon" --screenshot "$dir/raw.png" "$@" \
         > "$dir/log" 2>&1; then
         echo "all_shots: $name failed:" >&2
         cat "$dir/log" >&2
@@ -91,7 +92,7 @@ echo "all_shots: pictures into $out"
 later shot sandbox 0 0 0 0 -- --frames 900 --speed 2
 later shot sandbox_chinese 0 0 0 0 -- --chinese --frames 900 --speed 2
 
-# The four designs at work in German and in English, 26 s into the boss fight.
+# The four designs at work in German and in English, 25 s into the boss fight.
 for lang in 1 2; do
     suffix=""
     [ "$lang" = 2 ] && suffix=_en
@@ -103,7 +104,7 @@ for lang in 1 2; do
     done
 done
 
-# The header of each design, with the boss fight 46 s in.
+# The header of each design, with the boss fight 42 s in.
 for design in details fairy classic zevuzizuvo; do
     later shot "header_$design" 20 20 540 380 -- --frames 690 --speed 4 --set lang=1 --set theme=$design \
         --set x=30 --set y=30 --set w=520 --set h=360 --set tab=dmg
@@ -120,22 +121,17 @@ done
 # The fairy design's backdrop and the picture design's levels with their stage pictures.
 later shot fairy_backdrop 20 20 600 440 -- --frames 300 --speed 6 --set lang=1 --set theme=fairy --set x=40 \
     --set y=40 --set w=560 --set h=400 --set tab=dmg
-levels=$work/levels
-python3 "$root/tools/sandbox/picture_levels_scene.py" "$levels" > /dev/null
-levels_settings=()
-while IFS='=' read -r key value; do
-    [ -n "$key" ] && levels_settings+=(--set "$key=$value")
-done < "$levels/fenster.ini"
+# The picture design's levels: the folder that picture_levels_scene.py prepares, about 3.7 s after
+# the load, while the "STUFE 2" badge of the first rise shows (the levels run on the add-on's clock).
 picture_levels() {
-    mkdir -p "$work/picture_levels/addon"
-    cp -r "$levels/zevuzizuvo" "$work/picture_levels/addon/"
-    shot picture_levels 20 20 680 460 -- --frames 620 --speed 4 --set lang=1 "${levels_settings[@]}"
+    python3 "$root/tools/sandbox/picture_levels_scene.py" "$work/picture_levels/addon" > /dev/null
+    shot picture_levels 20 20 680 600 -- --frames 220 --speed 4
 }
 later picture_levels
 
 # Docking and the side overlays (tools/sandbox/layout_scenes.h).
 later shot docked_group 1 346 928 362 -- --scene docked --frames 780 --speed 4 --set lang=1
-later shot side_overlays 10 10 808 342 -- --scene overlays --frames 1880 --speed 4 --set lang=1
+later shot side_overlays 10 10 808 356 -- --scene overlays --frames 1880 --speed 4 --set lang=1
 
 # The options window: English at its first section, German with a search.
 later shot options_window 0 0 0 0 -- --frames 200 --set lang=2 --options-section 0
@@ -147,26 +143,32 @@ for tab in 0 1 2 3 4; do
         --panel-tab $tab
 done
 
-# The views from their own texts, and from the engine's texts of the built-in fight.
-later view boon_table boons
-later view raid_check raid
-later view deaths_recap deaths
-later view detail_window detail
-later view player_window player
-later view player_curve curve
-later view cleanses cleanses
-later view boss_conditions conditions
+# The views from the texts the live engine writes for the built-in fight's forward stream.
 engine_views() {
     local cap=$work/fight.cap
-    "$bin/qel-sandbox" --headless --fast --frames 1500 --speed 4 --dir "$work/capture" --set dv=1 \
-        --capture "$cap" > "$work/capture.log" 2>&1
-    local request="fight=1" # the boss fight (the first fight of the list is the adds' after it)
-    "$bin/qel-liveview" write --capture "$cap" --request "tab=def&$request" > "$work/def.txt" 2> /dev/null
-    "$bin/qel-liveview" write --capture "$cap" --request "tab=tskill&$request" > "$work/tskill.txt" 2> /dev/null
+    "$bin/qel-sandbox" --headless --fast --frames 1500 --speed 4 --dir "$work/capture" --capture "$cap" \
+        > "$work/capture.log" 2>&1
+    local boss="fight=1" # the boss fight (the first fight of the list is the adds' after it)
+    write() { "$bin/qel-liveview" write --capture "$cap" --request "$2" > "$work/$1.txt" 2> /dev/null; }
+    write boons "tab=boons&bmode=recv&$boss"
+    write raid "tab=raid"
+    write deaths "tab=deaths&death=1&$boss" # the death (0 is the down before it)
+    write player "tab=dmg&scope=boss&player=2001&$boss"
+    write cleanses "tab=cleanse&$boss"
+    write conditions "tab=debuff&$boss"
+    write def "tab=def&$boss"
+    write tskill "tab=tskill&$boss"
     local skill
     skill=$(awk -F'\t' '$1 == "KS" { print $2 ":" $3; exit }' "$work/tskill.txt")
-    "$bin/qel-liveview" write --capture "$cap" --request "tab=tskill&tsk=$skill&$request" \
-        > "$work/victims.txt" 2> /dev/null
+    write victims "tab=tskill&tsk=$skill&$boss"
+    view boon_table boons --text "$work/boons.txt"
+    view raid_check raid --text "$work/raid.txt"
+    view deaths_recap deaths --text "$work/deaths.txt"
+    view detail_window detail --text "$work/deaths.txt"
+    view player_window player --text "$work/player.txt"
+    view player_curve curve --text "$work/player.txt"
+    view cleanses cleanses --text "$work/cleanses.txt"
+    view boss_conditions conditions --text "$work/conditions.txt"
     view defence defence --text "$work/def.txt"
     view enemy_skills enemy_skills --text "$work/tskill.txt"
     view skill_victims victims --text "$work/victims.txt"

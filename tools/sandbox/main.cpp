@@ -53,7 +53,9 @@ const char* const k_help =
     "  --fast                do not hold frames to 60 per second (the add-on's own clock then runs slow)\n"
     "  --headless            no window; with --screenshot the frames are drawn offscreen (needs a\n"
     "                        display for the OpenGL context, e.g. xvfb-run -a)\n"
-    "  --screenshot FILE     PNG of the last frame (uncompressed; tools/sandbox/shrink_png.py crops it)\n"
+    "  --screenshot FILE     PNG of the last frame (uncompressed; tools/sandbox/shrink_png.py crops it);\n"
+    "                        the fight's script holds still for the last 12 frames, so the picture shows\n"
+    "                        the fight at a fixed script time\n"
     "  --capture FILE        records the forward stream as the companion program would receive it\n"
     "\n"
     "Settings before the load (fenster.ini in the add-on's folder is written anew when one is given):\n"
@@ -329,6 +331,11 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
     if (!platform_input)
         UiScript::set_key_map(io);
 
+    // Before a screenshot the script holds still for its last frames: the add-on rebuilds its own
+    // text every 100 ms of its clock, so the picture then shows the fight at the script time of
+    // frame N - 12 whatever the frame rate was, and two runs with the same flags show the same values.
+    constexpr long k_settle_frames = 12;
+    const long hold_from = !o.screenshot.empty() && frames > k_settle_frames ? frames - k_settle_frames : -1;
     size_t raised = 0;
     long frame = 0;
     bool shot_ok = o.screenshot.empty();
@@ -340,7 +347,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
             break;
 #endif
         test_loader_deliver_fonts(loader);
-        raised += play_scripted_fight(fight, loader, script_time(frame, o.speed));
+        raised += play_scripted_fight(fight, loader, script_time(hold_from >= 0 && frame > hold_from ? hold_from : frame, o.speed));
 #if defined(KESTRIX_SANDBOX_GLFW)
         if (gl)
             gl_host_new_frame(*gl, loader->atlas_generation);

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Prepares a sandbox data folder for the picture design's screenshot: a fenster.ini that chooses
-the picture design with low level thresholds (the scripted fight's own DPS reaches every level), and
-three stage pictures of our own making in DIR/zevuzizuvo, where the add-on looks for them when the
-companion is not there.
+the picture design (German interface) with low level thresholds (the scripted fight's own DPS
+reaches level 2 within seconds, level 3 stays out of reach), and three stage pictures of our own
+making in DIR/zevuzizuvo, where the add-on looks for them when the companion is not there.
 
 usage: picture_levels_scene.py DIR
 """
@@ -15,9 +15,10 @@ import zlib
 SETTINGS = {
     "theme": "zevuzizuvo",
     "dv": "1",
+    "lang": "1",
     "images": "1",
-    "x": "40", "y": "40", "w": "640", "h": "420",
-    "wt0": "500", "wt1": "1500", "wt2": "300000",
+    "x": "40", "y": "40", "w": "640", "h": "560",
+    "wt0": "500", "wt1": "1500", "wt2": "20000",
     "wup": "1.0", "wdn": "3.0", "wfd": "0.3", "wfx": "1",
 }
 

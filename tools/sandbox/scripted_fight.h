@@ -1,5 +1,6 @@
-// The sandbox's built-in fight: a squad of five against a boss, then trash adds, as the combat
-// add-on would publish it on the loader's event bus.
+// The sandbox's built-in fight: a squad of ten in two subgroups against a boss (with a split phase,
+// boons, conditions, cleanses, strips, a down and a death), then trash adds, as the combat add-on
+// would publish it on the loader's event bus.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""The sandbox's smoke test: two headless screenshots of the built-in fight that differ only in the
-meter's text font. The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the
-same in both runs, unlike the values, which follow the real clock) must differ between the two fonts,
-which it does only when the host builds and hands back the fonts the add-on registers.
+"""The sandbox's smoke test. First the numbers the pictures are made of: the built-in fight's forward
+stream, recorded from a headless run, is replayed through qel-liveview write, and the group and total
+rows of the boon, damage and condition texts must agree with their members as the add-on defines
+them (a total is its rows' sum, shares add up to 100 %, a group row is its members' average or
+capped sum). Then two headless screenshots of the built-in fight that differ only in the meter's
+text font. The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
+both runs, unlike the values, which follow the real clock) must differ between the two fonts, which it
+does only when the host builds and hands back the fonts the add-on registers.
 
-usage: smoke_test.py SANDBOX WORK_DIR
-Runs the sandbox under xvfb-run -a when there is no display; exits 77 (skipped) when neither is there.
+usage: smoke_test.py SANDBOX LIVEVIEW WORK_DIR
+Runs the sandbox under xvfb-run -a when there is no display; the pictures are skipped (exit 77) when
+neither is there.
 """
 import os
 import shutil
@@ -39,14 +44,113 @@ def shot(sandbox, work, name, font):
     return read_png(png)
 
 
+def records(text, code):
+    return [line.split("\t") for line in text.split("\n") if line.split("\t")[0] == code]
+
+
+def private_network_works():
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        return False
+    r = subprocess.run(["unshare", "-rn", "ip", "link", "set", "lo", "up"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+    return r.returncode == 0
+
+
+def check_texts(sandbox, liveview, work):
+    """Replays the whole fight's stream and checks the texts' sums; returns what it checked."""
+    folder = os.path.join(work, "capture")
+    shutil.rmtree(folder, ignore_errors=True)
+    cap = os.path.join(work, "fight.cap")
+    command = [sandbox, "--headless", "--fast", "--frames", "400", "--speed", "15", "--dir", folder, "--capture", cap]
+    # In a private network when one can be made: an add-on running elsewhere on this machine also
+    # sends to the forward port, and its records would join the capture.
+    if private_network_works():
+        command = ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"] + command
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    if run.returncode != 0:
+        sys.exit(f"the capture run failed ({run.returncode}):\n{run.stdout}")
+
+    def write(request):
+        r = subprocess.run([liveview, "write", "--capture", cap, "--request", request], stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, timeout=60)
+        if r.returncode != 0:
+            sys.exit(f"qel-liveview write {request} failed:\n{r.stderr}")
+        return r.stdout
+
+    faults = []
+    boss = "fight=1"  # the boss fight; the adds' fight after it is the first of the list
+
+    # Damage: the fight's total is the sum of the rows' amounts, the shares add up to 100 %.
+    for scope in ("all", "boss"):
+        text = write(f"tab=dmg&scope={scope}&{boss}")
+        f, rows = records(text, "F"), records(text, "R")
+        if not f or len(rows) < 10:
+            faults.append(f"dmg {scope}: {len(f)} F and {len(rows)} R records")
+            continue
+        total, amounts = float(f[0][6]), [float(r[9]) for r in rows]
+        shares = sum(int(float(r[10])) for r in rows)
+        if abs(sum(amounts) - total) > 0.5:
+            faults.append(f"dmg {scope}: the rows add up to {sum(amounts)}, the fight's total is {total}")
+        if abs(shares - 100) > len(rows) / 2:
+            faults.append(f"dmg {scope}: the shares add up to {shares} %")
+
+    # Boons: a group's received value is its members' average; its generation to the own subgroup
+    # their sum, capped at 25 stacks of Might and 100 % of any other boon.
+    for mode in ("recv", "gen"):
+        text = write(f"tab=boons&bmode={mode}&{boss}")
+        columns = [int(r[1]) for r in records(text, "BL")]
+        groups = {int(r[1]): [float(v) for v in r[2:14]] for r in records(text, "BG")}
+        members = {}
+        for r in records(text, "BR"):
+            members.setdefault(int(r[4]), []).append([float(v) for v in r[6:18]])
+        if len(groups) < 2 or sum(len(m) for m in members.values()) != 10:
+            faults.append(f"boons {mode}: {len(groups)} groups, {sum(len(m) for m in members.values())} players")
+        for g, values in groups.items():
+            rows = members.get(g, [])
+            for i, boon in enumerate(columns):
+                column = [r[i] for r in rows]
+                if mode == "recv":
+                    want = sum(column) / len(column) if column else 0
+                else:
+                    want = min(sum(column), 25 if boon == 740 else 100)
+                if abs(values[i] - want) > 0.051:
+                    faults.append(f"boons {mode}: group {g}, boon {boon}: {values[i]} where its members give {want:.2f}")
+
+    # Conditions on the boss: the players' values of a column add up to the column's value (unless
+    # it is capped: 25 stacks of Vulnerability, 100 % uptime), and a row's score is its shares' sum.
+    text = write(f"tab=debuff&{boss}")
+    columns = [(int(r[1]), int(r[4]), float(r[5])) for r in records(text, "DB")]
+    rows = [(float(r[7]), [float(v) for v in r[8:8 + len(columns)]]) for r in records(text, "DU")]
+    if len(columns) < 5 or len(rows) < 5:
+        faults.append(f"debuff: {len(columns)} conditions, {len(rows)} players")
+    for c, (condition, stacking, value) in enumerate(columns):
+        column = [r[1][c] for r in rows]
+        tolerance = 0.05 * (len(column) + 1)
+        capped = value >= (25 if condition == 738 else 1500 if stacking else 100) - 0.05
+        if (abs(sum(column) - value) > tolerance and not capped) or (capped and sum(column) < value - tolerance):
+            faults.append(f"debuff: condition {condition}: the players give {sum(column):.1f}, the column {value}")
+        shares = sum(100 * v / value for v in column)
+        if not capped and abs(shares - 100) > 100 * tolerance / value + 0.5:
+            faults.append(f"debuff: condition {condition}: the shares add up to {shares:.1f} %")
+    for score, values in rows:
+        want = sum(100 * v / columns[c][2] for c, v in enumerate(values))
+        if abs(score - want) > 0.051:
+            faults.append(f"debuff: a score of {score} where the shares give {want:.2f}")
+    if faults:
+        sys.exit("the live view texts of the built-in fight contradict themselves:\n  " + "\n  ".join(faults))
+    return f"{len(columns)} conditions on the boss, {len(groups)} subgroups"
+
+
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    sandbox, work = sys.argv[1], sys.argv[2]
-    if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
-        print("no display and no xvfb-run: skipped")
-        sys.exit(77)
+    sandbox, liveview, work = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(work, exist_ok=True)
+    checked = check_texts(sandbox, liveview, work)
+    print(f"ok: the texts agree with themselves ({checked})")
+    if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
+        print("no display and no xvfb-run: the pictures are skipped")
+        sys.exit(77)
     a = shot(sandbox, work, "inter", "inter")
     b = shot(sandbox, work, "pressstart", "pressstart")
     width, height, channels, rows = a

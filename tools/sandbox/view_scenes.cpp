@@ -5,10 +5,11 @@
 //
 //   qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]
 //
-// Scenes with their own fixture text: boons, raid, deaths, detail, player, curve, cleanses,
-// conditions. Scenes of a text from the live engine (--text, e.g. qel-liveview write ... --request
-// 'tab=def'): defence, enemy_skills, victims (written with "tsk=" for the first skill). panel: the
-// loader tab's panel; --tab N clicks its tab N first.
+// Every view scene draws a text of the live engine (--text, from qel-liveview write ... --request
+// 'tab=def&fight=1' and so on; tools/sandbox/all_shots.sh lists the requests): boons, raid, deaths
+// and detail (written with "death=" for the recap), player and curve (with "player="), cleanses,
+// conditions, defence, enemy_skills, victims (with "tsk=" for the first skill). panel: the loader
+// tab's panel; --tab N clicks its tab N first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,420 @@
+// Readable in every design and size: the table views at the Size option, the class name on a bar,
+// the smallest window of the classic designs and the loader tab panel's colours and language row,
+// over one table of looks; the picture design's level marks and number columns over sizes of their
+// own. Everything is drawn through the meter window and the loader's options tab as the frame driver
+// draws them, and read back from the drawn glyphs and shapes as a user reads the screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "addon/frame.h"
+#include "liveview/number_format.h"
+#include "platform/thread.h"
+#include "services/fonts.h"
+#include "tests/meter/header_test_support.h"
+#include "tests/support/drawn_text.h"
+#include "uikit/palette.h"
+#include "uikit/setting_widgets.h"
+
+using namespace header_test;
+
+namespace {
+
+// Font atlases built for the language row's labels get a texture of no GPU.
+struct NoGpuTextures final : FontTextureFactory {
+    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
+    {
+        return rgba && height > 0 ? new int(0) : nullptr;
+    }
+    void release_texture(void* t) override { delete static_cast<int*>(t); }
+};
+
+// One look of a meter window: design, text font ("nexus" is the loader's own, scaled by `fsize`;
+// "opensans" an embedded font registered at the size), Size option and window size.
+struct Look {
+    const char* theme;
+    const char* font;
+    int32_t fsize;
+    float w, h;
+};
+const Look k_looks[] = {
+    {"classic", "nexus", 0, 260, 180},       {"zevuzizuvo", "nexus", 0, 260, 180},
+    {"classic", "nexus", 28, 640, 560},      {"zevuzizuvo", "nexus", 28, 640, 560},
+    {"details", "nexus", 28, 640, 560},      {"fairy", "nexus", 28, 640, 560},
+    {"classic", "opensans", 28, 640, 560},   {"fairy", "opensans", 28, 640, 560},
+    {"zevuzizuvo", "opensans", 16, 420, 300}, {"classic", "nexus", 0, 420, 300},
+    {"details", "nexus", 0, 420, 300},
+};
+
+std::string look_name(const Look& l)
+{
+    return std::string(l.theme) + " " + l.font + " " + std::to_string(l.fsize) + " " +
+           std::to_string(static_cast<int>(l.w)) + "x" + std::to_string(static_cast<int>(l.h));
+}
+
+bool classic_design(const Look& l) { return std::strcmp(l.theme, "classic") == 0 || std::strcmp(l.theme, "zevuzizuvo") == 0; }
+
+// A player row "R" of the companion's text.
+std::string player(int id, const std::string& name, const char* spec, const char* colour, int self, double dps,
+                   int compare = -1)
+{
+    const std::string v = std::to_string(static_cast<int>(dps));
+    return "R\t" + std::to_string(id) + "\t" + name + "\t" + spec + "\t" + colour + "\t1\t" + std::to_string(self) + "\t" +
+           v + "\t" + v + "\t" + std::to_string(static_cast<int>(dps * 85)) + "\t" + std::to_string(static_cast<int>(dps / 350)) +
+           "\t" + std::to_string(compare) + "\tacc." + std::to_string(id) + "\n";
+}
+
+// Five players of the yellow, blue, green, violet and red classes, close enough in damage that
+// every bar runs on under the class name.
+std::string five_players()
+{
+    return player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
+           player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
+           player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 8600) +
+           player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 8400) +
+           player(11, "Cerys Emberwind", "Weaver", "#F68A87", 0, 8200);
+}
+
+// A companion text (protocol 31) in design `theme` with the level thresholds `wt1` and `wt2`, the
+// players, and a record set for each table view, each with a name of its own.
+std::string fight_text(const std::string& theme, const std::string& players, double wt1 = 25000, double wt2 = 32000)
+{
+    return "T\t" + theme + "\t15000\t" + std::to_string(static_cast<int>(wt1)) + "\t" +
+           std::to_string(static_cast<int>(wt2)) + "\nS\t1\t5\nPV\t31\n"
+           "F\tVale Guardian\t1\t85000\t1\t1\t900000\t10588\t\t0\t5000\t-1\n"
+           "FL\t0\t1\tVale Guardian\t85000\t1\t1\n" +
+           players +
+           "BL\t740\tMig\t1\tMight\nBL\t725\tFur\t0\tFury\n"
+           "BG\t1\t19.5\t80\n"
+           "BR\t1001\tBoonhild\t#c83030\t1\t1\t20\t100\tDruid\n"
+           "DR\t1\tEd\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tDruid\n"
+           "XL\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\t1\t0\tSlam\tBoss\t0\n"
+           "KS\t736\t0\tFlamewave\t15000\t75\t5\t3\t1\t2\t6000\n"
+           "RH\t1\t1\t1\n"
+           "RC\t1\tRaidwin\tDruid\t#ff0000\t1\t1\t100\tBraised Meat\t299999\t200\tStone\t3900000\tra.1\n";
+}
+
+// The glyphs of `dl` that their clip rectangle cuts at any edge, as text.
+std::vector<std::string> cut_glyphs(const ImDrawList* dl)
+{
+    const auto glyphs = drawn_text::atlas_glyphs();
+    std::vector<std::string> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+            if (found == glyphs.end())
+                continue;
+            const ImVec4 c = cmd.ClipRect;
+            const bool outside = v[2].pos.x <= c.x || v[0].pos.x >= c.z || v[2].pos.y <= c.y || v[0].pos.y >= c.w;
+            const bool inside = v[0].pos.x >= c.x - 0.01f && v[2].pos.x <= c.z + 0.01f && v[0].pos.y >= c.y - 0.01f &&
+                                v[2].pos.y <= c.w + 0.01f;
+            if (!outside && !inside) {
+                std::string s;
+                drawn_text::append_utf8(s, found->second.codepoint);
+                out.push_back(s);
+            }
+        }
+    return out;
+}
+
+class ReadableLooks : public HeaderFrames {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        HeaderFrames::SetUp();
+        current() = this;
+        g_option_item_receiver = [](const char* name, ImVec2 min, ImVec2 max) {
+            current()->items[name] = ImRect(min, max);
+        };
+    }
+    void TearDown() override
+    {
+        g_option_item_receiver = nullptr;
+        current() = nullptr;
+        HeaderFrames::TearDown();
+        set_font_texture_factory(nullptr);
+    }
+    static ReadableLooks*& current()
+    {
+        static ReadableLooks* f = nullptr;
+        return f;
+    }
+
+    void use(const Look& l, const std::string& tab = "dmg")
+    {
+        std::strcpy(g_settings.theme, l.theme);
+        std::strcpy(g_settings.font, l.font);
+        std::strcpy(g_settings.tab, tab.c_str());
+        g_settings.fsize = l.fsize;
+        g_settings.x = g_settings.y = 20;
+        g_settings.w = l.w;
+        g_settings.h = l.h;
+        g_pos_reset_pending = g_size_reset_pending = 1;
+    }
+    // Frames until the look settles: the embedded fonts delivered, the layout laid out twice.
+    void settle(const std::string& text)
+    {
+        companion_answers(text);
+        panel_frame();
+        test_loader_deliver_fonts(loader);
+        panel_frame();
+        panel_frame();
+    }
+    // The meter windows and then the loader's options tab in a window of the loader's default
+    // width, as the frame driver and the loader draw them.
+    void panel_frame()
+    {
+        items.clear();
+        new_frame();
+        draw_every_meter_window();
+        ImGui::SetNextWindowPos(ImVec2(700, 40));
+        ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
+        ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        render_options_tab();
+        ImGui::End();
+        ImGui::Render();
+    }
+    // Waits for the language row's label font and draws it.
+    void settle_label_font()
+    {
+        for (int i = 0; i < 4; ++i) {
+            if (g_font_slots[2].has_build_thread())
+                platform::wait_thread(g_font_slots[2].building->thread, platform::k_wait_forever);
+            panel_frame();
+        }
+    }
+
+    static ImGuiWindow* meter() { return ImGui::FindWindowByName(meter_window_name(0)); }
+    static ImGuiWindow* panel() { return ImGui::FindWindowByName("Loader options##test"); }
+    // The meter window and its child windows drawn in the last frame.
+    static std::vector<ImGuiWindow*> meter_windows()
+    {
+        std::vector<ImGuiWindow*> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->RootWindow == meter() && w->LastFrameActive == ImGui::GetFrameCount())
+                out.push_back(w);
+        return out;
+    }
+    static ImGuiWindow* content()
+    {
+        for (ImGuiWindow* w : meter_windows())
+            if (std::strstr(w->Name, "/content_"))
+                return w;
+        return nullptr;
+    }
+    // What lies under `p` in `w` before index `up_to` of its draw list: its parents in full, over black.
+    static ImU32 under(const ImGuiWindow* w, ImVec2 p, unsigned up_to)
+    {
+        const ImU32 back = w->ParentWindow ? under(w->ParentWindow, p, UINT_MAX) : 0xff000000u;
+        return drawn_text::seen_under(w->DrawList, p, up_to, back);
+    }
+    // The run of `w` containing `text`, null when none.
+    static bool find_run(const ImGuiWindow* w, const std::string& text, drawn_text::PlacedRun& out)
+    {
+        for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList))
+            if (r.text.find(drawn_text::without_spaces(text)) != std::string::npos) {
+                out = r;
+                return true;
+            }
+        return false;
+    }
+
+    NoGpuTextures textures;
+    std::map<std::string, ImRect> items;
+    float panel_width = 420;
+};
+
+} // namespace
+
+// The Size option reaches the table views, whether the loader's font is scaled to it or an embedded
+// font is registered at it: the names in the boon, defence, deaths, enemy-skill and raid views are
+// drawn at the size of the window's text.
+TEST_F(ReadableLooks, TableViewsFollowTheSize)
+{
+    struct View {
+        const char* tab;
+        const char* text;
+    };
+    // The defence table is read by its column head: its name column is squeezed at large sizes.
+    const View views[] = {{"boons", "Boonhild"}, {"def", "Downs"}, {"deaths", "Daragh"},
+                          {"tskill", "Flamewave"}, {"raid", "Raidwin"}};
+    for (const Look& l : k_looks) {
+        const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
+        const float size = l.fsize ? static_cast<float>(l.fsize) : own;
+        if (l.w / size < 16) // narrow tables shrink on purpose there
+            continue;
+        for (const View& v : views) {
+            use(l, v.tab);
+            settle(fight_text(l.theme, five_players()));
+            const std::string what = look_name(l) + " " + v.tab;
+            bool found = false;
+            for (ImGuiWindow* w : meter_windows()) {
+                drawn_text::PlacedRun run;
+                if (find_run(w, v.text, run)) {
+                    found = true;
+                    EXPECT_NEAR(run.font_size, size, 0.5f) << what << " in " << w->Name;
+                }
+            }
+            EXPECT_TRUE(found) << what << ": \"" << v.text << "\" is not drawn";
+        }
+    }
+}
+
+// The class name on a bar reads on every class colour: where it lies on the bar, its colour keeps
+// a contrast of 3 or more with the bar under it, and so it does beside the bar.
+TEST_F(ReadableLooks, ClassNameReadsOnEveryBar)
+{
+    const char* const specs[] = {"Berserker", "Firebrand", "Scourge", "Chronomancer", "Weaver"};
+    int seen = 0;
+    for (const Look& l : k_looks) {
+        if (!classic_design(l))
+            continue;
+        use(l);
+        g_settings.col_spec = 1;
+        settle(fight_text(l.theme, five_players()));
+        ImGuiWindow* w = content();
+        ASSERT_NE(w, nullptr) << look_name(l);
+        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList)) {
+            bool spec = false;
+            for (const char* s : specs)
+                spec = spec || (r.text.size() >= 3 && std::string(s).find(r.text) != std::string::npos);
+            if (!spec)
+                continue;
+            ++seen;
+            const ImU32 below = under(w, r.centre(), r.first_index);
+            const double c = drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below);
+            EXPECT_GE(c, 3.0) << look_name(l) << " \"" << r.text << "\" colour " << std::hex << r.colour << " on "
+                              << below;
+        }
+    }
+    EXPECT_GE(seen, 10) << "class names drawn";
+}
+
+// The smallest window of the classic designs shows its first two rows in full, and nothing of its
+// header, sub-title or toolbar is cut by the window's edge; at every other size neither.
+TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
+{
+    for (const Look& l : k_looks) {
+        if (!classic_design(l))
+            continue;
+        use(l);
+        settle(fight_text(l.theme, five_players()));
+        const std::string what = look_name(l);
+        ImGuiWindow* m = meter();
+        ASSERT_NE(m, nullptr);
+        EXPECT_FLOAT_EQ(m->Size.y, l.h) << what;
+        EXPECT_EQ(cut_glyphs(m->DrawList), std::vector<std::string>()) << what << ": cut by the window's edge";
+        ImGuiWindow* c = content();
+        ASSERT_NE(c, nullptr) << what;
+        for (const char* first : {"Brakk", "Aurelia"})
+            EXPECT_TRUE(drawn_text::shows(c->DrawList, first)) << what << ": no \"" << first << "\" row";
+    }
+}
+
+// The loader tab's panel in the loader's near-black window: its texts keep a contrast of 3 or more
+// with what lies under them in every design (a fairy design's dim colour is meant for its pink body).
+TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
+{
+    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
+        use(Look{theme, "nexus", 0, 420, 300});
+        settle(fight_text(theme, five_players()));
+        ImGuiWindow* p = panel();
+        ASSERT_NE(p, nullptr);
+        double lowest = 99;
+        std::string worst;
+        int checked = 0;
+        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(p->DrawList)) {
+            if ((r.colour >> 24) != 0xff) // texts drawn faint on purpose (a choice not open yet)
+                continue;
+            const ImU32 below = under(p, r.centre(), r.first_index);
+            const double c = drawn_text::contrast_ratio(r.colour, below);
+            ++checked;
+            if (c < lowest) {
+                lowest = c;
+                worst = r.text;
+            }
+        }
+        EXPECT_GE(checked, 20) << theme;
+        EXPECT_GE(lowest, 3.0) << theme << ": \"" << worst << "\"";
+    }
+}
+
+// The panel's language row at the loader's default width: every choice lies inside the panel, in a
+// button as high as the panel's own text (not the meter's Size).
+TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
+{
+    for (const Look& l : k_looks) {
+        use(l);
+        settle(fight_text(l.theme, five_players()));
+        settle_label_font();
+        const std::string what = look_name(l);
+        ImGuiWindow* p = panel();
+        ASSERT_NE(p, nullptr);
+        const float text = p->DrawList->_Data->FontSize > 0 ? ImGui::GetIO().Fonts->Fonts[0]->FontSize : 0;
+        int choices = 0;
+        for (const auto& [name, rect] : items) {
+            if (name.rfind("s_lang/", 0) != 0)
+                continue;
+            ++choices;
+            EXPECT_LE(rect.Max.x, p->InnerClipRect.Max.x + 0.5f) << what << ": " << name << " is cut";
+            EXPECT_NEAR(rect.GetHeight(), text, 1.5f) << what << ": " << name;
+        }
+        EXPECT_EQ(choices, 4) << what;
+        EXPECT_NE(g_font_slots[2].font, nullptr) << what << ": the label font";
+    }
+}
+
+// Picture design: the level marks never run through a number, and the main values of all rows end
+// in one column, whatever the width and with a comparison in some rows only.
+TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
+{
+    const std::string players = player(7, "Brakk Ironhide the Unbroken", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard of the Vale", "Firebrand", "#72C1D9", 1, 8800, 104) +
+                                player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 6600) +
+                                player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 1400, 87);
+    for (const float w : {300.0f, 330.0f, 360.0f, 390.0f, 420.0f, 480.0f, 560.0f})
+        for (const double fraction : {0.55, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.95}) {
+            use(Look{"zevuzizuvo", "nexus", 0, w, 360});
+            // The marks stand at wt / (1.25 x wt2) of the row width.
+            settle(fight_text("zevuzizuvo", players, fraction * 40000, 32000));
+            const std::string what = "width " + std::to_string(static_cast<int>(w)) + " mark at " + std::to_string(fraction);
+            ImGuiWindow* c = content();
+            ASSERT_NE(c, nullptr) << what;
+            const ImDrawList* dl = c->DrawList;
+            const auto runs = drawn_text::placed_runs(dl);
+            const std::string mains[] = {format_grouped_integer(9000), format_grouped_integer(8800),
+                                         format_grouped_integer(6600), format_grouped_integer(1400)};
+            std::vector<float> right_ends;
+            for (const std::string& main : mains)
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (r.text == drawn_text::without_spaces(main) && r.colour == 0xfff8f0ffu)
+                        right_ends.push_back(r.max.x);
+            ASSERT_EQ(right_ends.size(), 4u) << what;
+            for (float x : right_ends)
+                EXPECT_NEAR(x, right_ends[0], 1.0f) << what << ": the main values stand in different columns";
+            // The marks: the vertices of their colour, each tested against the numbers' runs.
+            std::string crossed;
+            for (int i = 0; i < dl->VtxBuffer.Size && crossed.empty(); ++i) {
+                const ImDrawVert& v = dl->VtxBuffer[i];
+                if (v.col != 0x78ffffffu)
+                    continue;
+                for (const drawn_text::PlacedRun& r : runs) {
+                    const bool number = r.text.find_first_of("0123456789") != std::string::npos && r.min.x > c->Pos.x + 0.4f * w;
+                    if (number && v.pos.x > r.min.x && v.pos.x < r.max.x && v.pos.y >= r.min.y - 4 && v.pos.y <= r.max.y + 4)
+                        crossed = r.text + " at x " + std::to_string(v.pos.x);
+                }
+            }
+            EXPECT_EQ(crossed, "") << what << ": a level mark runs through a number";
+        }
+}
+
