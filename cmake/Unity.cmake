@@ -23,7 +23,7 @@ set(KESTRIX_UNITY_APART
   services/profile_text.cpp
   uikit/palette.cpp uikit/setting_widgets.cpp
   views/boon_table.cpp views/defence_view.cpp views/enemy_skills.cpp views/detail_rows.cpp views/player_window.cpp
-  tests/feed/test_combat_callbacks.cpp tests/meter/test_compact_view.cpp tests/meter/test_header_strip.cpp
+  tests/feed/test_combat_callbacks.cpp tests/feed/test_fight_tail.cpp tests/meter/test_compact_view.cpp tests/meter/test_header_strip.cpp
   tests/views/test_content_area.cpp tests/views/test_detail_rows.cpp
   tools/sandbox/gl_host.cpp
 )
