@@ -60,36 +60,30 @@ bool http_length_agrees(std::string_view raw_headers, size_t body_size)
 {
     bool have_length = false;
     bool coded = false;
+    bool bad = false;
     uint64_t length = 0;
-    size_t at = raw_headers.find('\n'); // the status line carries no header
-    while (at != std::string_view::npos && at < raw_headers.size()) {
-        const size_t start = at + 1;
-        const size_t end = raw_headers.find('\n', start);
-        const std::string_view line =
-            raw_headers.substr(start, (end == std::string_view::npos ? raw_headers.size() : end) - start);
-        at = end;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        const std::string_view name = trim(line.substr(0, colon));
-        const std::string_view value = trim(line.substr(colon + 1));
+    for_each_header(raw_headers, [&](std::string_view name, std::string_view value) {
         if (name_is(name, "transfer-encoding")) {
             coded = true;
-        } else if (name_is(name, "content-length")) {
-            if (value.empty() || value.size() > 18)
-                return false;
-            uint64_t v = 0;
-            for (char c : value) {
-                if (c < '0' || c > '9')
-                    return false;
-                v = v * 10 + static_cast<uint64_t>(c - '0');
-            }
-            if (have_length && v != length)
-                return false;
-            have_length = true;
-            length = v;
+            return;
         }
-    }
+        if (bad || !name_is(name, "content-length"))
+            return;
+        uint64_t v = 0;
+        bad = value.empty() || value.size() > 18;
+        for (char c : value) {
+            if (c < '0' || c > '9') {
+                bad = true;
+                break;
+            }
+            v = v * 10 + static_cast<uint64_t>(c - '0');
+        }
+        bad = bad || (have_length && v != length);
+        have_length = true;
+        length = v;
+    });
+    if (bad)
+        return false;
     if (!have_length)
         return true;
     return !coded && length == body_size;

@@ -23,6 +23,22 @@ bool create_directory(const std::string& path)
     return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// A C stream over an open handle (the stream owns it); null, with the handle closed, on failure.
+static FILE* stream_on_handle(HANDLE h, int flags, const char* mode)
+{
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags);
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, mode);
+    if (!f)
+        _close(fd);
+    return f;
+}
+
 FILE* open_file(const std::string& path, const char* mode)
 {
     const std::string_view m(mode);
@@ -32,18 +48,8 @@ FILE* open_file(const std::string& path, const char* mode)
     // goes ahead while we read, and our open does not fail on the handle such a rename holds.
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return nullptr;
     const bool binary = m.find('b') != std::string_view::npos;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | (binary ? _O_BINARY : _O_TEXT));
-    if (fd == -1) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    FILE* f = _fdopen(fd, mode);
-    if (!f)
-        _close(fd);
-    return f;
+    return stream_on_handle(h, _O_RDONLY | (binary ? _O_BINARY : _O_TEXT), mode);
 }
 
 FILE* open_file_unshared(const std::string& path, const char* mode)
@@ -51,17 +57,7 @@ FILE* open_file_unshared(const std::string& path, const char* mode)
     const bool write = mode[0] != 'r' || std::string_view(mode).find('+') != std::string_view::npos;
     HANDLE h = CreateFileW(widen(path).c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, 0, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return nullptr;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-    if (fd == -1) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    FILE* f = _fdopen(fd, mode);
-    if (!f)
-        _close(fd);
-    return f;
+    return stream_on_handle(h, (write ? _O_RDWR : _O_RDONLY) | _O_BINARY, mode);
 }
 
 uint32_t current_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
@@ -71,17 +67,7 @@ FILE* create_new_file(const std::string& path)
     // CREATE_NEW fails on any existing name, a symbolic link included. No sharing: nobody reads or
     // renames the half-written file.
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return nullptr;
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd == -1) {
-        CloseHandle(h);
-        return nullptr;
-    }
-    FILE* f = _fdopen(fd, "wb");
-    if (!f)
-        _close(fd);
-    return f;
+    return stream_on_handle(h, _O_WRONLY | _O_BINARY, "wb");
 }
 
 bool append_lines(const std::string& path, std::string_view data)

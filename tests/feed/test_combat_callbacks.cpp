@@ -549,8 +549,9 @@ TEST_F(CombatCallbacks, NamesAreCutAtIntakeToWhatARecordCarries)
     ASSERT_EQ(count('A'), 1u);
     for (const Seen& s : g_seen) {
         SCOPED_TRACE(std::string(1, s.kind));
-        if (s.kind != 'A')
+        if (s.kind != 'A') {
             EXPECT_EQ(s.skill_name, kept);
+        }
         if (s.kind != 'C') {
             EXPECT_EQ(s.src_name, kept);
             EXPECT_EQ(s.dst_name, kept);
