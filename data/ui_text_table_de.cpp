@@ -615,6 +615,8 @@ const char* const k_german_source_texts[k_german_source_text_count] = {
     "Ziehen zum Verschieben · Optionen → Streamer-Werkzeuge",
     "Kampfende",
     "Gruppe (Boss)",
+    "1 Spieler",
+    "{} Spieler",
     "Statusleiste",
     "Automatik",
     "Uhrzeit",

@@ -575,6 +575,8 @@ const UiTextPair k_english_text_table[k_english_text_table_size] = {
     {"Ziehen zum Verschieben · Optionen → Streamer-Werkzeuge", "Drag to move · Options → Streamer tools"},
     {"Kampfende", "Fight end"},
     {"Gruppe (Boss)", "Group (boss)"},
+    {"1 Spieler", "1 player"},
+    {"{} Spieler", "{} players"},
     {"Statusleiste", "Status bar"},
     {"Automatik", "Automatic"},
     {"Uhrzeit", "Clock"},

@@ -615,6 +615,8 @@ const UiTextPair k_chinese_text_table[k_chinese_text_table_size] = {
     {"Ziehen zum Verschieben · Optionen → Streamer-Werkzeuge", "拖动以移动 · 选项 → 主播工具"},
     {"Kampfende", "战斗结束"},
     {"Gruppe (Boss)", "小队（首领）"},
+    {"1 Spieler", "1 名玩家"},
+    {"{} Spieler", "{} 名玩家"},
     {"Statusleiste", "状态栏"},
     {"Automatik", "自动"},
     {"Uhrzeit", "时钟"},

@@ -67,7 +67,7 @@ TEST(UiTextTables, EveryRowIsFilledAndEveryKeyIsUnique)
         EXPECT_NE(s[0], '\0');
         EXPECT_TRUE(german.insert(s).second) << "German text twice: " << s;
     }
-    EXPECT_EQ(german.size(), 710u);
+    EXPECT_EQ(german.size(), 712u);
 }
 
 TEST(UiTextTables, ChineseFollowsTheGermanTextsRowByRow)
