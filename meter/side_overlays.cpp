@@ -609,16 +609,19 @@ static void summary_bars()
     }
 }
 
-// Duration, players, downs and deaths, joined by " · "; an item that would run past the fixed width
-// starts the next line, so the line fits at every font and in every language.
+// Duration, players, downs, deaths and the targets counted, joined by " · "; an item that would run
+// past the fixed width starts the next line, so the line fits at every font and in every language.
+// The targets say what the DPS, the ranks and the bars below count: a fight without boss data ranks
+// by the damage on all targets, while a meter beside it may count the boss only.
 static void summary_info_line(const ImVec4& colour)
 {
     const SideWindowData& s = g_summary_copy;
     const std::string items[] = {
         translate("Dauer") + " " + format_mm_ss(s.duration_ms),
-        std::to_string(s.players) + " " + translate("Spieler"),
+        s.players == 1 ? translate("1 Spieler") : format_translated("{} Spieler", std::to_string(s.players), ""),
         translate("Downs") + " " + std::to_string(s.downs),
         translate("Tode") + " " + std::to_string(s.deaths),
+        translate(s.boss_damage_used ? "nur Boss" : "alle Ziele"),
     };
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     ImGui::PushStyleColor(ImGuiCol_Text, colour);

@@ -67,7 +67,7 @@ TEST(UiTextTables, EveryRowIsFilledAndEveryKeyIsUnique)
         EXPECT_NE(s[0], '\0');
         EXPECT_TRUE(german.insert(s).second) << "German text twice: " << s;
     }
-    EXPECT_EQ(german.size(), 710u);
+    EXPECT_EQ(german.size(), 712u);
 }
 
 TEST(UiTextTables, ChineseFollowsTheGermanTextsRowByRow)
@@ -112,6 +112,7 @@ TEST(UiTextTables, OrderAnchors)
     EXPECT_STREQ(k_german_source_texts[691],
                  "Für Chinesisch fehlt die Windows-Schrift Microsoft YaHei (msyh.ttc) – das Addon bleibt auf Englisch.");
     EXPECT_TRUE(std::string_view(k_german_source_texts[709]).starts_with("Farben der Boon-Tabelle für dieses Fenster."));
+    EXPECT_STREQ(k_german_source_texts[711], "{} Spieler");
 }
 
 // [SECTION] Placeholders

@@ -14,10 +14,12 @@
 #include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
 #include "meter/side_overlays.h"
 #include "platform/files.h"
 #include "services/icon_cache.h"
 #include "tests/meter/test_meter_window_fixture.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
 
@@ -338,6 +340,56 @@ TEST_F(OverlayFrames, SummaryTitleGroupLineAndBars)
         EXPECT_GT(vertices_of_rgb("##qelsummary", 0xff20c020u), 0);
         EXPECT_EQ(vertices_of_rgb("##qelsummary", 0xff2020c0u), 0);
     }
+}
+
+// The info line names the targets its DPS, ranks and bars count, so it is not read against a meter
+// that counts another set; the player count is a plural in English.
+TEST_F(OverlayFrames, SummaryInfoLineNamesItsTargetsAndCountsPlayers)
+{
+    g_settings.su_on = 1;
+    g_settings.su_t = 5;
+    struct Case {
+        int32_t lang; // 1 German, 2 English, 3 Chinese
+        int32_t players;
+        uint8_t boss_damage;
+        const char* players_text;
+        const char* targets;
+    };
+    const Case cases[] = {
+        {1, 4, 0, "4 Spieler", "alle Ziele"},
+        {1, 1, 1, "1 Spieler", "nur Boss"},
+        {2, 4, 0, "4 players", "all targets"},
+        {2, 1, 1, "1 player", "boss only"},
+        {3, 4, 0, "4 \xE5\x90\x8D\xE7\x8E\xA9\xE5\xAE\xB6", "\xE6\x89\x80\xE6\x9C\x89\xE7\x9B\xAE\xE6\xA0\x87"},
+        {3, 1, 1, "1 \xE5\x90\x8D\xE7\x8E\xA9\xE5\xAE\xB6", "\xE4\xBB\x85\xE9\xA6\x96\xE9\xA2\x86"},
+    };
+    int64_t stamp = 1;
+    summary(stamp, 1);
+    overlays();
+    for (const Case& c : cases) {
+        g_settings.lang = c.lang;
+        g_live_view.ui_non_german = c.lang != 1;
+        set_chinese_font_active_for_test(c.lang == 3 ? 1 : 0);
+        summary(++stamp, 1);
+        g_side_window_data.players = c.players;
+        g_side_window_data.boss_damage_used = c.boss_damage;
+        for (int i = 0; i < 30; ++i)
+            overlays();
+        const std::string what = std::string(c.players_text) + " / " + c.targets;
+        // The log holds the item texts in every language (the test font has no Chinese glyphs) ...
+        const std::string t = overlay_texts();
+        EXPECT_NE(t.find(c.players_text), std::string::npos) << what << "\n" << t;
+        EXPECT_NE(t.find(c.targets), std::string::npos) << what << "\n" << t;
+        // ... and in German and English the screen shows them, each whole on one line.
+        if (c.lang != 3) {
+            const ImGuiWindow* w = ImGui::FindWindowByName("##qelsummary");
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(drawn_text::shows(w->DrawList, c.players_text)) << what;
+            EXPECT_TRUE(drawn_text::shows(w->DrawList, c.targets)) << what;
+        }
+    }
+    set_chinese_font_active_for_test(-1);
+    init_live_view_model(g_live_view);
 }
 
 TEST_F(OverlayFrames, FirstFightAfterTheLoadShowsItsSummary)
