@@ -184,7 +184,7 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
             for (const drawn_text::PlacedRun& r : runs)
                 if (r.text.size() > 3 && whole.compare(0, 3, r.text, 0, 3) == 0)
                     run = &r;
-            ASSERT_NE(run, nullptr) << what << ": " << name;
+            ASSERT_NE(run, nullptr) << what << ": no part of " << name << " shows";
             const std::string& shown = run->text;
             ASSERT_GT(shown.size(), 6u) << what << ": " << shown;
             EXPECT_EQ(shown.substr(shown.size() - 3), "...") << what << ": " << name << " cut as " << shown;
