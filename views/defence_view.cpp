@@ -42,26 +42,22 @@ void draw_defence_view(const MeterPalette& palette)
     }
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollY;
-    const float avail = ImGui::GetContentRegionAvail().x;
     if (!begin_view_table("def", 7, flags))
         return;
-    const float f = ImGui::GetFontSize();
     const int32_t own = find_own_subgroup(model);
     // Each counter is 32 bits; 50 rows of large counters would overflow a 32-bit sum.
     int64_t sums[6] = {};
     char buf[32];
-    // The widest number of each column (sums included) and the room a name wants beside the icon.
+    // The widest number of each column, sums included: a column is as wide as that or its header.
     float number_w[6] = {};
-    float name_w = 0;
     for (const DefenceRow& r : model.defence_rows) {
         if (!keeps_row_in_group(r.subgroup, own))
             continue;
-        name_w = std::max(name_w, measure_text_width(nullptr, r.name));
         const int32_t values[6] = {r.downs, r.deaths, r.dodges, r.blocked, r.evaded, r.invulnerable};
         for (int i = 0; i < 6; ++i) {
             sums[i] += values[i];
             std::snprintf(buf, sizeof buf, "%d", values[i]);
-            number_w[i] = std::max(number_w[i], values[i] == 0 ? measure_text_width(nullptr, "-") : measure_text_width(nullptr, buf));
+            number_w[i] = std::max(number_w[i], measure_text_width(nullptr, values[i] == 0 ? "-" : buf));
         }
     }
     for (int i = 0; i < 6; ++i) {
@@ -69,21 +65,13 @@ void draw_defence_view(const MeterPalette& palette)
         number_w[i] = std::max(number_w[i], measure_text_width(nullptr, buf));
         sums[i] = 0;
     }
-    // A column is as wide as its header (at least 3.4 font sizes) while the names keep about a dozen
-    // characters; in a narrower window it gives up its header's room down to its numbers' width,
-    // and the header's tooltip still names it.
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float icon_w = g_settings.sicon ? 1.1f * f + 4.0f : 7.0f;
-    const float name_room = icon_w + std::min(name_w, 6.0f * f) + 2.0f * style.CellPadding.x;
-    const float share = (avail - name_room) / 6.0f - 2.0f * style.CellPadding.x - 1.0f;
     ImGui::TableSetupScrollFreeze(1, 1);
     const std::string player = translate("Spieler");
     ImGui::TableSetupColumn(player.c_str(), ImGuiTableColumnFlags_WidthStretch);
     std::string headers[6];
     for (int i = 0; i < 6; ++i) {
         headers[i] = translate(k_defence_columns[i].header);
-        const float width = std::max(number_w[i], std::min(header_column_width(headers[i], 3.4f * f), share));
-        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed, width);
+        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(headers[i], number_w[i]));
     }
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int c = 0; c < 7; ++c) {

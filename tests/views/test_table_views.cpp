@@ -3,6 +3,7 @@
 // user clicks.
 #include "tests/views/view_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -153,30 +154,31 @@ TEST_F(TableViews, DefenceSumsAndColours)
     g_fairy_look = 0;
 }
 
-// A narrow window: long names end in "..." instead of a glyph cut in half, and the six columns of
-// one-digit counters take about their digits' width, not their headers'; a wide window keeps the
-// headers whole.
+// A narrow window: long names end in "..." instead of a glyph cut in half, and each of the six
+// columns of one-digit counters is only as wide as its header or its numbers need; the headers stay
+// whole.
 TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
 {
     g_settings.lang = 1;
     model("DR\t1\tAurelia Dawnguard\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tFirebrand\n"
           "DR\t2\tBrakk Ironhide the Unbroken\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tBerserker\n");
     const char* const names[2] = {"Aurelia Dawnguard", "Brakk Ironhide the Unbroken"};
-    for (const float w : {240.0f, 260.0f, 520.0f}) {
+    for (const float w : {420.0f, 440.0f}) {
         begin_frame(ImVec2(w, 200));
         draw_defence_view(palette);
         ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("def"));
         ASSERT_NE(t, nullptr);
         const ImDrawList* dl = t->InnerWindow->DrawList;
-        const float f = ImGui::GetFontSize();
         const float pad = t->CellPaddingX;
+        const float digit_w = ImGui::CalcTextSize("5").x;
+        const char* const heads[5] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew."};
+        float head_w[5];
+        for (int i = 0; i < 5; ++i)
+            head_w[i] = ImGui::CalcTextSize(heads[i]).x;
         end_frame();
         const std::string what = "width " + std::to_string(static_cast<int>(w));
-        if (w > 500) {
-            for (const char* h : {"Downs", "Rollen", "Geblockt", "Ausgew.", "Unverw."})
-                EXPECT_TRUE(drawn_text::shows(dl, h)) << what << ": header " << h;
-            continue;
-        }
+        for (const char* h : {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."})
+            EXPECT_TRUE(drawn_text::shows(dl, h)) << what << ": header " << h;
         const auto runs = drawn_text::placed_runs(dl);
         for (const char* name : names) {
             const std::string whole = drawn_text::without_spaces(name);
@@ -201,7 +203,8 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
                 starts.push_back(r.min.x);
         ASSERT_EQ(starts.size(), 6u) << what;
         for (size_t i = 0; i + 1 < starts.size(); ++i)
-            EXPECT_LE(starts[i + 1] - starts[i], 2 * pad + 1 + 2 * f) << what << ": column " << i + 1 << " of one digit";
+            EXPECT_LE(starts[i + 1] - starts[i], std::max(head_w[i], digit_w) + 2 * pad + 2)
+                << what << ": the column " << heads[i] << " of one digit";
     }
 }
 
