@@ -418,7 +418,8 @@ void draw_compact_panel(const MeterPalette& pal)
                 b = std::min(1.4f * f, b);
         }
         // A font built at the number's size: the text-sized number font drawn twice as large is soft.
-        ImFont* big_font = get_big_number_font(std::strcmp(g_settings.fnum, "same") == 0 ? g_settings.font : g_settings.fnum, b);
+        const char* number_setting = std::strcmp(g_settings.fnum, "same") == 0 ? g_settings.font : g_settings.fnum;
+        ImFont* big_font = get_big_number_font(number_setting, b);
         if (!big_font)
             big_font = number_font;
         const float big_w = text_width(big_font, b, big);
@@ -436,7 +437,8 @@ void draw_compact_panel(const MeterPalette& pal)
             for (const std::string& t : tries) {
                 const float tw = text_width(number_font, p, t);
                 if (right - c.x - d >= big_w + 10.0f + tw) {
-                    draw_text_effect(dl, number_font, p, ImVec2(right - tw - d, rank_y), compact_rank_colour(rank, pal), t);
+                    draw_text_effect(dl, number_font, p, ImVec2(right - tw - d, rank_y), compact_rank_colour(rank, pal),
+                                     t);
                     rank_drawn = true;
                     break;
                 }

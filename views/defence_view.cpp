@@ -71,7 +71,8 @@ void draw_defence_view(const MeterPalette& palette)
     std::string headers[6];
     for (int i = 0; i < 6; ++i) {
         headers[i] = translate(k_defence_columns[i].header);
-        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(headers[i], number_w[i]));
+        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed,
+                                header_column_width(headers[i], number_w[i]));
     }
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int c = 0; c < 7; ++c) {

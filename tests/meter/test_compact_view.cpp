@@ -572,8 +572,8 @@ TEST_F(CompactFrames, BigNumberFromAFontOfItsSize)
             for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(meter()->DrawList))
                 if (r.text == big && r.font_size > 1.2f * ImGui::GetFontSize()) {
                     seen = true;
-                    EXPECT_NEAR(r.font_size, r.built_size, 1.0f) << what << ": drawn at " << r.font_size << " from a font of "
-                                                                 << r.built_size;
+                    EXPECT_NEAR(r.font_size, r.built_size, 1.0f)
+                        << what << ": drawn at " << r.font_size << " from a font of " << r.built_size;
                 }
             EXPECT_TRUE(seen) << what;
         }

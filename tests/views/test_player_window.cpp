@@ -448,13 +448,15 @@ TEST_F(PlayerWindow, CurveLinesApartForEveryClassAndGridOnRoundNumbers)
         for (const auto& [c, count] : shapes)
             seen += " " + std::to_string(c) + "x" + std::to_string(count);
         ASSERT_EQ(shapes.size(), 2u) << hex << seen;
-        const uint32_t average = shapes.begin()->first == colour ? std::next(shapes.begin())->first : shapes.begin()->first;
+        const uint32_t average =
+            shapes.begin()->first == colour ? std::next(shapes.begin())->first : shapes.begin()->first;
         EXPECT_GE(delta_e(colour, average), 30.0) << hex << ": the two lines look alike";
 
         // The value labels (axis colour, no ":" as the time labels have), bottom up.
         std::vector<std::pair<float, double>> grid;
         for (const drawn_text::PlacedRun& r : runs)
-            if (r.colour == 0xff9c9696u && r.text.find(':') == std::string::npos && r.text.find_first_of("0123456789") == 0)
+            if (r.colour == 0xff9c9696u && r.text.find(':') == std::string::npos &&
+                r.text.find_first_of("0123456789") == 0)
                 grid.emplace_back(-r.baseline, label_value(r.text));
         std::sort(grid.begin(), grid.end());
         ASSERT_GE(grid.size(), 3u) << hex;
