@@ -21,6 +21,7 @@
 #include "liveview/number_format.h"
 #include "meter/meter_window.h"
 #include "meter/picture_levels.h"
+#include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/vector_icons.h"
 
@@ -251,6 +252,33 @@ void draw_old_companion_dot(ImDrawList* dl, const PanelFrame& pf)
 
 // [SECTION] Hover buttons ----------------------------------------------------------------------------
 
+// Where the gear, "L" and "x" stand: their group's backdrop, from its left edge to the window's
+// right, and whether they show this frame.
+struct HoverGroup {
+    bool shown = false;
+    ImVec2 at;   // the gear's top left
+    float u = 0; // the buttons' width
+    float fh = 0;
+    float left() const { return at.x - 4.0f; }
+    float top() const { return at.y - 2.0f; }
+    float bottom() const { return at.y + fh + 2.0f; }
+};
+
+HoverGroup hover_group(const PanelFrame& pf)
+{
+    HoverGroup h;
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    const bool inside =
+        m.x >= pf.pos.x && m.x <= pf.pos.x + pf.size.x && m.y >= pf.pos.y && m.y <= pf.pos.y + pf.size.y;
+    const bool options_here = g_options_open && g_options_window == g_active_window;
+    h.shown = !g_test_mode && !pf.lct && (options_here || inside);
+    const ImGuiStyle& st = ImGui::GetStyle();
+    h.fh = ImGui::GetFrameHeight();
+    h.u = 2.0f * st.ItemSpacing.x + 2.0f * (2.0f * st.FramePadding.x + ImGui::CalcTextSize("L").x) + h.fh;
+    h.at = ImVec2(std::max(pf.pos.x + pf.size.x - st.WindowPadding.x - h.u, pf.pos.x + 2.0f), pf.pos.y + 3.0f);
+    return h;
+}
+
 void close_or_hide()
 {
     if (g_active_window > 0) {
@@ -284,12 +312,10 @@ void draw_hover_buttons(const MeterPalette& pal, const PanelFrame& pf)
     if (inside && hover_time == 0)
         hover_time = ImGui::GetTime();
 
-    const ImGuiStyle& st = ImGui::GetStyle();
-    const float fh = ImGui::GetFrameHeight();
-    const float u = 2.0f * st.ItemSpacing.x + 2.0f * (2.0f * st.FramePadding.x + ImGui::CalcTextSize("L").x) + fh;
-    const ImVec2 g(std::max(pf.pos.x + pf.size.x - st.WindowPadding.x - u, pf.pos.x + 2.0f), pf.pos.y + 3.0f);
+    const HoverGroup h = hover_group(pf);
+    const ImVec2 g = h.at;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(ImVec2(g.x - 4.0f, g.y - 2.0f), ImVec2(g.x + u + 4.0f, g.y + fh + 2.0f), 0xa0000000u, 5.0f,
+    dl->AddRectFilled(ImVec2(h.left(), h.top()), ImVec2(g.x + h.u + 4.0f, h.bottom()), 0xa0000000u, 5.0f,
                       k_round_all_corners);
 
     ImGui::SetCursorScreenPos(g);
@@ -365,9 +391,12 @@ void draw_compact_panel(const MeterPalette& pal)
     ImFont* number_font = g_number_font ? g_number_font : ImGui::GetFont();
     const bool picture = pal.picture_design && g_live_view.filled;
 
+    // While the hover buttons show, the live dot and the rank move left of them.
+    const HoverGroup buttons = hover_group(pf);
+    const float dot_x = buttons.shown ? buttons.left() - 6.0f : pf.pos.x + pf.size.x - 7.0f;
     if (pf.live)
-        dl->AddCircleFilled(ImVec2(pf.pos.x + pf.size.x - 7.0f, pf.pos.y + 7.0f), 3.0f,
-                            g_live_view.receiving ? 0xff4a63e0u : 0xff58666bu, 12);
+        dl->AddCircleFilled(ImVec2(dot_x, pf.pos.y + 7.0f), 3.0f, g_live_view.receiving ? 0xff4a63e0u : 0xff58666bu,
+                            12);
 
     float height = f;
     if (!g_live_view.fight_present) {
@@ -388,20 +417,28 @@ void draw_compact_panel(const MeterPalette& pal)
             if (text_width(number_font, b, big) > pf.w)
                 b = std::min(1.4f * f, b);
         }
-        const float big_w = text_width(number_font, b, big);
-        draw_text_effect(dl, number_font, b, c, picture ? 0xfff5e1ffu : pal.text, big);
+        // A font built at the number's size: the text-sized number font drawn twice as large is soft.
+        const char* number_setting = std::strcmp(g_settings.fnum, "same") == 0 ? g_settings.font : g_settings.fnum;
+        ImFont* big_font = get_big_number_font(number_setting, b);
+        if (!big_font)
+            big_font = number_font;
+        const float big_w = text_width(big_font, b, big);
+        draw_text_effect(dl, big_font, b, c, picture ? 0xfff5e1ffu : pal.text, big);
 
         bool rank_drawn = false;
         if (own) {
             const float p = std::max(0.85f * f, std::min(0.6f * b, 1.15f * f));
-            const float d = pf.live ? 8.0f : 0.0f;
+            const float rank_y = c.y + b - p - 0.08f * b;
+            const bool beside_buttons = buttons.shown && rank_y < buttons.bottom() && rank_y + p > buttons.top();
+            const float d = pf.live ? (beside_buttons ? 12.0f : 8.0f) : 0.0f;
+            const float right = beside_buttons ? std::min(c.x + pf.w, buttons.left() - 3.0f) : c.x + pf.w;
             const std::string bare = std::to_string(rank) + "/" + std::to_string(count);
             const std::string tries[2] = {format_translated("Platz {}", bare, ""), bare};
             for (const std::string& t : tries) {
                 const float tw = text_width(number_font, p, t);
-                if (pf.w - d >= big_w + 10.0f + tw) {
-                    draw_text_effect(dl, number_font, p, ImVec2(c.x + pf.w - tw - d, c.y + b - p - 0.08f * b),
-                                     compact_rank_colour(rank, pal), t);
+                if (right - c.x - d >= big_w + 10.0f + tw) {
+                    draw_text_effect(dl, number_font, p, ImVec2(right - tw - d, rank_y), compact_rank_colour(rank, pal),
+                                     t);
                     rank_drawn = true;
                     break;
                 }

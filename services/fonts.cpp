@@ -7,11 +7,13 @@
 // [SECTION] Per-frame upkeep
 // [SECTION] Callers' tests
 // [SECTION] Embedded font registry
+// [SECTION] Big number font
 // [SECTION] Unload
 #include "services/fonts.h"
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstring>
 
 #if IMGUI_VERSION_NUM >= 18300
@@ -540,6 +542,82 @@ void release_fonts_not_in_use()
             release_registered_font(e);
 }
 
+// [SECTION] Big number font -------------------------------------------------------------------------
+
+namespace {
+
+struct BigNumberFont {
+    const FontRegistryEntry* face = nullptr; // the registry entry whose data it is built from
+    std::string id;
+    ImFont* font = nullptr;
+    float registered_size = 0; // 0 while not registered
+    int frame = -1;            // the ImGui frame of the sizes below
+    float this_frame = 0, last_frame = 0;
+};
+BigNumberFont g_big_number_font;
+ImFontConfig g_big_number_config; // handed by pointer; the loader may read it after the call
+
+void on_big_number_font_loaded(const char* id, ImFont* font)
+{
+    if (id && g_big_number_font.id == id)
+        g_big_number_font.font = font;
+}
+
+} // namespace
+
+ImFont* get_big_number_font(const char* number_font, float pixel_size)
+{
+    BigNumberFont& b = g_big_number_font;
+    build_font_lists();
+    const FontRegistryEntry* face = nullptr;
+    const FontRegistryEntry* fira = nullptr;
+    for (const FontRegistryEntry& e : g_font_registry) {
+        if (number_font && std::strcmp(e.key, number_font) == 0)
+            face = &e;
+        if (std::strcmp(e.key, "firasans") == 0)
+            fira = &e;
+    }
+    if (!face)
+        face = fira;
+    if (!face || !g_loader_api || !g_loader_api->font_add_from_memory)
+        return nullptr;
+    const int frame = ImGui::GetFrameCount();
+    if (frame != b.frame) {
+        b.last_frame = b.frame == frame - 1 ? b.this_frame : 0.0f;
+        b.this_frame = 0;
+        b.frame = frame;
+    }
+    b.this_frame = std::max(b.this_frame, std::round(std::max(pixel_size, 1.0f)));
+    const float size = std::max(b.this_frame, b.last_frame);
+    if (b.registered_size > 0 && b.face != face)
+        release_big_number_font();
+    if (b.registered_size == 0) {
+        b.face = face;
+        b.id = std::string("QEL_FONT_BIG_") + (face->id.c_str() + std::strlen("QEL_FONT_"));
+        g_big_number_config = ImFontConfig();
+        g_big_number_config.OversampleH = 2;
+        g_big_number_config.OversampleV = 1;
+        g_big_number_config.FontDataOwnedByAtlas = false;
+        b.registered_size = size;
+        g_loader_api->font_add_from_memory(b.id.c_str(), size, face->data, face->data_size, on_big_number_font_loaded,
+                                           &g_big_number_config);
+    } else if (b.registered_size != size && g_loader_api->font_resize) {
+        g_loader_api->font_resize(b.id.c_str(), size);
+        b.registered_size = size;
+    }
+    return b.font;
+}
+
+void release_big_number_font()
+{
+    BigNumberFont& b = g_big_number_font;
+    if (b.registered_size > 0 && g_loader_api && g_loader_api->font_release)
+        g_loader_api->font_release(b.id.c_str(), on_big_number_font_loaded);
+    b.face = nullptr;
+    b.font = nullptr;
+    b.registered_size = 0;
+}
+
 // [SECTION] Unload -----------------------------------------------------------------------------------
 
 void release_fonts_at_unload()
@@ -547,6 +625,7 @@ void release_fonts_at_unload()
     for (FontRegistryEntry& e : g_font_registry)
         if (e.registered)
             release_registered_font(e);
+    release_big_number_font();
     for (FontSlot& slot : g_font_slots)
         release_font_slot(slot);
     g_active_font_slot = -1;

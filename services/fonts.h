@@ -143,5 +143,16 @@ void release_registered_font(FontRegistryEntry& entry);
 // Options window closed: every registered font except those of `font`, `fnum` and `fhead`.
 void release_fonts_not_in_use();
 
+// [SECTION] Big number font
+
+// The compact view's big number in a font built at its size rather than a text-sized one drawn
+// larger. `number_font` is the number font's setting (`fnum`, or `font` for "same"): an embedded
+// font's key gives that face; any other value, the loader's own fonts among them, Fira Sans, the
+// face of the loader's interface font. Registered with the loader under "QEL_FONT_BIG_" and the key,
+// at the largest size (whole pixels) asked for in this or the last frame, so that two compact
+// windows of different heights share it without a resize every frame. Null until delivered.
+ImFont* get_big_number_font(const char* number_font, float pixel_size);
+void release_big_number_font();
+
 // Unload: releases every font registered with the loader, the Chinese slots and retired textures.
 void release_fonts_at_unload();

@@ -154,6 +154,7 @@ struct RowMeasure {
     std::string s;            // the narrow layout's " · n %"
     float wE = 0, wC = 0, wM = 0, wS = 0;
     float lead = 0;           // from the row's left to the name: rank and icon
+    float rank_w = 0;         // the rank's text or medal
     const LoaderTexture* icon = nullptr;
     std::string_view name;
     float name_w = 0;
@@ -228,10 +229,12 @@ void draw_classic_rows(const MeterPalette& palette)
         maxS = std::max(maxS, m.wS);
         any_beside = any_beside || !m.texts.extra.empty() || !m.texts.comparison.empty();
         m.lead = 10;
-        if (g_settings.col_rank)
-            m.lead += picture && rr.rank_index <= 2
-                          ? 0.96f * fs + 6
-                          : ImGui::CalcTextSize((std::to_string(rr.rank_index + 1) + ".").c_str()).x + 5;
+        m.rank_w = 0;
+        if (g_settings.col_rank) {
+            const bool medal = picture && rr.rank_index <= 2;
+            m.rank_w = medal ? 0.96f * fs : ImGui::CalcTextSize((std::to_string(rr.rank_index + 1) + ".").c_str()).x;
+            m.lead += m.rank_w + (medal ? 6 : 5);
+        }
         m.icon = g_settings.sicon && !rr.row->spec.empty() ? spec_textures.get(rr.row->spec) : nullptr;
         if (m.icon)
             m.lead += 1.15f * fs + 5;
@@ -300,7 +303,7 @@ void draw_classic_rows(const MeterPalette& palette)
         const float s_x = right - 10 - m.wS;
         auto crosses_a_number = [&](float x) {
             auto in = [x](float a, float w) { return w > 0 && x >= a - 4 && x <= a + w + 4; };
-            if (in(main_x, m.wM))
+            if (in(main_x, m.wM) || in(x0 + 10, m.rank_w))
                 return true;
             if (wide)
                 return (!m.texts.extra.empty() && in(extra_x, m.wE)) ||

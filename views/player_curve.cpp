@@ -3,6 +3,7 @@
 //
 // [SECTION] DPS curve
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,42 @@
 #include "views/value_series.h"
 
 // [SECTION] DPS curve
+
+namespace {
+
+constexpr uint32_t k_average_gold = 0xff6ab2d8u;
+constexpr uint32_t k_average_blue = 0xffffd09au;
+
+// How far apart two colours look: the RGB distance weighted by the mean red ("redmean"), 0 to
+// about 765.
+double colour_distance(uint32_t a, uint32_t b)
+{
+    const double r1 = a & 0xffu, g1 = (a >> 8) & 0xffu, b1 = (a >> 16) & 0xffu;
+    const double r2 = b & 0xffu, g2 = (b >> 8) & 0xffu, b2 = (b >> 16) & 0xffu;
+    const double rm = (r1 + r2) / 2, dr = r1 - r2, dg = g1 - g2, db = b1 - b2;
+    return std::sqrt((2 + rm / 256) * dr * dr + 4 * dg * dg + (2 + (255 - rm) / 256) * db * db);
+}
+
+} // namespace
+
+uint32_t curve_average_colour(uint32_t line_colour)
+{
+    // Gold beside every class colour but the yellow and orange ones, which it looks like.
+    const double gold = colour_distance(line_colour, k_average_gold);
+    return gold >= 120 || gold >= colour_distance(line_colour, k_average_blue) ? k_average_gold : k_average_blue;
+}
+
+double curve_grid_step(double top)
+{
+    // The smallest of 1, 2 and 5 times a power of ten that splits the scale into at most four
+    // steps; never below 1, the values being whole damage per second.
+    const double want = std::max(1.0, top / 4);
+    const double ten = std::pow(10.0, std::floor(std::log10(want)));
+    for (const double d : {1.0, 2.0, 5.0, 10.0})
+        if (d * ten >= want * (1 - 1e-9))
+            return d * ten;
+    return 10 * ten;
+}
 
 int curve_time_step(size_t n)
 {
@@ -53,8 +90,9 @@ void draw_dps_curve_chart(ImDrawList* dl, ImVec2 p, float W, float H, float fs, 
     };
     auto x_of = [&](double i) { return L + static_cast<float>(i / span) * (R - L); };
     constexpr uint32_t axis = 0xff9c9696u;
-    for (int k = 0; k <= 4; ++k) {
-        const double v = k * T * 0.25;
+    const double grid = curve_grid_step(T);
+    for (int k = 0; k * grid <= T * (1 + 1e-9); ++k) {
+        const double v = k * grid;
         const float y = y_of(v);
         dl->AddLine(ImVec2(L, y), ImVec2(R, y), k == 0 ? 0x32ffffffu : 0x12ffffffu, 1.0f);
         const std::string label = format_compact_value(v);
@@ -94,13 +132,14 @@ void draw_dps_curve_chart(ImDrawList* dl, ImVec2 p, float W, float H, float fs, 
     draw_series_polyline(dl, points.data(), static_cast<int>(n), colour, 2.0f);
     for (size_t i = 0; i < n; ++i)
         points[i].y = y_of(c[i]);
-    draw_series_polyline(dl, points.data(), static_cast<int>(n), 0xff6ab2d8u, 1.6f);
+    const uint32_t average = curve_average_colour(colour);
+    draw_series_polyline(dl, points.data(), static_cast<int>(n), average, 1.6f);
 
     const float y0 = p.y + 5, x0 = L + 4;
     dl->AddRectFilled(ImVec2(x0, y0 + 0.4f * fs), ImVec2(x0 + 14, y0 + 0.4f * fs + 3), colour);
     const std::string five = translate("5-s-Schnitt"), since = translate("Schnitt seit Start");
     dl->AddText(ImVec2(x0 + 18, y0), 0xffe0dcdcu, five.c_str());
     const float x1 = x0 + 18 + ImGui::CalcTextSize(five.c_str()).x + 14;
-    dl->AddRectFilled(ImVec2(x1, y0 + 0.4f * fs), ImVec2(x1 + 14, y0 + 0.4f * fs + 3), 0xff6ab2d8u);
+    dl->AddRectFilled(ImVec2(x1, y0 + 0.4f * fs), ImVec2(x1 + 14, y0 + 0.4f * fs + 3), average);
     dl->AddText(ImVec2(x1 + 18, y0), 0xffe0dcdcu, since.c_str());
 }

@@ -53,6 +53,11 @@ bool compare_skill_rows(const SkillCompareRow& a, const SkillCompareRow& b, int 
 
 // Seconds between time labels for a series of n seconds: 30, 60, 120 or 300.
 int curve_time_step(size_t n);
+// The value between two grid lines for a scale top: 1, 2 or 5 times a power of ten, at least 1.
+double curve_grid_step(double top);
+// The running average's colour beside a five-second line in `line_colour`: gold, or a light blue
+// where gold would look like the class colour.
+uint32_t curve_average_colour(uint32_t line_colour);
 // The curve of `series` into the rectangle at `p` of width W and height H with font size fs.
 // `phases` may be null. Labels and phase markers that would overlap the previous one are left out,
 // so any length and any number of phases stay within the draw list's 16-bit indices.

@@ -1,9 +1,11 @@
 // The compact view and the test mode: the big number's size, the second line's shortening and
 // dropping, the rank beside the big number, the hover buttons driven through the mouse, the
-// invented test rows and their stable order, and the compact window's minimum size.
+// invented test rows and their stable order, the compact window's minimum size, the rank and live dot
+// beside the hover buttons and the big number's font.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +21,7 @@
 #include "liveview/number_format.h"
 #include "meter/compact_view.h"
 #include "tests/meter/header_test_support.h"
+#include "tests/support/drawn_text.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/palette.h"
 
@@ -512,4 +515,66 @@ TEST_F(CompactFrames, TestModeDrivesTheWindowsModel)
     show("classic", 1);
     EXPECT_EQ(g_live_view.player_rows.size(), 4u);
     EXPECT_EQ(g_live_view.fight_name, "Vale Guardian");
+}
+
+// While the mouse is over the window its gear, "L" and "x" show at the top right: the rank (beside
+// the number, or on the second line where there is no room) and the live dot stay in sight beside
+// them, in both looks and at every width.
+TEST_F(CompactFrames, RankAndLiveDotStayInSightBesideTheHoverButtons)
+{
+    g_settings.clickthru = 0;
+    for (const char* design : {"classic", "zevuzizuvo"})
+        for (const float w : {400.0f, 240.0f, 200.0f, 160.0f, 120.0f}) {
+            const std::string what = std::string(design) + " width " + std::to_string(static_cast<int>(w));
+            show(design, 1);
+            resize(w, 74);
+            const ImGuiWindow* m = meter();
+            mouse = ImVec2(m->Pos.x + 12, m->Pos.y + m->Size.y - 6);
+            frame();
+            frame();
+            const ImDrawList* dl = meter()->DrawList;
+            ImRect backdrop(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+            for (const ImDrawVert& v : dl->VtxBuffer)
+                if (v.col == 0xa0000000u)
+                    backdrop.Add(v.pos);
+            ASSERT_LT(backdrop.Min.x, backdrop.Max.x) << what << ": no hover buttons";
+            int ranks = 0;
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(dl))
+                if (r.text.find("1/4") != std::string::npos) {
+                    ++ranks;
+                    EXPECT_FALSE(ImRect(r.min, r.max).Overlaps(backdrop)) << what << ": the buttons cover " << r.text;
+                }
+            EXPECT_GE(ranks, 1) << what;
+            int dot = 0;
+            for (const ImDrawVert& v : dl->VtxBuffer)
+                if (v.col == 0xff4a63e0u) {
+                    ++dot;
+                    EXPECT_FALSE(backdrop.Contains(v.pos)) << what << ": the buttons cover the live dot";
+                }
+            EXPECT_GT(dot, 0) << what;
+        }
+}
+
+// The big number is drawn from a font built at its size, whether numbers use the loader's font or an
+// embedded one: a text-sized font drawn twice as large is soft.
+TEST_F(CompactFrames, BigNumberFromAFontOfItsSize)
+{
+    const std::string big = drawn_text::without_spaces(format_grouped_integer(5000));
+    for (const char* fnum : {"", "opensans"})
+        for (const float h : {74.0f, 56.0f, 100.0f}) {
+            const std::string what = std::string("fnum '") + fnum + "' height " + std::to_string(static_cast<int>(h));
+            set_text(g_settings.fnum, sizeof g_settings.fnum, fnum);
+            resize(240, h);
+            frame();
+            test_loader_deliver_fonts(loader);
+            frame();
+            bool seen = false;
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(meter()->DrawList))
+                if (r.text == big && r.font_size > 1.2f * ImGui::GetFontSize()) {
+                    seen = true;
+                    EXPECT_NEAR(r.font_size, r.built_size, 1.0f)
+                        << what << ": drawn at " << r.font_size << " from a font of " << r.built_size;
+                }
+            EXPECT_TRUE(seen) << what;
+        }
 }

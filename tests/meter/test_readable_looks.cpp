@@ -374,8 +374,9 @@ TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
     }
 }
 
-// Picture design: the level marks never run through a number, and the main values of all rows end
-// in one column, whatever the width and with a comparison in some rows only.
+// Picture design: the level marks never run through a number, the ranks at the left among them, and
+// the main values of all rows end in one column, whatever the width and with a comparison in some
+// rows only.
 TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
 {
     const std::string players = player(7, "Brakk Ironhide the Unbroken", "Berserker", "#FFD166", 0, 9000) +
@@ -383,7 +384,7 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
                                 player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 6600) +
                                 player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 1400, 87);
     for (const float w : {300.0f, 330.0f, 360.0f, 390.0f, 420.0f, 480.0f, 560.0f})
-        for (const double fraction : {0.55, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.95}) {
+        for (const double fraction : {0.03, 0.04, 0.06, 0.55, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.95}) {
             use(Look{"zevuzizuvo", "nexus", 0, w, 360});
             // The marks stand at wt / (1.25 x wt2) of the row width.
             settle(fight_text("zevuzizuvo", players, fraction * 40000, 32000));
@@ -409,7 +410,8 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
                 if (v.col != 0x78ffffffu)
                     continue;
                 for (const drawn_text::PlacedRun& r : runs) {
-                    const bool number = r.text.find_first_of("0123456789") != std::string::npos && r.min.x > c->Pos.x + 0.4f * w;
+                    // The ranks at the left count too.
+                    const bool number = r.text.find_first_of("0123456789") != std::string::npos;
                     if (number && v.pos.x > r.min.x && v.pos.x < r.max.x && v.pos.y >= r.min.y - 4 && v.pos.y <= r.max.y + 4)
                         crossed = r.text + " at x " + std::to_string(v.pos.x);
                 }

@@ -55,6 +55,7 @@ struct PlacedRun {
     std::string text;
     ImVec2 min, max;
     float font_size = 0;      // the size its glyphs are drawn at
+    float built_size = 0;     // the size its font was built at (drawn larger, its glyphs are soft)
     ImU32 colour = 0;
     unsigned first_index = 0; // where its first glyph starts in the draw list's index buffer
     float baseline = 0;
@@ -106,6 +107,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
                 run.min = v[0].pos;
                 run.max = v[2].pos;
                 run.font_size = scale * found->second.font->FontSize;
+                run.built_size = found->second.font->FontSize;
                 run.colour = v[0].col;
                 run.first_index = cmd.IdxOffset + k - 6;
                 run.baseline = b;

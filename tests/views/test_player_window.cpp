@@ -1,16 +1,25 @@
 // The player window from fixture texts: its size by `oscale`, the player list clicked as a user does,
 // the close button, the skills table's pairing and order, the curve's time steps and a 20,000-second
-// series with 3,000 phases that stays within ImGui's 16-bit indices.
+// series with 3,000 phases that stays within ImGui's 16-bit indices, and the curve's two lines and
+// value grid for every class.
 #include "tests/views/view_frame.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <imgui_internal.h>
 
 #include "core/frame_state.h"
+#include "data/name_tables.h"
 #include "feed/live_engine.h"
 #include "liveview/live_view_writer.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
 #include "views/player_window.h"
@@ -349,5 +358,110 @@ TEST(NumberStyle, GermanDisplayTextsInTheEnglishStyle)
         std::string t = german;
         restyle_german_numbers(t);
         EXPECT_EQ(t, english) << german;
+    }
+}
+
+namespace {
+
+// CIE76 colour difference of two 0xAABBGGRR colours (alpha ignored): about 2.3 is the smallest a
+// user can see side by side; two thin lines need far more.
+double delta_e(uint32_t a, uint32_t b)
+{
+    auto lab = [](uint32_t c, double out[3]) {
+        double rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            const double v = double((c >> (8 * i)) & 0xffu) / 255.0;
+            rgb[i] = v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        }
+        const double x = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+        const double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+        const double z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+        auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+        out[0] = 116 * f(y) - 16;
+        out[1] = 500 * (f(x) - f(y));
+        out[2] = 200 * (f(y) - f(z));
+    };
+    double p[3], q[3];
+    lab(a, p);
+    lab(b, q);
+    return std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) + (p[2] - q[2]) * (p[2] - q[2]));
+}
+
+// "12,5k" or "800" as the number it stands for.
+double label_value(const std::string& s)
+{
+    std::string t = s;
+    double unit = 1;
+    if (!t.empty() && t.back() == 'k') {
+        unit = 1000;
+        t.pop_back();
+    }
+    for (char& c : t)
+        if (c == ',')
+            c = '.';
+    return std::stod(t) * unit;
+}
+
+} // namespace
+
+// The curve tab of every class: the five-second line in the class colour and the running average
+// stay far apart in colour, and the value grid stands on round numbers (0, 10k, 20k, 30k rather than
+// quarters of the scale top).
+TEST_F(PlayerWindow, CurveLinesApartForEveryClassAndGridOnRoundNumbers)
+{
+    g_player_window_tab = 3;
+    struct Scale {
+        int top;         // the series' highest value
+        double step;     // the grid step a user reads
+    };
+    const Scale scales[] = {{30363, 10000}, {7000, 2000}, {950, 500}, {60000, 20000}};
+    for (size_t k = 0; k < k_profession_count; ++k) {
+        const std::string hex = k_profession_table[k].colour;
+        const uint32_t rgb = static_cast<uint32_t>(std::stoul(hex.substr(1), nullptr, 16));
+        const uint32_t colour = 0xff000000u | (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16 & 0xff);
+        const Scale& sc = scales[k % 4];
+        std::string series;
+        for (int i = 0; i < 60; ++i)
+            series += (i ? "," : "") + std::to_string(i < 30 ? sc.top / 3 : sc.top);
+        std::string text = k_player_text;
+        text.replace(text.find("#ff0000\t6000"), 7, hex);
+        text.replace(text.find("DC\t1,2,3,4,5,6"), 14, "DC\t" + series);
+        model(text);
+        window_frame();
+        ImGuiWindow* b = body();
+        ASSERT_NE(b, nullptr);
+        const ImDrawList* dl = b->DrawList;
+        // The lines: the opaque colours drawn inside the chart's background, text colours left out.
+        ImRect chart(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+        for (const ImDrawVert& v : dl->VtxBuffer)
+            if (v.col == 0x5a000000u)
+                chart.Add(v.pos);
+        std::map<uint32_t, int> shapes;
+        for (const ImDrawVert& v : dl->VtxBuffer)
+            if ((v.col >> 24) == 0xff && chart.Contains(v.pos))
+                ++shapes[v.col];
+        const auto runs = drawn_text::placed_runs(dl);
+        for (const drawn_text::PlacedRun& r : runs)
+            shapes.erase(r.colour);
+        ASSERT_TRUE(shapes.count(colour)) << hex;
+        std::string seen;
+        for (const auto& [c, count] : shapes)
+            seen += " " + std::to_string(c) + "x" + std::to_string(count);
+        ASSERT_EQ(shapes.size(), 2u) << hex << seen;
+        const uint32_t average =
+            shapes.begin()->first == colour ? std::next(shapes.begin())->first : shapes.begin()->first;
+        EXPECT_GE(delta_e(colour, average), 30.0) << hex << ": the two lines look alike";
+
+        // The value labels (axis colour, no ":" as the time labels have), bottom up.
+        std::vector<std::pair<float, double>> grid;
+        for (const drawn_text::PlacedRun& r : runs)
+            if (r.colour == 0xff9c9696u && r.text.find(':') == std::string::npos &&
+                r.text.find_first_of("0123456789") == 0)
+                grid.emplace_back(-r.baseline, label_value(r.text));
+        std::sort(grid.begin(), grid.end());
+        ASSERT_GE(grid.size(), 3u) << hex;
+        for (size_t i = 0; i < grid.size(); ++i)
+            EXPECT_NEAR(grid[i].second, static_cast<double>(i) * sc.step, 0.5) << hex << ": label " << i;
+        EXPECT_LE(static_cast<double>(grid.size() - 1) * sc.step, 1.1 * sc.top) << hex << ": a label above the scale";
     }
 }

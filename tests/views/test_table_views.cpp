@@ -3,10 +3,14 @@
 // user clicks.
 #include "tests/views/view_frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
+#include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "views/content_area.h"
 #include "views/raid_check.h"
@@ -148,6 +152,60 @@ TEST_F(TableViews, DefenceSumsAndColours)
     g_fairy_look = 1;
     EXPECT_GT(drawn_with(0xff3a28ceu, [&] { draw_defence_view(palette); }), 0);
     g_fairy_look = 0;
+}
+
+// A narrow window: long names end in "..." instead of a glyph cut in half, and each of the six
+// columns of one-digit counters is only as wide as its header or its numbers need; the headers stay
+// whole.
+TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
+{
+    g_settings.lang = 1;
+    model("DR\t1\tAurelia Dawnguard\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tFirebrand\n"
+          "DR\t2\tBrakk Ironhide the Unbroken\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tBerserker\n");
+    const char* const names[2] = {"Aurelia Dawnguard", "Brakk Ironhide the Unbroken"};
+    for (const float w : {420.0f, 440.0f}) {
+        begin_frame(ImVec2(w, 200));
+        draw_defence_view(palette);
+        ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("def"));
+        ASSERT_NE(t, nullptr);
+        const ImDrawList* dl = t->InnerWindow->DrawList;
+        const float pad = t->CellPaddingX;
+        const float digit_w = ImGui::CalcTextSize("5").x;
+        const char* const heads[5] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew."};
+        float head_w[5];
+        for (int i = 0; i < 5; ++i)
+            head_w[i] = ImGui::CalcTextSize(heads[i]).x;
+        end_frame();
+        const std::string what = "width " + std::to_string(static_cast<int>(w));
+        for (const char* h : {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."})
+            EXPECT_TRUE(drawn_text::shows(dl, h)) << what << ": header " << h;
+        const auto runs = drawn_text::placed_runs(dl);
+        for (const char* name : names) {
+            const std::string whole = drawn_text::without_spaces(name);
+            const drawn_text::PlacedRun* run = nullptr;
+            for (const drawn_text::PlacedRun& r : runs)
+                if (r.text.size() > 3 && whole.compare(0, 3, r.text, 0, 3) == 0)
+                    run = &r;
+            ASSERT_NE(run, nullptr) << what << ": no part of " << name << " shows";
+            const std::string& shown = run->text;
+            ASSERT_GT(shown.size(), 6u) << what << ": " << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...") << what << ": " << name << " cut as " << shown;
+            EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << what << ": " << shown;
+        }
+        // Aurelia's counters "2 - 5 3 4 1": from one column's start to the next.
+        float line = -1;
+        for (const drawn_text::PlacedRun& r : runs)
+            if (r.text.compare(0, 3, "Aur") == 0)
+                line = r.baseline;
+        std::vector<float> starts;
+        for (const drawn_text::PlacedRun& r : runs)
+            if (std::abs(r.baseline - line) < 0.5f && r.text.size() == 1)
+                starts.push_back(r.min.x);
+        ASSERT_EQ(starts.size(), 6u) << what;
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+            EXPECT_LE(starts[i + 1] - starts[i], std::max(head_w[i], digit_w) + 2 * pad + 2)
+                << what << ": the column " << heads[i] << " of one digit";
+    }
 }
 
 TEST_F(TableViews, DrilldownsWaitAndGoBack)
