@@ -21,6 +21,8 @@
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "uikit/design_art.h"
+#include "uikit/image_table.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 
@@ -418,3 +420,71 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
         }
 }
 
+
+// The fairy design's sprites, on the bars, over the columns and flying through the body, never lie
+// on a name or a number: the painted part of every fairy drawn (its shadow included) meets no text
+// that the meter window and its children show, at any moment of their flight.
+TEST_F(ReadableLooks, FairiesCoverNoNameOrNumber)
+{
+    clear_image_texture_cache();
+    uintptr_t made = 0;
+    loader->make_texture = [&made](const void*, size_t, uint32_t&, uint32_t&) { return reinterpret_cast<void*>(++made); };
+    struct Case {
+        float w, h;
+        int32_t orient;
+    };
+    const Case cases[] = {{560, 420, 0}, {420, 300, 0}, {330, 260, 0}, {560, 420, 1}};
+    // A leading bar whose end lies under its value, short bars ending in their names, and columns
+    // too short to hold their values.
+    const std::string players = player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8700) +
+                                player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 5200) +
+                                player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 2600) +
+                                player(11, "Cerys Emberwind", "Weaver", "#F68A87", 0, 1500) +
+                                player(12, "Ivo Quickshade", "Deadeye", "#D06B6B", 0, 900);
+    int fairies = 0;
+    for (const Case& c : cases) {
+        use(Look{"fairy", "nexus", 0, c.w, c.h});
+        g_settings.orient = c.orient;
+        g_settings.fy_bbf = g_settings.fy_hbf = g_settings.fy_gl = 1;
+        g_settings.fy_n = 3;
+        settle(fight_text("fairy", players));
+        void* fly = loader->textures.count("QEL_FY_FLY") ? loader->textures["QEL_FY_FLY"]->resource : nullptr;
+        ASSERT_NE(fly, nullptr);
+        for (double t = 0; t < 60; t += 2.3) {
+            GImGui->Time = t;
+            panel_frame();
+            std::vector<drawn_text::PlacedRun> texts;
+            for (ImGuiWindow* w : meter_windows())
+                for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList))
+                    texts.push_back(r);
+            for (ImGuiWindow* w : meter_windows()) {
+                const ImDrawList* dl = w->DrawList;
+                for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+                    if (cmd.TextureId != fly)
+                        continue;
+                    for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+                        const ImDrawVert* q = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+                        // The painted part of the picture, through the quad's corners.
+                        ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+                        for (const float u : {k_fairy_painted_min.x, k_fairy_painted_max.x})
+                            for (const float v : {k_fairy_painted_min.y, k_fairy_painted_max.y}) {
+                                const ImVec2 p(q[0].pos.x + u * (q[1].pos.x - q[0].pos.x) + v * (q[3].pos.x - q[0].pos.x),
+                                               q[0].pos.y + u * (q[1].pos.y - q[0].pos.y) + v * (q[3].pos.y - q[0].pos.y));
+                                lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+                                hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+                            }
+                        ++fairies;
+                        for (const drawn_text::PlacedRun& r : texts)
+                            EXPECT_FALSE(lo.x < r.max.x && r.min.x < hi.x && lo.y < r.max.y && r.min.y < hi.y)
+                                << c.w << "x" << c.h << " orient " << c.orient << " t " << t << ": a fairy at (" << lo.x
+                                << ", " << lo.y << ")-(" << hi.x << ", " << hi.y << ") on \"" << r.text << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(fairies, 100) << "fairies drawn";
+    loader->make_texture = nullptr;
+    clear_image_texture_cache();
+}
