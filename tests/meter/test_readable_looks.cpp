@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -323,31 +324,49 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
     }
 }
 
-// The loader tab's panel in the loader's near-black window: its texts keep a contrast of 3 or more
-// with what lies under them in every design (a fairy design's dim colour is meant for its pink body).
+// The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the
+// mouse, its texts keep a contrast of 3 or more with what lies under them in every design (a fairy
+// design's dim colour is meant for its pink body), the bright and the dark fairy alike.
 TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
 {
-    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
-        use(Look{theme, "nexus", 0, 420, 300});
-        settle(fight_text(theme, five_players()));
-        ImGuiWindow* p = panel();
-        ASSERT_NE(p, nullptr);
-        double lowest = 99;
-        std::string worst;
-        int checked = 0;
-        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(p->DrawList)) {
-            if ((r.colour >> 24) != 0xff) // texts drawn faint on purpose (a choice not open yet)
-                continue;
-            const ImU32 below = under(p, r.centre(), r.first_index);
-            const double c = drawn_text::contrast_ratio(r.colour, below);
-            ++checked;
-            if (c < lowest) {
-                lowest = c;
-                worst = r.text;
+    struct Design {
+        const char* theme;
+        int32_t brightness;
+    };
+    const Design designs[] = {{"details", 100}, {"classic", 100}, {"zevuzizuvo", 100}, {"fairy", 100}, {"fairy", 50}};
+    const char* const tabs[] = {"Anzeige", "Aussehen", "Zevuzizuvo", "Fenster", "Profil & Info"};
+    for (const Design& d : designs) {
+        use(Look{d.theme, "nexus", 0, 420, 300});
+        g_settings.fy_br = d.brightness;
+        mouse = ImVec2(-100, -100);
+        settle(fight_text(d.theme, five_players()));
+        for (const char* tab : tabs) {
+            const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tab " + tab;
+            ASSERT_TRUE(items.count(tab)) << what;
+            click_with(items[tab].GetCenter(), [this] { panel_frame(); });
+            mouse = ImVec2(-100, -100);
+            panel_frame();
+            ImGuiWindow* p = panel();
+            ASSERT_NE(p, nullptr);
+            double lowest = 99;
+            std::string worst;
+            int checked = 0;
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(p->DrawList)) {
+                if ((r.colour >> 24) != 0xff) // texts drawn faint on purpose (a choice not open yet)
+                    continue;
+                const ImU32 below = under(p, r.centre(), r.first_index);
+                const double c = drawn_text::contrast_ratio(r.colour, below);
+                ++checked;
+                if (c < lowest) {
+                    lowest = c;
+                    char line[96];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x)", r.text.c_str(), r.colour, below);
+                    worst = line;
+                }
             }
+            EXPECT_GE(checked, 8) << what;
+            EXPECT_GE(lowest, 3.0) << what << ": " << worst;
         }
-        EXPECT_GE(checked, 20) << theme;
-        EXPECT_GE(lowest, 3.0) << theme << ": \"" << worst << "\"";
     }
 }
 
@@ -487,4 +506,44 @@ TEST_F(ReadableLooks, FairiesCoverNoNameOrNumber)
     EXPECT_GE(fairies, 100) << "fairies drawn";
     loader->make_texture = nullptr;
     clear_image_texture_cache();
+}
+
+// Whatever the host's style, the popups and tooltips of the loader tab's panel and of the lock
+// overlay hide what lies under them (a meter's numbers, often): their backgrounds, the first shape
+// of their draw lists, are opaque in every design.
+TEST_F(ReadableLooks, PanelAndLockPopupsHideWhatLiesUnder)
+{
+    ImGui::GetStyle().Colors[ImGuiCol_PopupBg].w = 0.94f; // ImGui's own dark style, as a loader may keep it
+    auto background_alpha = [](const char* name) {
+        const ImGuiWindow* w = ImGui::FindWindowByName(name);
+        return w && w->Active && w->DrawList->VtxBuffer.Size > 0 ? static_cast<int>(w->DrawList->VtxBuffer[0].col >> 24)
+                                                                 : -1;
+    };
+    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
+        use(Look{theme, "nexus", 0, 420, 300});
+        g_settings.locked = g_settings.clickthru = 0;
+        mouse = ImVec2(-100, -100);
+        settle(fight_text(theme, five_players()));
+        ASSERT_TRUE(items.count("##s_win")) << theme;
+        const ImVec2 chooser = items["##s_win"].GetCenter();
+        mouse = chooser;
+        panel_frame();
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Tooltip_00"), 255) << theme << ": the window chooser's tooltip";
+        click_with(chooser, [this] { panel_frame(); });
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Combo_00"), 255) << theme << ": the window chooser's list";
+        click_with(ImVec2(1000, 470), [this] { panel_frame(); }); // closes it
+        // A locked click-through window keeps one button to unlock it, with its tooltip.
+        g_settings.locked = g_settings.clickthru = 1;
+        mouse = ImVec2(-100, -100);
+        panel_frame();
+        const ImGuiWindow* lock = ImGui::FindWindowByName(lock_overlay_name(0));
+        ASSERT_NE(lock, nullptr) << theme;
+        mouse = ImVec2(lock->Pos.x + 0.5f * lock->Size.x, lock->Pos.y + 0.5f * lock->Size.y);
+        panel_frame();
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Tooltip_00"), 255) << theme << ": the lock's tooltip";
+        g_settings.locked = g_settings.clickthru = 0;
+    }
 }
