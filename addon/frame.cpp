@@ -32,6 +32,7 @@
 #include "services/design_file.h"
 #include "services/fonts.h"
 #include "services/profile_text.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/palette.h"
 #include "views/event_views.h"
 #include "views/player_window.h"
@@ -128,7 +129,10 @@ void render_options_tab()
         swap_window_state(static_cast<uint32_t>(index));
     MeterPalette palette;
     build_theme_palette(palette);
+    // Its combos and tooltips may open over a meter window.
+    push_opaque_popup_background();
     draw_options_tab_panel(palette);
+    ImGui::PopStyleColor();
     if (swap)
         swap_window_state(static_cast<uint32_t>(index));
     if (font)

@@ -84,6 +84,8 @@ void fairy_body(const MeterPalette& pal, bool art)
     if (art)
         draw_fairy_backdrop(pal);
     draw_table_design_header(pal, nullptr, false);
+    if (art)
+        draw_fairy_flyers(pal);
 }
 
 void fairy_frame(benchmark::State& state, bool art)

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#include <imgui_internal.h>
 
 #include "core/settings.h"
 #include "core/window_records.h"
@@ -104,8 +107,19 @@ static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t)
     }
 }
 
-static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t)
+// The texts of `w` and of its child windows, as drawn up to now.
+static void collect_window_texts(const ImGuiWindow* w, std::vector<ScreenBox>& out)
 {
+    collect_text_boxes(w->DrawList, out);
+    for (const ImGuiWindow* child : w->DC.ChildWindows)
+        if (child->Active)
+            collect_window_texts(child, out);
+}
+
+static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>& texts)
+{
+    // A fairy fades out over this distance from a text and is gone where it would touch one.
+    constexpr float k_fade_gap = 10.0f;
     static constexpr uint32_t k_tints[3] = {0xffffffffu, 0xfff0dcffu, 0xffffebdcu};
     const float L = b.px + 8.0f, T = b.py + b.s + 8.0f, W = b.w - 16.0f, H = b.hb - 16.0f;
     if (W < 40.0f || H < 40.0f)
@@ -125,7 +139,11 @@ static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t)
         if (mirrored)
             tilt = -tilt;
         const float v = static_cast<float>(std::cos(3.4557521 * t + 2.1 * i)) * 0.5f + 0.5f;
-        draw_fairy_sprite(dl, pos, S, (3.0f - 2.0f * v) * v * v, tilt, mirrored, k_tints[i % 3], 0.4f);
+        const ScreenBox box = fairy_sprite_box(pos, S, std::abs(tilt), mirrored);
+        float gap = k_fade_gap;
+        for (const ScreenBox& text : texts)
+            gap = std::min(gap, box.gap(text));
+        draw_fairy_sprite(dl, pos, S, (3.0f - 2.0f * v) * v * v, tilt, mirrored, k_tints[i % 3], 0.4f * gap / k_fade_gap);
     }
 }
 
@@ -142,8 +160,20 @@ void draw_fairy_backdrop(const MeterPalette& palette)
     draw_background_picture(dl, b);
     if (g_settings.fy_gl)
         draw_glitter(dl, b, t);
-    if (g_settings.fy_hbf && g_settings.fy_n > 0 && !compact_view())
-        draw_flying_fairies(dl, b, t);
+    dl->PopClipRect();
+}
+
+void draw_fairy_flyers(const MeterPalette& palette)
+{
+    if (!palette.fairy || !g_settings.fy_hbf || g_settings.fy_n <= 0 || compact_view())
+        return;
+    static std::vector<ScreenBox> texts; // render thread only; keeps its capacity
+    texts.clear();
+    collect_window_texts(ImGui::GetCurrentWindow(), texts);
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const BodyPlace b = body_place();
+    dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
+    draw_flying_fairies(dl, b, ImGui::GetTime(), texts);
     dl->PopClipRect();
 }
 

@@ -1,5 +1,5 @@
 // The fairy design's backdrop, drawn by the meter window into its own draw list: the background
-// picture, glitter and flying fairies under the header, the glow frame and the wings over it.
+// picture, glitter and flying fairies under the header and the content, the glow frame and the wings over it.
 //
 // [SECTION] Drawing
 // [SECTION] Placement
@@ -14,8 +14,11 @@
 
 // [SECTION] Drawing
 
-// Background picture, glitter and fairies; right after the body background.
+// Background picture and glitter; right after the body background.
 void draw_fairy_backdrop(const MeterPalette& palette);
+// The flying fairies, after the content: still under it (a child window draws over its parent's
+// list), and now knowing where its texts lie, which they fade out over.
+void draw_fairy_flyers(const MeterPalette& palette);
 // Glow frame and header wings; after the header strip, before the content. Not in the compact view.
 void draw_fairy_overlay(const MeterPalette& palette);
 

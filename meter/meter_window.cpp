@@ -437,6 +437,7 @@ static void draw_lock_overlay(const MeterPalette& pal)
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(4, 4));
+    push_opaque_popup_background(); // its tooltip lies over the meter's numbers
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                                    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
@@ -463,6 +464,7 @@ static void draw_lock_overlay(const MeterPalette& pal)
         }
     }
     ImGui::End();
+    ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
 }
 
@@ -493,6 +495,8 @@ static void draw_window_body(const MeterPalette& pal, const MeterFonts& fonts, u
     } else {
         draw_compact_panel(pal);
     }
+    if (pal.fairy)
+        draw_fairy_flyers(pal);
     draw_border(pal);
     draw_toast(now);
     if (pal.picture_design && g_live_view.filled)

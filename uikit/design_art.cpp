@@ -229,6 +229,84 @@ void draw_fairy_sprite(ImDrawList* dl, ImVec2 p, float height, float flap, float
     dl->AddImageQuad(id, q[0], q[1], q[2], q[3], uv[0], uv[1], uv[2], uv[3], with_alpha(colour, alpha_byte(alpha)));
 }
 
+float ScreenBox::gap(const ScreenBox& o) const
+{
+    const float dx = std::max({0.0f, o.min.x - max.x, min.x - o.max.x});
+    const float dy = std::max({0.0f, o.min.y - max.y, min.y - o.max.y});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+ScreenBox fairy_sprite_box(ImVec2 p, float height, float tilt, uint8_t mirrored)
+{
+    LoaderTexture* tex = get_embedded_texture("QEL_FY_FLY", k_fairy_fly_png, k_fairy_fly_png_size);
+    if (!texture_usable(tex))
+        return ScreenBox{};
+    // The widest wing beat is the largest sprite, and every smaller one shrinks towards the pivot,
+    // which lies inside the painted part.
+    const float w = height * static_cast<float>(tex->width) / static_cast<float>(tex->height);
+    const float mx = mirrored ? -1.0f : 1.0f;
+    const float l = (k_fairy_painted_min.x - k_fairy_pivot.x) * w * mx, r = (k_fairy_painted_max.x - k_fairy_pivot.x) * w * mx;
+    const float t = (k_fairy_painted_min.y - k_fairy_pivot.y) * height, b = (k_fairy_painted_max.y - k_fairy_pivot.y) * height;
+    const ImVec2 local[4] = {ImVec2(l, t), ImVec2(r, t), ImVec2(r, b), ImVec2(l, b)};
+    ScreenBox box{ImVec2(p.x, p.y), ImVec2(p.x, p.y)};
+    for (const float a : {-tilt, 0.0f, tilt})
+        for (const ImVec2& corner : local) {
+            const ImVec2 v = rotated(corner, std::cos(a), std::sin(a));
+            box.min = ImVec2(std::min(box.min.x, p.x + v.x), std::min(box.min.y, p.y + v.y));
+            box.max = ImVec2(std::max(box.max.x, p.x + v.x), std::max(box.max.y, p.y + v.y));
+        }
+    box.max = ImVec2(box.max.x + 1.0f, box.max.y + 1.5f); // the shadow
+    return box;
+}
+
+void collect_text_boxes(const ImDrawList* dl, std::vector<ScreenBox>& out)
+{
+    if (!dl)
+        return;
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const ImVec2 white = atlas->TexUvWhitePixel;
+    const size_t first = out.size();
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        if (cmd.UserCallback || cmd.TextureId != atlas->TexID)
+            continue;
+        // Glyphs are quads on the font texture with an area of their own in it; shapes sample its
+        // white pixel and the baked lines one row of it.
+        unsigned k = 0;
+        while (k + 6 <= cmd.ElemCount) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            if (idx[1] != idx[0] + 1 || idx[2] != idx[0] + 2 || idx[3] != idx[0] || idx[4] != idx[0] + 2 ||
+                idx[5] != idx[0] + 3) {
+                k += 3; // a lone triangle
+                continue;
+            }
+            k += 6;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            if (v[0].uv.x == white.x && v[0].uv.y == white.y)
+                continue;
+            if (v[0].uv.y == v[2].uv.y || v[0].uv.x == v[2].uv.x)
+                continue;
+            ScreenBox g{v[0].pos, v[0].pos};
+            for (int i = 1; i < 4; ++i) {
+                g.min = ImVec2(std::min(g.min.x, v[i].pos.x), std::min(g.min.y, v[i].pos.y));
+                g.max = ImVec2(std::max(g.max.x, v[i].pos.x), std::max(g.max.y, v[i].pos.y));
+            }
+            // Clipped away entirely: not seen.
+            if (g.max.x <= cmd.ClipRect.x || g.min.x >= cmd.ClipRect.z || g.max.y <= cmd.ClipRect.y ||
+                g.min.y >= cmd.ClipRect.w)
+                continue;
+            // The next glyph of a run joins its box.
+            ScreenBox* last = out.size() > first ? &out.back() : nullptr;
+            if (last && std::abs(last->min.y - g.min.y) < 0.5f * (g.max.y - g.min.y) + 2.0f && g.min.x >= last->min.x &&
+                g.min.x - last->max.x < 0.6f * (g.max.y - g.min.y)) {
+                last->min = ImVec2(last->min.x, std::min(last->min.y, g.min.y));
+                last->max = ImVec2(std::max(last->max.x, g.max.x), std::max(last->max.y, g.max.y));
+            } else {
+                out.push_back(g);
+            }
+        }
+    }
+}
+
 namespace {
 
 // One header wing from x, standing on `foot_y`, turned by `angle` about its foot at `pivot_u` of its

@@ -8,6 +8,7 @@
 // Colours are 0xAABBGGRR. Render thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include <imgui.h>
 
@@ -47,6 +48,29 @@ extern float g_header_time_x;
 // The point of the fairy sprite that sits on the position it is drawn at, as fractions of the image's
 // width and height (the fairy's waist); the sprite turns and mirrors about it.
 inline const ImVec2 k_fairy_pivot(0.765f, 0.625f);
+
+// The part of the fairy picture that paints anything (transparent around it), as fractions of its
+// width and height.
+inline const ImVec2 k_fairy_painted_min(21.0f / 64.0f, 8.0f / 48.0f);
+inline const ImVec2 k_fairy_painted_max(1.0f, 47.0f / 48.0f);
+
+// A rectangle on the screen.
+struct ScreenBox {
+    ImVec2 min, max;
+    bool empty() const { return max.x <= min.x || max.y <= min.y; }
+    bool meets(const ScreenBox& o) const
+    {
+        return !empty() && !o.empty() && min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+    }
+    // The distance between the two boxes, 0 when they meet.
+    float gap(const ScreenBox& o) const;
+};
+
+// What draw_fairy_sprite paints at `position` in `height` at its widest wing beat, with any tilt up to
+// `tilt` either way, its shadow included; empty while its texture is not ready.
+ScreenBox fairy_sprite_box(ImVec2 position, float height, float tilt, uint8_t mirrored);
+// Adds the box of every run of glyphs that `draw_list` shows (as drawn up to now) to `out`.
+void collect_text_boxes(const ImDrawList* draw_list, std::vector<ScreenBox>& out);
 
 // One glitter star.
 void draw_sparkle(ImDrawList* draw_list, ImVec2 position, float size, uint32_t colour, float alpha);

@@ -849,6 +849,13 @@ void push_dark_window_style()
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
 }
 
+void push_opaque_popup_background()
+{
+    ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_PopupBg);
+    c.w = 1.0f;
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, c);
+}
+
 // [SECTION] Fight names
 
 std::string format_fight_name(const FightEntry& entry)

@@ -226,6 +226,9 @@ inline constexpr int k_dark_window_style_var_count = 3;
 // Pushes the style of the options, player and detail windows; the caller pops
 // k_dark_window_colour_count colours and k_dark_window_style_var_count style values after its window.
 void push_dark_window_style();
+// Pushes the current popup background at full alpha (one colour to pop): a host's style may let what
+// lies under a popup or tooltip show through.
+void push_opaque_popup_background();
 
 // [SECTION] Fight names
 

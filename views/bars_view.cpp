@@ -574,7 +574,16 @@ void draw_column_fairies(ImDrawList* dl, const std::vector<ColumnAnchor>& anchor
     const float t = static_cast<float>(ImGui::GetTime());
     const float size0 = std::min(1.6f * fs, unit_width);
     const float sprite = 1.95f * size0;
+    // The fairies are drawn over the chart: one that would cover a value or a name at any bob of
+    // its flight stays away.
+    static std::vector<ScreenBox> texts; // render thread only; keeps its capacity
+    texts.clear();
+    collect_text_boxes(dl, texts);
     for (const ColumnAnchor& a : anchors) {
+        ScreenBox box = fairy_sprite_box(ImVec2(a.pos.x, a.pos.y + 0.08f * sprite - 0.1f * size0), sprite, 0.05f, 0);
+        box.max = fairy_sprite_box(ImVec2(a.pos.x, a.pos.y + 0.08f * sprite + 0.1f * size0), sprite, 0.05f, 0).max;
+        if (std::any_of(texts.begin(), texts.end(), [&](const ScreenBox& text) { return box.meets(text); }))
+            continue;
         const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(a.index))) / 16777215.0f;
         const ImVec2 p(a.pos.x, a.pos.y + 0.08f * sprite + 0.1f * size0 * std::sin(1.25f * t + phase));
         const float flap = smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase));

@@ -520,15 +520,43 @@ struct RowAnchor {
     uint32_t index;
     bool big;
     uint32_t colour;
+    float bar_start;
 };
 
-void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, float R)
+// Where a fairy of height S sits near `x` on its bar without covering any of `texts` at any wing
+// beat, bob or tilt: moved left off the numbers at the bar's end, and false when a name is in its
+// way there.
+bool fairy_place_clear_of(const std::vector<ScreenBox>& texts, float& x, float y, float S, float R, float bar_start)
+{
+    for (size_t tries = 0; tries <= texts.size(); ++tries) {
+        ScreenBox box = fairy_sprite_box(ImVec2(x, y - 0.1f * R), S, 0.05f, 0);
+        const ScreenBox low = fairy_sprite_box(ImVec2(x, y + 0.1f * R), S, 0.05f, 0);
+        box.max = low.max;
+        const ScreenBox* hit = nullptr;
+        for (const ScreenBox& text : texts)
+            if (box.meets(text) && (!hit || text.max.x > hit->max.x))
+                hit = &text;
+        if (!hit)
+            return true;
+        // A text reaching right of the fairy's waist is a number column; anything else is a name.
+        if (hit->max.x <= x)
+            return false;
+        x -= box.max.x - hit->min.x + 2.0f;
+        if (box.min.x - (box.max.x - hit->min.x + 2.0f) < bar_start)
+            return false;
+    }
+    return false;
+}
+
+void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, const std::vector<ScreenBox>& texts, float R)
 {
     const float t = static_cast<float>(ImGui::GetTime());
     const float S = 1.95f * R;
-    for (const RowAnchor& a : anchors) {
+    for (RowAnchor a : anchors) {
         const uint32_t i = a.index;
         const float phase = 2 * k_pi * float(fairy_hash(fairy_phase_seed(i))) / 16777215.0f;
+        if (!fairy_place_clear_of(texts, a.pos.x, a.pos.y + 0.08f * S, S, R, a.bar_start))
+            continue;
         const float yy = a.pos.y + 0.08f * S + 0.1f * R * std::sin(1.25f * t + phase);
         if (a.big && g_settings.fy_gl) {
             static constexpr uint32_t k_glitter[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
@@ -545,7 +573,9 @@ void draw_row_fairies(ImDrawList* dl, const std::vector<RowAnchor>& anchors, flo
                 const float u = smoothstep01(0.5f + 0.5f * std::sin(4 * k_pi * t / rate + p_phase));
                 const float alpha =
                     (0.55f + 0.45f * u * u) * std::pow(1 - Z, 1.4f) * (Z < 0.08f ? Z / 0.08f : 1.0f);
-                draw_sparkle(dl, p, size, k_glitter[j % 3], alpha);
+                const ScreenBox star{ImVec2(p.x - 1.6f * size, p.y - 1.6f * size), ImVec2(p.x + 1.6f * size, p.y + 1.6f * size)};
+                if (std::none_of(texts.begin(), texts.end(), [&](const ScreenBox& text) { return star.meets(text); }))
+                    draw_sparkle(dl, p, size, k_glitter[j % 3], alpha);
             }
         }
         draw_fairy_sprite(dl, ImVec2(a.pos.x, yy), S, smoothstep01(0.5f + 0.5f * std::cos(1.4f * k_pi * t + phase)),
@@ -591,6 +621,8 @@ void draw_table_rows(const MeterPalette& palette)
     const bool fairy = g_fairy_look != 0;
     static std::vector<RowAnchor> anchors;
     anchors.clear();
+    static std::vector<ScreenBox> texts; // the names and numbers the fairies keep off
+    texts.clear();
     RowTextCache& cache = row_text_cache();
     prepare_row_text_cache(cache, chosen.rows.size(), total_base, top_base, number_font, fs);
     begin_bar_ease_list(cache.anim);
@@ -707,7 +739,7 @@ void draw_table_rows(const MeterPalette& palette)
             draw_styled_bar(dl, t0, ImVec2(xs + b, y0 + R), colour, geo.radius, 0);
         if (fairy && g_settings.fy_bbf && b > 0.9f * R)
             anchors.push_back(RowAnchor{ImVec2(std::min(x0 + W - 0.45f * R, xs + b - 0.15f * R), y0 + 0.5f * R),
-                                        static_cast<uint32_t>(i), b > 2.4f * R, colour});
+                                        static_cast<uint32_t>(i), b > 2.4f * R, colour, xs});
 
         if (row.is_self && g_settings.hl == 2) {
             fill_rounded_rect(dl, t0, t1, k_own_overlay, geo.radius);
@@ -731,6 +763,10 @@ void draw_table_rows(const MeterPalette& palette)
                              cached.comparison_drawn, cache.number_glyphs);
         draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
                          cached.value_drawn, cache.number_glyphs);
+        if (fairy) {
+            texts.push_back(ScreenBox{ImVec2(tx, ty), ImVec2(tx + cached.label_width, ty + fs)});
+            texts.push_back(ScreenBox{ImVec2(x0 + W - 6 - wc - wv, ty), ImVec2(x0 + W - 6, ty + fs)});
+        }
         if (!fairy)
             cached.drawn.drawn(dl, label.size() + cached.texts.comparison.size() + cached.texts.value.size());
         else
@@ -740,7 +776,7 @@ void draw_table_rows(const MeterPalette& palette)
     end_bar_ease_list(cache.anim);
     if (fairy) {
         dl->ChannelsSetCurrent(0);
-        draw_row_fairies(dl, anchors, R);
+        draw_row_fairies(dl, anchors, texts, R);
         dl->ChannelsMerge();
     }
     ImGui::PopStyleVar();

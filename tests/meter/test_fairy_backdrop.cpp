@@ -36,6 +36,7 @@ protected:
         strip = std::floor(ImGui::GetFontSize() + 9.0f);
         const int from = vertex_count();
         draw_fairy_backdrop(palette);
+        draw_fairy_flyers(palette);
         auto v = vertices_from(from);
         fly_elements = elements_with_texture(texture_handle("QEL_FY_FLY"));
         end_frame();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <map>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "uikit/design_art.h"
+#include "uikit/image_table.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 
@@ -321,31 +324,49 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
     }
 }
 
-// The loader tab's panel in the loader's near-black window: its texts keep a contrast of 3 or more
-// with what lies under them in every design (a fairy design's dim colour is meant for its pink body).
+// The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the
+// mouse, its texts keep a contrast of 3 or more with what lies under them in every design (a fairy
+// design's dim colour is meant for its pink body), the bright and the dark fairy alike.
 TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
 {
-    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
-        use(Look{theme, "nexus", 0, 420, 300});
-        settle(fight_text(theme, five_players()));
-        ImGuiWindow* p = panel();
-        ASSERT_NE(p, nullptr);
-        double lowest = 99;
-        std::string worst;
-        int checked = 0;
-        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(p->DrawList)) {
-            if ((r.colour >> 24) != 0xff) // texts drawn faint on purpose (a choice not open yet)
-                continue;
-            const ImU32 below = under(p, r.centre(), r.first_index);
-            const double c = drawn_text::contrast_ratio(r.colour, below);
-            ++checked;
-            if (c < lowest) {
-                lowest = c;
-                worst = r.text;
+    struct Design {
+        const char* theme;
+        int32_t brightness;
+    };
+    const Design designs[] = {{"details", 100}, {"classic", 100}, {"zevuzizuvo", 100}, {"fairy", 100}, {"fairy", 50}};
+    const char* const tabs[] = {"Anzeige", "Aussehen", "Zevuzizuvo", "Fenster", "Profil & Info"};
+    for (const Design& d : designs) {
+        use(Look{d.theme, "nexus", 0, 420, 300});
+        g_settings.fy_br = d.brightness;
+        mouse = ImVec2(-100, -100);
+        settle(fight_text(d.theme, five_players()));
+        for (const char* tab : tabs) {
+            const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tab " + tab;
+            ASSERT_TRUE(items.count(tab)) << what;
+            click_with(items[tab].GetCenter(), [this] { panel_frame(); });
+            mouse = ImVec2(-100, -100);
+            panel_frame();
+            ImGuiWindow* p = panel();
+            ASSERT_NE(p, nullptr);
+            double lowest = 99;
+            std::string worst;
+            int checked = 0;
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(p->DrawList)) {
+                if ((r.colour >> 24) != 0xff) // texts drawn faint on purpose (a choice not open yet)
+                    continue;
+                const ImU32 below = under(p, r.centre(), r.first_index);
+                const double c = drawn_text::contrast_ratio(r.colour, below);
+                ++checked;
+                if (c < lowest) {
+                    lowest = c;
+                    char line[96];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x)", r.text.c_str(), r.colour, below);
+                    worst = line;
+                }
             }
+            EXPECT_GE(checked, 8) << what;
+            EXPECT_GE(lowest, 3.0) << what << ": " << worst;
         }
-        EXPECT_GE(checked, 20) << theme;
-        EXPECT_GE(lowest, 3.0) << theme << ": \"" << worst << "\"";
     }
 }
 
@@ -420,3 +441,111 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
         }
 }
 
+
+// The fairy design's sprites, on the bars, over the columns and flying through the body, never lie
+// on a name or a number: the painted part of every fairy drawn (its shadow included) meets no text
+// that the meter window and its children show, at any moment of their flight.
+TEST_F(ReadableLooks, FairiesCoverNoNameOrNumber)
+{
+    clear_image_texture_cache();
+    uintptr_t made = 0;
+    loader->make_texture = [&made](const void*, size_t, uint32_t&, uint32_t&) { return reinterpret_cast<void*>(++made); };
+    struct Case {
+        float w, h;
+        int32_t orient;
+    };
+    const Case cases[] = {{560, 420, 0}, {420, 300, 0}, {330, 260, 0}, {560, 420, 1}};
+    // A leading bar whose end lies under its value, short bars ending in their names, and columns
+    // too short to hold their values.
+    const std::string players = player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8700) +
+                                player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 5200) +
+                                player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 2600) +
+                                player(11, "Cerys Emberwind", "Weaver", "#F68A87", 0, 1500) +
+                                player(12, "Ivo Quickshade", "Deadeye", "#D06B6B", 0, 900);
+    int fairies = 0;
+    for (const Case& c : cases) {
+        use(Look{"fairy", "nexus", 0, c.w, c.h});
+        g_settings.orient = c.orient;
+        g_settings.fy_bbf = g_settings.fy_hbf = g_settings.fy_gl = 1;
+        g_settings.fy_n = 3;
+        settle(fight_text("fairy", players));
+        void* fly = loader->textures.count("QEL_FY_FLY") ? loader->textures["QEL_FY_FLY"]->resource : nullptr;
+        ASSERT_NE(fly, nullptr);
+        for (double t = 0; t < 60; t += 2.3) {
+            GImGui->Time = t;
+            panel_frame();
+            std::vector<drawn_text::PlacedRun> texts;
+            for (ImGuiWindow* w : meter_windows())
+                for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList))
+                    texts.push_back(r);
+            for (ImGuiWindow* w : meter_windows()) {
+                const ImDrawList* dl = w->DrawList;
+                for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+                    if (cmd.TextureId != fly)
+                        continue;
+                    for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+                        const ImDrawVert* q = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+                        // The painted part of the picture, through the quad's corners.
+                        ImVec2 lo(1e9f, 1e9f), hi(-1e9f, -1e9f);
+                        for (const float u : {k_fairy_painted_min.x, k_fairy_painted_max.x})
+                            for (const float v : {k_fairy_painted_min.y, k_fairy_painted_max.y}) {
+                                const ImVec2 p(q[0].pos.x + u * (q[1].pos.x - q[0].pos.x) + v * (q[3].pos.x - q[0].pos.x),
+                                               q[0].pos.y + u * (q[1].pos.y - q[0].pos.y) + v * (q[3].pos.y - q[0].pos.y));
+                                lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+                                hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+                            }
+                        ++fairies;
+                        for (const drawn_text::PlacedRun& r : texts)
+                            EXPECT_FALSE(lo.x < r.max.x && r.min.x < hi.x && lo.y < r.max.y && r.min.y < hi.y)
+                                << c.w << "x" << c.h << " orient " << c.orient << " t " << t << ": a fairy at (" << lo.x
+                                << ", " << lo.y << ")-(" << hi.x << ", " << hi.y << ") on \"" << r.text << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(fairies, 100) << "fairies drawn";
+    loader->make_texture = nullptr;
+    clear_image_texture_cache();
+}
+
+// Whatever the host's style, the popups and tooltips of the loader tab's panel and of the lock
+// overlay hide what lies under them (a meter's numbers, often): their backgrounds, the first shape
+// of their draw lists, are opaque in every design.
+TEST_F(ReadableLooks, PanelAndLockPopupsHideWhatLiesUnder)
+{
+    ImGui::GetStyle().Colors[ImGuiCol_PopupBg].w = 0.94f; // ImGui's own dark style, as a loader may keep it
+    auto background_alpha = [](const char* name) {
+        const ImGuiWindow* w = ImGui::FindWindowByName(name);
+        return w && w->Active && w->DrawList->VtxBuffer.Size > 0 ? static_cast<int>(w->DrawList->VtxBuffer[0].col >> 24)
+                                                                 : -1;
+    };
+    for (const char* theme : {"details", "classic", "zevuzizuvo", "fairy"}) {
+        use(Look{theme, "nexus", 0, 420, 300});
+        g_settings.locked = g_settings.clickthru = 0;
+        mouse = ImVec2(-100, -100);
+        settle(fight_text(theme, five_players()));
+        ASSERT_TRUE(items.count("##s_win")) << theme;
+        const ImVec2 chooser = items["##s_win"].GetCenter();
+        mouse = chooser;
+        panel_frame();
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Tooltip_00"), 255) << theme << ": the window chooser's tooltip";
+        click_with(chooser, [this] { panel_frame(); });
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Combo_00"), 255) << theme << ": the window chooser's list";
+        click_with(ImVec2(1000, 470), [this] { panel_frame(); }); // closes it
+        // A locked click-through window keeps one button to unlock it, with its tooltip.
+        g_settings.locked = g_settings.clickthru = 1;
+        mouse = ImVec2(-100, -100);
+        panel_frame();
+        const ImGuiWindow* lock = ImGui::FindWindowByName(lock_overlay_name(0));
+        ASSERT_NE(lock, nullptr) << theme;
+        mouse = ImVec2(lock->Pos.x + 0.5f * lock->Size.x, lock->Pos.y + 0.5f * lock->Size.y);
+        panel_frame();
+        panel_frame();
+        EXPECT_EQ(background_alpha("##Tooltip_00"), 255) << theme << ": the lock's tooltip";
+        g_settings.locked = g_settings.clickthru = 0;
+    }
+}

@@ -176,6 +176,9 @@ inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 ba
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         if (p.x < cmd.ClipRect.x || p.x > cmd.ClipRect.z || p.y < cmd.ClipRect.y || p.y > cmd.ClipRect.w)
             continue;
+        // The triangle that covered `p` last: the next one sharing an edge with it covers `p` only when
+        // `p` lies on that edge (the diagonal of a rectangle), and is laid over it once.
+        const ImDrawIdx* last_hit = nullptr;
         for (unsigned k = 0; k + 3 <= cmd.ElemCount && cmd.IdxOffset + k < up_to; k += 3) {
             const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
             const ImDrawVert* v[3] = {dl->VtxBuffer.Data + cmd.VtxOffset + idx[0], dl->VtxBuffer.Data + cmd.VtxOffset + idx[1],
@@ -194,6 +197,17 @@ inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 ba
             const float w2 = 1 - w0 - w1;
             if (w0 < -1e-4f || w1 < -1e-4f || w2 < -1e-4f)
                 continue;
+            if (last_hit && last_hit + 3 == idx) {
+                int shared = 0;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j)
+                        shared += last_hit[i] == idx[j] ? 1 : 0;
+                if (shared >= 2) {
+                    last_hit = nullptr;
+                    continue;
+                }
+            }
+            last_hit = idx;
             const float w[3] = {w0, w1, w2};
             float col[4] = {0, 0, 0, 0};
             for (int i = 0; i < 3; ++i)
