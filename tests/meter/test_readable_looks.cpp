@@ -364,15 +364,29 @@ TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
     }
 }
 
-// The panel's language row at the loader's default width: every choice lies inside the panel, in a
-// button as high as the panel's own text (not the meter's Size).
+// The panel's language row at the loader's default width, and with the German labels in a loader
+// window narrower still: every choice lies inside the panel, in a button as high as the panel's own
+// text (not the meter's Size).
 TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
 {
-    for (const Look& l : k_looks) {
+    struct Case {
+        const Look* look;
+        float panel;
+        int32_t lang;
+    };
+    std::vector<Case> cases;
+    for (const Look& l : k_looks)
+        cases.push_back({&l, 420, 0});
+    cases.push_back({&k_looks[0], 300, 1});
+    cases.push_back({&k_looks[2], 300, 1});
+    for (const Case& at : cases) {
+        const Look& l = *at.look;
         use(l);
+        g_settings.lang = at.lang;
+        panel_width = at.panel;
         settle(fight_text(l.theme, five_players()));
         settle_label_font();
-        const std::string what = look_name(l);
+        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) + " wide";
         ImGuiWindow* p = panel();
         ASSERT_NE(p, nullptr);
         const float text = p->DrawList->_Data->FontSize > 0 ? ImGui::GetIO().Fonts->Fonts[0]->FontSize : 0;
