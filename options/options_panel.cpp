@@ -76,7 +76,8 @@ static void draw_head_row(const MeterPalette& p)
                              measure_language_choice_width();
     same_line_if_fits(language_w);
     draw_row_label("Sprache", p);
-    ImGui::SameLine();
+    // In a window narrower still, the choices go below their label.
+    same_line_if_fits(measure_language_choice_width());
     draw_language_choice("s_lang", p);
 }
 

@@ -200,14 +200,13 @@ void draw_labelled_combo(float label_width, float font_size, const char* id, con
 
 // [SECTION] Language choice
 
-// The row's labels, in the label font (pushed, to pop after the row) when the interface does not
-// draw with a Chinese font already. The label font is built at the size of the text around the row.
-static ImFont* push_language_labels(std::vector<IntChoice>& choices)
+// The row's labels. "简体中文" needs the label font (slot 2, built at the size of the text around the
+// row) when the interface does not draw with a Chinese font already; the other labels keep the font
+// of the text around them. The label font, when there is one, is returned.
+static ImFont* language_labels(std::vector<IntChoice>& choices)
 {
     const bool chinese_in_use = chinese_font_active();
     ImFont* label_font = chinese_in_use ? nullptr : chinese_label_font(ImGui::GetFont()->FontSize);
-    if (label_font)
-        ImGui::PushFont(label_font);
     choices.push_back({0, translate("Automatisch")});
     choices.push_back({1, "Deutsch"});
     choices.push_back({2, "English"});
@@ -218,21 +217,31 @@ static ImFont* push_language_labels(std::vector<IntChoice>& choices)
 float measure_language_choice_width()
 {
     std::vector<IntChoice> choices;
-    ImFont* label_font = push_language_labels(choices);
+    ImFont* label_font = language_labels(choices);
     float w = 0.0f;
-    for (const IntChoice& c : choices)
-        w += ImGui::CalcTextSize(c.label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-    if (label_font)
-        ImGui::PopFont();
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const bool own_font = label_font && i + 1 == choices.size();
+        if (own_font)
+            ImGui::PushFont(label_font);
+        w += ImGui::CalcTextSize(choices[i].label.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+        if (own_font)
+            ImGui::PopFont();
+    }
     return w;
 }
 
 void draw_language_choice(const char* id, const MeterPalette& palette)
 {
     std::vector<IntChoice> choices;
-    ImFont* label_font = push_language_labels(choices);
+    ImFont* label_font = language_labels(choices);
     const int32_t before = g_settings.lang;
+    const std::vector<IntChoice> chinese(1, choices.back());
+    choices.pop_back();
     draw_int_choice_buttons(id, &g_settings.lang, &choices, palette);
+    ImGui::SameLine(0.0f, 0.0f);
+    if (label_font)
+        ImGui::PushFont(label_font);
+    draw_int_choice_buttons(id, &g_settings.lang, &chinese, palette);
     if (label_font)
         ImGui::PopFont();
     if (g_settings.lang == before)

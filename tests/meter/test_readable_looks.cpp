@@ -17,6 +17,7 @@
 #include <imgui_internal.h>
 
 #include "addon/frame.h"
+#include "core/ui_text.h"
 #include "liveview/number_format.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
@@ -127,6 +128,20 @@ std::vector<std::string> cut_glyphs(const ImDrawList* dl)
             }
         }
     return out;
+}
+
+// The font of the first glyph of `run`, drawn on `dl`; null when it is no glyph.
+const ImFont* font_of(const ImDrawList* dl, const drawn_text::PlacedRun& run)
+{
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        if (run.first_index < cmd.IdxOffset || run.first_index >= cmd.IdxOffset + cmd.ElemCount)
+            continue;
+        const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[run.first_index];
+        const auto glyphs = drawn_text::atlas_glyphs();
+        const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+        return found == glyphs.end() ? nullptr : found->second.font;
+    }
+    return nullptr;
 }
 
 class ReadableLooks : public HeaderFrames {
@@ -370,15 +385,29 @@ TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
     }
 }
 
-// The panel's language row at the loader's default width: every choice lies inside the panel, in a
-// button as high as the panel's own text (not the meter's Size).
+// The panel's language row at the loader's default width, and with the German labels in a loader
+// window narrower still: every choice lies inside the panel, in a button as high as the panel's own
+// text (not the meter's Size).
 TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
 {
-    for (const Look& l : k_looks) {
+    struct Case {
+        const Look* look;
+        float panel;
+        int32_t lang;
+    };
+    std::vector<Case> cases;
+    for (const Look& l : k_looks)
+        cases.push_back({&l, 420, 0});
+    cases.push_back({&k_looks[0], 300, 1});
+    cases.push_back({&k_looks[2], 300, 1});
+    for (const Case& at : cases) {
+        const Look& l = *at.look;
         use(l);
+        g_settings.lang = at.lang;
+        panel_width = at.panel;
         settle(fight_text(l.theme, five_players()));
         settle_label_font();
-        const std::string what = look_name(l);
+        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) + " wide";
         ImGuiWindow* p = panel();
         ASSERT_NE(p, nullptr);
         const float text = p->DrawList->_Data->FontSize > 0 ? ImGui::GetIO().Fonts->Fonts[0]->FontSize : 0;
@@ -392,6 +421,21 @@ TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
         }
         EXPECT_EQ(choices, 4) << what;
         EXPECT_NE(g_font_slots[2].font, nullptr) << what << ": the label font";
+        // The Latin choices in the font of the row's own label; only "简体中文" needs the label font.
+        // ("En": a small button's clip cuts the tail of its "g".)
+        drawn_text::PlacedRun label;
+        ASSERT_TRUE(find_run(p, translate("Sprache"), label)) << what;
+        for (const std::string& choice : {translate("Automatisch"), std::string("Deutsch"), std::string("En")}) {
+            drawn_text::PlacedRun run;
+            ASSERT_TRUE(find_run(p, choice, run)) << what << ": \"" << choice << "\" is not drawn in the panel's fonts";
+            EXPECT_EQ(font_of(p->DrawList, run), font_of(p->DrawList, label)) << what << ": \"" << choice << "\"";
+        }
+        // The label font's glyphs lie in an atlas of their own: some command draws from its texture.
+        const ImFont* label_font = g_font_slots[2].font;
+        bool label_drawn = false;
+        for (const ImDrawCmd& cmd : p->DrawList->CmdBuffer)
+            label_drawn = label_drawn || (label_font && cmd.ElemCount > 0 && cmd.TextureId == label_font->ContainerAtlas->TexID);
+        EXPECT_TRUE(label_drawn) << what << ": \"\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87\" in the label font";
     }
 }
 
