@@ -91,10 +91,12 @@ static std::string view_title()
         return translate("Breakbar");
     if (equals(tab, "def"))
         return translate("Verteidigung");
-    // Also while a death's recap is open: the dead player's name as the title would read as that
-    // player's own values; the recap names the player itself.
-    if (equals(tab, "deaths"))
+    // While a death is selected the window shows that player's recap: its title is the player.
+    if (equals(tab, "deaths")) {
+        if (g_death_selection >= 0 && g_live_view.death_present)
+            return g_live_view.death_name;
         return translate("Tode & Recap");
+    }
     if (equals(tab, "tskill"))
         return translate("Erlitten nach Skill");
     if (equals(tab, "cleanse"))

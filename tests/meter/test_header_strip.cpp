@@ -225,9 +225,9 @@ TEST_F(HeaderFrames, TitleClickCyclesTheMetric)
     EXPECT_STREQ(g_settings.metric, "dps") << "no title click outside dmg and taken";
 }
 
-// A click on a death opens its recap in the window; the strip's title still names the view and the
-// fight, not the dead player (a player's name there means the window shows that player's values).
-TEST_F(HeaderFrames, TitleOfADeathsRecapNamesTheView)
+// A click on a death opens its recap in the window, and the strip's title names the dead player
+// whose recap it is; without a selected death it names the view.
+TEST_F(HeaderFrames, TitleOfADeathsRecapNamesTheDeadPlayer)
 {
     const std::string recap = "XL\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t1\t1\tSlam\tBoss\t0\n"
                               "XR\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\tSlam\tBoss\t24000\n"
@@ -237,17 +237,21 @@ TEST_F(HeaderFrames, TitleOfADeathsRecapNamesTheView)
     g_settings.dwclick = 1;
     g_settings.tb_fight = 1;
     g_death_selection = -1;
+    auto drawn_title = [&] {
+        std::string title;
+        for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(window(meter_window_name(0))->DrawList))
+            if (run.max.y <= g_settings.y + g_header_strip_height && run.min.x < g_settings.x + 0.5f * g_settings.w)
+                title = run.text; // the text effect draws its layers first, the text last
+        return title;
+    };
     frame();
+    EXPECT_EQ(drawn_title(), drawn_text::without_spaces(translate("Tode & Recap") + " - Vale Guardian"));
     for (float y = g_settings.y + g_header_strip_height + 4; y < g_settings.y + 120 && g_death_selection < 0; y += 4)
         click(ImVec2(g_settings.x + 60, y));
     ASSERT_EQ(g_death_selection, 0);
     frame();
     ASSERT_TRUE(g_live_view.death_present);
-    std::string title;
-    for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(window(meter_window_name(0))->DrawList))
-        if (run.max.y <= g_settings.y + g_header_strip_height && run.min.x < g_settings.x + 0.5f * g_settings.w)
-            title = run.text; // the text effect draws its layers first, the text last
-    EXPECT_EQ(title, drawn_text::without_spaces(translate("Tode & Recap") + " - Vale Guardian"));
+    EXPECT_EQ(drawn_title(), drawn_text::without_spaces("Anna - Vale Guardian"));
     g_death_selection = -1;
 }
 
