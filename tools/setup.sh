@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pkgs=(g++ cmake ninja-build libgtest-dev googletest libbenchmark-dev python3 make dpkg-dev
       libcurl4-openssl-dev openssl ca-certificates libglfw3-dev libgl-dev libpng-dev libjpeg-dev libgl1 libgl1-mesa-dri
       xvfb xauth g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64
-      clang-14 libclang-rt-14-dev woff-tools python3-fonttools fonts-noto-cjk locales)
+      clang-14 libclang-rt-14-dev ccache woff-tools python3-fonttools fonts-noto-cjk locales)
 
 missing=()
 for p in "${pkgs[@]}"; do

@@ -56,6 +56,14 @@ run_preset() {
   fi
   local extra=()
   case "$p" in *-imgui180) extra=(-DIMGUI_DIR="$imgui180") ;; esac
+  # The builds against either ImGui compile what does not draw (the platform layer, the feed, the
+  # engine, the live view text and their tests) to the same objects: one compiler cache in build/
+  # makes them once. Paths under the tree are hashed as relative ones and the build folder not at all,
+  # so the objects of two build folders meet.
+  case "$p" in native|native-imgui180|mingw|mingw-imgui180)
+    local launcher="/usr/bin/env;CCACHE_DIR=$root/build/ccache;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;ccache"
+    extra+=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher") ;;
+  esac
   cmake --preset "$p" "${extra[@]}" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1
   if [ "$p" = bench ]; then
