@@ -27,10 +27,10 @@ const BuffTableRow k_condition_table[k_condition_count] = {
     {738, "Vulnerability", "Vuln", 1, 25}, {737, "Burning", "Burn", 1, 1500},
     {736, "Bleeding", "Bleed", 1, 1500},   {19426, "Torment", "Torm", 1, 1500},
     {723, "Poison", "Pois", 1, 1500},      {861, "Confusion", "Conf", 1, 1500},
-    {742, "Weakness", "Weak", 0, 5},       {26766, "Slow", "Slow", 0, 9},
-    {721, "Crippled", "Crip", 0, 5},       {722, "Chilled", "Chil", 0, 5},
-    {720, "Blind", "Blnd", 0, 9},          {791, "Fear", "Fear", 0, 5},
-    {727, "Immobile", "Immo", 0, 3},
+    {742, "Weakness", "Weak", 0, 0},       {26766, "Slow", "Slow", 0, 0},
+    {721, "Crippled", "Crip", 0, 0},       {722, "Chilled", "Chil", 0, 0},
+    {720, "Blind", "Blnd", 0, 0},          {791, "Fear", "Fear", 0, 0},
+    {727, "Immobile", "Immo", 0, 0},
 };
 
 const BuffTableRow* find_buff_table_row(uint32_t buff_id)
@@ -325,6 +325,33 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
     BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
     if (!track)
         return;
+    std::vector<BuffStack>& stacks = track->stacks;
+    if (extend) {
+        // An extension carries the time it adds in the duration and the extended stack's new time
+        // left in the overstack field: nothing of it is cut off.
+        const int64_t added = int64_t(uint32_t(duration_ms));
+        if (added <= 0)
+            return;
+        if (!stacks.empty()) {
+            BuffStack* target = find_stack(*track, stack_id);
+            if (!target)
+                for (BuffStack& s : stacks)
+                    if (s.source == source) {
+                        target = &s;
+                        break;
+                    }
+            if (!target)
+                target = &stacks.front();
+            target->time_left += added;
+            return;
+        }
+        // A stack the tracker never saw: it runs for the time left the event names.
+        const int64_t left =
+            left_after_lateness(e, *track, agent, time, std::max(added, int64_t(overstack_ms)), source);
+        if (left > 0)
+            add_stack(e, *track, BuffStack{left, source, stack_id, time}, false);
+        return;
+    }
     // Overstack is what a full duration queue cut off the new stack. At an intensity cap the field
     // holds the time left of the stack that the new one pushed out instead, and the new stack runs its
     // whole duration. Both taken unsigned, as the combat add-on means them, and subtracted in 64 bits.
@@ -332,20 +359,6 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
     const int64_t effective = int64_t(uint32_t(duration_ms)) - cut;
     if (effective <= 0)
         return;
-    std::vector<BuffStack>& stacks = track->stacks;
-    if (extend && !stacks.empty()) {
-        BuffStack* target = find_stack(*track, stack_id);
-        if (!target)
-            for (BuffStack& s : stacks)
-                if (s.source == source) {
-                    target = &s;
-                    break;
-                }
-        if (!target)
-            target = &stacks.front();
-        target->time_left += effective;
-        return;
-    }
     if (BuffStack* known = find_stack(*track, stack_id); known && time >= known->since) {
         // The stack is already here (a buff-initial record or an activation named it first).
         if (time >= track->last_update) {

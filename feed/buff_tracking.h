@@ -105,7 +105,9 @@ constexpr size_t k_max_buff_trackers = 8192;
 // that a cap full of live trackers costs one pass over the map per this many events, not one per event.
 constexpr size_t k_buff_tracker_sweep_interval = 1024;
 constexpr size_t k_max_buff_stacks = 262144;        // over all trackers
-constexpr size_t k_max_queued_stacks = 64;          // duration-stacking buffs without a cap of their own
+// A duration queue: the game's own queues hold ten stacks at most and it sends a removal for every
+// stack it replaces, so this only bounds a runaway stream.
+constexpr size_t k_max_queued_stacks = 64;
 constexpr size_t k_max_condition_targets = 4096;    // per fight
 
 // [SECTION] Operations ------------------------------------------------------------------------------

@@ -569,6 +569,47 @@ TEST_F(RealStreamForms, OrdinaryEventsCarryStackIds)
     EXPECT_EQ(engine().buff_stack_count, counted_stacks());
 }
 
+TEST_F(RealStreamForms, AnExtensionAddsItsTimeToTheStackItNames)
+{
+    // Aegis on p2 from p1 as stack 5, then extended 1 s later in the shape the feed sends: the added
+    // time in value, the stack's new time left in the overstack field, no source.
+    constexpr uint32_t k_aegis = 743;
+    strike(1000, k_p1, 10);
+    feed(with_id(application(1000, k_p1, k_p2, k_aegis, 4000), 5));
+    Combat ext = application(2000, 0, k_p2, k_aegis, 3000, 3000 + 3000);
+    ext.offcycle = 1;
+    feed(with_id(ext, 5));
+    EXPECT_EQ(time_left(k_p2, k_aegis), (std::vector<int64_t>{6000}));
+    run_to(10000);
+    EXPECT_EQ(boon(k_p2, k_aegis).uptime_ms, 7000);
+    EXPECT_EQ(credited(k_p1, k_p2, k_aegis), 7000) << "the extended stack keeps its source";
+
+    // An extension of a stack the tracker never saw starts it with the time left the event names.
+    Combat unseen = application(10000, 0, k_p1, k_aegis, 3000, 5500);
+    unseen.offcycle = 1;
+    feed(with_id(unseen, 8));
+    EXPECT_EQ(time_left(k_p1, k_aegis), (std::vector<int64_t>{5500}));
+}
+
+TEST_F(RealStreamForms, ABossHoldsMoreThanFiveStacksOfCrippled)
+{
+    // Six Crippled stacks from p1 on the boss, each with its id: the game keeps them all in its queue
+    // and sends a removal of its own for any stack it replaces, so every stack runs in turn and is
+    // credited to p1.
+    constexpr uint32_t k_crippled = 721;
+    strike(1000, k_p1, 10);
+    for (uint32_t id = 1; id <= 6; ++id)
+        feed(with_id(application(1000, k_p1, k_boss, k_crippled, 1000), id));
+    EXPECT_EQ(ids(k_boss, k_crippled), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    // The sixth stack becomes the running one later on and is named by its activation.
+    feed(activation(6000, k_boss, k_crippled, 6, 1000));
+    run_to(8000);
+    const FightRecord& f = *running();
+    EXPECT_EQ(f.condition_uptime.at(k_boss).at(k_crippled).uptime_ms, 6000);
+    EXPECT_EQ(f.condition_by_source.at(k_p1).at(BuffTargetKey{k_crippled, k_boss}), 6000)
+        << "the share adds up to the column";
+}
+
 TEST_F(RealStreamForms, LateEventsWrappedInStateChange41)
 {
     feed(wrapped(application(1000, k_p1, k_p1, k_fury, 4000)));
