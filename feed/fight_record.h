@@ -31,6 +31,11 @@ constexpr int64_t k_max_aggregate_second = 7 * 86400;
 // Marks the target species of a merged boss fight in the species keys of an aggregate.
 constexpr uint32_t k_boss_species_bit = 0x80000000u;
 
+// The species key of an NPC or gadget from its prof. A gadget's prof is 0xFFFF0000 plus its id, with
+// the boss mark's bit set: its key drops that bit (species ids stay far below 0x7FFF0000), so that no
+// key ever carries the mark.
+constexpr uint32_t species_key_of(uint32_t prof) { return prof & ~k_boss_species_bit; }
+
 enum FightKind : int32_t { k_fight_plain = 0, k_fight_trash = 1, k_fight_total = 2 };
 
 // [SECTION] Indexed sums and agent tables -----------------------------------------------------------

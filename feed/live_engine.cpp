@@ -107,10 +107,15 @@ void apply_agent_record(LiveEngine& e, const AgentFields& a)
 
 void apply_npc_name_record(LiveEngine& e, const NpcNameFields& n)
 {
+    const uint32_t species = species_key_of(n.species);
     NpcInfo& info = e.npc_names[n.agent];
+    info.species = int32_t(species);
+    // An agent the feed could not resolve arrives as a stub of species 0 named "0": it names
+    // neither itself nor a species.
+    if (species == 0)
+        return;
     info.name.assign(n.name);
-    info.species = int32_t(n.species);
-    e.species_names[n.species].assign(n.name);
+    e.species_names[species].assign(n.name);
 }
 
 void apply_skill_name_record(LiveEngine& e, const SkillNameFields& s)
@@ -122,6 +127,21 @@ void apply_skill_name_record(LiveEngine& e, const SkillNameFields& s)
 }
 
 // [SECTION] Hits ------------------------------------------------------------------------------------
+
+// A boss can be several species of its own name (a later phase, other bodies): hits on any of them
+// count as hits on the fight's target species.
+uint32_t hit_species_key(const LiveEngine& e, const FightRecord& f, uint32_t prof)
+{
+    const uint32_t key = species_key_of(prof);
+    const uint32_t target = uint32_t(f.target_species);
+    if (target == 0 || key == 0 || key == target)
+        return key;
+    auto named = e.species_names.find(key);
+    if (named == e.species_names.end() || named->second.empty())
+        return key;
+    auto target_name = e.species_names.find(target);
+    return target_name != e.species_names.end() && target_name->second == named->second ? target : key;
+}
 
 void apply_hit(LiveEngine& e, const CombatFields& ev, int64_t amount, uint8_t condition, uint64_t tick)
 {
@@ -151,7 +171,7 @@ void apply_hit(LiveEngine& e, const CombatFields& ev, int64_t amount, uint8_t co
     FightRecord& f = *e.current_fight;
     HitContext hc;
     hc.condition = condition;
-    hc.target_species = ev.dst_prof;
+    hc.target_species = hit_species_key(e, f, ev.dst_prof);
     hc.target_agent = ev.dst_agent;
     hc.skill_id = ev.skillid;
     hc.minion = ev.src_agent != owner ? 1 : 0;
@@ -163,7 +183,7 @@ void apply_hit(LiveEngine& e, const CombatFields& ev, int64_t amount, uint8_t co
     hc.second = fight_second_of(f, t);
     register_player_hit(f, p, hc, amount, ev.overstack_value);
     if (!e.npc_names.count(ev.dst_agent))
-        e.npc_names.emplace(ev.dst_agent, NpcInfo{std::string(), int32_t(ev.dst_prof)});
+        e.npc_names.emplace(ev.dst_agent, NpcInfo{std::string(), int32_t(species_key_of(ev.dst_prof))});
 }
 
 DefenceCounters* defence_row(LiveEngine& e, uint64_t agent)
