@@ -1,12 +1,18 @@
-// A real recorded fight replayed through the add-on's callbacks on the loader's bus, held against
-// what its raw events say (tests/support/recorded_fight_reader.h): the squad feed's damage, every own
-// hit once when own values come from the local feed, the boons received, and the cleanse and strip
-// counts.
+// Real recorded fights replayed through the add-on's callbacks on the loader's bus, held against
+// what their raw events say (tests/support/recorded_fight_reader.h). One player's fight: the squad
+// feed's damage, every own hit once when own values come from the local feed, the boons received,
+// and the cleanse and strip counts. Whole squad fights: every player's damage on the boss and in the
+// overall total, the player window's targets, every player's boons, and the boss's conditions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/live_view_model.h"
@@ -17,6 +23,7 @@
 #include "feed/skill_casts.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
+#include "liveview/row_orders.h"
 #include "platform/clock.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/recorded_fight_reader.h"
@@ -348,5 +355,285 @@ TEST_P(RecordedFightCombatStartAndGeneration, OwnBoonGenerationMatchesTheRawBuff
 
 INSTANTIATE_TEST_SUITE_P(OwnValues, RecordedFightCombatStartAndGeneration, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Instant" : "SquadFeed"; });
+
+// [SECTION] Squad fights ----------------------------------------------------------------------------
+// Three whole boss fights of ten players, made from the combat add-on's logs (squad feed only): boon
+// extensions, up to ten stacks of a duration condition on the boss, gadgets as targets, and a boss
+// whose second phase is another species of its name. The recordings are big: each is replayed once
+// per test program run, and the views its cases read are built right after the replay.
+
+struct SquadFight {
+    const char* file;
+    const char* boss; // the name the boss's species bear
+    size_t callbacks;
+    bool boon_durations; // false: an older feed, whose boon overstack values mean something else
+};
+
+const SquadFight k_squad_fights[] = {
+    {"strike_ankka.xevtc", "Ankka", 163300, true},
+    {"strike_dragonvoid.xevtc", "The Dragonvoid", 131238, true},
+    {"raid_xera.xevtc", "Xera", 163670, false},
+};
+
+struct ReplayedSquadFight {
+    bool present = false;
+    Recording recording;
+    std::vector<uint64_t> squad;
+    size_t fights = 0; // entries of the fight list
+    int64_t start = 0; // the newest fight's own time
+    int64_t end = 0;
+    double replay_ms = 0;
+    std::map<std::string, std::string> texts; // by view: "boss", "all", "total boss", "total all", ...
+};
+
+class RecordedSquadFight : public LoadedAddon, public ::testing::WithParamInterface<SquadFight> {
+protected:
+    static std::map<std::string, std::unique_ptr<ReplayedSquadFight>>& replays()
+    {
+        static std::map<std::string, std::unique_ptr<ReplayedSquadFight>> all;
+        return all;
+    }
+
+    std::string view_text(const std::string& tab, const std::string& fight, const std::string& scope,
+                          const std::string& bmode = "recv", const std::string& player = "")
+    {
+        ViewRequest r;
+        r.tab = tab;
+        r.fight = fight;
+        r.scope = scope;
+        r.metric = "total";
+        r.bmode = bmode;
+        r.player = player;
+        return build_live_view_text(r, platform::tick_ms64());
+    }
+
+    // The replay of the case's recording, made on the first use in this run.
+    const ReplayedSquadFight& replayed()
+    {
+        const SquadFight& s = GetParam();
+        std::unique_ptr<ReplayedSquadFight>& slot = replays()[s.file];
+        if (slot)
+            return *slot;
+        slot = std::make_unique<ReplayedSquadFight>();
+        ReplayedSquadFight& out = *slot;
+        if (!load_recording(shared_recording_path(s.file), &out.recording))
+            return out;
+        out.present = true;
+        EXPECT_EQ(out.recording.callbacks.size(), s.callbacks);
+        out.squad = read_squad(out.recording);
+        load();
+        g_settings.inst = 0; // a log has no local feed
+        const auto began = std::chrono::steady_clock::now();
+        replay_recording(loader, out.recording);
+        out.replay_ms = double(ms_since(began));
+        out.texts["boss"] = view_text("dmg", "", "boss");
+        out.texts["all"] = view_text("dmg", "", "all");
+        out.texts["total boss"] = view_text("dmg", "g", "boss");
+        out.texts["total all"] = view_text("dmg", "g", "all");
+        out.texts["recv"] = view_text("boons", "", "all", "recv");
+        out.texts["gensq"] = view_text("boons", "", "all", "gensq");
+        out.texts["debuff"] = view_text("debuff", "", "all");
+        for (uint64_t p : out.squad)
+            out.texts["detail " + std::to_string(p)] = view_text("dmg", "", "all", "recv", std::to_string(p));
+        out.texts["deaths"] = view_text("deaths", "", "all");
+        LiveViewModel deaths;
+        parse_live_view_text(out.texts["deaths"], deaths);
+        for (size_t i = 0; i < deaths.death_list.size(); ++i) {
+            ViewRequest r;
+            r.tab = "deaths";
+            r.death = std::to_string(i);
+            out.texts["death " + std::to_string(i)] = build_live_view_text(r, platform::tick_ms64());
+        }
+        {
+            LiveEngine& e = *g_live_engine;
+            std::lock_guard<std::mutex> lock(e.engine_lock);
+            out.fights = e.fight_history.size() + (e.current_fight ? 1 : 0);
+            const FightRecord* f = e.current_fight ? e.current_fight.get()
+                                   : e.fight_history.empty() ? nullptr
+                                                             : e.fight_history.front().get();
+            if (f) {
+                out.start = f->start;
+                out.end = f->end;
+            }
+        }
+        unload();
+        std::printf("[ replay   ] %s: %zu callbacks in %.0f ms\n", s.file, out.recording.callbacks.size(),
+                    out.replay_ms);
+        return out;
+    }
+
+    // The replay, or a skip when the shared recordings are not beside the tree.
+    const ReplayedSquadFight* replay_or_skip()
+    {
+        const ReplayedSquadFight& r = replayed();
+        return r.present ? &r : nullptr;
+    }
+
+    static LiveViewModel model(const ReplayedSquadFight& r, const std::string& view)
+    {
+        LiveViewModel m;
+        auto it = r.texts.find(view);
+        if (it != r.texts.end())
+            parse_live_view_text(it->second, m);
+        return m;
+    }
+
+    static double row_total(const LiveViewModel& m, uint64_t player)
+    {
+        for (const PlayerRow& row : m.player_rows)
+            if (row.id == std::to_string(player))
+                return row.total;
+        return 0;
+    }
+};
+
+#define SKIP_WITHOUT_SHARED_RECORDINGS(r)                                                                     \
+    if (!(r))                                                                                                 \
+        GTEST_SKIP() << "no " << GetParam().file << " in " << KESTRIX_SHARED_RECORDINGS                      \
+                     << " (the shared recordings folder beside the tree; set KESTRIX_SHARED_RECORDINGS)"
+
+TEST_P(RecordedSquadFight, EveryPlayersDamageOnTheBossAndInTheOverallTotal)
+{
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
+    ASSERT_EQ(r->squad.size(), 10u);
+    const LiveViewModel boss = model(*r, "boss"), all = model(*r, "all");
+    const LiveViewModel total_boss = model(*r, "total boss"), total_all = model(*r, "total all");
+    ASSERT_EQ(r->fights, 1u);
+    EXPECT_EQ(boss.fight_name, GetParam().boss);
+    int64_t squad_on_boss = 0;
+    for (uint64_t p : r->squad) {
+        SCOPED_TRACE(p);
+        const std::map<std::string, int64_t> by_target = read_squad_damage_by_target(r->recording, p);
+        int64_t on_all = 0;
+        for (const auto& [name, damage] : by_target)
+            on_all += damage;
+        const auto on_boss = by_target.count(GetParam().boss) ? by_target.at(GetParam().boss) : 0;
+        squad_on_boss += on_boss;
+        EXPECT_EQ(row_total(boss, p), double(on_boss));
+        EXPECT_EQ(row_total(all, p), double(on_all));
+        EXPECT_EQ(row_total(total_boss, p), double(on_boss)) << "the overall total counts the boss alone";
+        EXPECT_EQ(row_total(total_all, p), double(on_all));
+    }
+    EXPECT_EQ(boss.fight_total, double(squad_on_boss));
+    EXPECT_EQ(total_boss.fight_total, double(squad_on_boss));
+}
+
+TEST_P(RecordedSquadFight, PlayerWindowTargetRowsByName)
+{
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
+    for (uint64_t p : r->squad) {
+        SCOPED_TRACE(p);
+        const std::map<std::string, int64_t> by_target = read_squad_damage_by_target(r->recording, p);
+        const LiveViewModel m = model(*r, "detail " + std::to_string(p));
+        ASSERT_EQ(m.detail_targets.size(), std::min(by_target.size(), k_detail_target_rows));
+        std::set<std::string> names;
+        for (const TargetDamageRow& t : m.detail_targets) {
+            SCOPED_TRACE(t.name);
+            EXPECT_TRUE(names.insert(t.name).second) << "one row per name";
+            auto it = by_target.find(t.name);
+            ASSERT_NE(it, by_target.end()) << "a name the targets bear";
+            EXPECT_EQ(t.damage, double(it->second));
+            EXPECT_EQ(t.is_boss, t.name == GetParam().boss ? 1 : 0);
+        }
+    }
+}
+
+TEST_P(RecordedSquadFight, RecapHitsOfAnAgentTheFeedCouldNotResolveHaveNoSourceName)
+{
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
+    const LiveViewModel deaths = model(*r, "deaths");
+    ASSERT_FALSE(deaths.death_list.empty()) << "players went down";
+    // Every recording holds such an agent (prof 0, named "0"); in the raid its hits reach the recaps.
+    size_t unknown = 0;
+    for (size_t i = 0; i < deaths.death_list.size(); ++i) {
+        const LiveViewModel m = model(*r, "death " + std::to_string(i));
+        for (const RecapHit& h : m.recap_hits) {
+            EXPECT_NE(h.source, "0") << h.skill;
+            unknown += h.source == "?" ? 1 : 0;
+        }
+    }
+    if (std::string(GetParam().file) == "raid_xera.xevtc")
+        EXPECT_GT(unknown, 0u);
+}
+
+TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
+{
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
+    if (!GetParam().boon_durations)
+        GTEST_SKIP() << "an older feed: its boon applications carry overstack values of another meaning";
+    const LiveViewModel recv = model(*r, "recv"), gensq = model(*r, "gensq");
+    const int64_t basis = int64_t(recv.boon_duration_ms);
+    ASSERT_EQ(basis, r->end - r->start);
+    ASSERT_EQ(recv.boon_rows.size(), r->squad.size());
+    ASSERT_EQ(gensq.boon_rows.size(), r->squad.size());
+    for (size_t row = 0; row < recv.boon_rows.size(); ++row) {
+        const uint64_t p = std::stoull(recv.boon_rows[row].id);
+        SCOPED_TRACE(recv.boon_rows[row].name);
+        ASSERT_EQ(gensq.boon_rows[row].id, recv.boon_rows[row].id);
+        for (size_t i = 0; i < k_boon_count; ++i) {
+            const BuffTableRow& b = k_boon_table[i];
+            SCOPED_TRACE(b.name);
+            const BoonReading got = read_boon(r->recording, p, uint32_t(b.id), r->start, r->start + basis);
+            const bool might = b.id == k_might_id;
+            EXPECT_NEAR(recv.boon_rows[row].values[i], might ? got.average_stacks : got.uptime_percent,
+                        might ? 0.3 : 1.0);
+            const double ms = double(read_boon_generation_ms(r->recording, p, uint32_t(b.id), r->start, r->start + basis));
+            const double generated = ms / double(basis) / double(r->squad.size()) * (might ? 1.0 : 100.0);
+            EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, might ? 0.3 : 1.0);
+        }
+    }
+}
+
+TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
+{
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
+    if (!GetParam().boon_durations)
+        GTEST_SKIP() << "an older feed: its buff applications carry overstack values of another meaning";
+    const LiveViewModel m = model(*r, "debuff");
+    ASSERT_EQ(m.debuff_present, 1);
+    const uint64_t target = read_main_target(r->recording, GetParam().boss);
+    ASSERT_NE(target, 0u);
+    const int64_t basis = int64_t(m.debuff_duration_ms);
+    ASSERT_EQ(basis, r->end - r->start);
+    ASSERT_FALSE(m.debuff_columns.empty());
+    for (size_t i = 0; i < m.debuff_columns.size(); ++i) {
+        const DebuffColumn& c = m.debuff_columns[i];
+        SCOPED_TRACE(c.name);
+        const BoonReading got = read_boon(r->recording, target, uint32_t(c.condition_id), r->start, r->start + basis);
+        const BuffTableRow* row = find_buff_table_row(uint32_t(c.condition_id));
+        ASSERT_NE(row, nullptr);
+        if (c.is_stacking)
+            EXPECT_NEAR(c.value, std::min(got.average_stacks, double(row->cap)), 0.3);
+        else
+            EXPECT_NEAR(c.value, got.uptime_percent, 1.0);
+        // Every stack that ran came from a squad member: the column is its players' sum.
+        double shares = 0;
+        for (const DebuffRow& p : m.debuff_rows)
+            shares += p.values.at(i);
+        EXPECT_NEAR(shares, c.value, 0.05 * double(m.debuff_rows.size()) + (c.is_stacking ? 0.3 : 1.0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, RecordedSquadFight, ::testing::ValuesIn(k_squad_fights),
+                         [](const ::testing::TestParamInfo<SquadFight>& p) {
+                             std::string name = p.param.file;
+                             name = name.substr(0, name.find('.'));
+                             std::string out;
+                             bool upper = true;
+                             for (char c : name) {
+                                 if (c == '_') {
+                                     upper = true;
+                                     continue;
+                                 }
+                                 out.push_back(upper ? char(std::toupper(static_cast<unsigned char>(c))) : c);
+                                 upper = false;
+                             }
+                             return out;
+                         });
 
 } // namespace

@@ -33,6 +33,9 @@ ArcCombatEvent unwrapped(const ArcCombatEvent& ev)
     return e;
 }
 
+// An extension of a stack: the time added in value, the stack's new time left in overstack_value.
+bool extension(const ArcCombatEvent& e) { return e.is_statechange == 0 && e.is_offcycle != 0; }
+
 bool squad_damage_hit(const ArcCombatEvent& e)
 {
     if (e.is_statechange || e.is_activation || e.is_buffremove)
@@ -178,7 +181,7 @@ BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int6
             continue;
         }
         const uint32_t id = e.is_statechange == 27 ? uint32_t(e.dst_agent & 0xFFFFFFFFu) : stack_id_of(e);
-        const int64_t expiry = s.time + e.value;
+        const int64_t expiry = s.time + (extension(e) ? std::max<int64_t>(e.value, e.overstack_value) : e.value);
         auto [it, added] = live.emplace(id, Live{s.time, expiry});
         if (!added)
             it->second.expiry = expiry; // named again with its time left
@@ -465,12 +468,27 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
     const bool intensity = intensity_boon(buff_id);
     for (const Step& s : steps) {
         const ArcCombatEvent& e = s.ev;
-        if (s.order == 0) {
+        // Stacks that ran out by now end at their time.
+        const uint64_t target = s.order == 0 ? e.dst_agent : e.src_agent;
+        for (auto& run_list = running[target]; const Run& run : run_list)
+            if (run.expiry <= s.time)
+                book(run, run.expiry);
+        std::erase_if(running[target], [&](const Run& run) { return run.expiry <= s.time; });
+        if (s.order == 0 && extension(e)) {
+            // The extended stack keeps its source and runs to its new time left.
+            const uint32_t id = stack_id_of(e);
+            for (Run& run : running[e.dst_agent])
+                if (run.id == id)
+                    run.expiry = std::max<int64_t>(run.expiry, s.time + int64_t(e.overstack_value));
+        } else if (s.order == 0) {
             const uint32_t id = stack_id_of(e);
             own_stack[{e.dst_agent, id}] = e.src_agent == source;
+            std::vector<Run>& runs = running[e.dst_agent];
             if (intensity) {
-                std::vector<Run>& runs = running[e.dst_agent];
                 end_where(runs, s.time, [&](const Run& run) { return run.id == id; });
+                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source});
+            } else if (runs.empty()) {
+                // A stack on a target without one runs at once: no activation names it.
                 runs.push_back({id, s.time, s.time + e.value, e.src_agent == source});
             }
         } else if (s.order == 1) {
@@ -491,4 +509,60 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
         for (const Run& run : runs)
             book(run, to);
     return ms;
+}
+
+// [SECTION] Squad fights ----------------------------------------------------------------------------
+
+std::vector<uint64_t> read_squad(const Recording& r)
+{
+    const std::set<uint64_t> squad = squad_members(r);
+    return std::vector<uint64_t>(squad.begin(), squad.end());
+}
+
+std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, uint64_t player)
+{
+    std::set<uint16_t> instances;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && cb.ev.src_agent == player && cb.ev.src_instid != 0)
+            instances.insert(uint16_t(cb.ev.src_instid));
+    std::map<std::string, int64_t> out;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc)
+            continue;
+        const uint16_t master = e.src_master_instid;
+        if (!(e.src_agent == player || (master != 0 && instances.count(master))) || !squad_damage_hit(e))
+            continue;
+        const bool stub = cb.dst.prof == 0 && cb.dst.name && std::string(cb.dst.name) == "0";
+        const std::string name = stub || !cb.dst.name ? "#0" : cb.dst.name;
+        out[name] += e.buff ? e.buff_dmg : e.value;
+    }
+    return out;
+}
+
+uint64_t read_main_target(const Recording& r, const std::string& name)
+{
+    const std::set<uint64_t> squad = squad_members(r);
+    std::set<uint16_t> instances;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && squad.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
+            instances.insert(uint16_t(cb.ev.src_instid));
+    std::map<uint64_t, int64_t> taken;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc ||
+            !cb.dst.name || name != cb.dst.name)
+            continue;
+        const uint16_t master = e.src_master_instid;
+        if ((squad.count(e.src_agent) || (master != 0 && instances.count(master))) && squad_damage_hit(e))
+            taken[e.dst_agent] += e.buff ? e.buff_dmg : e.value;
+    }
+    uint64_t best = 0;
+    int64_t most = -1;
+    for (const auto& [agent, damage] : taken)
+        if (damage > most) {
+            best = agent;
+            most = damage;
+        }
+    return best;
 }

@@ -1,6 +1,7 @@
 // [SECTION] Readings
 // [SECTION] Taken, defence and casts
 // [SECTION] Combat start and generation
+// [SECTION] Squad fights
 //
 // What a recorded stream's raw events say about one player, read straight from the events and
 // without any of the add-on's code: the figures that a replay through the add-on is held against.
@@ -8,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "tests/support/recording.h"
@@ -28,9 +30,10 @@ struct BoonReading {
     double average_stacks = 0; // stack time over the window
 };
 
-// A boon on the agent over [from, to) from the squad feed's buff events: each stack (by its id) lives
-// from its application, buff-initial record or activation until its removal (a removal of all stacks
-// ends every stack), or until its time left runs out when no removal comes.
+// A boon on the agent (or any buff on any agent: a condition on a foe) over [from, to) from the squad
+// feed's buff events: each stack (by its id) lives from its application, buff-initial record or
+// activation until its removal (a removal of all stacks ends every stack), or until its time left
+// runs out when no removal comes. An extension sets its stack's time left anew.
 BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int64_t from, int64_t to);
 
 struct RemovalReading {
@@ -87,9 +90,22 @@ std::vector<CastReading> read_casts(const Recording& r, uint64_t agent);
 int64_t read_combat_duration(const Recording& r);
 
 // Stack time of the boon that the source's own applications gave squad members over [from, to), in
-// ms. A stack of a duration-stacking boon runs only while it is the active one: from an activation
-// naming it until its removal, the target's next activation or the end of the time left the
-// activation named. A stack of an intensity-stacking boon runs from its application until its removal
+// ms. A stack of a duration-stacking boon runs only while it is the active one: from its application
+// when the target held no running stack, or from an activation naming it, until its removal, the
+// target's next activation or the end of its time left. A stack of an intensity-stacking boon runs from its application until its removal
 // or the end of its time left (an activation naming it sets that anew). A stack's source is the
-// source of the latest application or buff-initial record of its id.
+// source of the latest application or buff-initial record of its id; an extension (no source) lets
+// the extended stack run to the new time left it names.
 int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t buff_id, int64_t from, int64_t to);
+
+// [SECTION] Squad fights ----------------------------------------------------------------------------
+
+// The squad members that the recording's agent notifications name, in id order.
+std::vector<uint64_t> read_squad(const Recording& r);
+
+// The squad feed's damage of the player (and its minions) on non-player agents by the target's name;
+// an agent the feed could not resolve (prof 0, named "0") is "#0".
+std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, uint64_t player);
+
+// Of the agents of this name, the one that took the most squad damage (0 none).
+uint64_t read_main_target(const Recording& r, const std::string& name);

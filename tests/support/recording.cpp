@@ -52,6 +52,11 @@ void read_agent(const Recording& r, const uint8_t* p, bool* present, ArcAgent* a
 
 std::string recording_path(const char* file_name) { return std::string(KESTRIX_SOURCE_DIR "/tests/data/recordings/") + file_name; }
 
+std::string shared_recording_path(const char* file_name)
+{
+    return std::string(KESTRIX_SHARED_RECORDINGS "/") + file_name;
+}
+
 bool load_recording(const std::string& path, Recording* out)
 {
     *out = Recording{};

@@ -35,6 +35,9 @@ struct Recording {
 
 // The file in tests/data/recordings.
 std::string recording_path(const char* file_name);
+// The file in the shared recordings folder beside the tree (KESTRIX_SHARED_RECORDINGS), which holds
+// the big squad fights; it may be absent.
+std::string shared_recording_path(const char* file_name);
 // False (and an empty recording) when the file is missing or cut short.
 bool load_recording(const std::string& path, Recording* out);
 
