@@ -203,10 +203,22 @@ uint64_t find_main_target_agent(const LiveEngine& engine, const FightRecord& fig
     const int32_t t = get_fight_target_id(engine, fight);
     if (t == 0)
         return 0;
+    // The target's other species of its name (a later phase, other bodies) are the target too.
+    auto named = engine.species_names.find(uint32_t(t));
+    const std::string* target_name =
+        named != engine.species_names.end() && !named->second.empty() ? &named->second : nullptr;
+    auto is_target = [&](int32_t species) {
+        if (species == t)
+            return true;
+        if (!target_name || species == 0)
+            return false;
+        auto n = engine.species_names.find(uint32_t(species));
+        return n != engine.species_names.end() && n->second == *target_name;
+    };
     const IndexedSum64::Entry* best = nullptr;
     for (const auto& e : agent_damage_with_barrier(engine, fight).entries) {
         auto it = engine.npc_names.find(e.key);
-        if (it == engine.npc_names.end() || it->second.species != t)
+        if (it == engine.npc_names.end() || !is_target(it->second.species))
             continue;
         if (!best || e.sum > best->sum)
             best = &e;
