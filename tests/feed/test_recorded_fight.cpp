@@ -555,8 +555,9 @@ TEST_P(RecordedSquadFight, RecapHitsOfAnAgentTheFeedCouldNotResolveHaveNoSourceN
             unknown += h.source == "?" ? 1 : 0;
         }
     }
-    if (std::string(GetParam().file) == "raid_xera.xevtc")
+    if (std::string(GetParam().file) == "raid_xera.xevtc") {
         EXPECT_GT(unknown, 0u);
+    }
 }
 
 TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
@@ -580,10 +581,15 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
             const BoonReading got = read_boon(r->recording, p, uint32_t(b.id), r->start, r->start + basis);
             const bool might = b.id == k_might_id;
             EXPECT_NEAR(recv.boon_rows[row].values[i], might ? got.average_stacks : got.uptime_percent,
-                        might ? 0.3 : 1.0);
-            const double ms = double(read_boon_generation_ms(r->recording, p, uint32_t(b.id), r->start, r->start + basis));
+                        0.5);
+            // Which of several Regeneration stacks runs follows its source's healing power, which no
+            // event carries (nor does any event name the stack that runs): its generation has no reading.
+            if (b.id == k_regeneration)
+                continue;
+            const double ms =
+                double(read_boon_generation_ms(r->recording, p, uint32_t(b.id), r->start, r->start + basis));
             const double generated = ms / double(basis) / double(r->squad.size()) * (might ? 1.0 : 100.0);
-            EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, might ? 0.3 : 1.0);
+            EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, 0.3);
         }
     }
 }

@@ -447,6 +447,7 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
     };
     std::map<std::pair<uint64_t, uint32_t>, bool> own_stack; // (target, id) -> the source applied it
     std::map<uint64_t, std::vector<Run>> running;             // target -> stacks that run
+    std::map<std::pair<uint64_t, uint32_t>, int64_t> removed_at; // (target, id) -> its last removal
     int64_t ms = 0;
     auto book = [&](const Run& run, int64_t end) {
         if (!run.own)
@@ -493,6 +494,10 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             }
         } else if (s.order == 1) {
             const uint32_t id = stack_id_of(e);
+            removed_at[{e.src_agent, id}] = s.time;
+            if (e.is_buffremove == 1)
+                for (const Run& run : running[e.src_agent])
+                    removed_at[{e.src_agent, run.id}] = s.time;
             end_where(running[e.src_agent], s.time,
                       [&](const Run& run) { return e.is_buffremove == 1 || run.id == id; });
         } else {
@@ -500,6 +505,11 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             std::vector<Run>& runs = running[e.src_agent];
             auto known = own_stack.find({e.src_agent, id});
             const bool own = known != own_stack.end() && known->second;
+            // A log names a stack that goes at this moment in the same moment's activations too: it
+            // has gone.
+            auto gone = removed_at.find({e.src_agent, id});
+            if (gone != removed_at.end() && gone->second == s.time)
+                continue;
             // One stack of a duration-stacking boon runs at a time; an intensity stack is named anew.
             end_where(runs, s.time, [&](const Run& run) { return !intensity || run.id == id; });
             runs.push_back({id, s.time, s.time + e.value, own});

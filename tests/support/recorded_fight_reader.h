@@ -92,10 +92,12 @@ int64_t read_combat_duration(const Recording& r);
 // Stack time of the boon that the source's own applications gave squad members over [from, to), in
 // ms. A stack of a duration-stacking boon runs only while it is the active one: from its application
 // when the target held no running stack, or from an activation naming it, until its removal, the
-// target's next activation or the end of its time left. A stack of an intensity-stacking boon runs from its application until its removal
-// or the end of its time left (an activation naming it sets that anew). A stack's source is the
+// target's next activation or the end of its time left. A stack of an intensity-stacking boon runs
+// from its application until its removal or the end of its time left (an activation naming it sets
+// that anew). A stack's source is the
 // source of the latest application or buff-initial record of its id; an extension (no source) lets
-// the extended stack run to the new time left it names.
+// the extended stack run to the new time left it names. An activation in the moment its stack is
+// removed names a stack that has gone (squad logs send both).
 int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t buff_id, int64_t from, int64_t to);
 
 // [SECTION] Squad fights ----------------------------------------------------------------------------
