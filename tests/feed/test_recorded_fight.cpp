@@ -478,6 +478,17 @@ protected:
         return m;
     }
 
+    // The agent notifications and the events of one buff: all that the boon readers look at, so that
+    // reading a boon for every player does not go through the whole recording each time.
+    static Recording events_of_buff(const Recording& r, uint32_t buff_id)
+    {
+        Recording out;
+        for (const RecordedCallback& cb : r.callbacks)
+            if (!cb.has_event || cb.ev.skillid == buff_id)
+                out.callbacks.push_back(cb);
+        return out;
+    }
+
     static double row_total(const LiveViewModel& m, uint64_t player)
     {
         for (const PlayerRow& row : m.player_rows)
@@ -571,23 +582,23 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
     ASSERT_EQ(basis, r->end - r->start);
     ASSERT_EQ(recv.boon_rows.size(), r->squad.size());
     ASSERT_EQ(gensq.boon_rows.size(), r->squad.size());
-    for (size_t row = 0; row < recv.boon_rows.size(); ++row) {
-        const uint64_t p = std::stoull(recv.boon_rows[row].id);
-        SCOPED_TRACE(recv.boon_rows[row].name);
-        ASSERT_EQ(gensq.boon_rows[row].id, recv.boon_rows[row].id);
-        for (size_t i = 0; i < k_boon_count; ++i) {
-            const BuffTableRow& b = k_boon_table[i];
-            SCOPED_TRACE(b.name);
-            const BoonReading got = read_boon(r->recording, p, uint32_t(b.id), r->start, r->start + basis);
+    for (size_t i = 0; i < k_boon_count; ++i) {
+        const BuffTableRow& b = k_boon_table[i];
+        SCOPED_TRACE(b.name);
+        const Recording events = events_of_buff(r->recording, uint32_t(b.id));
+        for (size_t row = 0; row < recv.boon_rows.size(); ++row) {
+            const uint64_t p = std::stoull(recv.boon_rows[row].id);
+            SCOPED_TRACE(recv.boon_rows[row].name);
+            ASSERT_EQ(gensq.boon_rows[row].id, recv.boon_rows[row].id);
+            const BoonReading got = read_boon(events, p, uint32_t(b.id), r->start, r->start + basis);
             const bool might = b.id == k_might_id;
-            EXPECT_NEAR(recv.boon_rows[row].values[i], might ? got.average_stacks : got.uptime_percent,
-                        0.5);
+            EXPECT_NEAR(recv.boon_rows[row].values[i], might ? got.average_stacks : got.uptime_percent, 0.5);
             // Which of several Regeneration stacks runs follows its source's healing power, which no
             // event carries (nor does any event name the stack that runs): its generation has no reading.
             if (b.id == k_regeneration)
                 continue;
             const double ms =
-                double(read_boon_generation_ms(r->recording, p, uint32_t(b.id), r->start, r->start + basis));
+                double(read_boon_generation_ms(events, p, uint32_t(b.id), r->start, r->start + basis));
             const double generated = ms / double(basis) / double(r->squad.size()) * (might ? 1.0 : 100.0);
             EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, 0.3);
         }

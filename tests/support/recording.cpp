@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/clock.h"
 #include "tools/loader/test_loader.h"
@@ -60,10 +59,17 @@ std::string shared_recording_path(const char* file_name)
 bool load_recording(const std::string& path, Recording* out)
 {
     *out = Recording{};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the whole file: the squad recordings are 20 to 26 MB.
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return false;
     Cursor c{bytes};
     if (!c.take(12) || read_at<uint32_t>(bytes.data()) != 1)
         return false;
