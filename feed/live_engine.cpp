@@ -112,7 +112,7 @@ void apply_npc_name_record(LiveEngine& e, const NpcNameFields& n)
     info.species = int32_t(species);
     // An agent the feed could not resolve arrives as a stub of species 0 named "0": it names
     // neither itself nor a species.
-    if (species == 0)
+    if (species == 0 && n.name == "0")
         return;
     info.name.assign(n.name);
     e.species_names[species].assign(n.name);
