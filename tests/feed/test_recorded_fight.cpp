@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -368,6 +369,9 @@ struct SquadFight {
     size_t callbacks;
     bool boon_durations; // false: an older feed, whose boon overstack values mean something else
 };
+
+// The recording's name in the case's description, not the struct's bytes.
+void PrintTo(const SquadFight& s, std::ostream* os) { *os << s.file; }
 
 const SquadFight k_squad_fights[] = {
     {"strike_ankka.xevtc", "Ankka", 163300, true},

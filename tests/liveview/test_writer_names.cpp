@@ -103,8 +103,16 @@ TEST_F(WriterNames, SkillAndSpeciesNames)
     EXPECT_EQ(species_name(engine(), 15438), "Vale Guardian");
     EXPECT_EQ(species_name(engine(), 777), "#777");
     EXPECT_EQ(species_name(engine(), 0), "?");
+    // The stub the feed sends for an agent it could not resolve names nothing.
+    feed(npc_name_record(3, 0, "0"));
+    EXPECT_EQ(species_name(engine(), 0), "?");
     feed(npc_name_record(2, 0, "Nameless Thing"));
     EXPECT_EQ(species_name(engine(), 0), "Nameless Thing");
+    feed(npc_name_record(4, 0, "0"));
+    EXPECT_EQ(species_name(engine(), 0), "Nameless Thing");
+    // A gadget's prof carries bit 31; its name is found by its species key all the same.
+    feed(npc_name_record(5, 0xFFFF4626u, "Rifle Turret"));
+    EXPECT_EQ(species_name(engine(), species_key_of(0xFFFF4626u)), "Rifle Turret");
 }
 
 TEST_F(WriterNames, SeparatorsInNamesBecomeBlanksAndCrDisappears)

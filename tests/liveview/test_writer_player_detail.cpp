@@ -230,3 +230,44 @@ TEST_F(WriterDetail, PhaseRowsAndARoundTrip)
 }
 
 } // namespace
+
+namespace {
+
+// A boss of two species of its name (a later phase), two gadgets of one name among the targets (a
+// gadget's prof is 0xFFFF0000 plus its id) and one other foe: the boss scope of the fight and of the
+// overall total counts both boss species and no gadget, and the targets are shown by name.
+TEST_F(WriterDetail, BossOfSeveralSpeciesAndGadgetTargets)
+{
+    constexpr uint32_t k_later_phase = 4242, k_turret_a = 0xFFFF4626u, k_turret_b = 0xFFFF85A6u, k_knight = 777;
+    member(k_p1, "Ann");
+    feed(npc_name_record(k_boss, k_boss_species, "Xera"));
+    feed(npc_name_record(2, k_later_phase, "Xera"));
+    feed(npc_name_record(3, k_turret_a, "Rifle Turret"));
+    feed(npc_name_record(4, k_turret_b, "Rifle Turret"));
+    feed(npc_name_record(5, k_knight, "Knight"));
+    log_start(99000);
+    hit(100000, k_p1, 1000, 5, 0, false, k_boss, k_boss_species);
+    hit(101000, k_p1, 2000, 5, 0, false, 2, k_later_phase);
+    hit(102000, k_p1, 300, 5, 0, false, 3, k_turret_a);
+    hit(103000, k_p1, 200, 5, 0, false, 4, k_turret_b);
+    hit(104000, k_p1, 50, 5, 0, false, 5, k_knight);
+    log_end(105000);
+
+    for (const char* fight : {"", "g"}) {
+        SCOPED_TRACE(fight);
+        ViewRequest r = detail("1001", "boss");
+        r.fight = fight;
+        r.metric = "total";
+        LiveViewModel m;
+        parse_live_view_text(build(r), m);
+        ASSERT_EQ(m.player_rows.size(), 1u);
+        EXPECT_EQ(m.player_rows[0].total, 3000) << "both boss species, no gadget";
+        ASSERT_EQ(m.detail_targets.size(), 3u);
+        const std::vector<TargetDamageRow> want = {{"Xera", 1, 3000, 84.5, m.detail_targets[0].per_second},
+                                                   {"Rifle Turret", 0, 500, 14.1, m.detail_targets[1].per_second},
+                                                   {"Knight", 0, 50, 1.4, m.detail_targets[2].per_second}};
+        EXPECT_EQ(m.detail_targets, want);
+    }
+}
+
+} // namespace
