@@ -577,10 +577,10 @@ TEST_P(RecordedSquadFight, RecapHitsOfAnAgentTheFeedCouldNotResolveHaveNoSourceN
 
 TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
 {
-    const ReplayedSquadFight* r = replay_or_skip();
-    SKIP_WITHOUT_SHARED_RECORDINGS(r);
     if (!GetParam().boon_durations)
         GTEST_SKIP() << "an older feed: its boon applications carry overstack values of another meaning";
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
     const LiveViewModel recv = model(*r, "recv"), gensq = model(*r, "gensq");
     const int64_t basis = int64_t(recv.boon_duration_ms);
     ASSERT_EQ(basis, r->end - r->start);
@@ -611,10 +611,10 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
 
 TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
 {
-    const ReplayedSquadFight* r = replay_or_skip();
-    SKIP_WITHOUT_SHARED_RECORDINGS(r);
     if (!GetParam().boon_durations)
         GTEST_SKIP() << "an older feed: its buff applications carry overstack values of another meaning";
+    const ReplayedSquadFight* r = replay_or_skip();
+    SKIP_WITHOUT_SHARED_RECORDINGS(r);
     const LiveViewModel m = model(*r, "debuff");
     ASSERT_EQ(m.debuff_present, 1);
     const uint64_t target = read_main_target(r->recording, GetParam().boss);
