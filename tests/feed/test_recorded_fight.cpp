@@ -383,7 +383,7 @@ struct ReplayedSquadFight {
     bool present = false;
     Recording recording;
     std::vector<uint64_t> squad;
-    size_t fights = 0; // entries of the fight list
+    size_t fights = 0; // fights the engine holds after the replay
     int64_t start = 0; // the newest fight's own time
     int64_t end = 0;
     double replay_ms = 0;
