@@ -368,6 +368,34 @@ int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos,
     return quads;
 }
 
+// The glyphs of a font sample its own atlas. The draw list draws from the texture of the font pushed
+// last, and the add-on draws with fonts of more than one atlas: the Chinese atlas is pushed around
+// everything it draws while the number, header and big-number fonts live in the loader's atlas. For a
+// font of another atlas its texture is pushed around the quads and the draw list's own restored
+// after; ImGui merges the commands back when nothing was drawn in between.
+class FontTexture {
+public:
+    FontTexture(ImDrawList* dl, const ImFont* font) : dl_(dl)
+    {
+        const ImTextureID own = dl->_CmdHeader.TextureId;
+        const ImTextureID id = font && font->ContainerAtlas ? font->ContainerAtlas->TexID : own;
+        pushed_ = id != own;
+        if (pushed_)
+            dl->PushTextureID(id);
+    }
+    ~FontTexture()
+    {
+        if (pushed_)
+            dl_->PopTextureID();
+    }
+    FontTexture(const FontTexture&) = delete;
+    FontTexture& operator=(const FontTexture&) = delete;
+
+private:
+    ImDrawList* dl_;
+    bool pushed_ = false;
+};
+
 // What a kept text is compared by: its font and size, the clip rectangle, every layer's position and
 // colour bit for bit, and the text.
 bool same_float(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -385,6 +413,7 @@ bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::strin
     const char* end = text.data() + text.size();
     GlyphScratch& scratch = glyph_scratch();
     const bool single_line = collect_glyphs(font, begin, end, scratch);
+    const FontTexture texture(draw_list, font);
     for (int i = 0; i < layers.count; ++i) {
         int quads = -1;
         if ((layers.colours[i] & IM_COL32_A_MASK) == 0)
@@ -588,6 +617,7 @@ bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
             return false;
 
     const ImDrawVert* source = cache.vertices.data();
+    const FontTexture texture(draw_list, in.font);
     for (int i = 0; i < layers.count; ++i) {
         const int quads = cache.quads[i];
         if (quads < 0)

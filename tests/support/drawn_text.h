@@ -36,6 +36,63 @@ inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs()
     return out;
 }
 
+// Every glyph of every font in `atlas`, by its texture rectangle.
+inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs(const ImFontAtlas* atlas)
+{
+    std::map<std::tuple<float, float, float, float>, GlyphKey> out;
+    for (const ImFont* font : atlas->Fonts)
+        for (const ImFontGlyph& g : font->Glyphs)
+            if (g.Visible && g.U1 > g.U0 && g.V1 > g.V0)
+                out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint), font});
+    return out;
+}
+
+// A glyph quad as the GPU samples it: the texture of the command that draws it, and the atlas whose
+// glyph its texture rectangle is, found among several atlases (null when it is a glyph of more than one).
+struct SampledGlyph {
+    unsigned codepoint = 0;
+    const ImFontAtlas* atlas = nullptr;
+    ImTextureID texture{};
+    ImVec2 min, max;
+};
+
+// The glyph quads of `dl` that are a glyph of one of `atlases`, in drawing order.
+inline std::vector<SampledGlyph> sampled_glyphs(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases)
+{
+    std::vector<std::map<std::tuple<float, float, float, float>, GlyphKey>> maps;
+    for (const ImFontAtlas* a : atlases)
+        maps.push_back(atlas_glyphs(a));
+    std::vector<SampledGlyph> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            if (!(idx[1] == idx[0] + 1 && idx[2] == idx[0] + 2 && idx[3] == idx[0] && idx[4] == idx[0] + 2 &&
+                  idx[5] == idx[0] + 3))
+                continue;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
+            SampledGlyph g;
+            int found = 0;
+            for (size_t i = 0; i < maps.size(); ++i) {
+                const auto it = maps[i].find(uv);
+                if (it == maps[i].end())
+                    continue;
+                ++found;
+                g.codepoint = it->second.codepoint;
+                g.atlas = atlases[i];
+            }
+            if (found == 0)
+                continue;
+            if (found > 1)
+                g.atlas = nullptr;
+            g.texture = cmd.TextureId;
+            g.min = v[0].pos;
+            g.max = v[2].pos;
+            out.push_back(g);
+        }
+    return out;
+}
+
 inline void append_utf8(std::string& s, unsigned cp)
 {
     if (cp < 0x80) {
