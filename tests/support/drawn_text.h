@@ -24,18 +24,6 @@ struct GlyphKey {
     const ImFont* font;
 };
 
-// Every glyph of every font in the current context's atlas, by its texture rectangle.
-inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs()
-{
-    std::map<std::tuple<float, float, float, float>, GlyphKey> out;
-    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    for (const ImFont* font : atlas->Fonts)
-        for (const ImFontGlyph& g : font->Glyphs)
-            if (g.Visible && g.U1 > g.U0 && g.V1 > g.V0)
-                out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint), font});
-    return out;
-}
-
 // Every glyph of every font in `atlas`, by its texture rectangle.
 inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs(const ImFontAtlas* atlas)
 {
@@ -46,6 +34,9 @@ inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs(c
                 out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint), font});
     return out;
 }
+
+// Every glyph of every font in the current context's atlas, by its texture rectangle.
+inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs() { return atlas_glyphs(ImGui::GetIO().Fonts); }
 
 // A glyph quad as the GPU samples it: the texture of the command that draws it, and the atlas whose
 // glyph its texture rectangle is, found among several atlases (null when it is a glyph of more than one).
@@ -119,10 +110,13 @@ struct PlacedRun {
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
-// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn.
-inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
+// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn; the glyphs
+// are those of `atlases` (a texture rectangle of more than one counts as the first's).
+inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases)
 {
-    const auto glyphs = atlas_glyphs();
+    std::map<std::tuple<float, float, float, float>, GlyphKey> glyphs;
+    for (const ImFontAtlas* a : atlases)
+        glyphs.merge(atlas_glyphs(a));
     std::vector<PlacedRun> out;
     PlacedRun run;
     float baseline = 0, origin = 0;
@@ -180,6 +174,9 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
     end_run();
     return out;
 }
+
+// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn.
+inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl) { return placed_runs(dl, {ImGui::GetIO().Fonts}); }
 
 // The runs of text that `dl` shows in full, in drawing order.
 inline std::vector<std::string> runs(const ImDrawList* dl)
