@@ -176,6 +176,9 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
             "Fenster sichtbar.", false},
         {7, "Jede neue Karte (z. B. jedes Fraktal, jeder Raid-Flügel) beginnt ein eigenes „Gesamt“. Ein laufender "
             "Kampf endet beim Kartenwechsel.", false},
+        {8, "Eingebettet: 56 Schriften (54 unter SIL Open Font License 1.1, Roboto Slab und Permanent Marker unter "
+            "Apache 2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License 1.1). Lizenztexte im "
+            "Quellordner fonts/licenses.", false},
         {13, "Zeigt deine letzten Skills nacheinander, damit Zuschauer deine Rotation sehen. Rahmen: gold, solange "
              "gewirkt wird; rot bei Abbruch; türkis bei Sofort-Skills.", false},
         {13, "Schaden der Gruppe in den letzten 5 Sekunden (groß), darunter deine eigenen und der Verlauf der letzten "
