@@ -174,3 +174,50 @@ TEST_F(GlyphAtlases, EveryDigitSamplesTheAtlasOfItsGlyph)
             }
     }
 }
+
+// The meter window's toast lies on the foreground list, which starts every frame with the loader
+// atlas' texture: with the Chinese atlas pushed, its glyphs and its box (drawn from the atlas' white
+// pixel) sample the atlas they come from.
+TEST_F(GlyphAtlases, TheToastSamplesTheAtlasOfItsFont)
+{
+    g_settings.lang = 3;
+    ASSERT_NE(settle_chinese_font(), nullptr);
+    copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "details");
+    copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "dmg");
+    companion_answers(fight_with_chinese_name("details"));
+    chinese_frame();
+    chinese_frame();
+    ASSERT_TRUE(is_table_design());
+    click_with(strip_button(3), [this] { chinese_frame(); }); // share: "list copied"
+    ASSERT_EQ(g_toast_text, translate("Liste kopiert – in Discord einfügen"));
+    const ImFont* chinese = chinese_font_to_push();
+    ASSERT_NE(chinese, nullptr);
+    const ImFontAtlas* loader_atlas = ImGui::GetIO().Fonts;
+    const ImFontAtlas* chinese_atlas = chinese->ContainerAtlas;
+    const ImDrawList* fg = ImGui::GetForegroundDrawList();
+
+    int chinese_glyphs = 0, wrong = 0;
+    for (const drawn_text::SampledGlyph& g : drawn_text::sampled_glyphs(fg, {loader_atlas, chinese_atlas})) {
+        chinese_glyphs += g.atlas == chinese_atlas ? 1 : 0;
+        wrong += g.atlas && g.texture != g.atlas->TexID ? 1 : 0;
+    }
+    EXPECT_GT(chinese_glyphs, 0) << "the toast in the Chinese font";
+    EXPECT_EQ(wrong, 0) << "glyphs of the toast drawn from another atlas' texture";
+
+    // The box's fill: its vertices' texture coordinates are the white pixel of the texture drawn with.
+    int box = 0, off_white = 0;
+    for (const ImDrawCmd& cmd : fg->CmdBuffer) {
+        const ImFontAtlas* atlas = cmd.TextureId == chinese_atlas->TexID  ? chinese_atlas
+                                   : cmd.TextureId == loader_atlas->TexID ? loader_atlas
+                                                                          : nullptr;
+        for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+            const ImDrawVert& v = fg->VtxBuffer[static_cast<int>(cmd.VtxOffset + fg->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])];
+            if (v.col != 0xeb0c0a0au)
+                continue;
+            ++box;
+            off_white += !atlas || v.uv.x != atlas->TexUvWhitePixel.x || v.uv.y != atlas->TexUvWhitePixel.y ? 1 : 0;
+        }
+    }
+    EXPECT_GT(box, 0) << "the toast's box";
+    EXPECT_EQ(off_white, 0) << "box vertices that sample no white pixel of their texture";
+}
