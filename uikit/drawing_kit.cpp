@@ -685,8 +685,8 @@ std::string wrap_text_lines(std::string_view text, float width, const std::funct
 
 void draw_wrapped_text(std::string_view text)
 {
-    // ImGui's own wrapping breaks at blanks only, and also after a full stop or a quote mark, which
-    // splits "2.0" or "100 %" over two lines; the lines are broken here and drawn unwrapped.
+    // ImGui's own wrapping also breaks after a full stop or a quote mark (splitting "2.0") and at the
+    // blank of "100 %"; the lines are broken here and drawn unwrapped.
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
     const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
