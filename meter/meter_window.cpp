@@ -393,10 +393,14 @@ static void draw_toast(uint64_t now)
     const ImVec2 ts = ImGui::CalcTextSize(begin, end);
     const ImVec2 box(pos.x + (size.x - ts.x) * 0.5f - 8.0f, pos.y + size.y - ts.y - 16.0f);
     const ImVec2 box_max(box.x + ts.x + 16.0f, box.y + ts.y + 8.0f);
+    // The foreground list starts each frame with the loader atlas' texture, while its glyphs and the
+    // white pixel of its shapes come from the current font's atlas (the Chinese one while it is pushed).
     ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->PushTextureID(ImGui::GetFont()->ContainerAtlas->TexID);
     fg->AddRectFilled(box, box_max, 0xeb0c0a0au, 3.0f, k_round_all_corners);
     fg->AddRect(box, box_max, 0xc840ccffu, 3.0f, k_round_all_corners, 1.0f);
     fg->AddText(ImVec2(box.x + 8.0f, box.y + 4.0f), 0xfff0f0f0u, begin, end);
+    fg->PopTextureID();
 }
 
 // [SECTION] Lock overlay -----------------------------------------------------------------------------

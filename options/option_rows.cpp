@@ -39,9 +39,9 @@ void draw_row_label(const char* german, const MeterPalette& palette)
 
 void draw_help_line(const std::string& text)
 {
-    ImGui::PushTextWrapPos(0.0f);
-    draw_coloured_text(ImVec4(0.588f, 0.588f, 0.604f, 1.0f), text);
-    ImGui::PopTextWrapPos();
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
+    draw_wrapped_text(text);
+    ImGui::PopStyleColor();
 }
 
 std::string escape_format(const std::string& text)

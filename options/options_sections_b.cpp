@@ -297,13 +297,11 @@ static void section_info(const MeterPalette& p)
         "Log-Auswertung mit Berichten und Discord-Text",
         "Rotation im Vergleich zum Top-Log bei Wingman",
     };
-    ImGui::PushTextWrapPos(0.0f);
     for (const char* line : k_extras) {
         ImGui::Bullet();
         ImGui::SameLine();
-        draw_translated_text(line);
+        draw_wrapped_text(translate(line));
     }
-    ImGui::PopTextWrapPos();
     ImGui::Spacing();
     draw_section_heading("So schaltest du den Median-Vergleich ein:");
     draw_help_text("1. QEL Dravenloom herunterladen und starten – das Addon verbindet sich von selbst (hier steht dann "

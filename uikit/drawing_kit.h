@@ -90,8 +90,15 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
 // not drawn at all (transparent, or above or below the clip rectangle). False when nothing was drawn
 // or the text has a line break (then drawn through AddText, which these counts do not describe).
 bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
-// The translated German text in grey, wrapped at the window's right edge.
+// The translated German text in grey, wrapped at the window's right edge (as draw_wrapped_text).
 void draw_help_text(const char* german);
+// `text` wrapped at the window's right edge by wrap_text_lines.
+void draw_wrapped_text(std::string_view text);
+// `text` with line breaks where the next piece would run past `width`: at blanks, and between two
+// characters where one is Chinese, Japanese or Korean (never before a closing mark such as "，" or
+// ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at
+// a break is dropped; a piece wider than `width` is broken between its characters.
+std::string wrap_text_lines(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
 // `text` with its blanks turned into line breaks where the next word would run past `width`; a word
 // wider than `width` stands alone on its line.
 std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure);

@@ -24,15 +24,63 @@ struct GlyphKey {
     const ImFont* font;
 };
 
-// Every glyph of every font in the current context's atlas, by its texture rectangle.
-inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs()
+// Every glyph of every font in `atlas`, by its texture rectangle.
+inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs(const ImFontAtlas* atlas)
 {
     std::map<std::tuple<float, float, float, float>, GlyphKey> out;
-    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     for (const ImFont* font : atlas->Fonts)
         for (const ImFontGlyph& g : font->Glyphs)
             if (g.Visible && g.U1 > g.U0 && g.V1 > g.V0)
                 out.emplace(std::make_tuple(g.U0, g.V0, g.U1, g.V1), GlyphKey{&g, static_cast<unsigned>(g.Codepoint), font});
+    return out;
+}
+
+// Every glyph of every font in the current context's atlas, by its texture rectangle.
+inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs() { return atlas_glyphs(ImGui::GetIO().Fonts); }
+
+// A glyph quad as the GPU samples it: the texture of the command that draws it, and the atlas whose
+// glyph its texture rectangle is, found among several atlases (null when it is a glyph of more than one).
+struct SampledGlyph {
+    unsigned codepoint = 0;
+    const ImFontAtlas* atlas = nullptr;
+    ImTextureID texture{};
+    ImVec2 min, max;
+};
+
+// The glyph quads of `dl` that are a glyph of one of `atlases`, in drawing order.
+inline std::vector<SampledGlyph> sampled_glyphs(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases)
+{
+    std::vector<std::map<std::tuple<float, float, float, float>, GlyphKey>> maps;
+    for (const ImFontAtlas* a : atlases)
+        maps.push_back(atlas_glyphs(a));
+    std::vector<SampledGlyph> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            if (!(idx[1] == idx[0] + 1 && idx[2] == idx[0] + 2 && idx[3] == idx[0] && idx[4] == idx[0] + 2 &&
+                  idx[5] == idx[0] + 3))
+                continue;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
+            SampledGlyph g;
+            int found = 0;
+            for (size_t i = 0; i < maps.size(); ++i) {
+                const auto it = maps[i].find(uv);
+                if (it == maps[i].end())
+                    continue;
+                ++found;
+                g.codepoint = it->second.codepoint;
+                g.atlas = atlases[i];
+            }
+            if (found == 0)
+                continue;
+            if (found > 1)
+                g.atlas = nullptr;
+            g.texture = cmd.TextureId;
+            g.min = v[0].pos;
+            g.max = v[2].pos;
+            out.push_back(g);
+        }
     return out;
 }
 
@@ -62,10 +110,13 @@ struct PlacedRun {
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
-// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn.
-inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
+// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn; the glyphs
+// are those of `atlases` (a texture rectangle of more than one counts as the first's).
+inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases)
 {
-    const auto glyphs = atlas_glyphs();
+    std::map<std::tuple<float, float, float, float>, GlyphKey> glyphs;
+    for (const ImFontAtlas* a : atlases)
+        glyphs.merge(atlas_glyphs(a));
     std::vector<PlacedRun> out;
     PlacedRun run;
     float baseline = 0, origin = 0;
@@ -123,6 +174,9 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl)
     end_run();
     return out;
 }
+
+// The runs of text that `dl` shows in full, in drawing order, each with where it was drawn.
+inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl) { return placed_runs(dl, {ImGui::GetIO().Fonts}); }
 
 // The runs of text that `dl` shows in full, in drawing order.
 inline std::vector<std::string> runs(const ImDrawList* dl)

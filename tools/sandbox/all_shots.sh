@@ -88,9 +88,9 @@ later() {
 
 echo "all_shots: pictures into $out"
 
-# The sandbox on its fight, and the Chinese interface.
+# The sandbox on its fight, and the Chinese interface with the numbers in an embedded font.
 later shot sandbox 0 0 0 0 -- --frames 900 --speed 2
-later shot sandbox_chinese 0 0 0 0 -- --chinese --frames 900 --speed 2
+later shot sandbox_chinese 0 0 0 0 -- --chinese --set fnum=inter --frames 900 --speed 2
 
 # The four designs at work in German and in English, 25 s into the boss fight.
 for lang in 1 2; do
@@ -116,6 +116,14 @@ for design in classic zevuzizuvo details fairy; do
     [ "$design" = zevuzizuvo ] && h=86 # room for the level bar
     later shot "compact_$design" 0 0 0 0 -- --frames 420 --speed 4 --set lang=1 --set theme=$design --set x=40 \
         --set y=40 --set w=250 --set h=$h --set tab=compact
+done
+
+# The same with the Chinese interface and Chinese squad names.
+for design in classic zevuzizuvo details fairy; do
+    h=74
+    [ "$design" = zevuzizuvo ] && h=86
+    later shot "compact_chinese_$design" 0 0 0 0 -- --chinese --frames 420 --speed 4 --set theme=$design \
+        --set x=40 --set y=40 --set w=250 --set h=$h --set tab=compact
 done
 
 # The fairy design's backdrop and the picture design's levels with their stage pictures.
@@ -180,8 +188,9 @@ while [ "$(jobs_running)" -gt 0 ]; do
 done
 wait || failed=1
 
-# The compact views side by side, from their frames.
-python3 - "$root/tools/sandbox" "$out/compact_view.png" "$out"/compact_{classic,zevuzizuvo,details,fairy}.png <<'PY'
+# The compact views side by side, from their frames: side_by_side OUT IN...
+side_by_side() {
+    python3 - "$root/tools/sandbox" "$@" <<'PY'
 import os, sys
 sys.path.insert(0, sys.argv[1])
 from shrink_png import read_png, write_png
@@ -194,7 +203,10 @@ for path in sys.argv[3:]:
     os.remove(path)
 write_png(sys.argv[2], w * (len(sys.argv) - 3), h, ch, rows)
 PY
-echo "  compact_view.png"
+    echo "  $(basename "$1")"
+}
+side_by_side "$out/compact_view.png" "$out"/compact_{classic,zevuzizuvo,details,fairy}.png
+side_by_side "$out/compact_view_chinese.png" "$out"/compact_chinese_{classic,zevuzizuvo,details,fairy}.png
 
 if [ "$failed" != 0 ]; then
     echo "all_shots: some pictures failed (see above)" >&2

@@ -1,0 +1,271 @@
+// The options' help texts wrap at the window's right edge in German, English and Chinese: read back
+// from the drawn glyphs of a narrow and a wide options window, each text's lines stay inside the
+// window, together hold the whole text, and break neither inside a number with its unit nor before
+// a closing mark; the Chinese ones break between their characters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/ui_text.h"
+#include "fonts/embedded_fonts.h"
+#include "platform/thread.h"
+#include "services/fonts.h"
+#include "tests/options/options_frames.h"
+#include "tests/support/drawn_text.h"
+
+namespace {
+
+// The Chinese atlases get a texture of no GPU, each of its own.
+struct HelpAtlasTextures final : FontTextureFactory {
+    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
+    {
+        return rgba && height > 0 ? new int(0) : nullptr;
+    }
+    void release_texture(void* t) override { delete static_cast<int*>(t); }
+};
+
+// The options window as the render callback draws it: the font upkeep, then the window with the
+// Chinese font pushed while there is one.
+void options_with_chinese_font()
+{
+    update_cjk_font();
+    ImFont* chinese = chinese_font_to_push();
+    if (chinese)
+        ImGui::PushFont(chinese);
+    draw_options_window();
+    if (chinese)
+        ImGui::PopFont();
+}
+
+// One line of drawn text: its glyphs without blanks and its right end.
+struct DrawnLine {
+    std::string text;
+    float left = 0, right = 0, baseline = 0, size = 0;
+    // On the same left edge as `o`: a glyph's quad starts up to half a character right of the pen (a
+    // full-width bracket sits in the right half of its cell).
+    bool starts_with(const DrawnLine& o) const { return std::abs(left - o.left) < 0.6f * size; }
+};
+
+// The lines drawn in `colour` in the options window and its child windows, top to bottom (a line
+// of text is one run: the glyphs of a line follow each other on one baseline).
+std::vector<DrawnLine> drawn_lines(ImU32 colour, const std::vector<const ImFontAtlas*>& atlases)
+{
+    std::vector<drawn_text::PlacedRun> runs;
+    ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (options && w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
+            for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
+                if (r.colour == colour)
+                    runs.push_back(std::move(r));
+    std::stable_sort(runs.begin(), runs.end(), [](const drawn_text::PlacedRun& a, const drawn_text::PlacedRun& b) {
+        return a.baseline != b.baseline ? a.baseline < b.baseline : a.min.x < b.min.x;
+    });
+    std::vector<DrawnLine> out;
+    for (const drawn_text::PlacedRun& r : runs)
+        out.push_back({r.text, r.min.x, r.max.x, r.baseline, r.font_size});
+    return out;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A break at `at` (a byte of `text`, the first of the next line) that splits a number from its unit:
+// after a digit and a blank, before "%", a Chinese character or a word of up to three letters.
+bool splits_number_and_unit(const std::string& text, size_t at)
+{
+    if (at < 2 || text[at - 1] != ' ' || !digit(text[at - 2]))
+        return false;
+    if (text[at] == '%' || static_cast<unsigned char>(text[at]) >= 0xE0)
+        return true;
+    size_t letters = 0;
+    while (at + letters < text.size() && std::isalpha(static_cast<unsigned char>(text[at + letters])))
+        ++letters;
+    return letters > 0 && letters <= 3;
+}
+
+// The byte of `text` (with blanks) that the `n`th byte of its text without blanks is.
+size_t with_blanks(const std::string& text, size_t n)
+{
+    size_t i = 0;
+    for (size_t seen = 0; i < text.size(); ++i)
+        if (text[i] != ' ' && seen++ == n)
+            break;
+    return i;
+}
+
+bool starts_with_closing_mark(const std::string& s)
+{
+    for (const char* mark : {"%", ")", ",", ".", "\xEF\xBC\x8C", "\xE3\x80\x82", "\xE3\x80\x81", "\xEF\xBC\x89",
+                             "\xE2\x80\x9D", "\xEF\xBC\x9A"}) // ，。、）” ：
+        if (s.rfind(mark, 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class HelpTextWrap : public OptionsFrames {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        OptionsFrames::SetUp();
+        g_ui_language_chinese = 0;
+        ImGui::GetIO().DisplaySize = ImVec2(1920, 1080); // room for the widest options window
+    }
+    void TearDown() override
+    {
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        OptionsFrames::TearDown();
+        set_font_texture_factory(nullptr);
+        g_ui_language_chinese = -1;
+    }
+    // Chooses the language in the language row at the end of the first section, as a user does.
+    void choose_language(int32_t lang)
+    {
+        g_options_open = 1;
+        g_options_section = 0;
+        frames(2, options_with_chinese_font);
+        const ImGuiWindow* w = ImGui::FindWindowByName("###qelopt");
+        ASSERT_NE(w, nullptr);
+        mouse = ImVec2(w->Pos.x + 0.6f * w->Size.x, w->Pos.y + 0.5f * w->Size.y);
+        ImGui::GetIO().MouseWheel = -20;
+        frames(3, options_with_chinese_font);
+        const char* labels[] = {"", "o_lang/Deutsch", "o_lang/English",
+                                has("o_lang/Chinese") ? "o_lang/Chinese" : "o_lang/\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87"};
+        click_with(options_with_chinese_font, labels[lang]);
+        mouse = ImVec2(-1000, -1000);
+        ASSERT_EQ(g_settings.lang, lang);
+    }
+    // Frames until the Chinese atlas is active, each build's thread waited for.
+    void settle_chinese_font()
+    {
+        for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
+            frame(options_with_chinese_font);
+            for (FontSlot& slot : g_font_slots)
+                if (slot.has_build_thread())
+                    platform::wait_thread(slot.building->thread, platform::k_wait_forever);
+        }
+    }
+
+    HelpAtlasTextures textures;
+};
+
+TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
+{
+    struct Case {
+        int section;
+        const char* german;
+        bool bullet; // a line of the list in the window's text colour
+    };
+    const Case cases[] = {
+        {0, "Phase: eine neue Phase beginnt, wenn der Boss 3 s lang keinen Schaden bekommt (z. B. unverwundbar). Boons "
+            "gelten immer für den ganzen Kampf.", false},
+        {2, "Tode, Erlitten nach Skill: in schmalen Fenstern fallen Spalten weg, lange Texte enden mit „...“ (voller "
+            "Text beim Drüberfahren), die Schrift wird bis 80 % kleiner.", false},
+        {7, "„Im Kampf“ heißt: du oder jemand aus deinem Squad ist im Kampf (auch wenn du tot oder down bist), dazu "
+            "der Nachlauf – bei 0 s wird danach sofort umgeschaltet. Solange die Optionen offen sind, sind alle "
+            "Fenster sichtbar.", false},
+        {7, "Jede neue Karte (z. B. jedes Fraktal, jeder Raid-Flügel) beginnt ein eigenes „Gesamt“. Ein laufender "
+            "Kampf endet beim Kartenwechsel.", false},
+        {8, "Eingebettet: 56 Schriften (54 unter SIL Open Font License 1.1, Roboto Slab und Permanent Marker unter "
+            "Apache 2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License 1.1). Lizenztexte im "
+            "Quellordner fonts/licenses.", false},
+        {13, "Zeigt deine letzten Skills nacheinander, damit Zuschauer deine Rotation sehen. Rahmen: gold, solange "
+             "gewirkt wird; rot bei Abbruch; türkis bei Sofort-Skills.", false},
+        {13, "Schaden der Gruppe in den letzten 5 Sekunden (groß), darunter deine eigenen und der Verlauf der letzten "
+             "30 Sekunden.", false},
+        {14, "Median-Vergleich im Meter: hinter jedem Spieler „% vom Klassen-Median“ laut GW2 Wingman (grün ab 100 %, "
+             "rot unter 75 %)", true},
+        {14, "3. Einen Boss legen, den GW2 Wingman kennt (Raid, Strike, Fraktal-CM). Die Prozente erscheinen nach "
+             "wenigen Sekunden – Heiler und Tanks bekommen bewusst keine.", false},
+    };
+    // The sandbox's loader font, as a user of the loader sees the texts.
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    const ImU32 help_colour = ImGui::ColorConvertFloat4ToU32(ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
+    const ImU32 text_colour = 0xffe8e8e8u;
+    g_settings.tblfit = 1;
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+        if (lang == 3) {
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
+        }
+        for (const float scale : {0.7f, 1.0f, 1.6f})
+            for (const Case& c : cases) {
+                if (g_settings.oscale != scale) { // opened afresh, in the middle of the screen
+                    g_options_open = 0;
+                    frame(options_with_chinese_font);
+                    g_settings.oscale = scale;
+                    g_settings.ox = g_settings.oy = -1;
+                }
+                g_options_open = 1;
+                g_options_section = c.section;
+                frames(3, options_with_chinese_font);
+                const std::string text = translate(c.german);
+                const std::string whole = drawn_text::without_spaces(text);
+                const std::string what = "lang " + std::to_string(lang) + " scale " + std::to_string(scale) +
+                                         " section " + std::to_string(c.section) + ": \"" + text + "\"";
+                ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+                ASSERT_NE(options, nullptr) << what;
+                const float right_edge = options->InnerRect.Max.x;
+
+                // The lines that together make the text, from the one it starts with on down; in a
+                // window too low for the section the mouse wheel brings it into sight.
+                std::vector<DrawnLine> lines;
+                std::vector<const DrawnLine*> mine;
+                const ImVec2 body(options->Pos.x + 0.6f * options->Size.x, options->Pos.y + 0.5f * options->Size.y);
+                for (int wheel = 0; wheel < 40 && mine.empty(); ++wheel) {
+                    if (wheel > 0) {
+                        mouse = body;
+                        ImGui::GetIO().MouseWheel = wheel == 1 ? 100.0f : -0.5f; // to the top, then down
+                        frame(options_with_chinese_font);
+                        mouse = ImVec2(-1000, -1000);
+                    }
+                    lines = drawn_lines(c.bullet ? text_colour : help_colour, atlases);
+                    for (size_t i = 0; i < lines.size() && mine.empty(); ++i) {
+                        std::string joined;
+                        for (size_t j = i; j < lines.size() && joined.size() < whole.size(); ++j) {
+                            if (!lines[j].starts_with(lines[i]))
+                                continue; // the other column
+                            joined += lines[j].text;
+                            if (whole.compare(0, joined.size(), joined) != 0)
+                                break;
+                            if (joined == whole)
+                                for (size_t k = i; k <= j; ++k)
+                                    if (lines[k].starts_with(lines[i]))
+                                        mine.push_back(&lines[k]);
+                        }
+                    }
+                }
+                ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
+                size_t at = 0;
+                for (size_t k = 0; k < mine.size(); ++k) {
+                    const DrawnLine& l = *mine[k];
+                    EXPECT_LE(l.right, right_edge + 0.5f) << what << ": \"" << l.text << "\" runs past the window";
+                    if (k > 0) {
+                        EXPECT_FALSE(splits_number_and_unit(text, with_blanks(text, at)))
+                            << what << ": \"" << mine[k - 1]->text << "\" / \"" << l.text << "\"";
+                        EXPECT_FALSE(starts_with_closing_mark(l.text)) << what << ": \"" << l.text << "\"";
+                    }
+                    at += l.text.size();
+                }
+            }
+    }
+}
