@@ -198,6 +198,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetWindowFontScale(panel_font_scale);
         render_options_tab();
         ImGui::End();
         ImGui::Render();
@@ -250,6 +251,7 @@ protected:
     NoGpuTextures textures;
     std::map<std::string, ImRect> items;
     float panel_width = 420;
+    float panel_font_scale = 1; // the loader's window drawn with its font scaled
 };
 
 } // namespace
@@ -387,30 +389,36 @@ TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
 
 // The panel's language row at the loader's default width, and with the German labels in a loader
 // window narrower still: every choice lies inside the panel, in a button as high as the panel's own
-// text (not the meter's Size).
+// text (not the meter's Size), also where the loader's window scales its font; "Sprache" starts its
+// line or has its choices beside it, never left at the end of the line above them.
 TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
 {
     struct Case {
         const Look* look;
         float panel;
         int32_t lang;
+        float font_scale;
     };
     std::vector<Case> cases;
     for (const Look& l : k_looks)
-        cases.push_back({&l, 420, 0});
-    cases.push_back({&k_looks[0], 300, 1});
-    cases.push_back({&k_looks[2], 300, 1});
+        cases.push_back({&l, 420, 0, 1});
+    cases.push_back({&k_looks[0], 300, 1, 1});
+    cases.push_back({&k_looks[2], 300, 1, 1});
+    cases.push_back({&k_looks[0], 420, 0, 1.25f});
+    cases.push_back({&k_looks[2], 420, 1, 0.8f});
     for (const Case& at : cases) {
         const Look& l = *at.look;
         use(l);
         g_settings.lang = at.lang;
         panel_width = at.panel;
+        panel_font_scale = at.font_scale;
         settle(fight_text(l.theme, five_players()));
         settle_label_font();
-        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) + " wide";
+        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) +
+                                 " wide, its font scaled " + std::to_string(at.font_scale);
         ImGuiWindow* p = panel();
         ASSERT_NE(p, nullptr);
-        const float text = p->DrawList->_Data->FontSize > 0 ? ImGui::GetIO().Fonts->Fonts[0]->FontSize : 0;
+        const float text = ImGui::GetIO().Fonts->Fonts[0]->FontSize * at.font_scale;
         int choices = 0;
         for (const auto& [name, rect] : items) {
             if (name.rfind("s_lang/", 0) != 0)
@@ -425,6 +433,11 @@ TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
         // ("En": a small button's clip cuts the tail of its "g".)
         drawn_text::PlacedRun label;
         ASSERT_TRUE(find_run(p, translate("Sprache"), label)) << what;
+        ASSERT_TRUE(items.count("s_lang/" + translate("Automatisch"))) << what;
+        const ImRect first = items["s_lang/" + translate("Automatisch")];
+        const bool beside = first.Min.x > label.max.x && first.Min.y < label.max.y && first.Max.y > label.min.y;
+        EXPECT_TRUE(beside || label.min.x < p->ContentRegionRect.Min.x + 4.0f)
+            << what << ": \"" << label.text << "\" at the end of a line, its choices below";
         for (const std::string& choice : {translate("Automatisch"), std::string("Deutsch"), std::string("En")}) {
             drawn_text::PlacedRun run;
             ASSERT_TRUE(find_run(p, choice, run)) << what << ": \"" << choice << "\" is not drawn in the panel's fonts";
