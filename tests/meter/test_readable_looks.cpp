@@ -42,12 +42,13 @@ struct NoGpuTextures final : FontTextureFactory {
 };
 
 // One look of a meter window: design, text font ("nexus" is the loader's own, scaled by `fsize`;
-// "opensans" an embedded font registered at the size), Size option and window size.
+// "opensans" an embedded font registered at the size), Size option, window size and status bar.
 struct Look {
     const char* theme;
     const char* font;
     int32_t fsize;
     float w, h;
+    int32_t sb = 0;
 };
 const Look k_looks[] = {
     {"classic", "nexus", 0, 260, 180},       {"zevuzizuvo", "nexus", 0, 260, 180},
@@ -55,13 +56,14 @@ const Look k_looks[] = {
     {"details", "nexus", 28, 640, 560},      {"fairy", "nexus", 28, 640, 560},
     {"classic", "opensans", 28, 640, 560},   {"fairy", "opensans", 28, 640, 560},
     {"zevuzizuvo", "opensans", 16, 420, 300}, {"classic", "nexus", 0, 420, 300},
-    {"details", "nexus", 0, 420, 300},
+    {"details", "nexus", 0, 420, 300},       {"classic", "nexus", 28, 640, 290, 1},
 };
 
 std::string look_name(const Look& l)
 {
     return std::string(l.theme) + " " + l.font + " " + std::to_string(l.fsize) + " " +
-           std::to_string(static_cast<int>(l.w)) + "x" + std::to_string(static_cast<int>(l.h));
+           std::to_string(static_cast<int>(l.w)) + "x" + std::to_string(static_cast<int>(l.h)) +
+           (l.sb ? " with the status bar" : "");
 }
 
 bool classic_design(const Look& l) { return std::strcmp(l.theme, "classic") == 0 || std::strcmp(l.theme, "zevuzizuvo") == 0; }
@@ -174,6 +176,7 @@ protected:
         std::strcpy(g_settings.font, l.font);
         std::strcpy(g_settings.tab, tab.c_str());
         g_settings.fsize = l.fsize;
+        g_settings.sb = l.sb;
         g_settings.x = g_settings.y = 20;
         g_settings.w = l.w;
         g_settings.h = l.h;
@@ -321,7 +324,8 @@ TEST_F(ReadableLooks, ClassNameReadsOnEveryBar)
 }
 
 // The smallest window of the classic designs shows its first two rows in full, and nothing of its
-// header, sub-title or toolbar is cut by the window's edge; at every other size neither.
+// header, sub-title or toolbar is cut by the window's edge; at every other size neither. What gives
+// way for the rows goes in order: the sub-title first, then the toolbar's last items.
 TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
 {
     for (const Look& l : k_looks) {
@@ -338,6 +342,12 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
         ASSERT_NE(c, nullptr) << what;
         for (const char* first : {"Brakk", "Aurelia"})
             EXPECT_TRUE(drawn_text::shows(c->DrawList, first)) << what << ": no \"" << first << "\" row";
+        // The head gives way from the bottom up: the sub-title goes before the toolbar loses its reset,
+        // and the toolbar's metric row stays.
+        const bool sub_title = drawn_text::shows(m->DrawList, format_grouped_integer(10588));
+        EXPECT_TRUE(!sub_title || drawn_text::shows(m->DrawList, translate("Leeren")))
+            << what << ": the sub-title stands while the toolbar lost its reset";
+        EXPECT_TRUE(drawn_text::shows(m->DrawList, translate("Gesamt"))) << what << ": no metric row in the toolbar";
     }
 }
 
