@@ -1,6 +1,7 @@
 // The HTTP layer against a real server on 127.0.0.1: answers, statuses, the body limit, a closed
 // connection, a silent peer, hostile answers (trickled, endless headers, bodies that disagree with
-// their length, a redirect), and an abort from another thread. Both builds run the same table.
+// their length, a redirect), and an abort from another thread. Both builds run the same table; the
+// Content-Length rule they share is also read case by case.
 #include <gtest/gtest.h>
 
 #include <atomic>
