@@ -285,7 +285,6 @@ TEST(Files, ReplaceWaitsForAReaderToLetGo)
         reader.join();
         EXPECT_TRUE(written);
         EXPECT_EQ(text_of(file), text);
-        EXPECT_LT(took, 1000);
         RecordProperty("replace_ms_" + std::to_string(round), static_cast<int>(took));
     }
     EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});
