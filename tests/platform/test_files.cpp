@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -261,6 +262,18 @@ TEST(Files, LinkedFileIsWrittenWhereTheLinkPoints)
     EXPECT_TRUE(fs::is_symlink(native_path(dangling)));
     EXPECT_EQ(text_of(platform::join_path(synced, "later.ini")), "first");
 #endif
+}
+
+// The same for a link the Windows build cannot make itself (a link of the file system under Wine):
+// tests/win/linked_settings.sh makes one and names it in QEL_OUTSIDE_LINK; skipped without it.
+TEST(Files, LinkMadeOutsideIsWrittenWhereItPoints)
+{
+    const char* link = std::getenv("QEL_OUTSIDE_LINK");
+    if (!link || !*link)
+        GTEST_SKIP() << "runs under tests/win/linked_settings.sh";
+    EXPECT_NE(platform::resolve_links(link), link);
+    EXPECT_TRUE(platform::write_file_replace(link, "written through the link"));
+    EXPECT_EQ(text_of(link), "written through the link");
 }
 
 // A reader that holds the file without letting it be replaced (a virus scanner, a second client
