@@ -92,11 +92,17 @@ std::string resolve_links(const std::string& path)
     if (n == 0 || n >= final_path.size())
         return path;
     final_path.resize(n);
-    // "\\?\C:\..." and "\\?\UNC\server\share\..." back to the usual forms.
-    if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        final_path = L"\\\\" + final_path.substr(8);
-    else if (final_path.rfind(L"\\\\?\\", 0) == 0)
-        final_path = final_path.substr(4);
+    // "\\?\C:\..." and "\\?\UNC\server\share\..." back to the usual forms, while short enough for
+    // them (with room for a temporary name's tail).
+    if (final_path.size() + 40 < MAX_PATH) {
+        if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            final_path = L"\\\\" + final_path.substr(8);
+        else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+            final_path = final_path.substr(4);
+    }
+    // No link on the way: the name stays as the caller wrote it.
+    if (CompareStringOrdinal(final_path.c_str(), -1, w.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return path;
     return win32::narrow(final_path);
 }
 
