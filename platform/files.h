@@ -54,7 +54,7 @@ bool append_lines(const std::string& path, std::string_view data);
 // Replaces `to` by `from` (rename over an existing file). On Windows a `to` that another program holds
 // open (a scanner, a second client reading it) is tried again for up to k_replace_retry_ms.
 bool replace_file(const std::string& from, const std::string& to);
-constexpr uint32_t k_replace_retry_ms = 100;
+constexpr uint32_t k_replace_retry_ms = 50;
 bool delete_file(const std::string& path);
 
 struct FileInfo {
