@@ -264,6 +264,7 @@ TEST(Files, LinkedFileIsWrittenWhereTheLinkPoints)
 #endif
 }
 
+#ifdef _WIN32
 // The same for a link the Windows build cannot make itself (a link of the file system under Wine):
 // tests/win/linked_settings.sh makes one and names it in QEL_OUTSIDE_LINK; skipped without it.
 TEST(Files, LinkMadeOutsideIsWrittenWhereItPoints)
@@ -275,6 +276,7 @@ TEST(Files, LinkMadeOutsideIsWrittenWhereItPoints)
     EXPECT_TRUE(platform::write_file_replace(link, "written through the link"));
     EXPECT_EQ(text_of(link), "written through the link");
 }
+#endif
 
 // A reader that holds the file without letting it be replaced (a virus scanner, a second client
 // reading it) for a moment: the replacement waits for it to let go instead of failing.
