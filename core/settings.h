@@ -292,15 +292,17 @@ bool read_settings_file(const std::string& path);
 // per used window 2 to 4 its "w%d.used=1" and its 33 lines. Needs no window swapped in.
 void format_settings_file(std::string& out);
 
-// Writes "fenster.ini" through a temporary file and a rename, so a failed or interrupted write keeps
-// the previous file. Clears the dirty flag on success. False (dirty kept) without a path, while a
-// window is swapped in, after a load that could not read the file, or when the write failed.
+// Writes "fenster.ini" (the file it links to, when it is a link) through a temporary file and a
+// rename, so a failed or interrupted write keeps the previous file; in place where its folder takes no
+// new file. Clears the dirty flag on success. False (dirty kept) without a path, while a window is
+// swapped in, after a load that could not read the file, for a read-only file (kept as the user
+// pinned it), or when the write failed.
 bool save_settings_file();
 
 // The frame's autosave: saves when the store is dirty, more than 1500 ms have passed since the last
 // change and no window is swapped in; after a failed save, tries again at most once a second. True
-// when it wrote the file. A save refused because the file could not be read at load shows the toast
-// k_settings_not_saved_text, once for each change.
+// when it wrote the file. A save that fails or is refused (the file could not be read at load, it is
+// read-only, nothing could write it) shows the toast k_settings_not_saved_text, once for each change.
 bool autosave_settings_if_due(uint64_t now_ms);
 constexpr uint64_t k_settings_autosave_delay_ms = 1500;
 constexpr uint64_t k_settings_save_retry_ms = 1000;

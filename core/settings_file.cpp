@@ -116,8 +116,9 @@ bool autosave_settings_if_due(uint64_t now_ms)
     }
     g_settings_save_failing = 1;
     g_settings_save_failed_ms = now_ms;
-    // The user's file stays as it is and the change lives on in memory only: say so, once a change.
-    if (g_settings_file_state == SettingsFileState::unreadable && g_settings_refusal_shown_time != g_settings_dirty_time) {
+    // The user's file stays as it is (unread at load, read-only, or no way to write it even in place)
+    // and the change lives on in memory only: say so, once a change.
+    if (!g_settings_path.empty() && g_settings_refusal_shown_time != g_settings_dirty_time) {
         g_settings_refusal_shown_time = g_settings_dirty_time;
         show_toast(translate(k_settings_not_saved_text));
     }

@@ -25,6 +25,17 @@ namespace {
 
 // The fields of one line (code included) with the readers of the field types. A field the line does
 // not have reads as 0, false, empty text or the fallback colour.
+// At most k_live_view_max_text bytes of a text field, never ending inside a UTF-8 character.
+std::string_view bounded(std::string_view text)
+{
+    if (text.size() <= k_live_view_max_text)
+        return text;
+    size_t end = k_live_view_max_text;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
 struct Record {
     const std::string_view* fields;
     size_t count;
@@ -32,7 +43,7 @@ struct Record {
     bool has(size_t i) const { return i < count; }
     std::string_view raw(size_t i) const { return i < count ? fields[i] : std::string_view(); }
     std::string raw_text(size_t i) const { return std::string(raw(i)); }
-    std::string text(size_t i) const { return fold_typography_to_ascii(raw(i)); }
+    std::string text(size_t i) const { return fold_typography_to_ascii(bounded(raw(i))); }
     double real(size_t i) const { return field_as_double(std::span<const std::string_view>(fields, count), i); }
     int32_t int32(size_t i) const { return saturate_to_int32(real(i)); }
     int64_t int64(size_t i) const { return i < count ? read_live_view_int64(fields[i]) : 0; }

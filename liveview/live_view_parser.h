@@ -31,6 +31,10 @@ constexpr size_t k_live_view_max_enemy_skills = 60; // "KS"
 constexpr size_t k_live_view_max_targets = 20;      // "DT"
 constexpr size_t k_live_view_max_events = 300;      // "XL"
 constexpr size_t k_live_view_max_recap_hits = 30;   // "XH"
+// Text fields (names, titles, labels) are cut to this many bytes, at a character boundary: more than
+// any view can show on one line (the event stream's names end at 255 bytes, the longest text of the
+// interface has 412), so a 100 KB name costs no frame its measuring and no arrival its copies.
+constexpr size_t k_live_view_max_text = 1024;
 // Fields kept per line: enough for a "DU" with every column and its account.
 constexpr size_t k_live_view_max_fields = k_live_view_max_columns + 16;
 

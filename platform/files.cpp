@@ -69,17 +69,21 @@ bool read_file(const std::string& path, std::string& out, size_t max_bytes)
 
 bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix)
 {
-    const std::string tmp = temporary_path(path, suffix);
+    const std::string file = resolve_links(path);
+    if (write_protected(file))
+        return false;
+    const std::string tmp = temporary_path(file, suffix);
     // Something already standing at the name (a stale file, a folder, a planted link) fails the
     // write: the next write takes the next name.
-    FILE* f = create_new_file(tmp);
+    bool denied = false;
+    FILE* f = create_new_file(tmp, &denied);
     if (!f)
-        return false;
+        return denied && stat_file(file).exists && write_file_in_place(file, data);
     bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (fflush(f) == 0) && ok;
     ok = (fclose(f) == 0) && ok;
     if (ok)
-        ok = replace_file(tmp, path);
+        ok = replace_file(tmp, file);
     if (!ok)
         delete_file(tmp);
     return ok;

@@ -26,18 +26,35 @@ std::string temporary_path(const std::string& path, std::string_view suffix);
 // The name the next temporary_path call of this process will give, without taking it.
 std::string next_temporary_path(const std::string& path, std::string_view suffix);
 // Creates a new file for binary writing; fails when anything of that name exists: a file, a folder or
-// a symbolic link, which is never followed. Nothing placed there beforehand is written through.
-FILE* create_new_file(const std::string& path);
-// Writes `data` into a new temporary file beside `path` (temporary_path with `suffix`, created by
-// create_new_file), checks every write and the close, then replaces `path` by rename: a crash mid-write
-// leaves the old file whole, and a second writer at the same time never renames this one's half.
+// a symbolic link, which is never followed. Nothing placed there beforehand is written through. With
+// `denied`, tells whether it failed because the folder takes no new file (no permission, a read-only
+// disk), not because of something at the name.
+FILE* create_new_file(const std::string& path, bool* denied = nullptr);
+// Writes the file that `path` names: through a chain of symbolic links to the file the last one
+// names (a settings file kept in a synced folder stays a link). A file that may not be written (the
+// read-only attribute; elsewhere a file without any write permission, for root too, or one this
+// process cannot open for writing) is kept as it is: false. Otherwise `data` goes into a new
+// temporary file beside that file (temporary_path with `suffix`, created by create_new_file), every
+// write and the close checked, and replaces it by rename: a crash mid-write leaves the old file whole,
+// and a second writer at the same time never renames this one's half. Where the folder takes no new
+// file but the file is there to be written, the file is written in place instead.
 bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix = ".tmp");
+// The file a chain of symbolic links at `path` ends in (also when that file does not exist yet);
+// `path` itself when it is no link.
+std::string resolve_links(const std::string& path);
+// True when an existing file may not be written (see write_file_replace); false when there is none.
+bool write_protected(const std::string& path);
+// Overwrites an existing file from its start with `data`, cuts it there and flushes it to the disk;
+// never creates one. Not safe against a crash mid-write: only for a folder that takes no new file.
+bool write_file_in_place(const std::string& path, std::string_view data);
 // Appends lines of text (`data` ends in a line end). A file whose last byte is not a line end (a line
 // cut short before) gets one first, so the new lines never continue it. A failed write or close cuts
 // the file back to its old length: nothing of `data` stays behind, no half line on a full disk.
 bool append_lines(const std::string& path, std::string_view data);
-// Replaces `to` by `from` (rename over an existing file).
+// Replaces `to` by `from` (rename over an existing file). On Windows a `to` that another program holds
+// open (a scanner, a second client reading it) is tried again for up to k_replace_retry_ms.
 bool replace_file(const std::string& from, const std::string& to);
+constexpr uint32_t k_replace_retry_ms = 50;
 bool delete_file(const std::string& path);
 
 struct FileInfo {

@@ -10,7 +10,9 @@ server of its own on a free port:
 and steers that server on its own port:
     POST /__control/mode?m=text|stall|500|big|close|trickle|endless-header|short-body|long-body|redirect
                               |negative-length|two-lengths|two-lengths-last|chunked|chunked-trickle|chunked-stall|chunked-cut
-                              |chunked-cut-inside|long-header-line|many-headers|many-continues
+                              |chunked-cut-inside|chunked-long-chunk|chunked-bad-size|chunked-bad-first
+                              |chunked-negative|chunked-0x|chunked-huge|chunked-huger
+                              |long-header-line|many-headers|many-continues
     POST /__control/body[?prefix=/api/...]   request body = the answer for paths starting with prefix
     POST /__control/status?code=N&prefix=... answer status for paths starting with prefix
     GET  /__control/requests                 every other request so far, one hex line each (raw bytes)
@@ -29,7 +31,12 @@ body in chunked coding (two chunks and the final one);
 "chunked-trickle" sends a chunked answer a byte at a time, every 5 ms, its final chunk after 10 s;
 "chunked-stall" sends one chunk and then nothing; "chunked-cut" sends the body as one chunk and
 closes without the final chunk; "chunked-cut-inside" announces a chunk 100 bytes longer than the
-body and closes after the body. Oversize headers: "long-header-line" sends one header line of
+body and closes after the body. Broken chunk framing, each closing after its last byte:
+"chunked-long-chunk" sends a chunk longer than its size line says; "chunked-bad-size" a good chunk
+and then a size line that is no hex number ("zz") before the rest; "chunked-bad-first" such a size
+line first; "chunked-negative" the size "-5"; "chunked-0x" the size "0x5". "chunked-huge" announces
+a chunk of FFFFFFFF bytes and "chunked-huger" one of 1FFFFFFFF, send the body and then nothing (the
+connection stays open). Oversize headers: "long-header-line" sends one header line of
 200 KB; "many-headers" sends 60 KB of header lines (under the 64 KB limit); "many-continues" sends
 2,000 "100 Continue" answers before the 200; each then sends the body with its length.
 
@@ -317,6 +324,27 @@ def chunked_cut(extra):
     return send
 
 
+CHUNKED_HEAD = b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+
+
+def chunked_framing(shape):
+    """A chunked answer whose framing `shape(body)` gives; the connection closes after it."""
+    def send(conn, body, stopped):
+        send_raw(conn, CHUNKED_HEAD + shape(body))
+    return send
+
+
+def chunked_huge(size):
+    def send(conn, body, stopped):
+        try:
+            conn.sendall(CHUNKED_HEAD + size + b"\r\n" + body)
+            stopped.wait(600)
+            conn.close()
+        except OSError:
+            pass
+    return send
+
+
 def with_head(before=b"", lines=b""):
     def send(conn, body, stopped):
         head = before + b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n" + lines
@@ -330,6 +358,15 @@ HOSTILE = {
     "chunked-stall": chunked_stall,
     "chunked-cut": chunked_cut(0),
     "chunked-cut-inside": chunked_cut(100),
+    "chunked-long-chunk": chunked_framing(lambda body: b"%x\r\n" % (len(body) // 2) + body + b"\r\n0\r\n\r\n"),
+    "chunked-bad-size": chunked_framing(
+        lambda body: b"%x\r\n" % (len(body) // 2) + body[:len(body) // 2] + b"\r\nzz\r\n" + body[len(body) // 2:] +
+        b"\r\n0\r\n\r\n"),
+    "chunked-bad-first": chunked_framing(lambda body: b"zz\r\n" + body + b"\r\n0\r\n\r\n"),
+    "chunked-negative": chunked_framing(lambda body: b"-%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n"),
+    "chunked-0x": chunked_framing(lambda body: b"0x%x\r\n" % len(body) + body + b"\r\n0\r\n\r\n"),
+    "chunked-huge": chunked_huge(b"ffffffff"),
+    "chunked-huger": chunked_huge(b"1ffffffff"),
     "long-header-line": with_head(lines=b"X-Fill: " + b"a" * (200 * 1024) + b"\r\n"),
     "many-headers": with_head(lines=(b"X-Fill: " + b"a" * 90 + b"\r\n") * 600),
     "many-continues": with_head(before=b"HTTP/1.1 100 Continue\r\n\r\n" * 2000),

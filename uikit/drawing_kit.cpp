@@ -44,7 +44,58 @@ float measure_text_width(ImFont* font, std::string_view text)
     return font->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
 
+namespace {
+
+// The fitted forms of the last long texts: a title is drawn every frame at the same width, and its
+// fitting measures the whole text about log n times. Keyed by everything the measuring reads.
+struct FittedText {
+    std::string text;
+    std::string fitted;
+    const ImFont* font = nullptr;
+    float font_size = 0.0f;
+    float max_width = 0.0f;
+    int glyphs = 0;
+    uint64_t used = 0;
+};
+constexpr size_t k_fitted_cache_size = 16;
+constexpr size_t k_fitted_min_length = 128; // shorter texts are fitted faster than looked up
+FittedText g_fitted[k_fitted_cache_size];
+uint64_t g_fitted_clock = 0;
+
+std::string fit_to_width(ImFont* font, std::string_view text, float max_width);
+
+} // namespace
+
 std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_width)
+{
+    if (text.size() < k_fitted_min_length)
+        return fit_to_width(font, text, max_width);
+    const ImFont* measured = font ? font : ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const int glyphs = measured ? measured->Glyphs.Size : 0;
+    FittedText* oldest = &g_fitted[0];
+    for (FittedText& f : g_fitted) {
+        if (f.font == measured && f.font_size == size && f.max_width == max_width && f.glyphs == glyphs &&
+            f.text == text) {
+            f.used = ++g_fitted_clock;
+            return f.fitted;
+        }
+        if (f.used < oldest->used)
+            oldest = &f;
+    }
+    oldest->fitted = fit_to_width(font, text, max_width);
+    oldest->text.assign(text.data(), text.size());
+    oldest->font = measured;
+    oldest->font_size = size;
+    oldest->max_width = max_width;
+    oldest->glyphs = glyphs;
+    oldest->used = ++g_fitted_clock;
+    return oldest->fitted;
+}
+
+namespace {
+
+std::string fit_to_width(ImFont* font, std::string_view text, float max_width)
 {
     if (measure_text_width(font, text) <= max_width)
         return std::string(text);
@@ -79,6 +130,8 @@ std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_wi
     fits(good);
     return candidate;
 }
+
+} // namespace
 
 std::string ellipsize_to_screen(std::string_view text, float share)
 {

@@ -26,16 +26,75 @@ FILE* open_file_unshared(const std::string& path, const char* mode) { return fop
 
 uint32_t current_process_id() { return static_cast<uint32_t>(getpid()); }
 
-FILE* create_new_file(const std::string& path)
+FILE* create_new_file(const std::string& path, bool* denied)
 {
     // O_EXCL with O_CREAT fails on any existing name, a symbolic link included (even a dangling one).
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (denied)
+        *denied = fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS);
     if (fd < 0)
         return nullptr;
     FILE* f = fdopen(fd, "wb");
     if (!f)
         close(fd);
     return f;
+}
+
+std::string resolve_links(const std::string& path)
+{
+    std::string at = path;
+    // A loop of links (or a very long chain) ends the walk where it stands; the write then fails there.
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = readlink(at.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size())
+            return at;
+        target.resize(static_cast<size_t>(n));
+        if (target[0] != '/') {
+            const size_t slash = at.rfind('/');
+            target = slash == std::string::npos ? target : at.substr(0, slash + 1) + target;
+        }
+        at = target;
+    }
+    return at;
+}
+
+bool write_protected(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // No write permission for anyone is the user's pin, which root keeps as well (as the read-only
+    // attribute binds an administrator on Windows).
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+bool write_file_in_place(const std::string& path, std::string_view data)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // The new text goes over the old from its start and the rest is cut after it: blocks the file
+    // already holds take the settings even on a full disk.
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
+    }
+    ok = ok && ftruncate(fd, static_cast<off_t>(data.size())) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    return ok;
 }
 
 bool append_lines(const std::string& path, std::string_view data)

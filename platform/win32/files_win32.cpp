@@ -62,12 +62,78 @@ FILE* open_file_unshared(const std::string& path, const char* mode)
 
 uint32_t current_process_id() { return static_cast<uint32_t>(GetCurrentProcessId()); }
 
-FILE* create_new_file(const std::string& path)
+FILE* create_new_file(const std::string& path, bool* denied)
 {
     // CREATE_NEW fails on any existing name, a symbolic link included. No sharing: nobody reads or
     // renames the half-written file.
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (denied) {
+        const DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        *denied = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    }
     return stream_on_handle(h, _O_WRONLY | _O_BINARY, "wb");
+}
+
+std::string resolve_links(const std::string& path)
+{
+    const std::wstring w = widen(path);
+    // Opening follows every link on the way; the handle then names the file at the end of them.
+    HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    std::wstring final_path(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+    if (n >= final_path.size()) {
+        final_path.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, final_path.data(), static_cast<DWORD>(final_path.size()), FILE_NAME_NORMALIZED);
+    }
+    CloseHandle(h);
+    if (n == 0 || n >= final_path.size())
+        return path;
+    final_path.resize(n);
+    // "\\?\C:\..." and "\\?\UNC\server\share\..." back to the usual forms, while short enough for
+    // them (with room for a temporary name's tail).
+    if (final_path.size() + 40 < MAX_PATH) {
+        if (final_path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+            final_path = L"\\\\" + final_path.substr(8);
+        else if (final_path.rfind(L"\\\\?\\", 0) == 0)
+            final_path = final_path.substr(4);
+    }
+    // No link on the way: the name stays as the caller wrote it.
+    if (CompareStringOrdinal(final_path.c_str(), -1, w.c_str(), -1, TRUE) == CSTR_EQUAL)
+        return path;
+    return win32::narrow(final_path);
+}
+
+bool write_protected(const std::string& path)
+{
+    const DWORD attrs = GetFileAttributesW(widen(path).c_str());
+    return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) && (attrs & FILE_ATTRIBUTE_READONLY);
+}
+
+bool write_file_in_place(const std::string& path, std::string_view data)
+{
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    // The new text goes over the old from its start and the rest is cut after it: blocks the file
+    // already holds take the settings even on a full disk.
+    const char* bytes = data.data();
+    size_t size = data.size();
+    bool ok = true;
+    while (ok && size > 0) {
+        const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+        DWORD wrote = 0;
+        ok = WriteFile(h, bytes, chunk, &wrote, nullptr) && wrote > 0;
+        bytes += wrote;
+        size -= wrote;
+    }
+    ok = ok && SetEndOfFile(h);
+    ok = ok && FlushFileBuffers(h);
+    ok = CloseHandle(h) != 0 && ok;
+    return ok;
 }
 
 bool append_lines(const std::string& path, std::string_view data)
@@ -121,7 +187,22 @@ bool append_lines(const std::string& path, std::string_view data)
 
 bool replace_file(const std::string& from, const std::string& to)
 {
-    return MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const std::wstring wfrom = widen(from);
+    const std::wstring wto = widen(to);
+    // A file another program holds open without letting it be deleted cannot be replaced until it lets
+    // go; a scanner or a reader lets go within moments. The first tries only yield, so a reader that
+    // opens the file again and again is caught between two of its opens.
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        const ULONGLONG waited = GetTickCount64() - start;
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+            waited >= k_replace_retry_ms)
+            return false;
+        Sleep(waited < 20 ? 0 : 1);
+    }
 }
 
 bool delete_file(const std::string& path) { return DeleteFileW(widen(path).c_str()) != 0; }

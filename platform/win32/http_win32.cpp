@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/win32/http_socket.h"
 
 namespace platform {
 
@@ -50,11 +51,13 @@ struct Call {
     uint64_t received = 0;         // bytes received so far
     uint64_t head_received = 0;    // bytes received when the header block was complete
     bool peer_closed = false;      // a receive found the connection closed
-    // A body read runs on a pool thread (read_on_pool) into `buffer`; meanwhile the request handle
-    // is closed only by that thread, once its read has returned.
+    // A body read (into `buffer`) or the ask for the bytes available runs on a pool thread
+    // (read_on_pool); meanwhile the request handle is closed only by that thread, once its call has
+    // returned.
     HINTERNET request = nullptr;
     std::vector<char> buffer;
     bool pool_read = false;
+    bool pool_query = false; // the pool's call asks for the bytes available instead of reading
     bool close_after_read = false;
 };
 
@@ -126,21 +129,24 @@ void close_request(Call& call, HINTERNET req)
 
 // Under Wine a read that takes the last byte of a chunk goes on, in the calling thread, to read the
 // next chunk's size line for as long as the peer takes to send it (up to the receive time-out per
-// byte). On a pool thread that wait holds neither the worker nor an unload; the keeper keeps this
-// module mapped until the call's handles are closed, which waits for this read.
+// byte), and the ask for the bytes available waits there for a chunk that never comes (a size of
+// FFFFFFFF). On a pool thread those waits hold neither the worker nor an unload; the keeper keeps
+// this module mapped until the call's handles are closed, which waits for this call.
 VOID CALLBACK read_on_pool(PTP_CALLBACK_INSTANCE, PVOID context)
 {
     auto* call = static_cast<Call*>(context);
     HINTERNET req = nullptr;
     void* into = nullptr;
     DWORD size = 0;
+    bool query = false;
     {
         std::lock_guard<std::mutex> guard(call->lock);
         req = call->request;
         into = call->buffer.data();
         size = static_cast<DWORD>(call->buffer.size());
+        query = call->pool_query;
     }
-    const BOOL started = WinHttpReadData(req, into, size, nullptr);
+    const BOOL started = query ? WinHttpQueryDataAvailable(req, nullptr) : WinHttpReadData(req, into, size, nullptr);
     bool close = false;
     {
         std::lock_guard<std::mutex> guard(call->lock);
@@ -154,15 +160,18 @@ VOID CALLBACK read_on_pool(PTP_CALLBACK_INSTANCE, PVOID context)
         WinHttpCloseHandle(req);
 }
 
-// Starts one body read of `size` bytes on the pool; false when it cannot be started.
-bool start_pool_read(Call& call, HINTERNET req, DWORD size)
+// Starts one body read of `size` bytes on the pool, or with `query` the ask for the bytes available;
+// false when it cannot be started.
+bool start_pool_read(Call& call, HINTERNET req, DWORD size, bool query = false)
 {
     {
         std::lock_guard<std::mutex> guard(call.lock);
         call.request = req;
-        call.buffer.resize(size);
+        if (!query)
+            call.buffer.resize(size);
         call.step = Step::none;
         call.pool_read = true;
+        call.pool_query = query;
     }
     if (TrySubmitThreadpoolCallback(read_on_pool, &call, nullptr))
         return true;
@@ -403,6 +412,17 @@ void http_close(HttpTransfer* transfer) { delete transfer; }
 
 namespace {
 
+bool transfer_aborted(void* context)
+{
+    auto* transfer = static_cast<HttpTransfer*>(context);
+    std::lock_guard<std::mutex> guard(transfer->lock);
+    return transfer->aborted;
+}
+
+} // namespace
+
+namespace {
+
 // The final response's header lines as one text (CR LF separated).
 std::string raw_headers(HINTERNET req)
 {
@@ -436,6 +456,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
+    if (socket_http::serves(endpoint))
+        return socket_http::perform(endpoint, request, response, transfer_aborted, transfer);
     std::vector<std::string> trusted;
     const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
     if (check_trust) {
@@ -539,8 +561,8 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                         answered = false;
                         break;
                     }
-                    arm(*call);
-                    if (!WinHttpQueryDataAvailable(req, nullptr) || !wait_for(*call, Step::data, silence, deadline)) {
+                    if (!start_pool_read(*call, req, 0, true) || !wait_for(*call, Step::data, silence, deadline) ||
+                        !pool_read_returned(*call, deadline)) {
                         answered = false;
                         break;
                     }

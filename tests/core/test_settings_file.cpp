@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/unreadable_file.h"
+#include "tests/support/without_file_rights.h"
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -653,3 +654,93 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
         GTEST_SKIP() << "the file without read permission was not tried: " << no_permission_missing;
 #endif
 }
+
+// A "fenster.ini" the user made read-only to pin a layout: it is read, never replaced, and the toast
+// says once a change that the change is not saved. Writable again, the next autosave saves it.
+TEST_F(SettingsFile, ReadOnlyFileIsKeptAndToldOnce)
+{
+    const std::string pinned = "tfx=0\ntheme=classic\ndv=1\n";
+    ASSERT_TRUE(platform::write_file_replace(path, pinned));
+    namespace fs = std::filesystem;
+    const fs::perms all_read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(path, all_read);
+    ASSERT_TRUE(read_settings_file(path));
+    EXPECT_EQ(g_settings_file_state, SettingsFileState::read);
+    reset_toast();
+    g_settings.tfx = 2;
+    mark_settings_dirty();
+    const uint64_t t = platform::manual_clock().now() + 2000;
+    EXPECT_FALSE(autosave_settings_if_due(t));
+    EXPECT_EQ(file_text(path), pinned);
+    EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text));
+    reset_toast();
+    EXPECT_FALSE(autosave_settings_if_due(t + 1000));
+    EXPECT_EQ(g_toast_text, "") << "once a change, not once a second";
+    EXPECT_EQ(g_settings_dirty, 1);
+    EXPECT_EQ(file_text(path), pinned);
+    fs::permissions(path, all_read | fs::perms::owner_write);
+    EXPECT_TRUE(autosave_settings_if_due(t + 2000));
+    ASSERT_TRUE(read_settings_file(path));
+    EXPECT_EQ(g_settings.tfx, 2);
+}
+
+// A "fenster.ini" that is a link into a synced folder: the save writes the linked file and the link
+// stays a link, so the next load reads what was saved.
+TEST_F(SettingsFile, LinkedFileIsSavedWhereItLives)
+{
+    namespace fs = std::filesystem;
+    const std::string synced = dir.file("synced");
+    ASSERT_TRUE(platform::create_directory(synced));
+    const std::string target = platform::join_path(synced, "fenster.ini");
+    ASSERT_TRUE(platform::write_file_replace(target, "tfx=0\ndv=1\n"));
+    std::error_code ec;
+    fs::create_symlink(target, path, ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    ASSERT_TRUE(read_settings_file(path));
+    EXPECT_EQ(g_settings.tfx, 0);
+    g_settings.tfx = 2;
+    mark_settings_dirty();
+    EXPECT_TRUE(autosave_settings_if_due(platform::manual_clock().now() + 2000));
+    EXPECT_TRUE(fs::is_symlink(path)) << "the link became a plain file";
+    reset_settings_to_defaults();
+    ASSERT_TRUE(read_settings_file(target));
+    EXPECT_EQ(g_settings.tfx, 2) << "the linked file kept the old settings";
+}
+
+#ifndef _WIN32
+// An add-on folder that takes no new file (a game folder under a protected path) with a "fenster.ini"
+// the add-on may write: every save lands, written in place. Without a file there even that cannot be,
+// and the toast says so once a change.
+TEST_F(SettingsFile, FolderWithoutRoomSavesInPlaceOrSaysSo)
+{
+    ASSERT_TRUE(save_settings_file());
+    const std::string folder = dir.path;
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    struct Restore {
+        std::string at;
+        ~Restore() { chmod(at.c_str(), 0755); }
+    } restore{folder};
+    WithoutFileRights plain;
+    if (!plain.active())
+        GTEST_SKIP() << plain.why();
+    reset_toast();
+    g_settings.tfx = 0;
+    mark_settings_dirty();
+    const uint64_t t = platform::manual_clock().now() + 2000;
+    EXPECT_TRUE(autosave_settings_if_due(t));
+    EXPECT_EQ(g_toast_text, "");
+    EXPECT_NE(file_text(path).find("\ntfx=0\n"), std::string::npos);
+
+    g_settings_path = platform::join_path(folder, "neu.ini"); // no file of that name to write in place
+    platform::manual_clock().advance(3000);
+    mark_settings_dirty();
+    const uint64_t u = platform::manual_clock().now() + 2000;
+    EXPECT_FALSE(autosave_settings_if_due(u));
+    EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text));
+    reset_toast();
+    EXPECT_FALSE(autosave_settings_if_due(u + 1000));
+    EXPECT_EQ(g_toast_text, "") << "once a change";
+    EXPECT_EQ(g_settings_dirty, 1);
+}
+#endif

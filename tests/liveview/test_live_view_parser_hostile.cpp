@@ -172,3 +172,26 @@ TEST_F(LiveViewParse, RandomFourMebibyteText)
     EXPECT_EQ(g_companion_english, english);
     EXPECT_TRUE(a == b);
 }
+
+// Names of 100 KB (about 2 MB of text): every text field is cut where no view could show more, at a
+// character boundary, so the views never measure 100 KB per frame; short fields stay whole.
+TEST_F(LiveViewParse, LongNamesAreCutToWhatAViewCanShow)
+{
+    const std::string long_name = repeated("J\xC3\xBCrgen", 100 * 1024); // 1024 falls inside a two-byte character
+    std::string text = "F\t" + long_name + "\t1\t60000\t1\n";
+    for (int i = 0; i < 20; ++i)
+        text += "R\t" + std::to_string(i + 1) + "\t" + long_name + "\tDruid\t#20c020\t1\t0\t1\t1\t1\t1\t-1\tkonto.1234\n";
+    ASSERT_GT(text.size(), 2'000'000u);
+    const LiveViewModel m = parse(text);
+    ASSERT_EQ(m.player_rows.size(), 20u);
+    const auto is_cut_of_long_name = [&](const std::string& s) {
+        return s.size() <= k_live_view_max_text && s.size() + 1 >= k_live_view_max_text &&
+               long_name.compare(0, s.size(), s) == 0 && (static_cast<unsigned char>(long_name[s.size()]) & 0xC0) != 0x80;
+    };
+    EXPECT_TRUE(is_cut_of_long_name(m.fight_name)) << m.fight_name.size();
+    for (const PlayerRow& row : m.player_rows) {
+        EXPECT_TRUE(is_cut_of_long_name(row.name)) << row.name.size();
+        EXPECT_EQ(row.spec, "Druid");
+        EXPECT_EQ(row.account, "konto.1234");
+    }
+}

@@ -167,3 +167,23 @@ TEST_F(SavedProfiles, FileCutInALineKeepsTheWholeLinesBeforeIt)
     EXPECT_EQ(g_saved_profiles[0].text, "QEL-PROFIL 2;top=5");
     EXPECT_EQ(g_saved_profiles[1].name, "Zwei");
 }
+
+#ifndef _WIN32
+// "profile.txt" kept in a synced folder behind a link: saving a profile through the block writes the
+// linked file, and the link stays a link.
+TEST_F(SavedProfiles, LinkedFileIsWrittenWhereItLives)
+{
+    const std::string synced = saved_profiles_path() + ".synced";
+    ASSERT_TRUE(platform::write_file_replace(synced, "Alt\tQEL-PROFIL 2;top=5\n"));
+    ASSERT_EQ(symlink(synced.c_str(), saved_profiles_path().c_str()), 0);
+    open_on(12);
+    frame();
+    save_as("Neu");
+    EXPECT_EQ(g_toast_text, translate("Profil gespeichert"));
+    char target[4096] = {};
+    EXPECT_GT(readlink(saved_profiles_path().c_str(), target, sizeof target - 1), 0) << "the link became a plain file";
+    std::string text;
+    ASSERT_TRUE(platform::read_file(synced, text));
+    EXPECT_EQ(text.rfind("Alt\tQEL-PROFIL 2;top=5\nNeu\tQEL-PROFIL 2;", 0), 0u) << text;
+}
+#endif

@@ -1,10 +1,13 @@
 // Files by UTF-8 path: a folder with umlauts, replacing a file by rename, a failed write that must
 // leave the old file whole, temporary names that nothing planted can redirect, two writers at once,
-// and appended lines on a full disk.
+// a read-only file, a folder that takes no new file, a file behind symbolic links, a reader holding
+// the file, and appended lines on a full disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,11 +15,13 @@
 #include <vector>
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/without_file_rights.h"
 
 namespace {
 
@@ -145,6 +150,159 @@ TEST(Files, AnythingAtTheTemporaryNameFailsTheWrite)
         EXPECT_TRUE(platform::write_file_replace(file, "new")) << "the next write takes the next name";
         EXPECT_EQ(text_of(file), "new");
     }
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path native_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+void set_read_only(const std::string& file, bool read_only)
+{
+    const fs::perms all_read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(native_path(file), read_only ? all_read : all_read | fs::perms::owner_write);
+}
+
+} // namespace
+
+// A read-only file is the user's way of pinning it: it is not replaced, and nothing is left beside it.
+TEST(Files, ReadOnlyFileIsKept)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("fenster.ini");
+    ASSERT_TRUE(platform::write_file_replace(file, "pinned"));
+    set_read_only(file, true);
+    EXPECT_TRUE(platform::write_protected(file));
+    EXPECT_FALSE(platform::write_file_replace(file, "new"));
+    EXPECT_EQ(text_of(file), "pinned");
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});
+    set_read_only(file, false);
+    EXPECT_FALSE(platform::write_protected(file));
+    EXPECT_TRUE(platform::write_file_replace(file, "new"));
+    EXPECT_EQ(text_of(file), "new");
+}
+
+#ifndef _WIN32
+// A folder that takes no new file (a protected game folder, one shared between accounts) with a file
+// there that may be written: the file is written in place, longer or shorter than before, and nothing
+// else appears. Without a file there, or with a read-only one, nothing can be written.
+TEST(Files, FolderWithoutRoomIsWrittenInPlace)
+{
+    ScratchDir scratch;
+    const std::string dir = scratch.file("Guild Wars 2");
+    ASSERT_TRUE(platform::create_directory(dir));
+    const std::string file = platform::join_path(dir, "fenster.ini");
+    const std::string pinned = platform::join_path(dir, "profile.txt");
+    ASSERT_TRUE(platform::write_file_replace(file, "a=1\nb=2\n"));
+    ASSERT_TRUE(platform::write_file_replace(pinned, "kept"));
+    set_read_only(pinned, true);
+    ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+    {
+        WithoutFileRights plain;
+        if (!plain.active()) {
+            chmod(dir.c_str(), 0755);
+            GTEST_SKIP() << plain.why();
+        }
+        bool denied = false;
+        EXPECT_EQ(platform::create_new_file(platform::join_path(dir, "probe"), &denied), nullptr);
+        EXPECT_TRUE(denied) << "the folder must take no new file";
+        EXPECT_TRUE(platform::write_file_replace(file, "a=1\nb=2\nc=3\n"));
+        EXPECT_EQ(text_of(file), "a=1\nb=2\nc=3\n");
+        EXPECT_TRUE(platform::write_file_replace(file, "z=9\n"));
+        EXPECT_EQ(text_of(file), "z=9\n") << "cut after the new text";
+        EXPECT_FALSE(platform::write_file_replace(pinned, "new"));
+        EXPECT_FALSE(platform::write_file_replace(platform::join_path(dir, "missing.txt"), "new"));
+    }
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(text_of(pinned), "kept");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
+}
+#endif
+
+// A file kept elsewhere behind a symbolic link (a synced folder), directly or through a second link
+// with a relative target: the file the last link names gets the text and the links stay links. A link
+// whose file does not exist yet gets it made where it points.
+TEST(Files, LinkedFileIsWrittenWhereTheLinkPoints)
+{
+    ScratchDir scratch;
+    const std::string synced = scratch.file("synced");
+    const std::string addon = scratch.file("addon");
+    ASSERT_TRUE(platform::create_directory(synced));
+    ASSERT_TRUE(platform::create_directory(addon));
+    const std::string target = platform::join_path(synced, "fenster.ini");
+    const std::string hop = platform::join_path(synced, "current.ini");
+    const std::string link = platform::join_path(addon, "fenster.ini");
+    const std::string second = platform::join_path(addon, "profile.txt");
+    ASSERT_TRUE(platform::write_file_replace(target, "old"));
+    std::error_code ec;
+    fs::create_symlink(native_path(target), native_path(link), ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    fs::create_symlink("fenster.ini", native_path(hop), ec); // relative: beside the link
+    ASSERT_FALSE(ec) << ec.message();
+    fs::create_symlink(native_path(hop), native_path(second), ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    EXPECT_TRUE(platform::write_file_replace(link, "new"));
+    EXPECT_TRUE(fs::is_symlink(native_path(link))) << "the link was replaced by a plain file";
+    EXPECT_EQ(text_of(target), "new");
+    EXPECT_TRUE(platform::write_file_replace(second, "newer"));
+    EXPECT_TRUE(fs::is_symlink(native_path(second)));
+    EXPECT_TRUE(fs::is_symlink(native_path(hop)));
+    EXPECT_EQ(text_of(target), "newer");
+    EXPECT_EQ(names_in(addon), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
+    EXPECT_EQ(names_in(synced), (std::vector<std::string>{"current.ini", "fenster.ini"}));
+
+#ifndef _WIN32
+    const std::string dangling = platform::join_path(addon, "later.ini");
+    fs::create_symlink("../synced/later.ini", native_path(dangling), ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_TRUE(platform::write_file_replace(dangling, "first"));
+    EXPECT_TRUE(fs::is_symlink(native_path(dangling)));
+    EXPECT_EQ(text_of(platform::join_path(synced, "later.ini")), "first");
+#endif
+}
+
+#ifdef _WIN32
+// The same for a link the Windows build cannot make itself (a link of the file system under Wine):
+// tests/win/linked_settings.sh makes one and names it in QEL_OUTSIDE_LINK; skipped without it.
+TEST(Files, LinkMadeOutsideIsWrittenWhereItPoints)
+{
+    const char* link = std::getenv("QEL_OUTSIDE_LINK");
+    if (!link || !*link)
+        GTEST_SKIP() << "runs under tests/win/linked_settings.sh";
+    EXPECT_NE(platform::resolve_links(link), link);
+    EXPECT_TRUE(platform::write_file_replace(link, "written through the link"));
+    EXPECT_EQ(text_of(link), "written through the link");
+}
+#endif
+
+// A reader that holds the file without letting it be replaced (a virus scanner, a second client
+// reading it) for a moment: the replacement waits for it to let go instead of failing.
+TEST(Files, ReplaceWaitsForAReaderToLetGo)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("fenster.ini");
+    ASSERT_TRUE(platform::write_file_replace(file, "old"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        FILE* held = platform::open_file_unshared(file, "rb");
+        ASSERT_NE(held, nullptr);
+        std::thread reader([held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::fclose(held);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = "text " + std::to_string(round);
+        const bool written = platform::write_file_replace(file, text);
+        const long took = ms_since(start);
+        reader.join();
+        EXPECT_TRUE(written);
+        EXPECT_EQ(text_of(file), text);
+        RecordProperty("replace_ms_" + std::to_string(round), static_cast<int>(took));
+    }
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});
 }
 
 TEST(Files, ReadIsBounded)

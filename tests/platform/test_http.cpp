@@ -160,8 +160,8 @@ TEST(Http, HostileAnswersFailAlikeInBothBuilds)
 }
 
 // Chunked bodies and oversize headers: an answer is whole only with its final chunk (or its full
-// length), a peer that paces its chunks never outlasts the deadline, and the header limit holds
-// however the lines are shaped.
+// length) and every chunk framed as its size line says, a peer that paces its chunks never outlasts
+// the deadline, and the header limit holds however the lines are shaped.
 TEST(Http, ChunkedAndOversizeAnswersAlikeInBothBuilds)
 {
     struct Case {
@@ -176,6 +176,16 @@ TEST(Http, ChunkedAndOversizeAnswersAlikeInBothBuilds)
         // Closed after a whole chunk, and inside one: no final chunk, no answer.
         {"chunked-cut", false, 0},
         {"chunked-cut-inside", false, 0},
+        // Broken framing is no answer, however much of the body came: a chunk longer than its size
+        // line, a size line that is no number after a good chunk or first, a negative size, a "0x"
+        // prefix; a chunk of 4 GiB or more that never comes ends at the deadline.
+        {"chunked-long-chunk", false, 0},
+        {"chunked-bad-size", false, 0},
+        {"chunked-bad-first", false, 0},
+        {"chunked-negative", false, 0},
+        {"chunked-0x", false, 0},
+        {"chunked-huge", false, 0},
+        {"chunked-huger", false, 0},
         // One header line of 200 KB passes the header limit; 60 KB of lines stay under it.
         {"long-header-line", false, 0},
         {"many-headers", true, 5},

@@ -261,8 +261,8 @@ TEST_F(CompanionLink, PostJsonIsEscaped)
 }
 
 // Unload while the worker waits on the companion: one that accepts and never answers, one that sends
-// its chunked answer a byte at a time and one that stops after a chunk (the request in flight is
-// aborted), and none at all, the usual setup, with a window polling (the worker sleeps after the
+// its chunked answer a byte at a time, one that stops after a chunk and two that announce a chunk of
+// 4 GiB or more and stop inside it (the request in flight is aborted), and none at all, the usual setup, with a window polling (the worker sleeps after the
 // failed cycle) or none (it sleeps after the idle one): the sleeping worker is woken.
 class CompanionUnload : public LoadedAddon {};
 
@@ -277,6 +277,8 @@ TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
         {"stall", 1, "unload_ms_stall"},
         {"chunked-trickle", 1, "unload_ms_chunked-trickle"},
         {"chunked-stall", 1, "unload_ms_chunked-stall"},
+        {"chunked-huge", 1, "unload_ms_chunked-huge"},
+        {"chunked-huger", 1, "unload_ms_chunked-huger"},
         {nullptr, 1, "unload_ms_no_companion"},
         {nullptr, 0, "unload_ms_no_companion_idle"},
     };

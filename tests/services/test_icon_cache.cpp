@@ -296,31 +296,38 @@ TEST_F(IconWorker, ThreeTransportFailuresStopDownloads)
     EXPECT_TRUE(g_icon_download_queue.empty());
 }
 
+// A server that takes the download and never answers, or announces a chunk of 4 GiB and stops inside it.
 TEST_F(IconWorker, UnloadDuringADownload)
 {
-    ASSERT_TRUE(server.set_mode("stall"));
     g_icon_worker_running = 0;
     g_icon_worker_autostart = 1;
     platform::remove_manual_clock(); // the worker sleeps for real
-    const long best = fastest_of_three(100, [&] {
-        if (!loaded)
-            load();
-        const size_t held = server.requests().size();
-        get_render_icon_texture("QEL_IC_9", "/file/SLOW/9.png");
-        EXPECT_NE(g_icon_worker_thread, nullptr);
-        for (int i = 0; i < 500 && server.requests().size() == held; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(server.requests().size(), held + 1) << "the download is held";
-        const auto start = std::chrono::steady_clock::now();
-        unload();
-        const long took = ms_since(start);
-        EXPECT_EQ(g_icon_worker_thread, nullptr);
-        std::lock_guard<std::mutex> lock(g_icon_lock);
-        EXPECT_TRUE(g_icon_download_queue.empty());
-        return took;
-    });
-    RecordProperty("unload_ms", static_cast<int>(best));
-    EXPECT_LT(best, 100) << "unload is bounded by 100 ms, a download in flight or not (the fastest of three)";
+    int id = 9;
+    for (const char* mode : {"stall", "chunked-huge"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(server.set_mode(mode));
+        const long best = fastest_of_three(100, [&] {
+            if (!loaded)
+                load();
+            const size_t held = server.requests().size();
+            const std::string n = std::to_string(id++);
+            get_render_icon_texture(("QEL_IC_" + n).c_str(), ("/file/SLOW/" + n + ".png").c_str());
+            EXPECT_NE(g_icon_worker_thread, nullptr);
+            for (int i = 0; i < 500 && server.requests().size() == held; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(server.requests().size(), held + 1) << "the download is held";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the answer's body
+            const auto start = std::chrono::steady_clock::now();
+            unload();
+            const long took = ms_since(start);
+            EXPECT_EQ(g_icon_worker_thread, nullptr);
+            std::lock_guard<std::mutex> lock(g_icon_lock);
+            EXPECT_TRUE(g_icon_download_queue.empty());
+            return took;
+        });
+        RecordProperty(std::string("unload_ms_") + mode, static_cast<int>(best));
+        EXPECT_LT(best, 100) << "unload is bounded by 100 ms, a download in flight or not (the fastest of three)";
+    }
 }
 
 // Unload while a download waits on the name server: the lookup must not hold it. Needs a name server

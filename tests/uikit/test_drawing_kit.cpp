@@ -113,6 +113,18 @@ TEST_F(EllipsizeTest, LongNamesGiveTheSameResult)
         EXPECT_EQ(got, expected_ellipsis(name, max_width)) << max_width;
         EXPECT_TRUE(valid_utf8(got));
     }
+    // A long text is fitted once per width and font: the same text again, at another font size or
+    // with one character changed, is fitted anew.
+    const std::string at_100 = ellipsize_to_width(nullptr, name, 100.0f);
+    ImGui::SetWindowFontScale(2.0f);
+    EXPECT_EQ(ellipsize_to_width(nullptr, name, 100.0f), expected_ellipsis(name, 100.0f));
+    EXPECT_NE(ellipsize_to_width(nullptr, name, 100.0f), at_100);
+    ImGui::SetWindowFontScale(1.0f);
+    EXPECT_EQ(ellipsize_to_width(nullptr, name, 100.0f), at_100);
+    std::string other = name;
+    other[2] = 'X'; // the blank after the first letter
+    EXPECT_EQ(ellipsize_to_width(nullptr, other, 100.0f), expected_ellipsis(other, 100.0f));
+    EXPECT_NE(ellipsize_to_width(nullptr, other, 100.0f), at_100);
     end_frame();
 }
 
