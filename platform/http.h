@@ -1,17 +1,16 @@
 // One HTTP(S) transaction at a time per transfer, abortable from another thread: libcurl's multi
-// interface natively; on Windows a socket of our own for plain requests to a numeric address without
-// a proxy (the companion's: WinHTTP hides a chunked body's framing and, under Wine, takes broken
-// framing as whole), WinHTTP in asynchronous mode for everything else. All wait in short slices on
-// the transfer's own wake-up, so an abort ends the wait at once. (Under Wine, closing a handle did not
-// end a synchronous WinHTTP call, and a silent server held a request for its whole timeout.)
+// interface natively, WinHTTP in asynchronous mode on Windows. Both wait in short slices on the
+// transfer's own wake-up, so an abort ends the wait at once. (Under Wine, closing a handle did not end
+// a synchronous WinHTTP call, and a silent server held a request for its whole timeout.)
 //
 // Both builds give the same answer to the same bytes: redirects are never followed (the 3xx is the
 // answer), a response whose header block passes k_http_header_limit, or that follows more than
 // k_http_interim_limit interim (1xx) responses, fails, and a body that disagrees
 // with its Content-Length (shorter, longer, a length that is no plain number, two lengths that differ,
 // or a length beside a transfer coding) is a failed transaction, not a short answer; so is a chunked
-// body without its final chunk, or with broken framing (a chunk longer than its size line, a size
-// line that is no hex number, negative or with a "0x" prefix).
+// body without its final chunk. Broken chunk framing (a chunk longer than its size line, a size line
+// that is no hex number, negative or with a "0x" prefix) fails natively; WinHTTP decodes the chunks
+// out of our sight, and Wine's takes a size line that is no number for the body's end.
 //
 // Certificates of HTTPS peers are always verified. A trust file only adds roots; there is no switch
 // that turns verification off.

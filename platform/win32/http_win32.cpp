@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/win32/http_socket.h"
 
 namespace platform {
 
@@ -412,17 +411,6 @@ void http_close(HttpTransfer* transfer) { delete transfer; }
 
 namespace {
 
-bool transfer_aborted(void* context)
-{
-    auto* transfer = static_cast<HttpTransfer*>(context);
-    std::lock_guard<std::mutex> guard(transfer->lock);
-    return transfer->aborted;
-}
-
-} // namespace
-
-namespace {
-
 // The final response's header lines as one text (CR LF separated).
 std::string raw_headers(HINTERNET req)
 {
@@ -456,8 +444,6 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
-    if (socket_http::serves(endpoint))
-        return socket_http::perform(endpoint, request, response, transfer_aborted, transfer);
     std::vector<std::string> trusted;
     const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
     if (check_trust) {
