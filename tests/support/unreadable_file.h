@@ -1,12 +1,15 @@
 // A file that is there and that no one can open for reading, natively: mode 000 keeps every user out
 // but root, who opens any file whatever its mode. Where the tests run as root, the calling thread
-// sheds, while the object lives, the two privileges that let root past a file's mode
-// (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), and meets the file as any other user would; other
-// threads keep theirs. On Windows a file held open without sharing stands for it instead.
+// sets root's file rights aside while the object lives (WithoutFileRights) and meets the file as any
+// other user would; other threads keep theirs. On Windows a file held open without sharing stands
+// for it instead.
 #pragma once
 #ifndef _WIN32
 
+#include <optional>
 #include <string>
+
+#include "tests/support/without_file_rights.h"
 
 class UnreadableFile {
 public:
@@ -27,9 +30,8 @@ public:
 private:
     std::string path_;
     bool unreadable_ = false;
-    bool privileges_shed_ = false;
     bool restored_ = false;
-    unsigned saved_effective_[2] = {0, 0};
+    std::optional<WithoutFileRights> rights_;
     std::string why_;
 };
 
