@@ -9,7 +9,7 @@ server of its own on a free port:
     POST /__control/new[?tls=1]              -> "<port>"
 and steers that server on its own port:
     POST /__control/mode?m=text|stall|500|big|close|trickle|endless-header|short-body|long-body|redirect
-                              |negative-length|two-lengths|chunked|chunked-trickle|chunked-stall|chunked-cut
+                              |negative-length|two-lengths|two-lengths-last|chunked|chunked-trickle|chunked-stall|chunked-cut
                               |chunked-cut-inside|long-header-line|many-headers|many-continues
     POST /__control/body[?prefix=/api/...]   request body = the answer for paths starting with prefix
     POST /__control/status?code=N&prefix=... answer status for paths starting with prefix
@@ -24,7 +24,8 @@ answers: "trickle" sends a 200 answer one byte every 50 ms (never a silence, but
 announces Content-Length 3 and sends the whole body; "redirect" answers 302 to "/moved" (which
 answers 200 with the body, so a client that follows gets a usable answer); "negative-length" sends
 Content-Length -1; "two-lengths" sends two Content-Length lines that disagree (the body's length
-first). "chunked" answers 200 with the body in chunked coding (two chunks and the final one);
+first), "two-lengths-last" the same with the body's length last. "chunked" answers 200 with the
+body in chunked coding (two chunks and the final one);
 "chunked-trickle" sends a chunked answer a byte at a time, every 5 ms, its final chunk after 10 s;
 "chunked-stall" sends one chunk and then nothing; "chunked-cut" sends the body as one chunk and
 closes without the final chunk; "chunked-cut-inside" announces a chunk 100 bytes longer than the
@@ -339,6 +340,7 @@ HOSTILE = {
     "redirect": with_lengths(lambda body: [b"%d" % len(body)], 302, b"Location: /moved\r\n"),
     "negative-length": with_lengths(lambda body: [b"-1"]),
     "two-lengths": with_lengths(lambda body: [b"%d" % len(body), b"%d" % (len(body) + 1)]),
+    "two-lengths-last": with_lengths(lambda body: [b"%d" % (len(body) + 1), b"%d" % len(body)]),
 }
 
 

@@ -1,12 +1,13 @@
 // A "fenster.ini" that is there but cannot be read while the add-on loads (a scanner or a sync tool
-// holds it open for a few seconds; natively a link to a folder stands for it): the frames' autosave
-// and unload leave it as the user had it, the toast says the settings are not saved, and the settings
-// changed meanwhile live on in memory.
+// holds it open for a few seconds; natively a file without read permission stands for it): the
+// frames' autosave and unload leave it as the user had it, the toast says the settings are not saved,
+// and the settings changed meanwhile live on in memory.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #ifndef _WIN32
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/unreadable_file.h"
 
 namespace {
 
@@ -63,10 +65,17 @@ TEST_F(HeldSettingsFile, AutosaveAndUnloadLeaveItAsItWas)
     load();
     std::fclose(held); // let go a moment after the load: the file reads again, but was not read
 #else
-    // No way to deny root a read: a link to a folder is a "fenster.ini" that opens and cannot be read.
+    // The user's file without read permission fails to open, as the held one does. Where that cannot
+    // be had, a link to a folder is a "fenster.ini" that opens and cannot be read.
+    auto held = std::make_unique<UnreadableFile>(ini, k_user_file);
     const std::string folder = platform::join_path(loader->addon_dir, "elsewhere");
-    ASSERT_TRUE(platform::create_directory(folder));
-    ASSERT_EQ(symlink(folder.c_str(), ini.c_str()), 0);
+    if (!held->unreadable()) {
+        std::printf("a link to a folder in place of the file: %s\n", held->why().c_str());
+        held.reset();
+        std::filesystem::remove(ini);
+        ASSERT_TRUE(platform::create_directory(folder));
+        ASSERT_EQ(symlink(folder.c_str(), ini.c_str()), 0);
+    }
     load();
 #endif
     EXPECT_EQ(g_settings_file_state, SettingsFileState::unreadable);
@@ -85,9 +94,16 @@ TEST_F(HeldSettingsFile, AutosaveAndUnloadLeaveItAsItWas)
     ASSERT_TRUE(platform::read_file(ini, back));
     EXPECT_EQ(back, k_user_file) << "the user's settings were written over";
 #else
-    EXPECT_TRUE(std::filesystem::is_symlink(ini)) << "replaced by the defaults";
-    std::filesystem::remove(ini);
-    ASSERT_TRUE(platform::write_file_replace(ini, k_user_file));
+    if (held) {
+        held.reset();
+        std::string back;
+        ASSERT_TRUE(platform::read_file(ini, back));
+        EXPECT_EQ(back, k_user_file) << "the user's settings were written over";
+    } else {
+        EXPECT_TRUE(std::filesystem::is_symlink(ini)) << "replaced by the defaults";
+        std::filesystem::remove(ini);
+        ASSERT_TRUE(platform::write_file_replace(ini, k_user_file));
+    }
 #endif
     // The next load reads it and saves again.
     load();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/unreadable_file.h"
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -548,7 +550,7 @@ TEST_F(SettingsFile, FailingAutosaveRetriesOncePerSecond)
 // A file that is there but cannot be read at load holds the user's settings, the store only the
 // defaults: no save of that load replaces it, the toast says so once a change, the change stays in
 // memory. Real ways a file cannot be read: a folder or a link to one in its place, a file held open
-// without sharing (Windows), a file without read permission (not for root, who reads it anyway).
+// without sharing (Windows), a file without read permission (that fails to open; for root too).
 TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
 {
     const std::string user_text = "tfx=0\nbar=flach\ntheme=classic\ndv=1\n";
@@ -558,8 +560,9 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
     ways.push_back(Way::held_open);
 #else
     ways.push_back(Way::link_to_folder);
-    if (geteuid() != 0)
-        ways.push_back(Way::no_permission);
+    ways.push_back(Way::no_permission);
+    std::unique_ptr<UnreadableFile> no_permission;
+    std::string no_permission_missing;
 #endif
     for (Way way : ways) {
         SCOPED_TRACE(static_cast<int>(way));
@@ -584,8 +587,13 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
             break;
         case Way::no_permission:
 #ifndef _WIN32
-            ASSERT_TRUE(platform::write_file_replace(path, user_text));
-            ASSERT_EQ(chmod(path.c_str(), 0), 0);
+            no_permission = std::make_unique<UnreadableFile>(path, user_text);
+            if (!no_permission->unreadable()) {
+                no_permission_missing = no_permission->why();
+                no_permission.reset();
+                std::filesystem::remove(path);
+                continue;
+            }
 #endif
             break;
         }
@@ -626,7 +634,7 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
         case Way::held_open:
         case Way::no_permission:
 #ifndef _WIN32
-            chmod(path.c_str(), 0644);
+            no_permission.reset();
 #endif
             EXPECT_EQ(file_text(path), user_text) << "the user's file was written over";
             std::filesystem::remove(path);
@@ -640,4 +648,8 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
     ASSERT_TRUE(read_settings_file(path));
     EXPECT_EQ(g_settings_file_state, SettingsFileState::read);
     EXPECT_TRUE(save_settings_file());
+#ifndef _WIN32
+    if (!no_permission_missing.empty())
+        GTEST_SKIP() << "the file without read permission was not tried: " << no_permission_missing;
+#endif
 }

@@ -676,3 +676,45 @@ TEST_F(BuffTracking, TrackersInALongSession)
     run_to(t + 3000);
     EXPECT_EQ(boon(k_new + 1, k_fury).uptime_ms, 1000);
 }
+
+// A stack whose event comes after the fight opened books only the part of its run inside the fight,
+// [start, last squad hit]: not from its own time when that lies before the start, nor past the last
+// hit. Fury on p2; the fight's hits, then the tracker moved on (0: the late event makes it), then the
+// late application.
+TEST_F(BuffTracking, LateStacksBookOnlyTheFightsOwnTime)
+{
+    struct Case {
+        const char* what;
+        uint64_t first_hit, last_hit;
+        uint64_t tracker_at;
+        uint64_t late_at;
+        int32_t duration;
+        int64_t booked;
+    };
+    const Case cases[] = {
+        {"applied before the start, a new tracker", 10000, 13000, 0, 8000, 10000, 3000},
+        {"applied before the start, the tracker ahead", 10000, 13000, 13000, 8000, 10000, 3000},
+        {"running past the last hit", 1000, 5000, 8000, 3500, 4500, 1500},
+        {"applied before the start and running past the last hit", 10000, 13000, 16000, 8000, 10000, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroy_live_engine();
+        create_live_engine();
+        feed(squad_add(k_p1, "Eins"));
+        feed(squad_add(k_p2, "Zwei"));
+        strike(c.first_hit, k_p1, 10);
+        strike(c.last_hit, k_p1, 10);
+        if (c.tracker_at != 0)
+            apply(c.tracker_at, k_p1, k_p2, k_fury, 100);
+        apply(c.late_at, k_p1, k_p2, k_fury, c.duration);
+        prune_condition_trackers(engine(), int64_t(std::max(c.last_hit, c.tracker_at)));
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(boon(k_p2, k_fury).uptime_ms, c.booked)
+            << "in a fight of " << running()->end - running()->start << " ms";
+        EXPECT_EQ(running()->boon_by_source.at(k_p1).at(BuffTargetKey{k_fury, k_p2}), c.booked);
+        idle_out();
+        ASSERT_EQ(history_size(), 1u);
+        EXPECT_EQ(history(0).boon_uptime.at(k_p2).at(k_fury).uptime_ms, c.booked) << "once the fight closed";
+    }
+}

@@ -117,4 +117,26 @@ TEST_F(FightTimeTail, BoonsAndConditionsAreBookedOverTheFightsOwnTime)
     EXPECT_EQ(f.condition_by_source.at(k_p1).at(BuffTargetKey{k_tail_bleeding, k_boss}), 4000);
 }
 
+// A tracker that moves on twice past the last squad hit holds two runs; a hit that reaches into the
+// first of them books it up to the hit, though the second starts later.
+TEST_F(FightTimeTail, AHitBetweenTwoHeldRunsBooksTheEarlierOne)
+{
+    strike(1000, k_p1, 100);
+    buff(1000, k_p1, k_tail_fury, 10000);
+    strike(3000, k_p1, 100);
+    buff(5000, k_p1, k_tail_fury, 10000); // holds 3000 to 5000
+    buff(7000, k_p1, k_tail_fury, 10000); // holds 5000 to 7000
+    ASSERT_EQ(engine().fight_tail.buff_run_count, 2u);
+    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 2000);
+
+    strike(4000, k_p1, 100);
+    EXPECT_EQ(running()->boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 3000);
+    idle_out();
+    ASSERT_EQ(history_size(), 1u);
+    const FightRecord& f = history(0);
+    EXPECT_EQ(f.end - f.start, 3000);
+    EXPECT_EQ(f.boon_uptime.at(k_p1).at(k_tail_fury).uptime_ms, 3000);
+    EXPECT_EQ(f.boon_by_source.at(k_p1).at(BuffTargetKey{k_tail_fury, k_p1}), 3000);
+}
+
 } // namespace

@@ -578,3 +578,43 @@ TEST_F(CompactFrames, BigNumberFromAFontOfItsSize)
             EXPECT_TRUE(seen) << what;
         }
 }
+
+// Two compact windows of different heights share the big number's font: it is built once at the
+// larger size and then left alone, frame after frame, and both numbers are drawn sharp or smaller,
+// never blown up.
+TEST_F(CompactFrames, TwoCompactWindowsOfDifferentHeightsKeepTheBigNumbersFont)
+{
+    const std::string big = drawn_text::without_spaces(format_grouped_integer(5000));
+    resize(240, 50);
+    ASSERT_TRUE(open_window_from_current(1));
+    g_window_slots[1].settings.h = 100;
+    g_window_slots[1].settings.y = 300;
+    g_window_slots[1].size_reset_pending = g_window_slots[1].pos_reset_pending = 1;
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        test_loader_deliver_fonts(loader);
+    }
+    ASSERT_NE(window(meter_window_name(1)), nullptr);
+    EXPECT_NEAR(window(meter_window_name(0))->Size.y, 50.0f, 0.5f);
+    EXPECT_NEAR(window(meter_window_name(1))->Size.y, 100.0f, 0.5f);
+    const size_t before = test_loader_calls(loader).size();
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        test_loader_deliver_fonts(loader);
+    }
+    std::vector<std::string> font_calls;
+    const std::vector<std::string> calls = test_loader_calls(loader);
+    for (size_t i = before; i < calls.size(); ++i)
+        if (calls[i].find("QEL_FONT_BIG_") != std::string::npos)
+            font_calls.push_back(calls[i]);
+    EXPECT_EQ(font_calls, std::vector<std::string>()) << "the big number's font is rebuilt every frame";
+    float drawn[2] = {0, 0}; // the big number's size in each window (its shadow and outline alike)
+    for (int32_t wi : {0, 1})
+        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(window(meter_window_name(wi))->DrawList))
+            if (r.text == big && r.font_size > 1.2f * ImGui::GetFontSize()) {
+                drawn[wi] = std::max(drawn[wi], r.font_size);
+                EXPECT_LE(r.font_size, r.built_size + 1.0f) << "window " << wi + 1;
+            }
+    EXPECT_GT(drawn[0], 0.0f) << "no big number in window 1";
+    EXPECT_GT(drawn[1], drawn[0]) << "the taller window's number is larger";
+}

@@ -42,12 +42,13 @@ struct NoGpuTextures final : FontTextureFactory {
 };
 
 // One look of a meter window: design, text font ("nexus" is the loader's own, scaled by `fsize`;
-// "opensans" an embedded font registered at the size), Size option and window size.
+// "opensans" an embedded font registered at the size), Size option, window size and status bar.
 struct Look {
     const char* theme;
     const char* font;
     int32_t fsize;
     float w, h;
+    int32_t sb = 0;
 };
 const Look k_looks[] = {
     {"classic", "nexus", 0, 260, 180},       {"zevuzizuvo", "nexus", 0, 260, 180},
@@ -55,13 +56,14 @@ const Look k_looks[] = {
     {"details", "nexus", 28, 640, 560},      {"fairy", "nexus", 28, 640, 560},
     {"classic", "opensans", 28, 640, 560},   {"fairy", "opensans", 28, 640, 560},
     {"zevuzizuvo", "opensans", 16, 420, 300}, {"classic", "nexus", 0, 420, 300},
-    {"details", "nexus", 0, 420, 300},
+    {"details", "nexus", 0, 420, 300},       {"classic", "nexus", 28, 640, 290, 1},
 };
 
 std::string look_name(const Look& l)
 {
     return std::string(l.theme) + " " + l.font + " " + std::to_string(l.fsize) + " " +
-           std::to_string(static_cast<int>(l.w)) + "x" + std::to_string(static_cast<int>(l.h));
+           std::to_string(static_cast<int>(l.w)) + "x" + std::to_string(static_cast<int>(l.h)) +
+           (l.sb ? " with the status bar" : "");
 }
 
 bool classic_design(const Look& l) { return std::strcmp(l.theme, "classic") == 0 || std::strcmp(l.theme, "zevuzizuvo") == 0; }
@@ -174,6 +176,7 @@ protected:
         std::strcpy(g_settings.font, l.font);
         std::strcpy(g_settings.tab, tab.c_str());
         g_settings.fsize = l.fsize;
+        g_settings.sb = l.sb;
         g_settings.x = g_settings.y = 20;
         g_settings.w = l.w;
         g_settings.h = l.h;
@@ -198,6 +201,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetWindowFontScale(panel_font_scale);
         render_options_tab();
         ImGui::End();
         ImGui::Render();
@@ -250,6 +254,7 @@ protected:
     NoGpuTextures textures;
     std::map<std::string, ImRect> items;
     float panel_width = 420;
+    float panel_font_scale = 1; // the loader's window drawn with its font scaled
 };
 
 } // namespace
@@ -319,7 +324,8 @@ TEST_F(ReadableLooks, ClassNameReadsOnEveryBar)
 }
 
 // The smallest window of the classic designs shows its first two rows in full, and nothing of its
-// header, sub-title or toolbar is cut by the window's edge; at every other size neither.
+// header, sub-title or toolbar is cut by the window's edge; at every other size neither. What gives
+// way for the rows goes in order: the sub-title first, then the toolbar's last items.
 TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
 {
     for (const Look& l : k_looks) {
@@ -336,6 +342,12 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
         ASSERT_NE(c, nullptr) << what;
         for (const char* first : {"Brakk", "Aurelia"})
             EXPECT_TRUE(drawn_text::shows(c->DrawList, first)) << what << ": no \"" << first << "\" row";
+        // The head gives way from the bottom up: the sub-title goes before the toolbar loses its reset,
+        // and the toolbar's metric row stays.
+        const bool sub_title = drawn_text::shows(m->DrawList, format_grouped_integer(10588));
+        EXPECT_TRUE(!sub_title || drawn_text::shows(m->DrawList, translate("Leeren")))
+            << what << ": the sub-title stands while the toolbar lost its reset";
+        EXPECT_TRUE(drawn_text::shows(m->DrawList, translate("Gesamt"))) << what << ": no metric row in the toolbar";
     }
 }
 
@@ -387,30 +399,36 @@ TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
 
 // The panel's language row at the loader's default width, and with the German labels in a loader
 // window narrower still: every choice lies inside the panel, in a button as high as the panel's own
-// text (not the meter's Size).
+// text (not the meter's Size), also where the loader's window scales its font; "Sprache" starts its
+// line or has its choices beside it, never left at the end of the line above them.
 TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
 {
     struct Case {
         const Look* look;
         float panel;
         int32_t lang;
+        float font_scale;
     };
     std::vector<Case> cases;
     for (const Look& l : k_looks)
-        cases.push_back({&l, 420, 0});
-    cases.push_back({&k_looks[0], 300, 1});
-    cases.push_back({&k_looks[2], 300, 1});
+        cases.push_back({&l, 420, 0, 1});
+    cases.push_back({&k_looks[0], 300, 1, 1});
+    cases.push_back({&k_looks[2], 300, 1, 1});
+    cases.push_back({&k_looks[0], 420, 0, 1.25f});
+    cases.push_back({&k_looks[2], 420, 1, 0.8f});
     for (const Case& at : cases) {
         const Look& l = *at.look;
         use(l);
         g_settings.lang = at.lang;
         panel_width = at.panel;
+        panel_font_scale = at.font_scale;
         settle(fight_text(l.theme, five_players()));
         settle_label_font();
-        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) + " wide";
+        const std::string what = look_name(l) + " in a panel " + std::to_string(static_cast<int>(at.panel)) +
+                                 " wide, its font scaled " + std::to_string(at.font_scale);
         ImGuiWindow* p = panel();
         ASSERT_NE(p, nullptr);
-        const float text = p->DrawList->_Data->FontSize > 0 ? ImGui::GetIO().Fonts->Fonts[0]->FontSize : 0;
+        const float text = ImGui::GetIO().Fonts->Fonts[0]->FontSize * at.font_scale;
         int choices = 0;
         for (const auto& [name, rect] : items) {
             if (name.rfind("s_lang/", 0) != 0)
@@ -425,6 +443,11 @@ TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
         // ("En": a small button's clip cuts the tail of its "g".)
         drawn_text::PlacedRun label;
         ASSERT_TRUE(find_run(p, translate("Sprache"), label)) << what;
+        ASSERT_TRUE(items.count("s_lang/" + translate("Automatisch"))) << what;
+        const ImRect first = items["s_lang/" + translate("Automatisch")];
+        const bool beside = first.Min.x > label.max.x && first.Min.y < label.max.y && first.Max.y > label.min.y;
+        EXPECT_TRUE(beside || label.min.x < p->ContentRegionRect.Min.x + 4.0f)
+            << what << ": \"" << label.text << "\" at the end of a line, its choices below";
         for (const std::string& choice : {translate("Automatisch"), std::string("Deutsch"), std::string("En")}) {
             drawn_text::PlacedRun run;
             ASSERT_TRUE(find_run(p, choice, run)) << what << ": \"" << choice << "\" is not drawn in the panel's fonts";

@@ -2,6 +2,7 @@
 // beside "fenster.ini": the stored line, replacing in place, the 100-entry cap, deleting, a failed
 // write that keeps the old file, and a file cut in the middle of a line.
 #include <cstring>
+#include <memory>
 #include <string>
 #ifndef _WIN32
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/files.h"
 #include "services/saved_profiles.h"
 #include "tests/options/options_frames.h"
+#include "tests/support/unreadable_file.h"
 
 class SavedProfiles : public OptionsFrames {
 protected:
@@ -108,23 +110,51 @@ TEST_F(SavedProfiles, FailedWriteKeepsTheOldFileAndSaysSo)
 }
 
 #ifndef _WIN32
-// "profile.txt" that exists but cannot be read (here a link to a folder; for users a file held open by
-// another program): the list reads empty, but a save must not replace the file with only the new
-// entry. The change stays in memory and the toast says it was not saved.
+// "profile.txt" that exists but cannot be read (here a link to a folder, or a file without read
+// permission that fails to open; for users a file held open by another program): the list reads
+// empty, but a save must not replace the file with only the new entry. The change stays in memory
+// and the toast says it was not saved.
 TEST_F(SavedProfiles, UnreadableFileIsNeverReplaced)
 {
-    const std::string target = saved_profiles_path() + ".folder";
-    ASSERT_TRUE(platform::create_directory(target));
-    ASSERT_EQ(symlink(target.c_str(), saved_profiles_path().c_str()), 0);
-    open_on(12);
-    frame();
-    EXPECT_EQ(g_saved_profiles_file, ProfileFileState::unreadable);
-    save_as("Neu");
-    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
-    ASSERT_EQ(g_saved_profiles.size(), 1u) << "kept in memory";
-    EXPECT_TRUE(platform::stat_file(saved_profiles_path()).is_directory) << "the file was replaced";
-    unlink(saved_profiles_path().c_str());
-    rmdir(target.c_str());
+    const std::string user_text = "Alt\tQEL-PROFIL 2;top=5\n";
+    const std::string path = saved_profiles_path();
+    std::string not_tried;
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to a folder" : "a file without read permission");
+        const std::string target = path + ".folder";
+        std::unique_ptr<UnreadableFile> file;
+        if (link) {
+            ASSERT_TRUE(platform::create_directory(target));
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        } else {
+            file = std::make_unique<UnreadableFile>(path, user_text);
+            if (!file->unreadable()) {
+                not_tried = file->why();
+                file.reset();
+                unlink(path.c_str());
+                continue;
+            }
+        }
+        g_profiles_loaded = 0;
+        g_saved_profiles.clear();
+        open_on(12);
+        frame();
+        EXPECT_EQ(g_saved_profiles_file, ProfileFileState::unreadable);
+        save_as("Neu");
+        EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+        ASSERT_EQ(g_saved_profiles.size(), 1u) << "kept in memory";
+        if (link) {
+            EXPECT_TRUE(platform::stat_file(path).is_directory) << "the file was replaced";
+            unlink(path.c_str());
+            rmdir(target.c_str());
+        } else {
+            file.reset();
+            EXPECT_EQ(file_text(), user_text) << "the file was replaced";
+            unlink(path.c_str());
+        }
+    }
+    if (!not_tried.empty())
+        GTEST_SKIP() << "the file without read permission was not tried: " << not_tried;
 }
 #endif
 

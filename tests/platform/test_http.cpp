@@ -1,6 +1,7 @@
 // The HTTP layer against a real server on 127.0.0.1: answers, statuses, the body limit, a closed
 // connection, a silent peer, hostile answers (trickled, endless headers, bodies that disagree with
-// their length, a redirect), and an abort from another thread. Both builds run the same table.
+// their length, a redirect), and an abort from another thread. Both builds run the same table; the
+// Content-Length rule they share is also read case by case.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,6 +40,48 @@ Outcome fetch(const platform::HttpEndpoint& endpoint, size_t limit = SIZE_MAX, u
 }
 
 } // namespace
+
+// The length rule both builds apply to the final response's header lines: a body matches its one
+// Content-Length (or any number of equal ones), a plain decimal; anything else fails the answer.
+TEST(Http, ContentLengthRule)
+{
+    struct Case {
+        const char* what;
+        const char* headers; // after the status line
+        size_t body;
+        bool agrees;
+    };
+    const Case cases[] = {
+        {"no length", "Server: x\r\n", 5, true},
+        {"the body's length", "Content-Length: 5\r\n", 5, true},
+        {"a shorter body", "Content-Length: 5\r\n", 4, false},
+        {"a longer body", "Content-Length: 5\r\n", 6, false},
+        {"an empty body of length 0", "Content-Length: 0\r\n", 0, true},
+        {"any case, spaces around", "content-LENGTH: \t 5 \r\n", 5, true},
+        {"two equal lengths", "Content-Length: 5\r\nServer: x\r\nContent-Length: 5\r\n", 5, true},
+        {"two lengths, the body's first", "Content-Length: 5\r\nContent-Length: 6\r\n", 5, false},
+        {"two lengths, the body's last", "Content-Length: 6\r\nContent-Length: 5\r\n", 5, false},
+        {"three lengths, the odd one last", "Content-Length: 5\r\nContent-Length: 5\r\nContent-Length: 7\r\n", 5,
+         false},
+        {"a list of lengths in one line", "Content-Length: 5, 5\r\n", 5, false},
+        {"a negative length", "Content-Length: -1\r\n", 5, false},
+        {"a sign", "Content-Length: +5\r\n", 5, false},
+        {"a hex length", "Content-Length: 0x5\r\n", 5, false},
+        {"trailing letters", "Content-Length: 5x\r\n", 5, false},
+        {"no value", "Content-Length:\r\n", 0, false},
+        {"more digits than any body", "Content-Length: 0000000000000000005\r\n", 5, false},
+        {"a length beside a transfer coding", "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", 5, false},
+        {"a transfer coding after the length", "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", 5, false},
+        {"a transfer coding alone", "Transfer-Encoding: chunked\r\n", 5, true},
+        {"a header that only ends in the name", "X-Content-Length: 9\r\n", 5, true},
+    };
+    for (const Case& c : cases) {
+        const std::string raw = std::string("HTTP/1.1 200 OK\r\n") + c.headers + "\r\n";
+        EXPECT_EQ(platform::http_length_agrees(raw, c.body), c.agrees) << c.what;
+    }
+    // The status line carries no header.
+    EXPECT_TRUE(platform::http_length_agrees("HTTP/1.1 200 Content-Length: 9\r\n\r\n", 5));
+}
 
 TEST(Http, ModesOfARealServer)
 {
@@ -95,6 +138,7 @@ TEST(Http, HostileAnswersFailAlikeInBothBuilds)
         {"long-body", false, 0},
         {"negative-length", false, 0},
         {"two-lengths", false, 0},
+        {"two-lengths-last", false, 0},
         // Redirects are not followed: the 302 itself is the answer (and no usable one).
         {"redirect", true, 302},
     };
