@@ -81,11 +81,8 @@ void draw_hover_help(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    const std::string text = translate(german);
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    ImGui::PopTextWrapPos();
+    draw_wrapped_text(translate(german), ImGui::GetFontSize() * 24.0f);
     ImGui::EndTooltip();
 }
 
