@@ -8,9 +8,9 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "options/option_rows.h"
-#include "uikit/drawing_kit.h"
 #include "services/profile_text.h"
 #include "services/saved_profiles.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 
