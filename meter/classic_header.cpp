@@ -93,7 +93,8 @@ static std::string damage_subtitle(float room)
 }
 
 // The sub-title's lines break between its " · " parts, the separator dropped there, so no line
-// begins with "·"; a part wider than the room breaks at its blanks.
+// begins with "·"; a part wider than the room breaks as help texts do (at its blanks, between
+// Chinese characters, never inside a number with its unit).
 static std::string wrap_subtitle(const std::string& text, float room)
 {
     const std::string dot = " \xC2\xB7 ";
@@ -110,12 +111,12 @@ static std::string wrap_subtitle(const std::string& text, float room)
         } else if (width(line + dot + part) <= room) {
             line += dot + part;
         } else {
-            out += wrap_at_blanks(line, room, width) + "\n";
+            out += wrap_text_lines(line, room, width) + "\n";
             line = part;
         }
         at = end + dot.size();
     }
-    return out + wrap_at_blanks(line, room, width);
+    return out + wrap_text_lines(line, room, width);
 }
 
 std::string classic_subtitle(float room)

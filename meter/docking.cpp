@@ -296,10 +296,14 @@ static void draw_snap_preview()
         e0 = ImVec2(T.x + T.w, T.y), e1 = ImVec2(T.x + T.w, T.y + T.h);
         break;
     }
+    // The foreground list starts each frame with the loader atlas' texture, while the white pixel
+    // of these shapes is the current font's atlas' (the Chinese one while it is pushed).
     ImDrawList* fg = ImGui::GetForegroundDrawList();
+    fg->PushTextureID(ImGui::GetFont()->ContainerAtlas->TexID);
     fg->AddRectFilled(a, b, 0x1c40ccffu);
     fg->AddRect(a, b, 0x9640ccffu, 0.0f, k_round_all_corners, 1.0f);
     fg->AddLine(e0, e1, 0xff40ccffu, 3.0f);
+    fg->PopTextureID();
 }
 
 // T becomes the root of its own tree: the path T, its target, that one's target ... is turned

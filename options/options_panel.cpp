@@ -92,9 +92,9 @@ static void tooltip(const char* german)
 
 static void wrapped_note(const char* german, const MeterPalette& p)
 {
-    ImGui::PushTextWrapPos(0.0f);
-    draw_row_label(german, p);
-    ImGui::PopTextWrapPos();
+    ImGui::PushStyleColor(ImGuiCol_Text, p.dim_text);
+    draw_wrapped_text(translate(german));
+    ImGui::PopStyleColor();
 }
 
 template <size_t N>

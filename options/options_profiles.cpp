@@ -43,9 +43,7 @@ void draw_template_buttons(bool panel)
             draw_hover_help(k_template_help[i]);
         } else if (ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
-            ImGui::PushTextWrapPos(22.0f * ImGui::GetFontSize());
-            draw_translated_text(k_template_help[i]);
-            ImGui::PopTextWrapPos();
+            draw_wrapped_text(translate(k_template_help[i]), 22.0f * ImGui::GetFontSize());
             ImGui::EndTooltip();
         }
     }

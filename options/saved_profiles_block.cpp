@@ -10,6 +10,7 @@
 #include "options/option_rows.h"
 #include "services/profile_text.h"
 #include "services/saved_profiles.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 
@@ -67,9 +68,9 @@ void draw_saved_profiles(const MeterPalette& palette, bool in_options)
         draw_row_label("Gespeicherte Profile", palette);
     const float fs = ImGui::GetFontSize();
     if (g_saved_profiles.empty()) {
-        ImGui::PushTextWrapPos(0.0f);
-        draw_row_label("Noch keine. Eingefügte Profile landen automatisch hier, eigene speicherst du unten.", palette);
-        ImGui::PopTextWrapPos();
+        ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+        draw_wrapped_text(translate("Noch keine. Eingefügte Profile landen automatisch hier, eigene speicherst du unten."));
+        ImGui::PopStyleColor();
     } else {
         ImGui::SetNextItemWidth(14 * fs);
         const std::string preview = g_saved_profile_selection >= 0

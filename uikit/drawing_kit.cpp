@@ -736,13 +736,13 @@ std::string wrap_text_lines(std::string_view text, float width, const std::funct
     return out;
 }
 
-void draw_wrapped_text(std::string_view text)
+void draw_wrapped_text(std::string_view text, float wrap_pos_x)
 {
     // ImGui's own wrapping also breaks after a full stop or a quote mark (splitting "2.0") and at the
     // blank of "100 %"; the lines are broken here and drawn unwrapped.
     ImFont* font = ImGui::GetFont();
     const float size = ImGui::GetFontSize();
-    const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), 0.0f);
+    const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), std::max(0.0f, wrap_pos_x));
     const std::string lines = wrap_text_lines(text, width, [font, size](std::string_view s) {
         return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
     });

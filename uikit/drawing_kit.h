@@ -92,8 +92,10 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
 bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
 // The translated German text in grey, wrapped at the window's right edge (as draw_wrapped_text).
 void draw_help_text(const char* german);
-// `text` wrapped at the window's right edge by wrap_text_lines.
-void draw_wrapped_text(std::string_view text);
+// `text` wrapped by wrap_text_lines at the window's right edge, or at `wrap_pos_x` (in the window's
+// own coordinates, as ImGui::PushTextWrapPos takes it) when that is above 0: a tooltip grows to fit
+// its text and has no edge of its own to wrap at.
+void draw_wrapped_text(std::string_view text, float wrap_pos_x = 0.0f);
 // `text` with line breaks where the next piece would run past `width`: at blanks, and between two
 // characters where one is Chinese, Japanese or Korean (never before a closing mark such as "，" or
 // ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at

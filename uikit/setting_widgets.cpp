@@ -81,11 +81,8 @@ void draw_hover_help(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    const std::string text = translate(german);
     ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    ImGui::PopTextWrapPos();
+    draw_wrapped_text(translate(german), ImGui::GetFontSize() * 24.0f);
     ImGui::EndTooltip();
 }
 
@@ -235,15 +232,20 @@ void draw_language_choice(const char* id, const MeterPalette& palette)
     std::vector<IntChoice> choices;
     ImFont* label_font = language_labels(choices);
     const int32_t before = g_settings.lang;
-    const std::vector<IntChoice> chinese(1, choices.back());
-    choices.pop_back();
-    draw_int_choice_buttons(id, &g_settings.lang, &choices, palette);
-    ImGui::SameLine(0.0f, 0.0f);
-    if (label_font)
-        ImGui::PushFont(label_font);
-    draw_int_choice_buttons(id, &g_settings.lang, &chinese, palette);
-    if (label_font)
-        ImGui::PopFont();
+    // The buttons join up in one row; in a window narrower than the row, a button that would run
+    // past the right edge starts the next line.
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        const bool own_font = label_font && i + 1 == choices.size();
+        if (own_font)
+            ImGui::PushFont(label_font);
+        if (i > 0 && ImGui::GetItemRectMax().x + measure_button_width(choices[i].label.c_str()) <= right)
+            ImGui::SameLine(0.0f, 0.0f);
+        const std::vector<IntChoice> one(1, choices[i]);
+        draw_int_choice_buttons(id, &g_settings.lang, &one, palette);
+        if (own_font)
+            ImGui::PopFont();
+    }
     if (g_settings.lang == before)
         return;
     const uint8_t non_german = is_non_german_ui() ? 1 : 0;

@@ -18,6 +18,8 @@
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
 #include "meter/classic_header.h"
+#include "platform/thread.h"
+#include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
 #include "uikit/menus.h"
@@ -29,6 +31,15 @@ namespace {
 void set_text(char* dst, size_t size, const char* src) { copy_line_bounded(dst, size, src); }
 
 std::string classic_text() { return "T\tclassic" + companion_fight_text().substr(std::strlen("T\tdetails")); }
+
+// The Chinese atlases get a texture of no GPU, each of its own.
+struct SubtitleAtlasTextures final : FontTextureFactory {
+    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
+    {
+        return rgba && height > 0 ? new int(0) : nullptr;
+    }
+    void release_texture(void* t) override { delete static_cast<int*>(t); }
+};
 
 } // namespace
 
@@ -305,4 +316,104 @@ TEST_F(ClassicFrames, ButtonsEndInsideTheWindowAtEveryFontAndSize)
                 EXPECT_TRUE(found) << what << ": no \"x\" near the right edge";
             }
     g_window_docked[0] = 0;
+}
+
+// With the Chinese interface and a large Size, a part of the sub-title is wider than the narrowest
+// classic window and has no blank to break at: its lines break between the Chinese characters
+// (keeping "10 秒" together), each inside the window, together the whole sub-title.
+class ClassicChineseFrames : public ClassicFrames {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        ClassicFrames::SetUp();
+        g_ui_language_chinese = 0;
+    }
+    void TearDown() override
+    {
+        ClassicFrames::TearDown();
+        set_font_texture_factory(nullptr);
+        g_ui_language_chinese = -1;
+    }
+    // A frame as the render callback draws it: the font upkeep, then the meter windows with the
+    // Chinese font pushed while there is one.
+    void chinese_frame()
+    {
+        update_cjk_font();
+        new_frame();
+        ImFont* chinese = chinese_font_to_push();
+        if (chinese)
+            ImGui::PushFont(chinese);
+        draw_every_meter_window();
+        if (chinese)
+            ImGui::PopFont();
+        ImGui::Render();
+    }
+    SubtitleAtlasTextures textures;
+};
+
+TEST_F(ClassicChineseFrames, SubtitleBreaksBetweenChineseCharacters)
+{
+    g_settings.lang = 3;
+    for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
+        chinese_frame();
+        for (FontSlot& slot : g_font_slots)
+            if (slot.has_build_thread())
+                platform::wait_thread(slot.building->thread, platform::k_wait_forever);
+    }
+    ASSERT_NE(chinese_font_to_push(), nullptr);
+    struct Case {
+        const char* tab;
+        const char* german;
+    };
+    const Case cases[] = {
+        {"def", "Downs, Tode, Ausweichrollen und abgewehrte Treffer"},
+        {"deaths", "Klick auf einen Eintrag: die letzten 10 s davor"},
+        {"debuff", "Zustände am Boss und wer sie angelegt hat"},
+    };
+    int wrapped = 0;
+    for (const int32_t size : {20, 28})
+        for (const Case& c : cases) {
+            set_text(g_settings.tab, sizeof g_settings.tab, c.tab);
+            g_settings.fsize = size;
+            g_settings.w = 260;
+            g_settings.h = 480;
+            g_size_reset_pending = 1;
+            chinese_frame();
+            chinese_frame();
+            chinese_frame();
+            const std::string text = drawn_text::without_spaces(translate(c.german));
+            const std::string what = std::string(c.tab) + " at size " + std::to_string(size) + ": \"" + text + "\"";
+            const ImFontAtlas* chinese_atlas = chinese_font_to_push()->ContainerAtlas;
+            std::vector<drawn_text::PlacedRun> runs =
+                drawn_text::placed_runs(meter()->DrawList, {ImGui::GetIO().Fonts, chinese_atlas});
+            std::stable_sort(runs.begin(), runs.end(), [](const drawn_text::PlacedRun& a, const drawn_text::PlacedRun& b) {
+                return a.baseline < b.baseline;
+            });
+            // The runs that together make the sub-title, top to bottom.
+            size_t first = 0, count = 0;
+            for (size_t i = 0; i < runs.size() && count == 0; ++i) {
+                std::string joined;
+                for (size_t j = i; j < runs.size() && text.compare(0, joined.size(), joined) == 0; ++j) {
+                    joined += runs[j].text;
+                    if (joined == text) {
+                        first = i;
+                        count = j - i + 1;
+                        break;
+                    }
+                }
+            }
+            ASSERT_GT(count, 0u) << what << ": not drawn whole";
+            wrapped += count > 1 ? 1 : 0;
+            for (size_t k = first; k < first + count; ++k) {
+                EXPECT_LE(runs[k].max.x, meter()->InnerClipRect.Max.x + 0.5f)
+                    << what << ": \"" << runs[k].text << "\" runs past the window";
+                if (k > first) {
+                    const std::string& before = runs[k - 1].text;
+                    EXPECT_FALSE(before.back() >= '0' && before.back() <= '9' && runs[k].text.rfind("\xE7\xA7\x92", 0) == 0)
+                        << what << ": \"" << before << "\" / \"" << runs[k].text << "\""; // 秒
+                }
+            }
+        }
+    EXPECT_GT(wrapped, 0) << "the sub-title never wrapped";
 }

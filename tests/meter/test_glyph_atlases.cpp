@@ -14,6 +14,8 @@
 
 #include "core/cjk_glyphs.h"
 #include "core/ui_text.h"
+#include "core/window_records.h"
+#include "meter/docking.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
@@ -45,6 +47,18 @@ std::string fight_with_chinese_name(const char* design)
 
 bool digit_codepoint(unsigned c) { return c >= '0' && c <= '9'; }
 
+// `uv` is where `atlas` keeps what shapes sample: its white pixel, or an end of one of the lines that
+// ImGui draws thick anti-aliased lines from.
+bool shape_uv(const ImFontAtlas* atlas, ImVec2 uv)
+{
+    if (uv.x == atlas->TexUvWhitePixel.x && uv.y == atlas->TexUvWhitePixel.y)
+        return true;
+    for (const ImVec4& line : atlas->TexUvLines)
+        if ((uv.x == line.x && uv.y == line.y) || (uv.x == line.z && uv.y == line.w))
+            return true;
+    return false;
+}
+
 } // namespace
 
 class GlyphAtlases : public HeaderFrames {
@@ -72,6 +86,8 @@ protected:
         if (chinese)
             ImGui::PushFont(chinese);
         draw_every_meter_window();
+        if (docking)
+            run_docking_step();
         if (chinese)
             ImGui::PopFont();
         ImGui::Render();
@@ -100,6 +116,7 @@ protected:
     }
 
     AtlasTextures textures;
+    bool docking = false; // the docking step runs after the windows, as in the frame driver
 };
 
 // The compact view's big number (a font built at its size) and, with an embedded number font, the
@@ -220,4 +237,63 @@ TEST_F(GlyphAtlases, TheToastSamplesTheAtlasOfItsFont)
     }
     EXPECT_GT(box, 0) << "the toast's box";
     EXPECT_EQ(off_white, 0) << "box vertices that sample no white pixel of their texture";
+}
+
+// The docking step's snap preview lies on the foreground list too: while a window is dragged near
+// another with the Chinese atlas pushed, its fill, frame and edge (shapes on the atlas' white pixel
+// and its lines) are drawn with the texture of the atlas they sample.
+TEST_F(GlyphAtlases, TheSnapPreviewSamplesTheAtlasOfItsWhitePixel)
+{
+    g_settings.lang = 3;
+    ASSERT_NE(settle_chinese_font(), nullptr);
+    reset_docking_state();
+    docking = true;
+    g_settings.dock = 1;
+    g_settings.x = 100, g_settings.y = 100, g_settings.w = 300, g_settings.h = 200;
+    g_pos_reset_pending = g_size_reset_pending = 1;
+    MeterWindowRecord& second = g_window_slots[1];
+    second.used = 1;
+    g_window_alpha[1] = 1.0f;
+    second.settings.visible = 1;
+    second.settings.x = 600, second.settings.y = 500, second.settings.w = 260, second.settings.h = 190;
+    second.pos_reset_pending = second.size_reset_pending = 1;
+    chinese_frame();
+    chinese_frame();
+    // Window 2 grabbed low in its middle and held 5 pixels below window 1.
+    const ImVec2 grab(600 + 130, 500 + 190 - 24);
+    mouse = grab;
+    chinese_frame();
+    mouse_down = true;
+    chinese_frame();
+    for (int i = 1; i <= 4; ++i) {
+        mouse = ImVec2(grab.x + (120.0f - 600.0f) * float(i) / 4.0f, grab.y + (305.0f - 500.0f) * float(i) / 4.0f);
+        chinese_frame();
+    }
+    const ImFont* chinese = chinese_font_to_push();
+    ASSERT_NE(chinese, nullptr);
+    const ImFontAtlas* loader_atlas = ImGui::GetIO().Fonts;
+    const ImFontAtlas* chinese_atlas = chinese->ContainerAtlas;
+    const ImDrawList* fg = ImGui::GetForegroundDrawList();
+    int preview = 0, off_white = 0;
+    for (const ImDrawCmd& cmd : fg->CmdBuffer) {
+        const ImFontAtlas* atlas = cmd.TextureId == chinese_atlas->TexID  ? chinese_atlas
+                                   : cmd.TextureId == loader_atlas->TexID ? loader_atlas
+                                                                          : nullptr;
+        for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+            const ImDrawVert& v = fg->VtxBuffer[static_cast<int>(cmd.VtxOffset + fg->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)])];
+            if ((v.col & 0x00ffffffu) != 0x0040ccffu) // the preview's gold
+                continue;
+            ++preview;
+            off_white += !atlas || !shape_uv(atlas, v.uv) ? 1 : 0;
+        }
+    }
+    mouse_down = false;
+    chinese_frame();
+    mouse = ImVec2(-1000, -1000);
+    chinese_frame();
+    EXPECT_GT(preview, 0) << "the snap preview while the window is held near another";
+    EXPECT_EQ(off_white, 0) << "preview vertices that sample no shape of their texture's atlas";
+    EXPECT_STREQ(second.settings.dk, "1b") << "dropped, it snaps below window 1";
+    docking = false;
+    reset_docking_state();
 }

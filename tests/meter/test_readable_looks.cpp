@@ -397,10 +397,11 @@ TEST_F(ReadableLooks, PanelTextsReadInTheLoadersWindow)
     }
 }
 
-// The panel's language row at the loader's default width, and with the German labels in a loader
-// window narrower still: every choice lies inside the panel, in a button as high as the panel's own
-// text (not the meter's Size), also where the loader's window scales its font; "Sprache" starts its
-// line or has its choices beside it, never left at the end of the line above them.
+// The panel's language row at the loader's default width, and with the German and English labels in
+// loader windows narrower still, down to one narrower than the row (its choices then wrap): every
+// choice lies inside the panel, in a button as high as the panel's own text (not the meter's Size),
+// also where the loader's window scales its font; "Sprache" starts its line or has its choices
+// beside it, never left at the end of the line above them.
 TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
 {
     struct Case {
@@ -414,6 +415,8 @@ TEST_F(ReadableLooks, LanguageRowWholeInThePanelsFont)
         cases.push_back({&l, 420, 0, 1});
     cases.push_back({&k_looks[0], 300, 1, 1});
     cases.push_back({&k_looks[2], 300, 1, 1});
+    cases.push_back({&k_looks[0], 240, 1, 1}); // narrower than the row: the choices wrap
+    cases.push_back({&k_looks[0], 240, 2, 1});
     cases.push_back({&k_looks[0], 420, 0, 1.25f});
     cases.push_back({&k_looks[2], 420, 1, 0.8f});
     for (const Case& at : cases) {

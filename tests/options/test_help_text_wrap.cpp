@@ -1,7 +1,8 @@
-// The options' help texts wrap at the window's right edge in German, English and Chinese: read back
-// from the drawn glyphs of a narrow and a wide options window, each text's lines stay inside the
-// window, together hold the whole text, and break neither inside a number with its unit nor before
-// a closing mark; the Chinese ones break between their characters.
+// The options' help texts wrap at the window's right edge in German, English and Chinese, and so do
+// the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge:
+// read back from the drawn glyphs of narrow and wide windows, each text's lines stay inside the
+// window, together hold the whole text, and break neither inside a number, nor between a number and
+// its unit, nor before a closing mark; the Chinese ones break between their characters.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "fonts/embedded_fonts.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
+#include "addon/frame.h"
 #include "tests/options/options_frames.h"
 #include "tests/support/drawn_text.h"
 
@@ -45,6 +47,19 @@ void options_with_chinese_font()
         ImGui::PopFont();
 }
 
+// The loader's options window, as wide as a user made it, with the add-on's tab in it (which pushes
+// the Chinese font itself).
+float g_loader_window_width = 420;
+
+void loader_tab()
+{
+    ImGui::SetNextWindowPos(ImVec2(40, 40));
+    ImGui::SetNextWindowSize(ImVec2(g_loader_window_width, 900));
+    ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    render_options_tab();
+    ImGui::End();
+}
+
 // One line of drawn text: its glyphs without blanks and its right end.
 struct DrawnLine {
     std::string text;
@@ -54,16 +69,17 @@ struct DrawnLine {
     bool starts_with(const DrawnLine& o) const { return std::abs(left - o.left) < 0.6f * size; }
 };
 
-// The lines drawn in `colour` in the options window and its child windows, top to bottom (a line
-// of text is one run: the glyphs of a line follow each other on one baseline).
-std::vector<DrawnLine> drawn_lines(ImU32 colour, const std::vector<const ImFontAtlas*>& atlases)
+// The lines drawn in `colour` (0: in any colour) in the window `root` and its child windows, top to
+// bottom (a line of text is one run: the glyphs of a line follow each other on one baseline).
+std::vector<DrawnLine> drawn_lines(ImU32 colour, const std::vector<const ImFontAtlas*>& atlases,
+                                   const char* root = "###qelopt")
 {
     std::vector<drawn_text::PlacedRun> runs;
-    ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+    ImGuiWindow* options = ImGui::FindWindowByName(root);
     for (ImGuiWindow* w : GImGui->Windows)
         if (options && w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
             for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
-                if (r.colour == colour)
+                if (colour == 0 || r.colour == colour)
                     runs.push_back(std::move(r));
     std::stable_sort(runs.begin(), runs.end(), [](const drawn_text::PlacedRun& a, const drawn_text::PlacedRun& b) {
         return a.baseline != b.baseline ? a.baseline < b.baseline : a.min.x < b.min.x;
@@ -90,6 +106,14 @@ bool splits_number_and_unit(const std::string& text, size_t at)
     return letters > 0 && letters <= 3;
 }
 
+// A break at `at` inside a number: after a digit and "," or "." (blanks dropped), before a digit
+// ("2,6 s", "1.1").
+bool splits_a_number(const std::string& text, size_t at)
+{
+    return at >= 2 && at < text.size() && digit(text[at]) && (text[at - 1] == ',' || text[at - 1] == '.') &&
+           digit(text[at - 2]);
+}
+
 // The byte of `text` (with blanks) that the `n`th byte of its text without blanks is.
 size_t with_blanks(const std::string& text, size_t n)
 {
@@ -107,6 +131,47 @@ bool starts_with_closing_mark(const std::string& s)
         if (s.rfind(mark, 0) == 0)
             return true;
     return false;
+}
+
+// The lines of `lines` that together make `whole` (a text without blanks), from the one it starts
+// with on down, skipping those of another left edge (another column); empty when none do.
+std::vector<const DrawnLine*> lines_of_text(const std::vector<DrawnLine>& lines, const std::string& whole)
+{
+    std::vector<const DrawnLine*> mine;
+    for (size_t i = 0; i < lines.size() && mine.empty(); ++i) {
+        std::string joined;
+        for (size_t j = i; j < lines.size() && joined.size() < whole.size(); ++j) {
+            if (!lines[j].starts_with(lines[i]))
+                continue; // the other column
+            joined += lines[j].text;
+            if (whole.compare(0, joined.size(), joined) != 0)
+                break;
+            if (joined == whole)
+                for (size_t k = i; k <= j; ++k)
+                    if (lines[k].starts_with(lines[i]))
+                        mine.push_back(&lines[k]);
+        }
+    }
+    return mine;
+}
+
+// The lines `mine` of `text` end inside `right_edge`, and none begins inside a number, between a
+// number and its unit or with a closing mark.
+void expect_wrapped_inside(const std::vector<const DrawnLine*>& mine, const std::string& text, float right_edge,
+                           const std::string& what)
+{
+    size_t at = 0;
+    for (size_t k = 0; k < mine.size(); ++k) {
+        const DrawnLine& l = *mine[k];
+        EXPECT_LE(l.right, right_edge + 0.5f) << what << ": \"" << l.text << "\" runs past the window";
+        if (k > 0) {
+            const size_t at_blanks = with_blanks(text, at);
+            EXPECT_FALSE(splits_number_and_unit(text, at_blanks) || splits_a_number(text, at_blanks))
+                << what << ": \"" << mine[k - 1]->text << "\" / \"" << l.text << "\"";
+            EXPECT_FALSE(starts_with_closing_mark(l.text)) << what << ": \"" << l.text << "\"";
+        }
+        at += l.text.size();
+    }
 }
 
 } // namespace
@@ -239,33 +304,103 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
                         mouse = ImVec2(-1000, -1000);
                     }
                     lines = drawn_lines(c.bullet ? text_colour : help_colour, atlases);
-                    for (size_t i = 0; i < lines.size() && mine.empty(); ++i) {
-                        std::string joined;
-                        for (size_t j = i; j < lines.size() && joined.size() < whole.size(); ++j) {
-                            if (!lines[j].starts_with(lines[i]))
-                                continue; // the other column
-                            joined += lines[j].text;
-                            if (whole.compare(0, joined.size(), joined) != 0)
-                                break;
-                            if (joined == whole)
-                                for (size_t k = i; k <= j; ++k)
-                                    if (lines[k].starts_with(lines[i]))
-                                        mine.push_back(&lines[k]);
-                        }
-                    }
+                    mine = lines_of_text(lines, whole);
                 }
                 ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
-                size_t at = 0;
-                for (size_t k = 0; k < mine.size(); ++k) {
-                    const DrawnLine& l = *mine[k];
-                    EXPECT_LE(l.right, right_edge + 0.5f) << what << ": \"" << l.text << "\" runs past the window";
-                    if (k > 0) {
-                        EXPECT_FALSE(splits_number_and_unit(text, with_blanks(text, at)))
-                            << what << ": \"" << mine[k - 1]->text << "\" / \"" << l.text << "\"";
-                        EXPECT_FALSE(starts_with_closing_mark(l.text)) << what << ": \"" << l.text << "\"";
-                    }
-                    at += l.text.size();
-                }
+                expect_wrapped_inside(mine, text, right_edge, what);
             }
     }
+}
+
+// The loader tab's notes in the loader's window and the help texts of its tooltips (a checkbox's, a
+// template's) wrap as the help texts do, at the window's or the tooltip's right edge, in German,
+// English and Chinese, in a narrow loader window and one of its default width.
+TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
+{
+    struct Case {
+        const char* tab;
+        const char* hovered; // the item whose tooltip holds the text; null: a note in the tab
+        const char* german;
+    };
+    const Case cases[] = {
+        {"Anzeige", nullptr, "Phase: eine neue Phase beginnt, wenn der Boss 3 s lang keinen Schaden bekommt (z. B. "
+                             "unverwundbar). Boons gelten immer für den ganzen Kampf."},
+        {"Profil & Info", nullptr, "Schriften: 56 eingebettete (SIL Open Font License 1.1, Roboto Slab und Permanent "
+                                   "Marker Apache 2.0) und ein Ausschnitt von Noto Sans CJK SC (SIL Open Font License "
+                                   "1.1)."},
+        {"Anzeige", "Eigene Werte ohne Verzögerung",
+         "Dein eigener Schaden kommt direkt von deinem Spiel statt mit rund 2,6 s Verzögerung über arcdps. Mitspieler "
+         "bleiben verzögert, deshalb kann dein Platz kurz zu gut aussehen. Zustandsschaden ist dabei leicht geschätzt "
+         "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm."},
+        {"Profil & Info", "Streamer", "Große Säulen, Top 10, eigene Zeile farbig, Kopf nur beim Drüberfahren. Ändert "
+                                      "auch Schriftgröße und Zahlen für alle Fenster."},
+    };
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+        if (lang == 3) {
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
+        }
+        for (const float width : {300.0f, 420.0f})
+            for (const Case& c : cases) {
+                g_loader_window_width = width;
+                const std::string text = translate(c.german);
+                const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(width) + " " +
+                                         c.tab + (c.hovered ? std::string(" tooltip of ") + c.hovered : "") + ": \"" +
+                                         text + "\"";
+                // The tab chosen at the window's top, then the window scrolled down with the mouse
+                // wheel until the note or the item whose tooltip holds the text is in sight.
+                frames(2, loader_tab);
+                ImGuiWindow* panel = ImGui::FindWindowByName("Loader options##test");
+                ASSERT_NE(panel, nullptr) << what;
+                const ImVec2 body(panel->Pos.x + 0.5f * panel->Size.x, panel->Pos.y + 0.5f * panel->Size.y);
+                mouse = body;
+                ImGui::GetIO().MouseWheel = 100.0f;
+                frames(2, loader_tab);
+                click_with(loader_tab, c.tab);
+                std::vector<DrawnLine> lines;
+                std::vector<const DrawnLine*> mine;
+                for (int wheel = 0; wheel < 40; ++wheel) {
+                    mouse = body;
+                    ImGui::GetIO().MouseWheel = wheel == 0 ? 0.0f : -0.5f;
+                    frame(loader_tab);
+                    mouse = ImVec2(-1000, -1000);
+                    frame(loader_tab);
+                    if (c.hovered) {
+                        if (has(c.hovered) && panel->InnerClipRect.Contains(centre(c.hovered)))
+                            break;
+                        continue;
+                    }
+                    lines = drawn_lines(0, atlases, "Loader options##test");
+                    mine = lines_of_text(lines, drawn_text::without_spaces(text));
+                    if (!mine.empty())
+                        break;
+                }
+                ImGuiWindow* w = panel;
+                if (c.hovered) {
+                    mouse = centre(c.hovered);
+                    frames(3, loader_tab);
+                    w = ImGui::FindWindowByName("##Tooltip_00");
+                    ASSERT_TRUE(w && w->Active) << what << ": no tooltip";
+                    lines = drawn_lines(0, atlases, "##Tooltip_00");
+                    mine = lines_of_text(lines, drawn_text::without_spaces(text));
+                }
+                mouse = ImVec2(-1000, -1000);
+                ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
+                expect_wrapped_inside(mine, text, w->InnerRect.Max.x, what);
+            }
+    }
+    frame(loader_tab);
+    g_loader_window_width = 420;
 }
