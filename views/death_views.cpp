@@ -241,23 +241,27 @@ void health_curve(const MeterPalette& palette, float h)
                 dl->AddRectFilled(line[i], ImVec2(line[i + 1].x, B), 0x2878c86eu);
         dl->AddPolyline(line.data(), static_cast<int>(line.size()), 0xff82dc78u, false, 2.0f);
     }
-    // "-10 s" stands at the top left, where full health draws its line: it moves to the bottom left
-    // when the line runs through its place (the health line is 2 pixels thick).
-    float label_y = T;
-    if (!line.empty()) {
-        const float x0 = L + 2, x1 = x0 + ImGui::CalcTextSize("-10 s").x;
+    // "-10 s" stands at the top left and the kind of the end at the top right, where full health
+    // draws its line: each label moves to the bottom of its corner when the line runs through its
+    // place (the health line is 2 pixels thick).
+    auto label_top = [&](float x0, float x1) {
+        if (line.empty())
+            return T;
         float lo = B, hi = T;
         for (size_t i = 0; i + 1 < line.size(); ++i)
             if (line[i].x <= x1 && line[i + 1].x >= x0) {
                 lo = std::min({lo, line[i].y, line[i + 1].y});
                 hi = std::max({hi, line[i].y, line[i + 1].y});
             }
-        if (lo - 1.5f < T + f && hi + 1.5f <= B - f)
-            label_y = B - f;
-    }
-    dl->AddText(ImVec2(L + 2, label_y), scale_alpha(palette.dim_text, 0.9f), "-10 s");
+        return lo - 1.5f < T + f && hi + 1.5f <= B - f ? B - f : T;
+    };
+    const float ten_x = L + 2;
+    dl->AddText(ImVec2(ten_x, label_top(ten_x, ten_x + ImGui::CalcTextSize("-10 s").x)),
+                scale_alpha(palette.dim_text, 0.9f), "-10 s");
     const std::string kind = translate(m.death_dead ? "Tod" : "Down");
-    dl->AddText(ImVec2(R - ImGui::CalcTextSize(kind.c_str()).x - 2, T), m.death_dead ? c.death : c.down, kind.c_str());
+    const float kind_w = ImGui::CalcTextSize(kind.c_str()).x;
+    const float kind_x = R - kind_w - 2;
+    dl->AddText(ImVec2(kind_x, label_top(kind_x, kind_x + kind_w)), m.death_dead ? c.death : c.down, kind.c_str());
     ImGui::InvisibleButton("hpc", ImVec2(aw, h));
     if (item_hovered_for_tooltip()) {
         const double tm = std::clamp(static_cast<double>((ImGui::GetIO().MousePos.x - L) / W) * 10000 - 10000, -10000.0, 0.0);

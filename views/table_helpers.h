@@ -36,5 +36,10 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
 // The width of a fixed table column: `at_least`, or the width of its header text where the text is
 // wider, so that no font or language cuts a header.
 float header_column_width(std::string_view header, float at_least);
+// A table header cell showing `text`, or, where the column is narrower, the start of it that fits
+// (whole characters) and three close dots; `id` keeps the header's id whatever is shown.
+void draw_cut_table_header(std::string_view text, const char* id);
+// The width that draw_cut_table_header needs for the first character of `text` and its dots.
+float cut_table_header_width(std::string_view text);
 // Next table column: the translated label in the dim colour over the value in the cell colour.
 void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value);
