@@ -301,9 +301,29 @@ void draw_classic_rows(const MeterPalette& palette)
         const float main_x = x0 + main_right - m.wM;
         const float extra_x = x0 + cmp_x - m.wE;
         const float s_x = right - 10 - m.wS;
+        // A name that would run into the numbers is cut to the room the list's layout leaves it.
+        std::string_view name = m.name;
+        float name_w = m.name_w;
+        const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
+        if (name_w > room) {
+            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
+            name = cut_name;
+            name_w = text_width_at(nullptr, fs, name);
+        }
+        const float name_x = x0 + m.lead;
+        // The class name after a whole name, where it fits before the numbers; a cut name has none.
+        const bool whole_name = name.size() == m.name.size();
+        const float limit = wide ? main_x - 8 : main_x - 10;
+        float spec_w = 0;
+        if (g_settings.col_spec && !row.spec.empty() && whole_name) {
+            const float wP = ImGui::CalcTextSize(row.spec.data(), row.spec.data() + row.spec.size()).x;
+            if (limit > name_x + name_w + 5 + wP)
+                spec_w = wP;
+        }
+        // The level marks keep clear of every text of the row: rank, name, class name and numbers.
         auto crosses_a_number = [&](float x) {
             auto in = [x](float a, float w) { return w > 0 && x >= a - 4 && x <= a + w + 4; };
-            if (in(main_x, m.wM) || in(x0 + 10, m.rank_w))
+            if (in(main_x, m.wM) || in(x0 + 10, m.rank_w) || in(name_x, name_w) || in(name_x + name_w + 5, spec_w))
                 return true;
             if (wide)
                 return (!m.texts.extra.empty() && in(extra_x, m.wE)) ||
@@ -357,60 +377,44 @@ void draw_classic_rows(const MeterPalette& palette)
         }
         tx = x0 + m.lead;
 
-        // A name that would run into the numbers is cut to the room the list's layout leaves it.
-        std::string_view name = m.name;
-        float name_w = m.name_w;
-        const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
-        if (name_w > room) {
-            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
-            name = cut_name;
-            name_w = text_width_at(nullptr, fs, name);
-        }
         draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
                          name);
         const float name_end = tx + name_w + 5;
-        float limit = 0;
         if (wide) {
             if (!m.texts.extra.empty())
                 draw_text_effect(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra);
             if (!m.texts.comparison.empty())
                 draw_text_effect(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
                                  comparison_colour(row.compare_percent, palette.text), m.texts.comparison);
-            limit = main_x - 8;
-        } else {
-            if (show_s)
-                draw_text_effect(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s);
-            limit = main_x - 10;
+        } else if (show_s) {
+            draw_text_effect(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s);
         }
         draw_text_effect(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main);
-        if (g_settings.col_spec && !row.spec.empty()) {
+        if (spec_w > 0) {
             const char* spec = row.spec.data();
             const char* spec_end = spec + row.spec.size();
-            const float wP = ImGui::CalcTextSize(spec, spec_end).x;
-            if (limit > name_end + wP) {
-                // On the bar in a colour that stands out from the bar, beside it in the dim colour;
-                // each glyph goes to the side its middle lies on.
-                const float bar_end = x0 + b;
-                const char* split = spec;
-                float split_w = 0;
-                while (split < spec_end) {
-                    const char* next = split + 1;
-                    while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
-                        ++next;
-                    const float next_w = ImGui::CalcTextSize(spec, next).x;
-                    if (name_end + (split_w + next_w) / 2 > bar_end)
-                        break;
-                    split = next;
-                    split_w = next_w;
-                }
-                if (split > spec) {
-                    const float middle = name_end + split_w / 2;
-                    dl->AddText(ImVec2(name_end, ty + 1),
-                                spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
-                }
-                if (split < spec_end)
-                    dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
+            // On the bar in a colour that stands out from the bar, beside it in the dim colour;
+            // each glyph goes to the side its middle lies on.
+            const float bar_end = x0 + b;
+            const char* split = spec;
+            float split_w = 0;
+            while (split < spec_end) {
+                const char* next = split + 1;
+                while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
+                    ++next;
+                const float next_w = ImGui::CalcTextSize(spec, next).x;
+                if (name_end + (split_w + next_w) / 2 > bar_end)
+                    break;
+                split = next;
+                split_w = next_w;
             }
+            if (split > spec) {
+                const float middle = name_end + split_w / 2;
+                dl->AddText(ImVec2(name_end, ty + 1),
+                            spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
+            }
+            if (split < spec_end)
+                dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
         }
         ImGui::PopID();
     }

@@ -263,8 +263,8 @@ TEST_F(ReadableLooks, TableViewsFollowTheSize)
         const char* tab;
         const char* text;
     };
-    // The defence table is read by its column head: its name column is squeezed at large sizes.
-    const View views[] = {{"boons", "Boonhild"}, {"def", "Downs"}, {"deaths", "Daragh"},
+    // The defence table is read by its name: its number columns' heads are cut in narrow windows.
+    const View views[] = {{"boons", "Boonhild"}, {"def", "Ed"}, {"deaths", "Daragh"},
                           {"tskill", "Flamewave"}, {"raid", "Raidwin"}};
     for (const Look& l : k_looks) {
         const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
@@ -483,6 +483,111 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
             }
             EXPECT_EQ(crossed, "") << what << ": a level mark runs through a number";
         }
+}
+
+
+// Narrow windows of every design, as a user drags them: the defence table keeps each name's first
+// eight characters, its numbers in columns as wide as they need and its headers whole or cut with
+// "..."; the picture design's level marks run through no text of a row, names included; and a
+// class name stands only after a whole name, never after one cut with "...".
+TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
+{
+    struct Case {
+        const char* theme;
+        float w;
+    };
+    const Case cases[] = {{"zevuzizuvo", 260}, {"zevuzizuvo", 300}, {"zevuzizuvo", 360}, {"zevuzizuvo", 420},
+                          {"classic", 260},    {"classic", 300},    {"classic", 360},    {"classic", 420},
+                          {"details", 300},    {"details", 360},    {"details", 420},    {"fairy", 300},
+                          {"fairy", 360},      {"fairy", 420}};
+    const std::string players = player(7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
+                                player(9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600) +
+                                player(10, "Dorin", "Chronomancer", "#B679D5", 0, 3400);
+    const char* const names[] = {"Sparkwright Aldemar", "Aurelia Dawnguard", "Esk Marrowveil Stormborn", "Dorin"};
+    const char* const specs[] = {"Berserker", "Firebrand", "Thief", "Chronomancer"};
+    const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
+    for (const Case& at : cases) {
+        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w));
+        // The defence table, its rows named after the players.
+        std::string text = fight_text(at.theme, players);
+        text.replace(text.find("DR\t1\tEd\t"), std::string("DR\t1\tEd\t").size(), "DR\t1\tAurelia Dawnguard\t");
+        use(Look{at.theme, "nexus", 0, at.w, 300}, "def");
+        settle(text);
+        bool table_seen = false;
+        for (ImGuiWindow* w : meter_windows()) {
+            const auto runs = drawn_text::placed_runs(w->DrawList);
+            const drawn_text::PlacedRun* name = nullptr;
+            for (const drawn_text::PlacedRun& r : runs)
+                if (r.text.compare(0, 3, "Aur") == 0)
+                    name = &r;
+            if (!name)
+                continue;
+            table_seen = true;
+            const std::string shown = name->text;
+            if (shown != "AureliaDawnguard") {
+                EXPECT_GE(shown.size(), std::string("AureliaD...").size()) << what << ": the name reads " << shown;
+                EXPECT_EQ(shown.substr(shown.size() - 3), "...") << what << ": the name reads " << shown;
+            }
+            for (const char* source : heads) {
+                const std::string h = drawn_text::without_spaces(translate(source));
+                bool found = drawn_text::shows(w->DrawList, h);
+                for (const drawn_text::PlacedRun& r : runs)
+                    found = found || (r.text.size() >= 4 && r.text.substr(r.text.size() - 3) == "..." &&
+                                      h.compare(0, r.text.size() - 3, r.text, 0, r.text.size() - 3) == 0);
+                EXPECT_TRUE(found) << what << ": the header " << h << " is neither whole nor cut with \"...\"";
+            }
+        }
+        EXPECT_TRUE(table_seen) << what << ": no defence row";
+
+        // The damage view, its level marks at many places across the rows.
+        for (const double fraction : {0.1, 0.14, 0.18, 0.22, 0.26, 0.3, 0.34, 0.38, 0.42, 0.5, 0.6}) {
+            use(Look{at.theme, "nexus", 0, at.w, 300});
+            settle(fight_text(at.theme, players, fraction * 40000, 32000));
+            const std::string where = what + " mark at " + std::to_string(fraction);
+            ImGuiWindow* c = content();
+            ASSERT_NE(c, nullptr) << where;
+            const ImDrawList* dl = c->DrawList;
+            const auto runs = drawn_text::placed_runs(dl);
+            std::string crossed;
+            for (int i = 0; i < dl->VtxBuffer.Size && crossed.empty(); ++i) {
+                const ImDrawVert& v = dl->VtxBuffer[i];
+                if (v.col != 0x78ffffffu)
+                    continue;
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (v.pos.x > r.min.x && v.pos.x < r.max.x && v.pos.y >= r.min.y - 4 && v.pos.y <= r.max.y + 4)
+                        crossed = r.text + " at x " + std::to_string(v.pos.x);
+            }
+            EXPECT_EQ(crossed, "") << where << ": a level mark runs through a text";
+            if (fraction != 0.1)
+                continue;
+            // Class names: each after its player's whole name, on the same line.
+            int class_names = 0;
+            for (const std::string& line : drawn_text::lines(dl))
+                for (int k = 0; k < 4; ++k) {
+                    const std::string spec = specs[k];
+                    bool has_spec = false;
+                    size_t from = 0;
+                    for (size_t bar; (bar = line.find('|', from)) != std::string::npos || from < line.size();
+                         from = bar == std::string::npos ? line.size() : bar + 1) {
+                        const std::string part = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+                        has_spec = has_spec || (part.size() >= 3 && spec.find(part) != std::string::npos &&
+                                                spec.compare(0, 3, part, 0, 3) == 0);
+                        if (bar == std::string::npos)
+                            break;
+                    }
+                    if (!has_spec)
+                        continue;
+                    ++class_names;
+                    const std::string whole = drawn_text::without_spaces(names[k]);
+                    EXPECT_NE(line.find(whole), std::string::npos)
+                        << where << ": the class name " << spec << " after a name not whole: " << line;
+                    EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
+                }
+            if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300)
+                EXPECT_GE(class_names, 1) << what << ": no class name drawn";
+        }
+    }
 }
 
 
