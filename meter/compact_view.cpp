@@ -417,13 +417,25 @@ void draw_compact_panel(const MeterPalette& pal)
             if (text_width(number_font, b, big) > pf.w)
                 b = std::min(1.4f * f, b);
         }
+        const float line_b = b; // the line the layout keeps for the number
+        // While the hover buttons show beside the number's line, the number keeps left of them and of
+        // the live dot that moves before them: shorter, then as large as fits, at the foot of its line.
+        if (buttons.shown && c.y < buttons.bottom() && c.y + b > buttons.top()) {
+            const float room = std::max(1.0f, (pf.live ? dot_x - 3.0f : buttons.left()) - 3.0f - c.x);
+            if (text_width(number_font, b, big) > room)
+                big = format_compact_value(own_value);
+            const float wide = text_width(number_font, b, big);
+            if (wide > room)
+                b *= room / wide;
+        }
         // A font built at the number's size: the text-sized number font drawn twice as large is soft.
         const char* number_setting = std::strcmp(g_settings.fnum, "same") == 0 ? g_settings.font : g_settings.fnum;
         ImFont* big_font = get_big_number_font(number_setting, b);
         if (!big_font)
             big_font = number_font;
         const float big_w = text_width(big_font, b, big);
-        draw_text_effect(dl, big_font, b, c, picture ? 0xfff5e1ffu : pal.text, big);
+        draw_text_effect(dl, big_font, b, ImVec2(c.x, c.y + line_b - b), picture ? 0xfff5e1ffu : pal.text, big);
+        b = line_b;
 
         bool rank_drawn = false;
         if (own) {
