@@ -109,43 +109,15 @@ float width_in(ImFont* font, float fs, const std::string& s)
     return s.empty() ? 0.0f : text_width_at(font, fs, s);
 }
 
-// Relative luminance of an sRGB colour (alpha ignored) and the contrast of two colours, 1 to 21.
-double luminance(uint32_t c)
-{
-    auto channel = [c](int shift) {
-        const double v = static_cast<double>((c >> shift) & 0xffu) / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
-}
-
-double contrast(uint32_t a, uint32_t b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// `colour` with its alpha laid over the opaque `under`.
-uint32_t laid_over(uint32_t colour, uint32_t under)
-{
-    const float a = static_cast<float>(colour >> 24) / 255.0f;
-    uint32_t out = 0xff000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= static_cast<uint32_t>(static_cast<float>((colour >> shift) & 0xffu) * a +
-                                     static_cast<float>((under >> shift) & 0xffu) * (1 - a))
-               << shift;
-    return out;
-}
-
 // The specialisation name where it lies on the bar: the light text or a dark one, whichever stands
 // out more from what the bar shows at `t` of its length, laid over the track and the body.
 uint32_t spec_colour_on_bar(uint32_t bar_colour, float t, const MeterPalette& palette)
 {
     constexpr uint32_t k_dark = 0xff141414u;
     const uint32_t light = palette.text | 0xff000000u;
-    const uint32_t ground = laid_over(palette.bar_track, laid_over(palette.background_left, 0xff000000u));
-    const uint32_t under = laid_over(styled_bar_fill_at(bar_colour, t), ground);
-    return contrast(light, under) >= contrast(k_dark, under) ? light : k_dark;
+    const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
+    const uint32_t under = colour_laid_over(styled_bar_fill_at(bar_colour, t), ground);
+    return colour_contrast(light, under) >= colour_contrast(k_dark, under) ? light : k_dark;
 }
 
 // What one row shows and how wide it is, measured before the list decides its columns.
@@ -355,6 +327,12 @@ void draw_classic_rows(const MeterPalette& palette)
 
         const float ty = y0 + (bar_h - fs) / 2;
         float tx = x0 + 10;
+        // What lies under the middle of a text from `x` of width `w`: the bar, or the track beside it.
+        const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
+        auto under_text = [&](float x, float w) {
+            const float middle = x + 0.5f * w;
+            return middle < x0 + b ? colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground) : ground;
+        };
         if (g_settings.col_rank) {
             char rank[16];
             std::snprintf(rank, sizeof rank, "%d", rr.rank_index + 1);
@@ -364,7 +342,9 @@ void draw_classic_rows(const MeterPalette& palette)
                 const ImVec2 sz = ImGui::CalcTextSize(rank);
                 dl->AddText(ImVec2(c.x - sz.x / 2, c.y - sz.y / 2), k_medal_number, rank);
             } else {
-                draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), palette.text, std::string(rank) + ".");
+                const std::string shown = std::string(rank) + ".";
+                draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty), palette.text, shown,
+                                      under_text(tx, text_width_at(nullptr, fs, shown)));
             }
         }
         if (m.icon) {
@@ -377,19 +357,22 @@ void draw_classic_rows(const MeterPalette& palette)
         }
         tx = x0 + m.lead;
 
-        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
-                         name);
+        draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty),
+                              row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name, under_text(tx, name_w));
         const float name_end = tx + name_w + 5;
         if (wide) {
             if (!m.texts.extra.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra);
+                draw_text_effect_over(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra,
+                                      under_text(extra_x, m.wE));
             if (!m.texts.comparison.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
-                                 comparison_colour(row.compare_percent, palette.text), m.texts.comparison);
+                draw_text_effect_over(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
+                                      comparison_colour(row.compare_percent, palette.text), m.texts.comparison,
+                                      under_text(x0 + cmp_x, m.wC));
         } else if (show_s) {
-            draw_text_effect(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s);
+            draw_text_effect_over(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s, under_text(s_x, m.wS));
         }
-        draw_text_effect(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main);
+        draw_text_effect_over(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main,
+                              under_text(main_x, m.wM));
         if (spec_w > 0) {
             const char* spec = row.spec.data();
             const char* spec_end = spec + row.spec.size();

@@ -24,13 +24,31 @@ ImVec2 table_row_cell_padding()
     return ImVec2(4.0f, std::floor(static_cast<float>(gap) * 0.5f));
 }
 
+uint32_t table_row_alt_colour()
+{
+    if (g_fairy_look)
+        return g_settings.fy_br <= 65 ? 0x16ffffffu : 0x3cffffffu;
+    return 0x46000000u;
+}
+
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell)
+{
+    // Shades move away from the grounds they failed on; grounds of one kind (all light or all dark)
+    // keep reading once passed, so one pass over them serves.
+    for (const float t : {0.0f, 1.0f})
+        for (const uint32_t row : {0u, table_row_alt_colour()}) {
+            uint32_t under = colour_laid_over(row, body_colour_at(palette, t));
+            if (cell)
+                under = colour_laid_over(cell, under);
+            colour = readable_colour(colour, under);
+        }
+    return colour;
+}
+
 void push_table_row_style()
 {
-    ImU32 alt = 0x46000000;
-    if (g_fairy_look)
-        alt = g_settings.fy_br <= 65 ? 0x16ffffff : 0x3cffffff;
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, static_cast<ImU32>(0));
-    ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, alt);
+    ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, table_row_alt_colour());
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, table_row_cell_padding());
 }
 

@@ -21,6 +21,12 @@ inline constexpr int k_table_row_style_vars = 1;
 // The cell padding (4, floor(gap / 2)) of the active design's row gap: `rowgap` in the table
 // designs, else `crowgap` (negative: the style's item spacing, truncated, plus 3).
 ImVec2 table_row_cell_padding();
+// The tint of every other row in the active look.
+uint32_t table_row_alt_colour();
+// `colour`, or the nearest shade of its hue that reads (plain text) wherever a cell of the table may
+// lie: on both ends of the window's body, on a plain and on a tinted row, under the cell's own
+// background `cell` (0 none).
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell = 0);
 // Pushes the row colours and the cell padding; the caller pops k_table_row_style_vars style values
 // and k_table_row_style_colours colours after its table, also when the table was not drawn.
 void push_table_row_style();

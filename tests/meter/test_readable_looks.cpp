@@ -27,6 +27,7 @@
 #include "uikit/image_table.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
+#include "views/event_views.h"
 
 using namespace header_test;
 
@@ -188,13 +189,14 @@ protected:
         panel_frame();
         panel_frame();
     }
-    // The meter windows and then the loader's options tab in a window of the loader's default
+    // The meter windows, the detail window and then the loader's options tab in a window of the loader's default
     // width, as the frame driver and the loader draw them.
     void panel_frame()
     {
         items.clear();
         new_frame();
         draw_every_meter_window();
+        draw_deaths_window();
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -588,6 +590,108 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
                 EXPECT_GE(class_names, 1) << what << ": no class name drawn";
         }
     }
+}
+
+
+// Every text a user must read keeps a contrast of 3 or more with what is drawn under it, in each
+// design's own colours: the rows (the leader's bar runs under its numbers), the boon table with its
+// group rows and the own name, the compact view with its second line, and the detail window's
+// list with the entry chosen by a click on the deaths view. Measured on the drawn colours: of each
+// text only its top layer (its shadow and outline lie under it), against the shapes under its middle.
+TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
+{
+    struct Design {
+        const char* theme;
+        int32_t brightness;
+        int32_t effect; // tfx: 0 none, 1 shadow, 2 outline (a first start's)
+    };
+    const Design designs[] = {{"classic", 100, 1},    {"classic", 100, 0}, {"zevuzizuvo", 100, 1},
+                              {"zevuzizuvo", 100, 2}, {"details", 100, 2}, {"fairy", 100, 2},
+                              {"fairy", 100, 1},      {"fairy", 50, 2}};
+    // The own player leads, far ahead: the leader's bar runs under every number of its row.
+    const std::string players = player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 19000, 104) +
+                                player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
+                                player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 8600) +
+                                player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 8400) +
+                                player(11, "Cerys Emberwind", "Weaver", "#F68A87", 0, 8200);
+    // Boons: two groups, the own player among them, every value from none to full.
+    const std::string boons = "BL\t740\tMig\t1\tMight\nBL\t725\tFur\t0\tFury\nBL\t1187\tQui\t0\tQuickness\n"
+                              "BG\t1\t19.5\t80\t35\nBG\t2\t4.5\t20\t100\n"
+                              "BR\t1001\tBoonhild\t#c83030\t1\t1\t25\t100\t60\tDruid\n"
+                              "BR\t1002\tGrimwald\t#FFD166\t1\t0\t14\t60\t10\tBerserker\n"
+                              "BR\t1003\tSelvane\t#B679D5\t2\t0\t2\t5\t100\tChronomancer\n";
+    struct View {
+        const char* tab;
+        int32_t extra_width; // a wider window for the boon table
+    };
+    for (const Design& d : designs)
+        for (const View& v : {View{"dmg", 0}, View{"boons", 200}, View{"compact", 0}, View{"deaths", 0}}) {
+            const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
+                                     std::to_string(d.effect) + " " + v.tab;
+            const bool compact = std::strcmp(v.tab, "compact") == 0;
+            use(Look{d.theme, "nexus", 0, static_cast<float>(420 + v.extra_width), compact ? 74.0f : 300.0f}, v.tab);
+            g_settings.fy_br = d.brightness;
+            g_settings.tfx = d.effect;
+            g_settings.dwclick = 0;
+            std::string text = fight_text(d.theme, players);
+            text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
+            mouse = ImVec2(-100, -100);
+            settle(text);
+            std::vector<ImGuiWindow*> windows = meter_windows();
+            if (std::strcmp(v.tab, "deaths") == 0) {
+                // A click on the death opens it in the detail window, chosen.
+                drawn_text::PlacedRun death;
+                bool found = false;
+                for (ImGuiWindow* w : windows)
+                    found = found || find_run(w, "Daragh", death);
+                ASSERT_TRUE(found) << what << ": no death in the list";
+                click_with(death.centre(), [this] { panel_frame(); });
+                mouse = ImVec2(-100, -100);
+                panel_frame();
+                panel_frame();
+                windows.clear();
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (std::strstr(w->Name, "##qeldw") && w->LastFrameActive == ImGui::GetFrameCount())
+                        windows.push_back(w);
+                ASSERT_FALSE(windows.empty()) << what << ": no detail window";
+            }
+            int checked = 0;
+            for (ImGuiWindow* w : windows) {
+                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList);
+                for (size_t i = 0; i < runs.size(); ++i) {
+                    const drawn_text::PlacedRun& r = runs[i];
+                    if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
+                        continue;
+                    // Its top layer only: the same text drawn again over it within two pixels.
+                    bool covered = false;
+                    for (size_t j = i + 1; j < runs.size() && !covered; ++j)
+                        covered = runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 2.5f &&
+                                  std::abs(runs[j].min.y - r.min.y) <= 2.5f;
+                    if (covered)
+                        continue;
+                    // An outline (the same text drawn all around it a pixel away) is what it reads against.
+                    ImU32 below = under(w, r.centre(), r.first_index);
+                    int outline = 0;
+                    ImU32 edge = 0;
+                    for (size_t j = 0; j < i; ++j)
+                        if (runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 1.5f &&
+                            std::abs(runs[j].min.y - r.min.y) <= 1.5f &&
+                            (runs[j].min.x != r.min.x || runs[j].min.y != r.min.y)) {
+                            ++outline;
+                            edge = runs[j].colour;
+                        }
+                    if (outline >= 8)
+                        below = drawn_text::over(edge, below);
+                    const double c = drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below);
+                    ++checked;
+                    char line[160];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x) in %s", r.text.c_str(), r.colour, below,
+                                  w->Name);
+                    EXPECT_GE(c, 3.0) << what << ": " << line;
+                }
+            }
+            EXPECT_GE(checked, 4) << what;
+        }
 }
 
 
