@@ -331,7 +331,9 @@ void draw_classic_rows(const MeterPalette& palette)
         const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
         auto under_text = [&](float x, float w) {
             const float middle = x + 0.5f * w;
-            return middle < x0 + b ? colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground) : ground;
+            if (middle >= x0 + b)
+                return ground;
+            return colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground);
         };
         if (g_settings.col_rank) {
             char rank[16];

@@ -2,8 +2,8 @@
 //
 // [SECTION] Drawing
 #include <algorithm>
-#include <cmath>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -98,10 +98,11 @@ void draw_defence_view(const MeterPalette& palette)
         if (!keeps_row_in_group(r.subgroup, own))
             continue;
         size_t end = 0;
-        for (int chars = 0; chars < 8 && end < r.name.size(); ++chars)
-            do
+        for (int chars = 0; chars < 8 && end < r.name.size(); ++chars) {
+            ++end;
+            while (end < r.name.size() && (static_cast<unsigned char>(r.name[end]) & 0xC0) == 0x80)
                 ++end;
-            while (end < r.name.size() && (static_cast<unsigned char>(r.name[end]) & 0xC0) == 0x80);
+        }
         const bool cut = end < r.name.size();
         name_w = std::max(name_w, measure_text_width(nullptr, std::string_view(r.name).substr(0, end)) +
                                       (cut ? measure_text_width(nullptr, "...") : 0.0f));
