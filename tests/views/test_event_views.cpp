@@ -346,14 +346,16 @@ TEST_F(EventViews, RecapPage)
 // The recap starts near full health, so its line runs along the chart's top, through the place of
 // the "-10 s" label: the label stands clear of it. A player who dies from high health (a last
 // hit from above 75 %) has the line run along the top at the right too: the death label ("Tod",
-// "Death", "死亡") stands clear of it in each language, and so it does when health ends low.
+// "Death", "死亡") stands clear of it in each language, and so it does when health ends low; where
+// the chart leaves a place, no label meets the marks of the hits at its foot either.
 TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
 {
     struct Case {
         int32_t lang;
         const char* end_health; // the last health sample, at -900 ms
+        bool room_beside_hits;  // the label fits between the hits' marks ("Death" reaches the one at -900 ms)
     };
-    const Case cases[] = {{1, "0"}, {1, "9300"}, {0, "9300"}, {2, "9300"}, {1, "7600"}};
+    const Case cases[] = {{1, "0", true}, {1, "9300", true}, {0, "9300", false}, {2, "9300", false}, {1, "7600", true}};
     for (const Case& at : cases) {
         g_settings.lang = at.lang;
         std::string text = k_recap;
@@ -390,12 +392,14 @@ TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
                         EXPECT_EQ(run.text, translate("Tod")) << what;
                     }
                 }
-                // The line is drawn as triangles between its corners: a triangle whose box meets the
-                // label's ink runs through it.
+                // The line and the hits' marks are drawn as triangles between their corners: a
+                // triangle whose box meets the label's ink runs through it.
                 for (int k = 0; k + 2 < dl->IdxBuffer.Size; k += 3) {
                     const ImDrawVert* v[3] = {&dl->VtxBuffer[dl->IdxBuffer[k]], &dl->VtxBuffer[dl->IdxBuffer[k + 1]],
                                               &dl->VtxBuffer[dl->IdxBuffer[k + 2]]};
-                    if (v[0]->col != 0xff82dc78u || v[1]->col != 0xff82dc78u || v[2]->col != 0xff82dc78u)
+                    const ImU32 col = v[0]->col;
+                    const bool hit = col == 0xd8606effu || col == 0xd8ec8cc4u;
+                    if ((col != 0xff82dc78u && !(hit && at.room_beside_hits)) || v[1]->col != col || v[2]->col != col)
                         continue;
                     ImVec2 lo = v[0]->pos, hi = v[0]->pos;
                     for (const ImDrawVert* p : v) {
@@ -404,7 +408,7 @@ TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
                     }
                     EXPECT_FALSE(lo.x < run.max.x && hi.x > run.min.x && lo.y < run.max.y && hi.y > run.min.y)
                         << what << ": " << run.text << " at y " << run.min.y << ".." << run.max.y
-                        << " meets the line at y " << lo.y << ".." << hi.y;
+                        << " meets the line or a hit at y " << lo.y << ".." << hi.y;
                 }
             }
         }
