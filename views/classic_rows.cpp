@@ -277,14 +277,14 @@ void draw_classic_rows(const MeterPalette& palette)
         std::string_view name = m.name;
         float name_w = m.name_w;
         const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
-        if (name_w > room) {
+        const bool whole_name = !(name_w > room);
+        if (!whole_name) {
             cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
             name = cut_name;
             name_w = text_width_at(nullptr, fs, name);
         }
         const float name_x = x0 + m.lead;
         // The class name after a whole name, where it fits before the numbers; a cut name has none.
-        const bool whole_name = name.size() == m.name.size();
         const float limit = wide ? main_x - 8 : main_x - 10;
         float spec_w = 0;
         if (g_settings.col_spec && !row.spec.empty() && whole_name) {
