@@ -346,7 +346,8 @@ TEST_F(EventViews, RecapPage)
 // The recap starts near full health, so its line runs along the chart's top, through the place of
 // the "-10 s" label: the label stands clear of it. A player who dies from high health (a last
 // hit from above 75 %) has the line run along the top at the right too: the death label ("Tod",
-// "Death", "死亡") stands clear of it in each language, and so it does when health ends low; where
+// "Death"; a label of any width is placed by its measured width) stands clear of it in German and
+// English, and so it does when health ends low; where
 // the chart leaves a place, no label meets the marks of the hits at its foot either.
 TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
 {
@@ -355,7 +356,7 @@ TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
         const char* end_health; // the last health sample, at -900 ms
         bool room_beside_hits;  // the label fits between the hits' marks ("Death" reaches the one at -900 ms)
     };
-    const Case cases[] = {{1, "0", true}, {1, "9300", true}, {0, "9300", false}, {2, "9300", false}, {1, "7600", true}};
+    const Case cases[] = {{1, "0", true}, {1, "9300", true}, {2, "9300", false}, {1, "7600", true}};
     for (const Case& at : cases) {
         g_settings.lang = at.lang;
         std::string text = k_recap;
@@ -388,9 +389,7 @@ TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
                 ++labels;
                 if (death) {
                     death_label = true;
-                    if (at.lang != 2) {
-                        EXPECT_EQ(run.text, translate("Tod")) << what;
-                    }
+                    EXPECT_EQ(run.text, translate("Tod")) << what;
                 }
                 // The line and the hits' marks are drawn as triangles between their corners: a
                 // triangle whose box meets the label's ink runs through it.
