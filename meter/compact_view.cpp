@@ -203,8 +203,14 @@ std::vector<MeterInfoItem> info_items(const MeterPalette& pal, const PlayerRow* 
     return items;
 }
 
-void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const std::vector<MeterInfoItem>& items, ImVec2 at,
-                    float f)
+// What lies under `x` of the panel: the window's body gradient.
+uint32_t body_under(const MeterPalette& pal, const PanelFrame& pf, float x)
+{
+    return body_colour_at(pal, (x - pf.pos.x) / std::max(1.0f, pf.size.x));
+}
+
+void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& pf,
+                    const std::vector<MeterInfoItem>& items, ImVec2 at, float f)
 {
     ImFont* font = ImGui::GetFont();
     const uint32_t sep_colour = with_alpha_factor(pal.dim_text, 0.7f);
@@ -214,8 +220,15 @@ void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const std::vector<M
             dl->AddText(font, f, ImVec2(x, at.y), sep_colour, k_info_separator);
             x += text_width(font, f, k_info_separator);
         }
-        dl->AddText(font, f, ImVec2(x, at.y), items[i].colour, items[i].text.c_str());
-        x += text_width(font, f, items[i].text);
+        // A colour that stands out too little from the body (light texts on the fairy's light
+        // body) is drawn so that it reads: with an outline, or a shade of it.
+        const float w = text_width(font, f, items[i].text);
+        const uint32_t under = body_under(pal, pf, x + 0.5f * w);
+        if (colour_contrast(colour_laid_over(items[i].colour, under), under) >= k_readable_contrast)
+            dl->AddText(font, f, ImVec2(x, at.y), items[i].colour, items[i].text.c_str());
+        else
+            draw_text_effect_over(dl, font, f, ImVec2(x, at.y), items[i].colour, items[i].text, under);
+        x += w;
     }
 }
 
@@ -417,13 +430,26 @@ void draw_compact_panel(const MeterPalette& pal)
             if (text_width(number_font, b, big) > pf.w)
                 b = std::min(1.4f * f, b);
         }
+        const float line_b = b; // the line the layout keeps for the number
+        // While the hover buttons show beside the number's line, the number keeps left of them and of
+        // the live dot that moves before them: shorter, then as large as fits, at the foot of its line.
+        if (buttons.shown && c.y < buttons.bottom() && c.y + b > buttons.top()) {
+            const float room = std::max(1.0f, (pf.live ? dot_x - 3.0f : buttons.left()) - 3.0f - c.x);
+            if (text_width(number_font, b, big) > room)
+                big = format_compact_value(own_value);
+            const float wide = text_width(number_font, b, big);
+            if (wide > room)
+                b *= room / wide;
+        }
         // A font built at the number's size: the text-sized number font drawn twice as large is soft.
         const char* number_setting = std::strcmp(g_settings.fnum, "same") == 0 ? g_settings.font : g_settings.fnum;
         ImFont* big_font = get_big_number_font(number_setting, b);
         if (!big_font)
             big_font = number_font;
         const float big_w = text_width(big_font, b, big);
-        draw_text_effect(dl, big_font, b, c, picture ? 0xfff5e1ffu : pal.text, big);
+        draw_text_effect_over(dl, big_font, b, ImVec2(c.x, c.y + line_b - b), picture ? 0xfff5e1ffu : pal.text, big,
+                              body_under(pal, pf, c.x + 0.5f * big_w));
+        b = line_b;
 
         bool rank_drawn = false;
         if (own) {
@@ -437,8 +463,9 @@ void draw_compact_panel(const MeterPalette& pal)
             for (const std::string& t : tries) {
                 const float tw = text_width(number_font, p, t);
                 if (right - c.x - d >= big_w + 10.0f + tw) {
-                    draw_text_effect(dl, number_font, p, ImVec2(right - tw - d, rank_y), compact_rank_colour(rank, pal),
-                                     t);
+                    const float x = right - tw - d;
+                    draw_text_effect_over(dl, number_font, p, ImVec2(x, rank_y), compact_rank_colour(rank, pal), t,
+                                          body_under(pal, pf, x + 0.5f * tw));
                     rank_drawn = true;
                     break;
                 }
@@ -450,7 +477,7 @@ void draw_compact_panel(const MeterPalette& pal)
             std::vector<MeterInfoItem> items = info_items(pal, own, rank, count, rank_drawn);
             ImFont* font = ImGui::GetFont();
             fit_info_items(items, pf.w, [&](std::string_view s) { return text_width(font, f, s); });
-            draw_info_line(dl, pal, items, ImVec2(c.x, c.y + b + 2.0f), f);
+            draw_info_line(dl, pal, pf, items, ImVec2(c.x, c.y + b + 2.0f), f);
             height = b + 2.0f + f;
             if (picture) {
                 draw_level_bar(dl, own_value, ImVec2(c.x, c.y + b + 2.0f + f + 5.0f), pf.w);

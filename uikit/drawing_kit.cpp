@@ -484,6 +484,17 @@ bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::strin
     return single_line;
 }
 
+namespace {
+
+// The colour of a text's shadow or outline: dark, as opaque as the text.
+ImU32 text_effect_colour(ImU32 colour)
+{
+    const uint32_t alpha = colour >> 24;
+    return g_fairy_look ? (k_text_effect_fairy_rgb | ((alpha * 215u / 255u) << 24)) : ((alpha * 200u / 255u) << 24);
+}
+
+} // namespace
+
 void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, ImVec2 shadow_offset, TextLayers& out)
 {
     out.font = font;
@@ -492,9 +503,7 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
     int32_t effect = g_settings.tfx;
     if (fairy && effect == 0)
         effect = 2;
-    const uint32_t alpha = colour >> 24;
-    const ImU32 effect_colour = fairy ? (k_text_effect_fairy_rgb | ((alpha * 215u / 255u) << 24))
-                                      : ((alpha * 200u / 255u) << 24);
+    const ImU32 effect_colour = text_effect_colour(colour);
     int n = 0;
     if (effect == 1) {
         out.positions[n] = ImVec2(pos.x + shadow_offset.x, pos.y + shadow_offset.y);
@@ -517,6 +526,46 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
         return;
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
+    add_text_layers(draw_list, layers, text, nullptr);
+}
+
+bool text_reads_over(ImU32 colour, uint32_t under)
+{
+    TextLayers layers;
+    text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
+    const uint32_t ground = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), under) : under;
+    return colour_contrast(colour_laid_over(colour, ground), ground) >= k_readable_contrast;
+}
+
+void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
+                           std::string_view text, uint32_t under)
+{
+    if (!draw_list || text.empty())
+        return;
+    TextLayers layers;
+    text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
+    const auto reads = [](ImU32 c, uint32_t ground) {
+        return colour_contrast(colour_laid_over(c, ground), ground) >= k_readable_contrast;
+    };
+    const bool outlined = layers.count == 9;
+    const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
+    if (!reads(colour, outlined ? edged : under)) {
+        if (!outlined && reads(colour, edged)) {
+            // A light text on a light ground: its outline is what it reads against.
+            int n = 0;
+            for (const ImVec2& o : k_outline_offsets) {
+                layers.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+                layers.colours[n++] = text_effect_colour(colour);
+            }
+            layers.positions[n] = pos;
+            layers.colours[n++] = colour;
+            layers.count = n;
+        } else {
+            // Else the nearest shade of its own hue that reads on what lies under it.
+            text_effect_layers(font, font_size, pos, readable_colour(colour, outlined ? edged : under), ImVec2(1, 1),
+                               layers);
+        }
+    }
     add_text_layers(draw_list, layers, text, nullptr);
 }
 

@@ -69,6 +69,14 @@ bool draw_gear_button(ImU32 colour);
 // font null: the current font.
 void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                       std::string_view text);
+// draw_text_effect over the opaque colour `under`, so that the text reads: where `colour` stands out
+// less than k_readable_contrast from what it lies on (the outline of the `tfx` effect, else `under`),
+// a light text on a light ground gets an outline, any other the nearest shade of its hue that reads.
+void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
+                           std::string_view text, uint32_t under);
+// Whether draw_text_effect's own drawing of `colour` reads over the opaque `under` (its outline,
+// where the effect draws one, counted as what it reads against).
+bool text_reads_over(ImU32 colour, uint32_t under);
 // One text drawn in layers (the effect's copies, then the text itself), each as AddText draws it.
 inline constexpr int k_text_effect_max_layers = 9;
 struct TextLayers {

@@ -9,6 +9,7 @@
 #include "uikit/palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/live_view_model.h"
 #include "core/settings.h"
@@ -267,4 +268,71 @@ MeterPalette& use_dark_backdrop_colours(MeterPalette& palette)
         palette.cell_text = k_fairy_cell_text_dark;
     }
     return palette;
+}
+
+// [SECTION] Contrast
+
+double colour_contrast(uint32_t a, uint32_t b)
+{
+    auto luminance = [](uint32_t c) {
+        auto channel = [c](int shift) {
+            const double v = static_cast<double>((c >> shift) & 0xffu) / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+uint32_t colour_laid_over(uint32_t colour, uint32_t under)
+{
+    const float a = static_cast<float>(colour >> 24) / 255.0f;
+    uint32_t out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= static_cast<uint32_t>(static_cast<float>((colour >> shift) & 0xffu) * a +
+                                     static_cast<float>((under >> shift) & 0xffu) * (1 - a) + 0.5f)
+               << shift;
+    return out;
+}
+
+uint32_t readable_colour(uint32_t colour, uint32_t under)
+{
+    auto reads = [under](uint32_t c) {
+        return colour_contrast(colour_laid_over(c, under), under) >= k_readable_contrast + 0.05;
+    };
+    if (reads(colour))
+        return colour;
+    // Mixed with black or white in steps of 5 %, the first shade that reads; the darker one first
+    // under a light colour, the lighter one first under a dark one.
+    auto mixed = [colour](uint32_t to, int step) {
+        uint32_t out = colour & 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int from = static_cast<int>((colour >> shift) & 0xffu), goal = static_cast<int>((to >> shift) & 0xffu);
+            out |= static_cast<uint32_t>(from + (goal - from) * step / 20) << shift;
+        }
+        return out;
+    };
+    const bool light_under = colour_contrast(under, 0xff000000u) > colour_contrast(under, 0xffffffffu);
+    const uint32_t first = light_under ? 0xff000000u : 0xffffffffu, second = light_under ? 0xffffffffu : 0xff000000u;
+    for (int step = 1; step <= 20; ++step) {
+        if (reads(mixed(first, step)))
+            return mixed(first, step);
+        if (reads(mixed(second, step)))
+            return mixed(second, step);
+    }
+    return (colour & 0xff000000u) | (first & 0xffffffu);
+}
+
+uint32_t body_colour_at(const MeterPalette& palette, float t)
+{
+    const uint32_t left = colour_laid_over(palette.background_left, 0xff000000u);
+    const uint32_t right = colour_laid_over(palette.background_right, 0xff000000u);
+    const float k = std::clamp(t, 0.0f, 1.0f);
+    uint32_t out = 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= static_cast<uint32_t>(static_cast<float>((left >> shift) & 0xffu) * (1 - k) +
+                                     static_cast<float>((right >> shift) & 0xffu) * k + 0.5f)
+               << shift;
+    return out;
 }

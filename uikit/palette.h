@@ -105,3 +105,18 @@ MeterPalette& build_theme_palette(MeterPalette& out);
 // For texts drawn in someone else's dark window (the loader's options tab): the fairy design's
 // texts take the colours it has for a dark background; every other design reads there as it is.
 MeterPalette& use_dark_backdrop_colours(MeterPalette& palette);
+
+// [SECTION] Contrast
+
+// The contrast of two colours as the web's accessibility rules measure it, 1 to 21 (alpha ignored).
+double colour_contrast(uint32_t a, uint32_t b);
+// `colour` with its alpha laid over the opaque `under`.
+uint32_t colour_laid_over(uint32_t colour, uint32_t under);
+// The least text contrast a user must be able to read.
+inline constexpr double k_readable_contrast = 3.0;
+// `colour`, or the nearest shade of its hue (towards black or white, alpha kept) that, laid over the
+// opaque `under`, keeps a contrast of at least k_readable_contrast with it.
+uint32_t readable_colour(uint32_t colour, uint32_t under);
+// The opaque colour of the window's body gradient of `palette` at `t` of the window's width (0 left,
+// 1 right), laid over black as the game's picture shows through a see-through window at worst.
+uint32_t body_colour_at(const MeterPalette& palette, float t);

@@ -213,6 +213,8 @@ static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
 uint32_t styled_bar_fill_at(uint32_t colour, float t)
 {
     t = std::clamp(t, 0.0f, 1.0f);
+    if (g_fairy_look) // the middle of its gradient from top to bottom
+        return scale_colour_rgb(colour, 0.77f, 0xe0);
     const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
     const uint32_t a = colour_alpha(colour);
     if (style == "details") {

@@ -76,6 +76,6 @@ void draw_gradient_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t col
 // `emphasised` strengthens the sheen (the picture design's row list).
 void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colour, float rounding,
                      uint8_t emphasised);
-// The fill of such a bar (not the fairy bar) at `t` of its length (0 left, 1 right), with its alpha,
-// without the sheen: what a text drawn on the bar stands on.
+// The fill of such a bar at `t` of its length (0 left, 1 right), with its alpha, without the sheen
+// (the fairy bar: the middle of its gradient): what a text drawn on the bar stands on.
 uint32_t styled_bar_fill_at(uint32_t colour, float t);

@@ -162,7 +162,8 @@ void draw_boon_cell(const BoonCellContext& context, double value, uint8_t is_mig
             ImGui::TableSetBgColor(ImGuiTableBgTarget_CellBg, look.background);
         }
     }
-    draw_coloured_text(look.text_colour, look.text);
+    draw_coloured_text(readable_in_table(look.text_colour, *context.palette, look.has_background ? look.background : 0),
+                       look.text);
 }
 
 // [SECTION] Column order and widths
@@ -250,15 +251,18 @@ namespace {
 
 const char* mode_mark(std::string_view mode) { return mode == "recv" ? "Ø" : mode == "gen" ? "S" : ""; }
 
-void member_name_cell(const BoonRow& m, const MeterPalette&)
+void member_name_cell(const BoonRow& m, const MeterPalette& palette)
 {
     ImGui::PushID(m.id.data(), m.id.data() + m.id.size());
     draw_spec_icon(m.spec, m.colour);
     // The name is drawn over an unlabelled selectable: a "##" inside a name cannot change its id.
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const bool clicked = ImGui::Selectable("##n", g_settings.hl > 0 && m.is_self);
-    ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), m.name.data(),
-                                        m.name.data() + m.name.size());
+    const bool own = g_settings.hl > 0 && m.is_self;
+    const bool clicked = ImGui::Selectable("##n", own);
+    // The own name lies on the selectable's highlight.
+    const uint32_t colour = readable_in_table(ImGui::GetColorU32(ImGuiCol_Text), palette,
+                                              own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u);
+    ImGui::GetWindowDrawList()->AddText(at, colour, m.name.data(), m.name.data() + m.name.size());
     if (clicked && !locked_click_through()) {
         if (g_settings.pwclick != 0) {
             copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "dmg");
@@ -404,7 +408,7 @@ void draw_boon_table(const MeterPalette& palette)
         ImGui::TableSetColumnIndex(0);
         char label[160];
         std::snprintf(label, sizeof label, "%s %d %s", group_word.c_str(), g.subgroup, mark);
-        draw_coloured_text(palette.accent, label);
+        draw_coloured_text(readable_in_table(palette.accent, palette), label);
         for (int i = 0; i < n; ++i)
             if (static_cast<size_t>(visible[i]) < g.values.size()) {
                 ImGui::TableSetColumnIndex(i + 1);

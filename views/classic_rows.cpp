@@ -109,43 +109,15 @@ float width_in(ImFont* font, float fs, const std::string& s)
     return s.empty() ? 0.0f : text_width_at(font, fs, s);
 }
 
-// Relative luminance of an sRGB colour (alpha ignored) and the contrast of two colours, 1 to 21.
-double luminance(uint32_t c)
-{
-    auto channel = [c](int shift) {
-        const double v = static_cast<double>((c >> shift) & 0xffu) / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
-}
-
-double contrast(uint32_t a, uint32_t b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// `colour` with its alpha laid over the opaque `under`.
-uint32_t laid_over(uint32_t colour, uint32_t under)
-{
-    const float a = static_cast<float>(colour >> 24) / 255.0f;
-    uint32_t out = 0xff000000u;
-    for (int shift = 0; shift < 24; shift += 8)
-        out |= static_cast<uint32_t>(static_cast<float>((colour >> shift) & 0xffu) * a +
-                                     static_cast<float>((under >> shift) & 0xffu) * (1 - a))
-               << shift;
-    return out;
-}
-
 // The specialisation name where it lies on the bar: the light text or a dark one, whichever stands
 // out more from what the bar shows at `t` of its length, laid over the track and the body.
 uint32_t spec_colour_on_bar(uint32_t bar_colour, float t, const MeterPalette& palette)
 {
     constexpr uint32_t k_dark = 0xff141414u;
     const uint32_t light = palette.text | 0xff000000u;
-    const uint32_t ground = laid_over(palette.bar_track, laid_over(palette.background_left, 0xff000000u));
-    const uint32_t under = laid_over(styled_bar_fill_at(bar_colour, t), ground);
-    return contrast(light, under) >= contrast(k_dark, under) ? light : k_dark;
+    const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
+    const uint32_t under = colour_laid_over(styled_bar_fill_at(bar_colour, t), ground);
+    return colour_contrast(light, under) >= colour_contrast(k_dark, under) ? light : k_dark;
 }
 
 // What one row shows and how wide it is, measured before the list decides its columns.
@@ -301,9 +273,29 @@ void draw_classic_rows(const MeterPalette& palette)
         const float main_x = x0 + main_right - m.wM;
         const float extra_x = x0 + cmp_x - m.wE;
         const float s_x = right - 10 - m.wS;
+        // A name that would run into the numbers is cut to the room the list's layout leaves it.
+        std::string_view name = m.name;
+        float name_w = m.name_w;
+        const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
+        const bool whole_name = !(name_w > room);
+        if (!whole_name) {
+            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
+            name = cut_name;
+            name_w = text_width_at(nullptr, fs, name);
+        }
+        const float name_x = x0 + m.lead;
+        // The class name after a whole name, where it fits before the numbers; a cut name has none.
+        const float limit = wide ? main_x - 8 : main_x - 10;
+        float spec_w = 0;
+        if (g_settings.col_spec && !row.spec.empty() && whole_name) {
+            const float wP = ImGui::CalcTextSize(row.spec.data(), row.spec.data() + row.spec.size()).x;
+            if (limit > name_x + name_w + 5 + wP)
+                spec_w = wP;
+        }
+        // The level marks keep clear of every text of the row: rank, name, class name and numbers.
         auto crosses_a_number = [&](float x) {
             auto in = [x](float a, float w) { return w > 0 && x >= a - 4 && x <= a + w + 4; };
-            if (in(main_x, m.wM) || in(x0 + 10, m.rank_w))
+            if (in(main_x, m.wM) || in(x0 + 10, m.rank_w) || in(name_x, name_w) || in(name_x + name_w + 5, spec_w))
                 return true;
             if (wide)
                 return (!m.texts.extra.empty() && in(extra_x, m.wE)) ||
@@ -335,6 +327,14 @@ void draw_classic_rows(const MeterPalette& palette)
 
         const float ty = y0 + (bar_h - fs) / 2;
         float tx = x0 + 10;
+        // What lies under the middle of a text from `x` of width `w`: the bar, or the track beside it.
+        const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
+        auto under_text = [&](float x, float w) {
+            const float middle = x + 0.5f * w;
+            if (middle >= x0 + b)
+                return ground;
+            return colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground);
+        };
         if (g_settings.col_rank) {
             char rank[16];
             std::snprintf(rank, sizeof rank, "%d", rr.rank_index + 1);
@@ -344,7 +344,9 @@ void draw_classic_rows(const MeterPalette& palette)
                 const ImVec2 sz = ImGui::CalcTextSize(rank);
                 dl->AddText(ImVec2(c.x - sz.x / 2, c.y - sz.y / 2), k_medal_number, rank);
             } else {
-                draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), palette.text, std::string(rank) + ".");
+                const std::string shown = std::string(rank) + ".";
+                draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty), palette.text, shown,
+                                      under_text(tx, text_width_at(nullptr, fs, shown)));
             }
         }
         if (m.icon) {
@@ -357,60 +359,47 @@ void draw_classic_rows(const MeterPalette& palette)
         }
         tx = x0 + m.lead;
 
-        // A name that would run into the numbers is cut to the room the list's layout leaves it.
-        std::string_view name = m.name;
-        float name_w = m.name_w;
-        const float room = wide ? main_right - maxM - 60 - 5 - 1 - m.lead : main_right - maxM - 8 - m.lead;
-        if (name_w > room) {
-            cut_name = ellipsize_to_width(nullptr, name, std::max(0.0f, room));
-            name = cut_name;
-            name_w = text_width_at(nullptr, fs, name);
-        }
-        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), row.is_self && g_settings.hl == 2 ? own.own_name : palette.text,
-                         name);
+        draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty),
+                              row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name, under_text(tx, name_w));
         const float name_end = tx + name_w + 5;
-        float limit = 0;
         if (wide) {
             if (!m.texts.extra.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra);
+                draw_text_effect_over(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra,
+                                      under_text(extra_x, m.wE));
             if (!m.texts.comparison.empty())
-                draw_text_effect(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
-                                 comparison_colour(row.compare_percent, palette.text), m.texts.comparison);
-            limit = main_x - 8;
-        } else {
-            if (show_s)
-                draw_text_effect(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s);
-            limit = main_x - 10;
+                draw_text_effect_over(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
+                                      comparison_colour(row.compare_percent, palette.text), m.texts.comparison,
+                                      under_text(x0 + cmp_x, m.wC));
+        } else if (show_s) {
+            draw_text_effect_over(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s, under_text(s_x, m.wS));
         }
-        draw_text_effect(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main);
-        if (g_settings.col_spec && !row.spec.empty()) {
+        draw_text_effect_over(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main,
+                              under_text(main_x, m.wM));
+        if (spec_w > 0) {
             const char* spec = row.spec.data();
             const char* spec_end = spec + row.spec.size();
-            const float wP = ImGui::CalcTextSize(spec, spec_end).x;
-            if (limit > name_end + wP) {
-                // On the bar in a colour that stands out from the bar, beside it in the dim colour;
-                // each glyph goes to the side its middle lies on.
-                const float bar_end = x0 + b;
-                const char* split = spec;
-                float split_w = 0;
-                while (split < spec_end) {
-                    const char* next = split + 1;
-                    while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
-                        ++next;
-                    const float next_w = ImGui::CalcTextSize(spec, next).x;
-                    if (name_end + (split_w + next_w) / 2 > bar_end)
-                        break;
-                    split = next;
-                    split_w = next_w;
-                }
-                if (split > spec) {
-                    const float middle = name_end + split_w / 2;
-                    dl->AddText(ImVec2(name_end, ty + 1),
-                                spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
-                }
-                if (split < spec_end)
-                    dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
+            // On the bar in a colour that stands out from the bar, beside it in the dim colour;
+            // each glyph goes to the side its middle lies on.
+            const float bar_end = x0 + b;
+            const char* split = spec;
+            float split_w = 0;
+            while (split < spec_end) {
+                const char* next = split + 1;
+                while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
+                    ++next;
+                const float next_w = ImGui::CalcTextSize(spec, next).x;
+                if (name_end + (split_w + next_w) / 2 > bar_end)
+                    break;
+                split = next;
+                split_w = next_w;
             }
+            if (split > spec) {
+                const float middle = name_end + split_w / 2;
+                dl->AddText(ImVec2(name_end, ty + 1),
+                            spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
+            }
+            if (split < spec_end)
+                dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
         }
         ImGui::PopID();
     }

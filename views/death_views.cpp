@@ -214,11 +214,17 @@ void health_curve(const MeterPalette& palette, float h)
     double M = 1;
     for (const RecapHit& hit : m.recap_hits)
         M = std::max(M, hit.damage);
+    static std::vector<float> hit_xs, hit_tops; // render thread only
+    hit_xs.clear();
+    hit_tops.clear();
     for (const RecapHit& hit : m.recap_hits) {
         const float x = x_of(hit.ms_before);
         const double share = hit.damage > 0 ? std::min(hit.damage / M, 1.0) : 0.0;
         const uint32_t col = hit.is_condition ? (bright ? 0xd8c44080u : 0xd8ec8cc4u) : (bright ? 0xd83a28ceu : 0xd8606effu);
-        dl->AddLine(ImVec2(x, B), ImVec2(x, B - 0.35f * H * static_cast<float>(0.75 * share + 0.25)), col, 2.0f);
+        const float top = B - 0.35f * H * static_cast<float>(0.75 * share + 0.25);
+        dl->AddLine(ImVec2(x, B), ImVec2(x, top), col, 2.0f);
+        hit_xs.push_back(x);
+        hit_tops.push_back(top);
     }
     if (m.recap_points.empty()) {
         const std::string t = translate("Keine Lebenswerte erhalten");
@@ -241,23 +247,35 @@ void health_curve(const MeterPalette& palette, float h)
                 dl->AddRectFilled(line[i], ImVec2(line[i + 1].x, B), 0x2878c86eu);
         dl->AddPolyline(line.data(), static_cast<int>(line.size()), 0xff82dc78u, false, 2.0f);
     }
-    // "-10 s" stands at the top left, where full health draws its line: it moves to the bottom left
-    // when the line runs through its place (the health line is 2 pixels thick).
-    float label_y = T;
-    if (!line.empty()) {
-        const float x0 = L + 2, x1 = x0 + ImGui::CalcTextSize("-10 s").x;
+    // "-10 s" stands at the top left and the kind of the end at the top right, where full health
+    // draws its line: when the line runs through its place (the line is 2 pixels thick), a label
+    // moves to the bottom of its corner, or, where hits' marks stand there, just below the line.
+    auto label_top = [&](float x0, float x1) {
+        if (line.empty())
+            return T;
         float lo = B, hi = T;
         for (size_t i = 0; i + 1 < line.size(); ++i)
             if (line[i].x <= x1 && line[i + 1].x >= x0) {
                 lo = std::min({lo, line[i].y, line[i + 1].y});
                 hi = std::max({hi, line[i].y, line[i + 1].y});
             }
-        if (lo - 1.5f < T + f && hi + 1.5f <= B - f)
-            label_y = B - f;
-    }
-    dl->AddText(ImVec2(L + 2, label_y), scale_alpha(palette.dim_text, 0.9f), "-10 s");
+        if (lo - 1.5f >= T + f)
+            return T;
+        float marks = B; // the top of the hits' marks under the label (2 pixels wide)
+        for (size_t i = 0; i < hit_tops.size(); ++i)
+            if (hit_xs[i] + 1.0f >= x0 && hit_xs[i] - 1.0f <= x1)
+                marks = std::min(marks, hit_tops[i]);
+        if (marks >= B && hi + 1.5f <= B - f)
+            return B - f;
+        return hi + 1.5f + f <= B ? hi + 1.5f : T;
+    };
+    const float ten_x = L + 2;
+    dl->AddText(ImVec2(ten_x, label_top(ten_x, ten_x + ImGui::CalcTextSize("-10 s").x)),
+                scale_alpha(palette.dim_text, 0.9f), "-10 s");
     const std::string kind = translate(m.death_dead ? "Tod" : "Down");
-    dl->AddText(ImVec2(R - ImGui::CalcTextSize(kind.c_str()).x - 2, T), m.death_dead ? c.death : c.down, kind.c_str());
+    const float kind_w = ImGui::CalcTextSize(kind.c_str()).x;
+    const float kind_x = R - kind_w - 2;
+    dl->AddText(ImVec2(kind_x, label_top(kind_x, kind_x + kind_w)), m.death_dead ? c.death : c.down, kind.c_str());
     ImGui::InvisibleButton("hpc", ImVec2(aw, h));
     if (item_hovered_for_tooltip()) {
         const double tm = std::clamp(static_cast<double>((ImGui::GetIO().MousePos.x - L) / W) * 10000 - 10000, -10000.0, 0.0);

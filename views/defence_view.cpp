@@ -3,8 +3,10 @@
 // [SECTION] Drawing
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -31,6 +33,21 @@ constexpr DefenceColumn k_defence_columns[6] = {
 };
 constexpr uint32_t k_zero_grey = 0xff525a5du;
 
+// Widens the six columns of `width` towards `goal` out of `room`: the room is shared out evenly,
+// the columns that need least first, each at most what it needs. Returns the room left.
+float widen_columns(float (&width)[6], const float* goal, float room)
+{
+    int order[6] = {0, 1, 2, 3, 4, 5};
+    std::sort(order, order + 6, [&](int a, int b) { return goal[a] - width[a] < goal[b] - width[b]; });
+    for (int k = 0; k < 6 && room > 0; ++k) {
+        const int i = order[k];
+        const float more = std::min(std::max(0.0f, goal[i] - width[i]), room / static_cast<float>(6 - k));
+        width[i] += more;
+        room -= more;
+    }
+    return room;
+}
+
 } // namespace
 
 void draw_defence_view(const MeterPalette& palette)
@@ -48,7 +65,7 @@ void draw_defence_view(const MeterPalette& palette)
     // Each counter is 32 bits; 50 rows of large counters would overflow a 32-bit sum.
     int64_t sums[6] = {};
     char buf[32];
-    // The widest number of each column, sums included: a column is as wide as that or its header.
+    // The widest number of each column, sums included: no column is narrower.
     float number_w[6] = {};
     for (const DefenceRow& r : model.defence_rows) {
         if (!keeps_row_in_group(r.subgroup, own))
@@ -65,19 +82,55 @@ void draw_defence_view(const MeterPalette& palette)
         number_w[i] = std::max(number_w[i], measure_text_width(nullptr, buf));
         sums[i] = 0;
     }
+    // The number columns keep the width of their numbers; each gets its header's width as far as the
+    // window leaves room once the names keep their first eight characters. A header cut to its
+    // column ends in "..." and its tooltip names it in full.
+    std::string headers[6];
+    float header_w[6];
+    for (int i = 0; i < 6; ++i) {
+        headers[i] = translate(k_defence_columns[i].header);
+        header_w[i] = header_column_width(headers[i], 0.0f);
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float f = ImGui::GetFontSize();
+    float name_w = 0;
+    for (const DefenceRow& r : model.defence_rows) {
+        if (!keeps_row_in_group(r.subgroup, own))
+            continue;
+        size_t end = 0;
+        for (int chars = 0; chars < 8 && end < r.name.size(); ++chars) {
+            ++end;
+            while (end < r.name.size() && (static_cast<unsigned char>(r.name[end]) & 0xC0) == 0x80)
+                ++end;
+        }
+        const bool cut = end < r.name.size();
+        name_w = std::max(name_w, measure_text_width(nullptr, std::string_view(r.name).substr(0, end)) +
+                                      (cut ? measure_text_width(nullptr, "...") : 0.0f));
+    }
+    const float icon_w = g_settings.sicon ? 1.1f * f + 4.0f : 7.0f;
+    const float cell_pad = 2.0f * style.CellPadding.x + 1.0f; // both paddings and the border
+    // (Each column is rounded up to whole pixels, so a pixel per column is kept back.)
+    float room = ImGui::GetContentRegionAvail().x - (icon_w + name_w + cell_pad) - 6.0f * (cell_pad + 1.0f);
+    // What is left goes first to a start of each header ("D..."), then to the whole headers; each
+    // step shares the room out evenly, the columns that need least first.
+    float width[6], shortest[6];
+    for (int i = 0; i < 6; ++i) {
+        width[i] = number_w[i];
+        room -= number_w[i];
+        shortest[i] = cut_table_header_width(headers[i]);
+    }
+    for (const float* goal : {shortest, header_w})
+        room = widen_columns(width, goal, room);
     ImGui::TableSetupScrollFreeze(1, 1);
     const std::string player = translate("Spieler");
     ImGui::TableSetupColumn(player.c_str(), ImGuiTableColumnFlags_WidthStretch);
-    std::string headers[6];
-    for (int i = 0; i < 6; ++i) {
-        headers[i] = translate(k_defence_columns[i].header);
-        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed,
-                                header_column_width(headers[i], number_w[i]));
-    }
+    for (int i = 0; i < 6; ++i)
+        ImGui::TableSetupColumn(headers[i].c_str(), ImGuiTableColumnFlags_WidthFixed, std::ceil(width[i]));
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
     for (int c = 0; c < 7; ++c) {
         ImGui::TableSetColumnIndex(c);
-        ImGui::TableHeader(c == 0 ? player.c_str() : headers[c - 1].c_str());
+        const std::string id = "h" + std::to_string(c);
+        draw_cut_table_header(c == 0 ? player : headers[c - 1], id.c_str());
         if (c > 0 && ImGui::IsItemHovered()) {
             ImGui::BeginTooltip();
             draw_translated_text(k_defence_columns[c - 1].tooltip);

@@ -757,12 +757,26 @@ void draw_table_rows(const MeterPalette& palette)
             dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + inline_size, i0.y + inline_size), ImVec2(0, 0),
                          ImVec2(1, 1), k_inline_icon_tint);
         }
-        draw_text_effect(dl, nullptr, fs, ImVec2(tx, ty), name_colour, label, cached.label_drawn, cache.label_glyphs);
+        // A text that would not read on the bar or track under its middle is drawn so that it does
+        // (uncached: rare, and only while the bar lies under it).
+        const uint32_t ground = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
+        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, const std::string& s, TextLayersCache& kept,
+                           GlyphGuard& guard) {
+            const float middle = x + 0.5f * w;
+            const uint32_t under =
+                middle < xs + b ? colour_laid_over(styled_bar_fill_at(colour, (middle - xs) / std::max(1.0f, b)), ground)
+                                : ground;
+            if (text_reads_over(c, under))
+                draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
+            else
+                draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
+        };
+        text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);
         if (!cached.texts.comparison.empty())
-            draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc, ty), compare_colour, cached.texts.comparison,
-                             cached.comparison_drawn, cache.number_glyphs);
-        draw_text_effect(dl, number_font, fs, ImVec2(x0 + W - 6 - wc - wv, ty), value_colour, cached.texts.value,
-                         cached.value_drawn, cache.number_glyphs);
+            text_at(number_font, x0 + W - 6 - wc, wc, compare_colour, cached.texts.comparison, cached.comparison_drawn,
+                    cache.number_glyphs);
+        text_at(number_font, x0 + W - 6 - wc - wv, wv, value_colour, cached.texts.value, cached.value_drawn,
+                cache.number_glyphs);
         if (fairy) {
             texts.push_back(ScreenBox{ImVec2(tx, ty), ImVec2(tx + cached.label_width, ty + fs)});
             texts.push_back(ScreenBox{ImVec2(x0 + W - 6 - wc - wv, ty), ImVec2(x0 + W - 6, ty + fs)});

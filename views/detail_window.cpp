@@ -116,13 +116,16 @@ void death_list(float lw)
     const float f = ImGui::GetFontSize();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const std::string dead_word = translate("Tod"), down_word = translate("Down"), unknown = translate("Ursache unbekannt");
+    const uint32_t chosen_ground = colour_laid_over(
+        ImGui::GetColorU32(ImGuiCol_Header), colour_laid_over(ImGui::GetColorU32(ImGuiCol_WindowBg), 0xff000000u));
     for (auto it = m.death_list.rbegin(); it != m.death_list.rend(); ++it) {
         const DeathEvent& e = *it;
         if (!keeps_row_in_group(e.subgroup, own))
             continue;
         const ImVec2 P = ImGui::GetCursorScreenPos();
         ImGui::PushID(e.index);
-        if (ImGui::Selectable("##dwd", g_death_selection == e.index, 0, ImVec2(lw, 2.2f * f))) {
+        const bool chosen = g_death_selection == e.index;
+        if (ImGui::Selectable("##dwd", chosen, 0, ImVec2(lw, 2.2f * f))) {
             g_death_selection = e.index;
             update_view_request_path();
         }
@@ -135,15 +138,19 @@ void death_list(float lw)
         ImGui::PopID();
         if (!ImGui::IsItemVisible())
             continue;
+        // The chosen entry's texts lie on the selectable's highlight: each in its colour or the
+        // nearest shade of it that reads there.
+        auto shown = [&](uint32_t colour) { return chosen ? readable_colour(colour, chosen_ground) : colour; };
         dl->AddCircleFilled(ImVec2(P.x + 8, P.y + 0.6f * f), 0.28f * f, e.is_dead ? c.death : c.down, 12);
         const std::string name = ellipsize_to_width(nullptr, e.name, lw - 24 - 4 * f);
-        dl->AddText(ImVec2(P.x + 18, P.y + 1), e.is_self ? k_subtitle : e.colour, name.c_str());
+        dl->AddText(ImVec2(P.x + 18, P.y + 1), shown(e.is_self ? k_subtitle : e.colour), name.c_str());
         const std::string label = format_death_time_label(e, true);
-        dl->AddText(ImVec2(P.x + lw - 4 - ImGui::CalcTextSize(label.c_str()).x, P.y + 1), k_list_time, label.c_str());
+        dl->AddText(ImVec2(P.x + lw - 4 - ImGui::CalcTextSize(label.c_str()).x, P.y + 1), shown(k_list_time),
+                    label.c_str());
         const std::string second =
             ellipsize_to_width(nullptr, (e.is_dead ? dead_word : down_word) + " · " + (e.skill == "?" ? unknown : e.skill), lw - 22);
         dl->AddText(ImVec2(P.x + 18, P.y + f + 2),
-                    e.skill == "?" ? k_unknown_skill : e.is_condition ? c.condition : k_list_value, second.c_str());
+                    shown(e.skill == "?" ? k_unknown_skill : e.is_condition ? c.condition : k_list_value), second.c_str());
     }
 }
 

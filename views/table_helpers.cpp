@@ -24,13 +24,31 @@ ImVec2 table_row_cell_padding()
     return ImVec2(4.0f, std::floor(static_cast<float>(gap) * 0.5f));
 }
 
+uint32_t table_row_alt_colour()
+{
+    if (g_fairy_look)
+        return g_settings.fy_br <= 65 ? 0x16ffffffu : 0x3cffffffu;
+    return 0x46000000u;
+}
+
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell)
+{
+    // Shades move away from the grounds they failed on; grounds of one kind (all light or all dark)
+    // keep reading once passed, so one pass over them serves.
+    for (const float t : {0.0f, 1.0f})
+        for (const uint32_t row : {0u, table_row_alt_colour()}) {
+            uint32_t under = colour_laid_over(row, body_colour_at(palette, t));
+            if (cell)
+                under = colour_laid_over(cell, under);
+            colour = readable_colour(colour, under);
+        }
+    return colour;
+}
+
 void push_table_row_style()
 {
-    ImU32 alt = 0x46000000;
-    if (g_fairy_look)
-        alt = g_settings.fy_br <= 65 ? 0x16ffffff : 0x3cffffff;
     ImGui::PushStyleColor(ImGuiCol_TableRowBg, static_cast<ImU32>(0));
-    ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, alt);
+    ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, table_row_alt_colour());
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, table_row_cell_padding());
 }
 
@@ -88,4 +106,77 @@ float header_column_width(std::string_view header, float at_least)
 {
     const float text = ImGui::CalcTextSize(header.data(), header.data() + header.size()).x;
     return text > at_least ? text : at_least;
+}
+
+namespace {
+
+// Three dots one pixel apart, as wide as their ink: the step from one dot to the next, and the
+// offset of a dot's ink from its pen position.
+struct CloseDots {
+    float step = 0, ink_left = 0, width = 0;
+};
+CloseDots close_dots()
+{
+    CloseDots d;
+    ImFont* font = ImGui::GetFont();
+    const float scale = ImGui::GetFontSize() / font->FontSize;
+    const ImFontGlyph* dot = font->FindGlyph('.');
+    if (!dot)
+        return d;
+    d.step = (dot->X1 - dot->X0) * scale + 1.0f;
+    d.ink_left = dot->X0 * scale;
+    d.width = 3.0f * d.step - 1.0f;
+    return d;
+}
+
+size_t first_character_end(std::string_view text)
+{
+    size_t end = text.empty() ? 0 : 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+} // namespace
+
+float cut_table_header_width(std::string_view text)
+{
+    const size_t first = first_character_end(text);
+    if (first >= text.size())
+        return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    return ImGui::CalcTextSize(text.data(), text.data() + first).x + close_dots().width;
+}
+
+void draw_cut_table_header(std::string_view text, const char* id)
+{
+    const float avail = ImGui::GetContentRegionAvail().x;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (ImGui::CalcTextSize(begin, end).x <= avail) {
+        ImGui::TableHeader((std::string(text) + "###" + id).c_str());
+        return;
+    }
+    ImGui::TableHeader((std::string("###") + id).c_str());
+    const CloseDots dots = close_dots();
+    // The longest start of whole characters, its trailing blanks dropped, that leaves the dots room.
+    const char* cut = begin;
+    for (const char* next = begin; next < end;) {
+        const char* after = next + 1;
+        while (after < end && (static_cast<unsigned char>(*after) & 0xC0) == 0x80)
+            ++after;
+        if (ImGui::CalcTextSize(begin, after).x + dots.width > avail)
+            break;
+        next = cut = after;
+    }
+    while (cut > begin && cut[-1] == ' ')
+        --cut;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+    dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), p, colour, begin, cut);
+    float x = p.x + ImGui::CalcTextSize(begin, cut).x - dots.ink_left;
+    if (x + dots.ink_left + dots.width > p.x + avail + 0.5f)
+        return; // not even the dots fit
+    for (int i = 0; i < 3; ++i, x += dots.step)
+        dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, p.y), colour, ".");
 }

@@ -21,6 +21,12 @@ inline constexpr int k_table_row_style_vars = 1;
 // The cell padding (4, floor(gap / 2)) of the active design's row gap: `rowgap` in the table
 // designs, else `crowgap` (negative: the style's item spacing, truncated, plus 3).
 ImVec2 table_row_cell_padding();
+// The tint of every other row in the active look.
+uint32_t table_row_alt_colour();
+// `colour`, or the nearest shade of its hue that reads (plain text) wherever a cell of the table may
+// lie: on both ends of the window's body, on a plain and on a tinted row, under the cell's own
+// background `cell` (0 none).
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell = 0);
 // Pushes the row colours and the cell padding; the caller pops k_table_row_style_vars style values
 // and k_table_row_style_colours colours after its table, also when the table was not drawn.
 void push_table_row_style();
@@ -36,5 +42,10 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
 // The width of a fixed table column: `at_least`, or the width of its header text where the text is
 // wider, so that no font or language cuts a header.
 float header_column_width(std::string_view header, float at_least);
+// A table header cell showing `text`, or, where the column is narrower, the start of it that fits
+// (whole characters) and three close dots; `id` keeps the header's id whatever is shown.
+void draw_cut_table_header(std::string_view text, const char* id);
+// The width that draw_cut_table_header needs for the first character of `text` and its dots.
+float cut_table_header_width(std::string_view text);
 // Next table column: the translated label in the dim colour over the value in the cell colour.
 void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value);

@@ -519,15 +519,24 @@ TEST_F(CompactFrames, TestModeDrivesTheWindowsModel)
 
 // While the mouse is over the window its gear, "L" and "x" show at the top right: the rank (beside
 // the number, or on the second line where there is no room) and the live dot stay in sight beside
-// them, in both looks and at every width.
+// them, in both looks and at every width; the big number stays whole beside them too, down to the
+// smallest window (120 x 48), and the live dot keeps off its digits.
 TEST_F(CompactFrames, RankAndLiveDotStayInSightBesideTheHoverButtons)
 {
     g_settings.clickthru = 0;
+    const std::string grouped = drawn_text::without_spaces(format_grouped_integer(5000));
+    const std::string compact = drawn_text::without_spaces(format_compact_value(5000));
+    struct Size {
+        float w, h;
+    };
+    const Size sizes[] = {{400, 74}, {240, 74}, {200, 74}, {160, 74}, {120, 74}, {240, 48}, {160, 48}, {120, 48}};
     for (const char* design : {"classic", "zevuzizuvo"})
-        for (const float w : {400.0f, 240.0f, 200.0f, 160.0f, 120.0f}) {
-            const std::string what = std::string(design) + " width " + std::to_string(static_cast<int>(w));
+        for (const Size size : sizes) {
+            const float w = size.w;
+            const std::string what = std::string(design) + " " + std::to_string(static_cast<int>(w)) + "x" +
+                                     std::to_string(static_cast<int>(size.h));
             show(design, 1);
-            resize(w, 74);
+            resize(w, size.h);
             const ImGuiWindow* m = meter();
             mouse = ImVec2(m->Pos.x + 12, m->Pos.y + m->Size.y - 6);
             frame();
@@ -544,12 +553,24 @@ TEST_F(CompactFrames, RankAndLiveDotStayInSightBesideTheHoverButtons)
                     ++ranks;
                     EXPECT_FALSE(ImRect(r.min, r.max).Overlaps(backdrop)) << what << ": the buttons cover " << r.text;
                 }
-            EXPECT_GE(ranks, 1) << what;
+            if (size.h > 48) // the smallest window has no room for the rank
+                EXPECT_GE(ranks, 1) << what;
+            // The big number: the run of its whole text, grouped or short.
+            ImRect number;
+            int numbers = 0;
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(dl))
+                if (r.text == grouped || r.text == compact) {
+                    ++numbers;
+                    number = ImRect(r.min, r.max);
+                    EXPECT_FALSE(number.Overlaps(backdrop)) << what << ": the buttons cover the number " << r.text;
+                }
+            EXPECT_GE(numbers, 1) << what << ": the big number is not whole";
             int dot = 0;
             for (const ImDrawVert& v : dl->VtxBuffer)
                 if (v.col == 0xff4a63e0u) {
                     ++dot;
                     EXPECT_FALSE(backdrop.Contains(v.pos)) << what << ": the buttons cover the live dot";
+                    EXPECT_FALSE(numbers > 0 && number.Contains(v.pos)) << what << ": the live dot on the number";
                 }
             EXPECT_GT(dot, 0) << what;
         }

@@ -27,6 +27,7 @@
 #include "uikit/image_table.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
+#include "views/event_views.h"
 
 using namespace header_test;
 
@@ -191,13 +192,14 @@ protected:
         panel_frame();
         panel_frame();
     }
-    // The meter windows and then the loader's options tab in a window of the loader's default
+    // The meter windows, the detail window and then the loader's options tab in a window of the loader's default
     // width, as the frame driver and the loader draw them.
     void panel_frame()
     {
         items.clear();
         new_frame();
         draw_every_meter_window();
+        draw_deaths_window();
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -268,8 +270,8 @@ TEST_F(ReadableLooks, TableViewsFollowTheSize)
         const char* tab;
         const char* text;
     };
-    // The defence table is read by its column head: its name column is squeezed at large sizes.
-    const View views[] = {{"boons", "Boonhild"}, {"def", "Downs"}, {"deaths", "Daragh"},
+    // The defence table is read by its name: its number columns' heads are cut in narrow windows.
+    const View views[] = {{"boons", "Boonhild"}, {"def", "Ed"}, {"deaths", "Daragh"},
                           {"tskill", "Flamewave"}, {"raid", "Raidwin"}};
     for (const Look& l : k_looks) {
         const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
@@ -508,6 +510,213 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
                 }
             }
             EXPECT_EQ(crossed, "") << what << ": a level mark runs through a number";
+        }
+}
+
+
+// Narrow windows of every design, as a user drags them: the defence table keeps each name's first
+// eight characters, its numbers in columns as wide as they need and its headers whole or cut with
+// "..."; the picture design's level marks run through no text of a row, names included; and a
+// class name stands only after a whole name, never after one cut with "...".
+TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
+{
+    struct Case {
+        const char* theme;
+        float w;
+    };
+    const Case cases[] = {{"zevuzizuvo", 260}, {"zevuzizuvo", 300}, {"zevuzizuvo", 360}, {"zevuzizuvo", 420},
+                          {"classic", 260},    {"classic", 300},    {"classic", 360},    {"classic", 420},
+                          {"details", 300},    {"details", 360},    {"details", 420},    {"fairy", 300},
+                          {"fairy", 360},      {"fairy", 420}};
+    const std::string players = player(7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
+                                player(9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600) +
+                                player(10, "Dorin", "Chronomancer", "#B679D5", 0, 3400);
+    const char* const names[] = {"Sparkwright Aldemar", "Aurelia Dawnguard", "Esk Marrowveil Stormborn", "Dorin"};
+    const char* const specs[] = {"Berserker", "Firebrand", "Thief", "Chronomancer"};
+    const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
+    for (const Case& at : cases) {
+        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w));
+        // The defence table, its rows named after the players.
+        std::string text = fight_text(at.theme, players);
+        text.replace(text.find("DR\t1\tEd\t"), std::string("DR\t1\tEd\t").size(), "DR\t1\tAurelia Dawnguard\t");
+        use(Look{at.theme, "nexus", 0, at.w, 300}, "def");
+        settle(text);
+        bool table_seen = false;
+        for (ImGuiWindow* w : meter_windows()) {
+            const auto runs = drawn_text::placed_runs(w->DrawList);
+            const drawn_text::PlacedRun* name = nullptr;
+            for (const drawn_text::PlacedRun& r : runs)
+                if (r.text.compare(0, 3, "Aur") == 0)
+                    name = &r;
+            if (!name)
+                continue;
+            table_seen = true;
+            const std::string shown = name->text;
+            if (shown != "AureliaDawnguard") {
+                EXPECT_GE(shown.size(), std::string("AureliaD...").size()) << what << ": the name reads " << shown;
+                EXPECT_EQ(shown.substr(shown.size() - 3), "...") << what << ": the name reads " << shown;
+            }
+            for (const char* source : heads) {
+                const std::string h = drawn_text::without_spaces(translate(source));
+                bool found = drawn_text::shows(w->DrawList, h);
+                for (const drawn_text::PlacedRun& r : runs)
+                    found = found || (r.text.size() >= 4 && r.text.substr(r.text.size() - 3) == "..." &&
+                                      h.compare(0, r.text.size() - 3, r.text, 0, r.text.size() - 3) == 0);
+                EXPECT_TRUE(found) << what << ": the header " << h << " is neither whole nor cut with \"...\"";
+            }
+        }
+        EXPECT_TRUE(table_seen) << what << ": no defence row";
+
+        // The damage view, its level marks at many places across the rows.
+        for (const double fraction : {0.1, 0.14, 0.18, 0.22, 0.26, 0.3, 0.34, 0.38, 0.42, 0.5, 0.6}) {
+            use(Look{at.theme, "nexus", 0, at.w, 300});
+            settle(fight_text(at.theme, players, fraction * 40000, 32000));
+            const std::string where = what + " mark at " + std::to_string(fraction);
+            ImGuiWindow* c = content();
+            ASSERT_NE(c, nullptr) << where;
+            const ImDrawList* dl = c->DrawList;
+            const auto runs = drawn_text::placed_runs(dl);
+            std::string crossed;
+            for (int i = 0; i < dl->VtxBuffer.Size && crossed.empty(); ++i) {
+                const ImDrawVert& v = dl->VtxBuffer[i];
+                if (v.col != 0x78ffffffu)
+                    continue;
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (v.pos.x > r.min.x && v.pos.x < r.max.x && v.pos.y >= r.min.y - 4 && v.pos.y <= r.max.y + 4)
+                        crossed = r.text + " at x " + std::to_string(v.pos.x);
+            }
+            EXPECT_EQ(crossed, "") << where << ": a level mark runs through a text";
+            if (fraction != 0.1)
+                continue;
+            // Class names: each after its player's whole name, on the same line.
+            int class_names = 0;
+            for (const std::string& line : drawn_text::lines(dl))
+                for (int k = 0; k < 4; ++k) {
+                    const std::string spec = specs[k];
+                    bool has_spec = false;
+                    size_t from = 0;
+                    for (size_t bar; (bar = line.find('|', from)) != std::string::npos || from < line.size();
+                         from = bar == std::string::npos ? line.size() : bar + 1) {
+                        const std::string part = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+                        has_spec = has_spec || (part.size() >= 3 && spec.find(part) != std::string::npos &&
+                                                spec.compare(0, 3, part, 0, 3) == 0);
+                        if (bar == std::string::npos)
+                            break;
+                    }
+                    if (!has_spec)
+                        continue;
+                    ++class_names;
+                    const std::string whole = drawn_text::without_spaces(names[k]);
+                    EXPECT_NE(line.find(whole), std::string::npos)
+                        << where << ": the class name " << spec << " after a name not whole: " << line;
+                    EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
+                }
+            if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300)
+                EXPECT_GE(class_names, 1) << what << ": no class name drawn";
+        }
+    }
+}
+
+
+// Every text a user must read keeps a contrast of 3 or more with what is drawn under it, in each
+// design's own colours: the rows (the leader's bar runs under its numbers), the boon table with its
+// group rows and the own name, the compact view with its second line, and the detail window's
+// list with the entry chosen by a click on the deaths view. Measured on the drawn colours: of each
+// text only its top layer (its shadow and outline lie under it), against the shapes under its middle.
+TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
+{
+    struct Design {
+        const char* theme;
+        int32_t brightness;
+        int32_t effect; // tfx: 0 none, 1 shadow, 2 outline (a first start's)
+    };
+    const Design designs[] = {{"classic", 100, 1},    {"classic", 100, 0}, {"zevuzizuvo", 100, 1},
+                              {"zevuzizuvo", 100, 2}, {"details", 100, 2}, {"fairy", 100, 2},
+                              {"fairy", 100, 1},      {"fairy", 50, 2}};
+    // The own player leads, far ahead: the leader's bar runs under every number of its row.
+    const std::string players = player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 19000, 104) +
+                                player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
+                                player(9, "Esk Marrowveil", "Scourge", "#52A76F", 0, 8600) +
+                                player(10, "Dorin Glasshand", "Chronomancer", "#B679D5", 0, 8400) +
+                                player(11, "Cerys Emberwind", "Weaver", "#F68A87", 0, 8200);
+    // Boons: two groups, the own player among them, every value from none to full.
+    const std::string boons = "BL\t740\tMig\t1\tMight\nBL\t725\tFur\t0\tFury\nBL\t1187\tQui\t0\tQuickness\n"
+                              "BG\t1\t19.5\t80\t35\nBG\t2\t4.5\t20\t100\n"
+                              "BR\t1001\tBoonhild\t#c83030\t1\t1\t25\t100\t60\tDruid\n"
+                              "BR\t1002\tGrimwald\t#FFD166\t1\t0\t14\t60\t10\tBerserker\n"
+                              "BR\t1003\tSelvane\t#B679D5\t2\t0\t2\t5\t100\tChronomancer\n";
+    struct View {
+        const char* tab;
+        int32_t extra_width; // a wider window for the boon table
+    };
+    for (const Design& d : designs)
+        for (const View& v : {View{"dmg", 0}, View{"boons", 200}, View{"compact", 0}, View{"deaths", 0}}) {
+            const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
+                                     std::to_string(d.effect) + " " + v.tab;
+            const bool compact = std::strcmp(v.tab, "compact") == 0;
+            use(Look{d.theme, "nexus", 0, static_cast<float>(420 + v.extra_width), compact ? 74.0f : 300.0f}, v.tab);
+            g_settings.fy_br = d.brightness;
+            g_settings.tfx = d.effect;
+            g_settings.dwclick = 0;
+            std::string text = fight_text(d.theme, players);
+            text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
+            mouse = ImVec2(-100, -100);
+            settle(text);
+            std::vector<ImGuiWindow*> windows = meter_windows();
+            if (std::strcmp(v.tab, "deaths") == 0) {
+                // A click on the death opens it in the detail window, chosen.
+                drawn_text::PlacedRun death;
+                bool found = false;
+                for (ImGuiWindow* w : windows)
+                    found = found || find_run(w, "Daragh", death);
+                ASSERT_TRUE(found) << what << ": no death in the list";
+                click_with(death.centre(), [this] { panel_frame(); });
+                mouse = ImVec2(-100, -100);
+                panel_frame();
+                panel_frame();
+                windows.clear();
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (std::strstr(w->Name, "##qeldw") && w->LastFrameActive == ImGui::GetFrameCount())
+                        windows.push_back(w);
+                ASSERT_FALSE(windows.empty()) << what << ": no detail window";
+            }
+            int checked = 0;
+            for (ImGuiWindow* w : windows) {
+                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList);
+                for (size_t i = 0; i < runs.size(); ++i) {
+                    const drawn_text::PlacedRun& r = runs[i];
+                    if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
+                        continue;
+                    // Its top layer only: the same text drawn again over it within two pixels.
+                    bool covered = false;
+                    for (size_t j = i + 1; j < runs.size() && !covered; ++j)
+                        covered = runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 2.5f &&
+                                  std::abs(runs[j].min.y - r.min.y) <= 2.5f;
+                    if (covered)
+                        continue;
+                    // An outline (the same text drawn all around it a pixel away) is what it reads against.
+                    ImU32 below = under(w, r.centre(), r.first_index);
+                    int outline = 0;
+                    ImU32 edge = 0;
+                    for (size_t j = 0; j < i; ++j)
+                        if (runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 1.5f &&
+                            std::abs(runs[j].min.y - r.min.y) <= 1.5f &&
+                            (runs[j].min.x != r.min.x || runs[j].min.y != r.min.y)) {
+                            ++outline;
+                            edge = runs[j].colour;
+                        }
+                    if (outline >= 8)
+                        below = drawn_text::over(edge, below);
+                    const double c = drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below);
+                    ++checked;
+                    char line[160];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x) in %s", r.text.c_str(), r.colour, below,
+                                  w->Name);
+                    EXPECT_GE(c, 3.0) << what << ": " << line;
+                }
+            }
+            EXPECT_GE(checked, 4) << what;
         }
 }
 

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "core/options_window.h"
+#include "core/ui_text.h"
 #include "feed/live_engine.h"
 #include "liveview/live_view_parser.h"
 #include "liveview/live_view_writer.h"
@@ -343,45 +344,76 @@ TEST_F(EventViews, RecapPage)
 }
 
 // The recap starts near full health, so its line runs along the chart's top, through the place of
-// the "-10 s" label: the label stands clear of it, and so does the death label at the other end.
+// the "-10 s" label: the label stands clear of it. A player who dies from high health (a last
+// hit from above 75 %) has the line run along the top at the right too: the death label ("Tod",
+// "Death"; a label of any width is placed by its measured width) stands clear of it in German and
+// English, and so it does when health ends low; where
+// the chart leaves a place, no label meets the marks of the hits at its foot either.
 TEST_F(EventViews, RecapLabelsStandClearOfTheHealthLine)
 {
-    std::string text = k_recap;
-    text.replace(text.find("XP\t-4300"), 0, "XP\t-9900\t9300\n");
-    model(text);
-    g_death_selection = 2;
-    g_settings.dwclick = 1;
-    frame([&] { draw_deaths_view(palette); });
-    int labels = 0;
-    for (ImGuiWindow* w : GImGui->Windows) {
-        if (w->LastFrameActive != ImGui::GetFrameCount())
-            continue;
-        for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(w->DrawList)) {
-            if (run.text != "-10s" && run.text != "Tod")
+    struct Case {
+        int32_t lang;
+        const char* end_health; // the last health sample, at -900 ms
+        bool room_beside_hits;  // the label fits between the hits' marks ("Death" reaches the one at -900 ms)
+    };
+    const Case cases[] = {{1, "0", true}, {1, "9300", true}, {2, "9300", false}, {1, "7600", true}};
+    for (const Case& at : cases) {
+        g_settings.lang = at.lang;
+        std::string text = k_recap;
+        text.replace(text.find("XP\t-4300"), 0, "XP\t-9900\t9300\n");
+        text.replace(text.find("XP\t-900\t0"), std::string("XP\t-900\t0").size(), std::string("XP\t-900\t") + at.end_health);
+        model(text);
+        g_death_selection = 2;
+        g_settings.dwclick = 1;
+        frame([&] { draw_deaths_view(palette); });
+        const std::string what = "language " + std::to_string(at.lang) + " health at the end " + at.end_health;
+        int labels = 0;
+        bool death_label = false;
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (w->LastFrameActive != ImGui::GetFrameCount())
                 continue;
-            if (run.text == "Tod" && run.min.y < 60) // the page's heading, not the chart's label
-                continue;
-            ++labels;
-            // The line is drawn as triangles between its corners: a triangle whose box meets the
-            // label's ink runs through it.
+            // The chart: the box the health line and the green below it cover.
             const ImDrawList* dl = w->DrawList;
-            for (int k = 0; k + 2 < dl->IdxBuffer.Size; k += 3) {
-                const ImDrawVert* v[3] = {&dl->VtxBuffer[dl->IdxBuffer[k]], &dl->VtxBuffer[dl->IdxBuffer[k + 1]],
-                                          &dl->VtxBuffer[dl->IdxBuffer[k + 2]]};
-                if (v[0]->col != 0xff82dc78u || v[1]->col != 0xff82dc78u || v[2]->col != 0xff82dc78u)
-                    continue;
-                ImVec2 lo = v[0]->pos, hi = v[0]->pos;
-                for (const ImDrawVert* p : v) {
-                    lo = ImVec2(std::min(lo.x, p->pos.x), std::min(lo.y, p->pos.y));
-                    hi = ImVec2(std::max(hi.x, p->pos.x), std::max(hi.y, p->pos.y));
+            ImVec2 chart_lo(1e9f, 1e9f), chart_hi(-1e9f, -1e9f);
+            for (int i = 0; i < dl->VtxBuffer.Size; ++i)
+                if (dl->VtxBuffer[i].col == 0xff82dc78u || dl->VtxBuffer[i].col == 0x2878c86eu) {
+                    chart_lo = ImVec2(std::min(chart_lo.x, dl->VtxBuffer[i].pos.x), std::min(chart_lo.y, dl->VtxBuffer[i].pos.y));
+                    chart_hi = ImVec2(std::max(chart_hi.x, dl->VtxBuffer[i].pos.x), std::max(chart_hi.y, dl->VtxBuffer[i].pos.y));
                 }
-                EXPECT_FALSE(lo.x < run.max.x && hi.x > run.min.x && lo.y < run.max.y && hi.y > run.min.y)
-                    << run.text << " at y " << run.min.y << ".." << run.max.y << " meets the line at y " << lo.y
-                    << ".." << hi.y;
+            for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(dl)) {
+                // "-10 s", and the death label: in the death colour, in the chart's right half.
+                const bool death = run.colour == 0xff606effu && run.min.x > 0.5f * (chart_lo.x + chart_hi.x) &&
+                                   run.min.y >= chart_lo.y - 8 && run.max.y <= chart_hi.y + 8;
+                if (run.text != "-10s" && !death)
+                    continue;
+                ++labels;
+                if (death) {
+                    death_label = true;
+                    EXPECT_EQ(run.text, translate("Tod")) << what;
+                }
+                // The line and the hits' marks are drawn as triangles between their corners: a
+                // triangle whose box meets the label's ink runs through it.
+                for (int k = 0; k + 2 < dl->IdxBuffer.Size; k += 3) {
+                    const ImDrawVert* v[3] = {&dl->VtxBuffer[dl->IdxBuffer[k]], &dl->VtxBuffer[dl->IdxBuffer[k + 1]],
+                                              &dl->VtxBuffer[dl->IdxBuffer[k + 2]]};
+                    const ImU32 col = v[0]->col;
+                    const bool hit = col == 0xd8606effu || col == 0xd8ec8cc4u;
+                    if ((col != 0xff82dc78u && !(hit && at.room_beside_hits)) || v[1]->col != col || v[2]->col != col)
+                        continue;
+                    ImVec2 lo = v[0]->pos, hi = v[0]->pos;
+                    for (const ImDrawVert* p : v) {
+                        lo = ImVec2(std::min(lo.x, p->pos.x), std::min(lo.y, p->pos.y));
+                        hi = ImVec2(std::max(hi.x, p->pos.x), std::max(hi.y, p->pos.y));
+                    }
+                    EXPECT_FALSE(lo.x < run.max.x && hi.x > run.min.x && lo.y < run.max.y && hi.y > run.min.y)
+                        << what << ": " << run.text << " at y " << run.min.y << ".." << run.max.y
+                        << " meets the line or a hit at y " << lo.y << ".." << hi.y;
+                }
             }
         }
+        EXPECT_GE(labels, 2) << what;
+        EXPECT_TRUE(death_label) << what;
     }
-    EXPECT_GE(labels, 1);
 }
 
 TEST_F(EventViews, EnemySkillsAndTheirVictims)

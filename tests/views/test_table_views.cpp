@@ -12,6 +12,7 @@
 
 #include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
+#include "core/ui_text.h"
 #include "views/content_area.h"
 #include "views/raid_check.h"
 #include "views/view_dispatch.h"
@@ -154,16 +155,27 @@ TEST_F(TableViews, DefenceSumsAndColours)
     g_fairy_look = 0;
 }
 
-// A narrow window: long names end in "..." instead of a glyph cut in half, and each of the six
-// columns of one-digit counters is only as wide as its header or its numbers need; the headers stay
-// whole.
+// A narrow window: long names end in "..." instead of a glyph cut in half and keep at least their
+// first eight characters; each of the six columns of one-digit counters is only as wide as its
+// header or its numbers need, and a header cut to its column ends in "..." with its whole name in
+// the tooltip that the mouse over it opens.
 TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
 {
-    g_settings.lang = 1;
-    model("DR\t1\tAurelia Dawnguard\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tFirebrand\n"
-          "DR\t2\tBrakk Ironhide the Unbroken\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tBerserker\n");
+    struct Width {
+        int32_t lang;
+        float w;
+    };
+    const Width widths[] = {{1, 300}, {1, 360}, {1, 420}, {0, 300}, {2, 300}};
     const char* const names[2] = {"Aurelia Dawnguard", "Brakk Ironhide the Unbroken"};
-    for (const float w : {420.0f, 440.0f}) {
+    const char* const heads[6] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
+    const char* const tips[6] = {"Downs", "Tode", "Ausweichrollen", "Geblockt", "Ausgewichen", "Unverwundbar"};
+    for (const Width& at : widths) {
+        g_settings.lang = at.lang;
+        model("DR\t1\tAurelia Dawnguard\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tFirebrand\n"
+              "DR\t2\tBrakk Ironhide the Unbroken\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tBerserker\n");
+        const float w = at.w;
+        mouse = ImVec2(-100, -100);
+        frame([&] { draw_defence_view(palette); }, ImVec2(w, 200));
         begin_frame(ImVec2(w, 200));
         draw_defence_view(palette);
         ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("def"));
@@ -171,15 +183,37 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
         const ImDrawList* dl = t->InnerWindow->DrawList;
         const float pad = t->CellPaddingX;
         const float digit_w = ImGui::CalcTextSize("5").x;
-        const char* const heads[5] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew."};
-        float head_w[5];
-        for (int i = 0; i < 5; ++i)
-            head_w[i] = ImGui::CalcTextSize(heads[i]).x;
+        std::string head[6];
+        float head_w[6];
+        ImRect head_rect[6];
+        for (int i = 0; i < 6; ++i) {
+            head[i] = translate(heads[i]);
+            head_w[i] = ImGui::CalcTextSize(head[i].c_str()).x;
+            head_rect[i] = ImRect(t->Columns[i + 1].MinX, t->InnerWindow->Pos.y, t->Columns[i + 1].MaxX,
+                                  t->InnerWindow->Pos.y + ImGui::GetFontSize());
+        }
         end_frame();
-        const std::string what = "width " + std::to_string(static_cast<int>(w));
-        for (const char* h : {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."})
-            EXPECT_TRUE(drawn_text::shows(dl, h)) << what << ": header " << h;
+        const std::string what = "language " + std::to_string(at.lang) + " width " + std::to_string(static_cast<int>(w));
         const auto runs = drawn_text::placed_runs(dl);
+        // Each header whole, or its start and "..." with the whole name in the tooltip.
+        for (int i = 0; i < 6; ++i) {
+            const std::string whole = drawn_text::without_spaces(head[i]);
+            if (drawn_text::shows(dl, whole))
+                continue;
+            bool cut = false;
+            for (const drawn_text::PlacedRun& r : runs)
+                cut = cut || (r.text.size() > 3 && r.text.substr(r.text.size() - 3) == "..." &&
+                              whole.compare(0, r.text.size() - 3, r.text, 0, r.text.size() - 3) == 0 &&
+                              r.min.x >= head_rect[i].Min.x - 1 && r.max.x <= head_rect[i].Max.x + 1);
+            EXPECT_TRUE(cut) << what << ": header " << head[i] << " neither whole nor cut with \"...\"";
+            mouse = head_rect[i].GetCenter();
+            frame([&] { draw_defence_view(palette); }, ImVec2(w, 200));
+            begin_frame(ImVec2(w, 200));
+            const std::string tip = logged_text([&] { draw_defence_view(palette); });
+            end_frame();
+            EXPECT_NE(tip.find(translate(tips[i])), std::string::npos) << what << ": tooltip of " << head[i] << ": " << tip;
+            mouse = ImVec2(-100, -100);
+        }
         for (const char* name : names) {
             const std::string whole = drawn_text::without_spaces(name);
             const drawn_text::PlacedRun* run = nullptr;
@@ -188,7 +222,8 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
                     run = &r;
             ASSERT_NE(run, nullptr) << what << ": no part of " << name << " shows";
             const std::string& shown = run->text;
-            ASSERT_GT(shown.size(), 6u) << what << ": " << shown;
+            const std::string first_eight = drawn_text::without_spaces(std::string(name).substr(0, 8));
+            ASSERT_GE(shown.size(), first_eight.size() + 3) << what << ": " << shown;
             EXPECT_EQ(shown.substr(shown.size() - 3), "...") << what << ": " << name << " cut as " << shown;
             EXPECT_EQ(whole.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << what << ": " << shown;
         }
@@ -204,7 +239,7 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
         ASSERT_EQ(starts.size(), 6u) << what;
         for (size_t i = 0; i + 1 < starts.size(); ++i)
             EXPECT_LE(starts[i + 1] - starts[i], std::max(head_w[i], digit_w) + 2 * pad + 2)
-                << what << ": the column " << heads[i] << " of one digit";
+                << what << ": the column " << head[i] << " of one digit";
     }
 }
 

@@ -43,8 +43,8 @@ constexpr const char* k_loader_window = "Loader options##sandbox";
 const char* const k_help =
     "usage: qel-sandbox [FLAGS]\n"
     "\n"
-    "Loads the add-on as the game's add-on loader does and runs it on a built-in fight (a squad of five\n"
-    "against a boss, then adds), in a 1280x720 window or headless.\n"
+    "Loads the add-on as the game's add-on loader does and runs it on a built-in fight (a squad of ten\n"
+    "in two subgroups against a boss, then adds), in a 1280x720 window or headless.\n"
     "\n"
     "Run:\n"
     "  --addon PATH          the add-on library (default: the one built with this host)\n"
@@ -61,7 +61,8 @@ const char* const k_help =
     "                        the fight at a fixed script time\n"
     "  --capture FILE        records the forward stream as the companion program would receive it\n"
     "\n"
-    "Settings before the load (fenster.ini in the add-on's folder is written anew when one is given):\n"
+    "Settings before the load (fenster.ini in the add-on's folder is written anew when one is given,\n"
+    "starting from what a new user's first start has: the keys given here change only themselves):\n"
     "  --set KEY=VALUE       one settings line, e.g. --set theme=fairy --set w=560 (repeatable)\n"
     "  --scene NAME          docked | overlays: the windows of tools/sandbox/layout_scenes.h\n"
     "  --chinese             the Chinese interface (lang=3) and Chinese squad names\n"
@@ -233,13 +234,16 @@ bool write_settings(const Options& o, const std::string& dir)
     if (!o.scene.empty())
         text += layout_scene_settings(o.scene);
     if (o.chinese)
-        text += "dv=1\nlang=3\n";
+        text += "lang=3\n";
     for (const std::string& s : o.settings)
         text += s + "\n";
     if (text.empty())
         return true;
-    // dv=1 first: the design choice is made, so no "what's new" notice covers the windows.
-    text = "dv=1\n" + text;
+    // First what a first start without a file leaves (the load moves built-in defaults to the details
+    // design: its bar and text effect, dv=1), so that a file with a few keys shows what a new user
+    // sees with those keys changed, and no "what's new" notice covers the windows; the lines after
+    // it win.
+    text = "dv=1\nbar=details\ntfx=2\n" + text;
     platform::create_directory(dir);
     return platform::write_file_replace(platform::join_path(dir, "fenster.ini"), text);
 }

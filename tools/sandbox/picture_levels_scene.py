@@ -14,7 +14,7 @@ import zlib
 
 SETTINGS = {
     "theme": "zevuzizuvo",
-    "dv": "1",
+    "dv": "1", "bar": "details", "tfx": "2",  # as a first start leaves them
     "lang": "1",
     "images": "1",
     "x": "40", "y": "40", "w": "640", "h": "560",

@@ -4,7 +4,8 @@ stream, recorded from a headless run, is replayed through qel-liveview write, an
 rows of the boon, damage and condition texts must agree with their members as the add-on defines
 them (a total is its rows' sum, shares add up to 100 %, a group row is its members' average or
 capped sum). Then two headless screenshots of the built-in fight that differ only in the meter's
-text font. The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
+text font (their settings, written from the --set lines, are a new user's first start's but for
+those lines). The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
 both runs, unlike the values, which follow the real clock) must differ between the two fonts, which it
 does only when the host builds and hands back the fonts the add-on registers.
 
@@ -153,6 +154,13 @@ def main():
         sys.exit(77)
     a = shot(sandbox, work, "inter", "inter")
     b = shot(sandbox, work, "pressstart", "pressstart")
+    # A few --set lines change only themselves: the bar and text effect are a new user's first start's.
+    with open(os.path.join(work, "inter", "fenster.ini"), encoding="utf-8") as f:
+        saved = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    first_start = {"bar": "details", "tfx": "2", "font": "inter", "tab": "dmg"}
+    wrong = {k: saved.get(k) for k, v in first_start.items() if saved.get(k) != v}
+    if wrong:
+        sys.exit(f"the settings of a run with --set lines differ from a first start with them: {wrong}")
     width, height, channels, rows = a
     if (width, height) != (1280, 720) or (b[0], b[1]) != (1280, 720):
         sys.exit(f"the screenshots are {width}x{height} and {b[0]}x{b[1]}, not 1280x720")

@@ -97,8 +97,14 @@ void victims_prepare()
     g_selected_skill = make_skill_key(g_live_view.taken_by_skill.front());
 }
 
-// The loader's tab panel as the loader's options window shows it (stage 3 of the add-on).
-void panel_prepare() { set_text(g_settings.theme, sizeof g_settings.theme, "details"); }
+// The loader's tab panel as the loader's options window shows it (stage 3 of the add-on): with the
+// squad and the connection of a text given with --text, else as the add-on alone shows it (its own
+// engine's text, no squad yet). The parse also takes over the chosen language (--lang).
+void panel_prepare()
+{
+    parse_live_view_text(g_scene_text.empty() ? std::string("X\tlocal\n") : g_scene_text, g_live_view);
+    set_text(g_settings.theme, sizeof g_settings.theme, "details");
+}
 void panel_draw()
 {
     MeterPalette palette;

@@ -9,7 +9,7 @@
 // 'tab=def&fight=1' and so on; tools/sandbox/all_shots.sh lists the requests): boons, raid, deaths
 // and detail (written with "death=" for the recap), player and curve (with "player="), cleanses,
 // conditions, defence, enemy_skills, victims (with "tsk=" for the first skill). panel: the loader
-// tab's panel; --tab N clicks its tab N first.
+// tab's panel, with the squad of --text when one is given; --tab N clicks its tab N first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """qel-viewshot's own checks: a scene of a live view text refuses to run without --text (a non-zero
 exit, with the reason), and --lang 3 draws the Chinese interface: the deaths scene's heading lines
-differ from the English ones.
+differ from the English ones; --lang 2 draws the loader tab's panel in English, unlike --lang 1.
 
 usage: viewshot_test.py VIEWSHOT WORK_DIR
 The pictures need a display or xvfb-run; without either that part exits 77 (skipped).
@@ -16,6 +16,8 @@ from shrink_png import read_png  # noqa: E402
 
 # The deaths scene's heading lines (back button, name, killer, damage line) in the picture.
 HEADING = (20, 40, 520, 70)
+# The panel scene's rows below its window chooser: the language row, the tabs and the first section.
+PANEL_ROWS = (20, 75, 460, 120)
 
 # A deaths text with one death and its recap, as qel-liveview write gives it for "tab=deaths&death=0".
 DEATHS_TEXT = "".join(line + "\n" for line in (
@@ -75,6 +77,29 @@ def main():
     if differing < 300:
         sys.exit(f"--lang 3 draws the deaths scene's heading as --lang 2 does ({differing} pixels differ)")
     print(f"ok: {differing} pixels of the heading differ between English and Chinese")
+
+    # The loader tab's panel follows --lang too: its tab row differs between German and English.
+    panels = {}
+    for lang in ("1", "2"):
+        png = os.path.join(work, f"panel_{lang}.png")
+        command = [viewshot, "panel", png, "--headless", "--lang", lang]
+        if not os.environ.get("DISPLAY"):
+            command = ["xvfb-run", "-a"] + command
+        r = run(command)
+        if r.returncode != 0:
+            sys.exit(f"{' '.join(command)} failed ({r.returncode}):\n{r.stdout}")
+        panels[lang] = read_png(png)
+    x, y, w, h = PANEL_ROWS
+    de, en = panels["1"], panels["2"]
+    channels = de[2]
+    differing = 0
+    for row in range(y, y + h):
+        a, b = de[3][row], en[3][row]
+        for px in range(x * channels, (x + w) * channels, channels):
+            differing += a[px:px + 3] != b[px:px + 3]
+    if differing < 300:
+        sys.exit(f"--lang 2 draws the panel as --lang 1 does ({differing} pixels differ)")
+    print(f"ok: {differing} pixels of the panel differ between German and English")
 
 
 if __name__ == "__main__":
