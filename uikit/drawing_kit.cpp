@@ -751,10 +751,12 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x)
     ImGui::PopTextWrapPos();
 }
 
+void draw_translated_text_wrapped(const char* german) { draw_wrapped_text(translate(german)); }
+
 void draw_help_text(const char* german)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
-    draw_wrapped_text(translate(german));
+    draw_translated_text_wrapped(german);
     ImGui::PopStyleColor();
 }
 

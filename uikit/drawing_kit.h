@@ -90,7 +90,9 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
 // not drawn at all (transparent, or above or below the clip rectangle). False when nothing was drawn
 // or the text has a line break (then drawn through AddText, which these counts do not describe).
 bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
-// The translated German text in grey, wrapped at the window's right edge (as draw_wrapped_text).
+// The translated German text wrapped at the window's right edge as draw_wrapped_text wraps it.
+void draw_translated_text_wrapped(const char* german);
+// The same in grey.
 void draw_help_text(const char* german);
 // `text` wrapped by wrap_text_lines at the window's right edge, or at `wrap_pos_x` (in the window's
 // own coordinates, as ImGui::PushTextWrapPos takes it) when that is above 0: a tooltip grows to fit
