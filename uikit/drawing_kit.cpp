@@ -520,39 +520,6 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
     add_text_layers(draw_list, layers, text, nullptr);
 }
 
-std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure)
-{
-    std::string out;
-    size_t line_start = 0; // in `out`
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\n') {
-            out += '\n';
-            line_start = out.size();
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
-            ++end;
-        const std::string_view word = text.substr(i, end - i);
-        if (out.size() > line_start) {
-            const std::string joined = out.substr(line_start) + ' ' + std::string(word);
-            if (measure(joined) <= width) {
-                out += ' ';
-            } else {
-                out += '\n';
-                line_start = out.size();
-            }
-        }
-        out += word;
-        i = end;
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-    }
-    return out;
-}
-
 namespace {
 
 // One character of UTF-8 text at `i`: its code point and byte length (a malformed byte counts alone).

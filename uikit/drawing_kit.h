@@ -103,9 +103,6 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x = 0.0f);
 // ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at
 // a break is dropped; a piece wider than `width` is broken between its characters.
 std::string wrap_text_lines(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
-// `text` with its blanks turned into line breaks where the next word would run past `width`; a word
-// wider than `width` stands alone on its line.
-std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
 
 // [SECTION] Kept text
 // A meter's texts stay the same for many frames while their glyph vertices cost the most of a row.
