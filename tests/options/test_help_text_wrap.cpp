@@ -2,7 +2,8 @@
 // the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge:
 // read back from the drawn glyphs of narrow and wide windows, each text's lines stay inside the
 // window, together hold the whole text, and break neither inside a number, nor between a number and
-// its unit, nor before a closing mark; the Chinese ones break between their characters.
+// its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
+// tab's tab labels, cut where its window is narrow, keep their first letter and end in the ellipsis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -302,4 +303,68 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
     }
     frame(loader_tab);
     g_loader_window_width = 420;
+}
+
+// The loader tab's tab labels in a narrow loader window: each label a user sees starts with its
+// first letter (none clipped at its left edge) and, where the bar has no room for all of it, ends in
+// the ellipsis, inside its tab, in German, English and Chinese.
+TEST_F(HelpTextWrap, LoaderTabLabelsKeepTheirFirstLetter)
+{
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    const char* const tabs[] = {"Anzeige", "Aussehen", "Zevuzizuvo", "Fenster", "Profil & Info"};
+    const std::string ellipsis = "\xE2\x80\xA6";
+    int cut = 0;
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+        if (lang == 3) {
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
+        }
+        for (const float width : {240.0f, 300.0f, 360.0f, 420.0f}) {
+            g_loader_window_width = width;
+            frames(3, loader_tab);
+            const ImGuiWindow* panel = ImGui::FindWindowByName("Loader options##test");
+            ASSERT_NE(panel, nullptr);
+            const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(panel->DrawList, atlases);
+            for (const char* german : tabs) {
+                const std::string label =
+                    drawn_text::without_spaces(std::strcmp(german, "Zevuzizuvo") == 0 ? german : translate(german));
+                const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) +
+                                         " tab \"" + label + "\"";
+                ASSERT_TRUE(has(german)) << what;
+                const ImRect tab = items[german];
+                std::vector<std::string> inside; // the runs whose middle lies in the tab
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (tab.Contains(r.centre())) {
+                        inside.push_back(r.text);
+                        EXPECT_GE(r.min.x, tab.Min.x) << what << ": \"" << r.text << "\" starts left of its tab";
+                        EXPECT_LE(r.max.x, tab.Max.x) << what << ": \"" << r.text << "\" ends right of its tab";
+                    }
+                ASSERT_EQ(inside.size(), 1u) << what << ": the label is one run in its tab";
+                const std::string& shown = inside[0];
+                if (shown == label)
+                    continue;
+                ++cut;
+                const bool ends_in_ellipsis = shown.size() > ellipsis.size() &&
+                                              shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+                EXPECT_TRUE(ends_in_ellipsis) << what << ": cut to \"" << shown << "\"";
+                const std::string start = shown.substr(0, ends_in_ellipsis ? shown.size() - ellipsis.size() : shown.size());
+                EXPECT_FALSE(start.empty()) << what;
+                EXPECT_EQ(label.compare(0, start.size(), start), 0) << what << ": cut to \"" << shown << "\"";
+            }
+        }
+    }
+    EXPECT_GT(cut, 0) << "no label was ever cut";
+    g_loader_window_width = 420;
+    frame(loader_tab);
 }
