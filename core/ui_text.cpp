@@ -167,10 +167,3 @@ void copy_line_bounded(char* dst, size_t size, const char* src)
 void draw_plain_text(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
 
 void draw_translated_text(const char* german) { draw_plain_text(translate(german)); }
-
-void draw_translated_text_wrapped(const char* german)
-{
-    ImGui::PushTextWrapPos(0.0f);
-    draw_plain_text(translate(german));
-    ImGui::PopTextWrapPos();
-}

@@ -99,5 +99,4 @@ void copy_line_bounded(char* dst, size_t size, const char* src);
 // only as text, through these.
 
 void draw_translated_text(const char* german);
-void draw_translated_text_wrapped(const char* german); // wrapped at the window edge
-void draw_plain_text(std::string_view text);           // an already translated or formatted text
+void draw_plain_text(std::string_view text); // an already translated or formatted text

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/addon_state.h"
 #include "core/settings.h"
@@ -291,14 +293,109 @@ static void tab_profile(const MeterPalette& p)
 
 // [SECTION] The panel
 
-// One tab of the panel; the picture design's tab keeps its name in every language.
-static void panel_tab(const char* german, bool translated, void (*draw)(const MeterPalette&), const MeterPalette& p)
+struct PanelTab {
+    const char* german;
+    bool translated; // the picture design's tab keeps its name in every language
+    void (*draw)(const MeterPalette&);
+};
+
+constexpr PanelTab k_panel_tabs[] = {{"Anzeige", true, tab_view},
+                                     {"Aussehen", true, tab_look},
+                                     {"Zevuzizuvo", false, tab_picture_design},
+                                     {"Fenster", true, tab_window},
+                                     {"Profil & Info", true, tab_profile}};
+constexpr size_t k_panel_tab_count = sizeof k_panel_tabs / sizeof k_panel_tabs[0];
+
+// The current font's ellipsis, as ImGui draws it at a cut label.
+static std::string font_ellipsis()
 {
-    const bool open = ImGui::BeginTabItem(translated ? translate(german).c_str() : german);
-    note_option_item(german);
+    const ImWchar c = ImGui::GetFont()->EllipsisChar;
+    if (c == static_cast<ImWchar>(-1))
+        return "...";
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+// `label` cut by whole characters, trailing blanks dropped, to the longest start that fits into
+// `width` with `ellipsis` after it; its first character stays even where that does not fit.
+static std::string cut_tab_label(const std::string& label, float width, const std::string& ellipsis)
+{
+    std::string best;
+    for (size_t end = 1; end < label.size(); ++end) {
+        if ((static_cast<unsigned char>(label[end]) & 0xC0) == 0x80)
+            continue; // inside a character
+        size_t kept = end;
+        while (kept > 0 && label[kept - 1] == ' ')
+            --kept;
+        const std::string cut = label.substr(0, kept) + ellipsis;
+        if (!best.empty() && ImGui::CalcTextSize(cut.c_str(), nullptr, true).x > width)
+            break;
+        best = cut;
+    }
+    return best.empty() ? label : best;
+}
+
+// The tab labels as the bar has room for them. ImGui shrinks tabs that do not fit and cuts their
+// labels itself, clipping at the label's left edge, where a letter such as "A" or "W" reaches a
+// fraction of a pixel left of its place and loses its left side. The labels are cut here instead,
+// the widest first as ImGui shares out the room, so every tab fits with its label and ImGui draws
+// each as it stands. False when not even each label's first character fits.
+static bool fit_tab_labels(std::string (&labels)[k_panel_tab_count])
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float bar = ImGui::GetCurrentWindow()->WorkRect.Max.x - ImGui::GetCursorScreenPos().x;
+    // A tab without a close button is its label, both frame paddings and one pixel wide; ImGui
+    // measures the label with CalcTextSize (rounded up in older versions), as here.
+    const float n = static_cast<float>(k_panel_tab_count);
+    const float room = bar - (n - 1.0f) * style.ItemInnerSpacing.x - n * (2.0f * style.FramePadding.x + 1.0f);
+    float widths[k_panel_tab_count];
+    float total = 0.0f;
+    for (size_t i = 0; i < k_panel_tab_count; ++i) {
+        widths[i] = ImGui::CalcTextSize(labels[i].c_str(), nullptr, true).x;
+        total += widths[i];
+    }
+    if (total <= room)
+        return true;
+    // The widest labels come down to one width `cap`, the narrower ones stay whole.
+    float sorted[k_panel_tab_count];
+    std::copy(std::begin(widths), std::end(widths), std::begin(sorted));
+    std::sort(std::begin(sorted), std::end(sorted), [](float a, float b) { return a > b; });
+    float cap = 0.0f, rest = total;
+    for (size_t k = 1; k <= k_panel_tab_count; ++k) {
+        rest -= sorted[k - 1];
+        cap = (room - rest) / static_cast<float>(k);
+        if (k == k_panel_tab_count || cap >= sorted[k])
+            break;
+    }
+    const std::string ellipsis = font_ellipsis();
+    float used = 0.0f;
+    for (size_t i = 0; i < k_panel_tab_count; ++i) {
+        if (widths[i] > cap)
+            labels[i] = cut_tab_label(labels[i], cap, ellipsis);
+        used += ImGui::CalcTextSize(labels[i].c_str(), nullptr, true).x;
+    }
+    return used <= room;
+}
+
+// One tab of the panel; its id is its German name, whatever its label shows.
+static void panel_tab(const PanelTab& tab, const std::string& label, const MeterPalette& p)
+{
+    const std::string text = label + "###" + tab.german;
+    const bool open = ImGui::BeginTabItem(text.c_str());
+    note_option_item(tab.german);
     if (!open)
         return;
-    draw(p);
+    tab.draw(p);
     ImGui::EndTabItem();
 }
 
@@ -308,13 +405,15 @@ void draw_options_tab_panel(const MeterPalette& window_palette)
     MeterPalette palette = window_palette;
     use_dark_backdrop_colours(palette);
     draw_head_row(palette);
-    if (!ImGui::BeginTabBar("qelset"))
+    std::string labels[k_panel_tab_count];
+    for (size_t i = 0; i < k_panel_tab_count; ++i)
+        labels[i] = k_panel_tabs[i].translated ? translate(k_panel_tabs[i].german) : k_panel_tabs[i].german;
+    // Where even the first characters do not fit, the bar scrolls rather than cut them.
+    const bool fit = fit_tab_labels(labels);
+    if (!ImGui::BeginTabBar("qelset", fit ? ImGuiTabBarFlags_None : ImGuiTabBarFlags_FittingPolicyScroll))
         return;
-    panel_tab("Anzeige", true, tab_view, palette);
-    panel_tab("Aussehen", true, tab_look, palette);
-    panel_tab("Zevuzizuvo", false, tab_picture_design, palette);
-    panel_tab("Fenster", true, tab_window, palette);
-    panel_tab("Profil & Info", true, tab_profile, palette);
+    for (size_t i = 0; i < k_panel_tab_count; ++i)
+        panel_tab(k_panel_tabs[i], labels[i], palette);
     ImGui::EndTabBar();
     if (!g_toast_text.empty() && platform::tick_ms64() - g_toast_time < 4000) {
         draw_coloured_text(palette.accent, g_toast_text);

@@ -569,39 +569,6 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
     add_text_layers(draw_list, layers, text, nullptr);
 }
 
-std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure)
-{
-    std::string out;
-    size_t line_start = 0; // in `out`
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\n') {
-            out += '\n';
-            line_start = out.size();
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < text.size() && text[end] != ' ' && text[end] != '\n')
-            ++end;
-        const std::string_view word = text.substr(i, end - i);
-        if (out.size() > line_start) {
-            const std::string joined = out.substr(line_start) + ' ' + std::string(word);
-            if (measure(joined) <= width) {
-                out += ' ';
-            } else {
-                out += '\n';
-                line_start = out.size();
-            }
-        }
-        out += word;
-        i = end;
-        while (i < text.size() && text[i] == ' ')
-            ++i;
-    }
-    return out;
-}
-
 namespace {
 
 // One character of UTF-8 text at `i`: its code point and byte length (a malformed byte counts alone).
@@ -800,10 +767,12 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x)
     ImGui::PopTextWrapPos();
 }
 
+void draw_translated_text_wrapped(const char* german) { draw_wrapped_text(translate(german)); }
+
 void draw_help_text(const char* german)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
-    draw_wrapped_text(translate(german));
+    draw_translated_text_wrapped(german);
     ImGui::PopStyleColor();
 }
 

@@ -98,7 +98,9 @@ void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
 // not drawn at all (transparent, or above or below the clip rectangle). False when nothing was drawn
 // or the text has a line break (then drawn through AddText, which these counts do not describe).
 bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
-// The translated German text in grey, wrapped at the window's right edge (as draw_wrapped_text).
+// The translated German text wrapped at the window's right edge as draw_wrapped_text wraps it.
+void draw_translated_text_wrapped(const char* german);
+// The same in grey.
 void draw_help_text(const char* german);
 // `text` wrapped by wrap_text_lines at the window's right edge, or at `wrap_pos_x` (in the window's
 // own coordinates, as ImGui::PushTextWrapPos takes it) when that is above 0: a tooltip grows to fit
@@ -109,9 +111,6 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x = 0.0f);
 // ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at
 // a break is dropped; a piece wider than `width` is broken between its characters.
 std::string wrap_text_lines(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
-// `text` with its blanks turned into line breaks where the next word would run past `width`; a word
-// wider than `width` stands alone on its line.
-std::string wrap_at_blanks(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
 
 // [SECTION] Kept text
 // A meter's texts stay the same for many frames while their glyph vertices cost the most of a row.

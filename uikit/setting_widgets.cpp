@@ -86,17 +86,6 @@ void draw_hover_help(const char* german)
     ImGui::EndTooltip();
 }
 
-// A plain tooltip of a translated text while the previous item is hovered.
-static void plain_tooltip(const char* german)
-{
-    if (!ImGui::IsItemHovered())
-        return;
-    const std::string text = translate(german);
-    ImGui::BeginTooltip();
-    ImGui::TextUnformatted(text.c_str(), text.c_str() + text.size());
-    ImGui::EndTooltip();
-}
-
 bool draw_setting_checkbox(const char* german, uint8_t* flag)
 {
     bool on = *flag != 0;
@@ -190,7 +179,8 @@ void draw_labelled_combo(float label_width, float font_size, const char* id, con
 {
     ImGui::AlignTextToFramePadding();
     draw_translated_text(german);
-    plain_tooltip(k_boon_colour_help);
+    note_option_item(german);
+    draw_hover_help(k_boon_colour_help);
     ImGui::SameLine(label_width);
     draw_index_combo(id, index, items, font_size * 11.0f);
 }
@@ -503,7 +493,7 @@ void draw_boon_picker(const char* table_id, const MeterPalette& palette)
             text_in(palette.dim_text, show_label);
             ImGui::TableNextColumn();
             text_in(palette.dim_text, light_label);
-            plain_tooltip(k_traffic_light_help);
+            draw_hover_help(k_traffic_light_help);
         }
         for (int r = 0; r < rows; ++r) {
             ImGui::TableNextRow();
@@ -522,14 +512,14 @@ void draw_boon_picker(const char* table_id, const MeterPalette& palette)
         mark_settings_dirty();
     }
     draw_setting_checkbox("Boon-Ampel", &g_settings.bamp);
-    plain_tooltip(k_traffic_light_help);
+    draw_hover_help(k_traffic_light_help);
     draw_setting_checkbox("Nur Gruppenzeilen", &g_settings.bgo);
-    plain_tooltip("Eine Zeile pro Untergruppe (Ø bzw. Summe), ohne die einzelnen Spieler. Gilt für dieses Fenster.");
+    draw_hover_help("Eine Zeile pro Untergruppe (Ø bzw. Summe), ohne die einzelnen Spieler. Gilt für dieses Fenster.");
     if (faint_small_button("Spaltenbreiten zurücksetzen", g_settings.bcw[0] == 0) && g_settings.bcw[0] != 0) {
         std::memset(g_settings.bcw, 0, sizeof g_settings.bcw);
         mark_settings_dirty();
     }
-    plain_tooltip("Spaltenbreiten der Boon-Tabelle: am Rand eines Spaltenkopfs mit der Maus ziehen, wird pro Fenster "
+    draw_hover_help("Spaltenbreiten der Boon-Tabelle: am Rand eines Spaltenkopfs mit der Maus ziehen, wird pro Fenster "
                   "gespeichert. Zurücksetzen = wieder automatisch gleich breit.");
     const std::string order_label = translate("Reihenfolge zurücksetzen");
     same_line_if_fits(ImGui::CalcTextSize(order_label.c_str()).x + 2.0f * style.FramePadding.x);
@@ -537,7 +527,7 @@ void draw_boon_picker(const char* table_id, const MeterPalette& palette)
         std::memset(g_settings.bord, 0, sizeof g_settings.bord);
         mark_settings_dirty();
     }
-    plain_tooltip("Reihenfolge der Boons: in der Boon-Tabelle ein Icon im Spaltenkopf mit der Maus nach links oder "
+    draw_hover_help("Reihenfolge der Boons: in der Boon-Tabelle ein Icon im Spaltenkopf mit der Maus nach links oder "
                   "rechts ziehen, wird pro Fenster gespeichert. Zurücksetzen = Standard-Reihenfolge.");
     const float label_w = 0.6f * fs + std::max(ImGui::CalcTextSize(translate("Zahl").c_str()).x,
                                                ImGui::CalcTextSize(translate("Hintergrund").c_str()).x);
@@ -551,7 +541,7 @@ void draw_boon_picker(const char* table_id, const MeterPalette& palette)
     if (faint)
         ImGui::PushStyleVar(ImGuiStyleVar_Alpha, style.Alpha * 0.45f);
     draw_setting_checkbox("Als Balken nach Uptime", &g_settings.bbar);
-    plain_tooltip(k_boon_colour_help);
+    draw_hover_help(k_boon_colour_help);
     if (faint)
         ImGui::PopStyleVar();
 }

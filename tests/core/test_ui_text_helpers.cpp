@@ -133,19 +133,3 @@ TEST(DrawTranslatedText, PrintfLookalikeIsDrawnAsText)
     EXPECT_FLOAT_EQ(plain.x, want_plain);
     test_loader_destroy(loader);
 }
-
-TEST(DrawTranslatedText, WrappedTextStaysInsideTheWindow)
-{
-    TestLoader* loader = test_loader_create(true);
-    ImGui::NewFrame();
-    ImGui::SetNextWindowSize(ImVec2(200, 400));
-    ImGui::Begin("wrapped");
-    draw_translated_text_wrapped("Bei 0 % siehst du nur die Balken – Titelleiste und Knöpfe erscheinen beim Drüberfahren.");
-    const ImVec2 size = ImGui::GetItemRectSize();
-    ImGui::End();
-    const float line = ImGui::GetTextLineHeight();
-    ImGui::Render();
-    EXPECT_LE(size.x, 200.0f);
-    EXPECT_GT(size.y, 2 * line);
-    test_loader_destroy(loader);
-}

@@ -2,7 +2,8 @@
 // the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge:
 // read back from the drawn glyphs of narrow and wide windows, each text's lines stay inside the
 // window, together hold the whole text, and break neither inside a number, nor between a number and
-// its unit, nor before a closing mark; the Chinese ones break between their characters.
+// its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
+// tab's tab labels, cut where its window is narrow, keep their first letter and end in the ellipsis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,9 @@
 #include "addon/frame.h"
 #include "tests/options/options_frames.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/wrapped_lines.h"
+
+using namespace wrapped_lines;
 
 namespace {
 
@@ -58,120 +62,6 @@ void loader_tab()
     ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
     render_options_tab();
     ImGui::End();
-}
-
-// One line of drawn text: its glyphs without blanks and its right end.
-struct DrawnLine {
-    std::string text;
-    float left = 0, right = 0, baseline = 0, size = 0;
-    // On the same left edge as `o`: a glyph's quad starts up to half a character right of the pen (a
-    // full-width bracket sits in the right half of its cell).
-    bool starts_with(const DrawnLine& o) const { return std::abs(left - o.left) < 0.6f * size; }
-};
-
-// The lines drawn in `colour` (0: in any colour) in the window `root` and its child windows, top to
-// bottom (a line of text is one run: the glyphs of a line follow each other on one baseline).
-std::vector<DrawnLine> drawn_lines(ImU32 colour, const std::vector<const ImFontAtlas*>& atlases,
-                                   const char* root = "###qelopt")
-{
-    std::vector<drawn_text::PlacedRun> runs;
-    ImGuiWindow* options = ImGui::FindWindowByName(root);
-    for (ImGuiWindow* w : GImGui->Windows)
-        if (options && w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
-            for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
-                if (colour == 0 || r.colour == colour)
-                    runs.push_back(std::move(r));
-    std::stable_sort(runs.begin(), runs.end(), [](const drawn_text::PlacedRun& a, const drawn_text::PlacedRun& b) {
-        return a.baseline != b.baseline ? a.baseline < b.baseline : a.min.x < b.min.x;
-    });
-    std::vector<DrawnLine> out;
-    for (const drawn_text::PlacedRun& r : runs)
-        out.push_back({r.text, r.min.x, r.max.x, r.baseline, r.font_size});
-    return out;
-}
-
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// A break at `at` (a byte of `text`, the first of the next line) that splits a number from its unit:
-// after a digit and a blank, before "%", a Chinese character or a word of up to three letters.
-bool splits_number_and_unit(const std::string& text, size_t at)
-{
-    if (at < 2 || text[at - 1] != ' ' || !digit(text[at - 2]))
-        return false;
-    if (text[at] == '%' || static_cast<unsigned char>(text[at]) >= 0xE0)
-        return true;
-    size_t letters = 0;
-    while (at + letters < text.size() && std::isalpha(static_cast<unsigned char>(text[at + letters])))
-        ++letters;
-    return letters > 0 && letters <= 3;
-}
-
-// A break at `at` inside a number: after a digit and "," or "." (blanks dropped), before a digit
-// ("2,6 s", "1.1").
-bool splits_a_number(const std::string& text, size_t at)
-{
-    return at >= 2 && at < text.size() && digit(text[at]) && (text[at - 1] == ',' || text[at - 1] == '.') &&
-           digit(text[at - 2]);
-}
-
-// The byte of `text` (with blanks) that the `n`th byte of its text without blanks is.
-size_t with_blanks(const std::string& text, size_t n)
-{
-    size_t i = 0;
-    for (size_t seen = 0; i < text.size(); ++i)
-        if (text[i] != ' ' && seen++ == n)
-            break;
-    return i;
-}
-
-bool starts_with_closing_mark(const std::string& s)
-{
-    for (const char* mark : {"%", ")", ",", ".", "\xEF\xBC\x8C", "\xE3\x80\x82", "\xE3\x80\x81", "\xEF\xBC\x89",
-                             "\xE2\x80\x9D", "\xEF\xBC\x9A"}) // ，。、）” ：
-        if (s.rfind(mark, 0) == 0)
-            return true;
-    return false;
-}
-
-// The lines of `lines` that together make `whole` (a text without blanks), from the one it starts
-// with on down, skipping those of another left edge (another column); empty when none do.
-std::vector<const DrawnLine*> lines_of_text(const std::vector<DrawnLine>& lines, const std::string& whole)
-{
-    std::vector<const DrawnLine*> mine;
-    for (size_t i = 0; i < lines.size() && mine.empty(); ++i) {
-        std::string joined;
-        for (size_t j = i; j < lines.size() && joined.size() < whole.size(); ++j) {
-            if (!lines[j].starts_with(lines[i]))
-                continue; // the other column
-            joined += lines[j].text;
-            if (whole.compare(0, joined.size(), joined) != 0)
-                break;
-            if (joined == whole)
-                for (size_t k = i; k <= j; ++k)
-                    if (lines[k].starts_with(lines[i]))
-                        mine.push_back(&lines[k]);
-        }
-    }
-    return mine;
-}
-
-// The lines `mine` of `text` end inside `right_edge`, and none begins inside a number, between a
-// number and its unit or with a closing mark.
-void expect_wrapped_inside(const std::vector<const DrawnLine*>& mine, const std::string& text, float right_edge,
-                           const std::string& what)
-{
-    size_t at = 0;
-    for (size_t k = 0; k < mine.size(); ++k) {
-        const DrawnLine& l = *mine[k];
-        EXPECT_LE(l.right, right_edge + 0.5f) << what << ": \"" << l.text << "\" runs past the window";
-        if (k > 0) {
-            const size_t at_blanks = with_blanks(text, at);
-            EXPECT_FALSE(splits_number_and_unit(text, at_blanks) || splits_a_number(text, at_blanks))
-                << what << ": \"" << mine[k - 1]->text << "\" / \"" << l.text << "\"";
-            EXPECT_FALSE(starts_with_closing_mark(l.text)) << what << ": \"" << l.text << "\"";
-        }
-        at += l.text.size();
-    }
 }
 
 } // namespace
@@ -303,7 +193,7 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
                         frame(options_with_chinese_font);
                         mouse = ImVec2(-1000, -1000);
                     }
-                    lines = drawn_lines(c.bullet ? text_colour : help_colour, atlases);
+                    lines = drawn_lines(c.bullet ? text_colour : help_colour, atlases, "###qelopt");
                     mine = lines_of_text(lines, whole);
                 }
                 ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
@@ -313,8 +203,8 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
 }
 
 // The loader tab's notes in the loader's window and the help texts of its tooltips (a checkbox's, a
-// template's) wrap as the help texts do, at the window's or the tooltip's right edge, in German,
-// English and Chinese, in a narrow loader window and one of its default width.
+// template's, the boon colours' label) wrap as the help texts do, at the window's or the tooltip's
+// right edge, in German, English and Chinese, in a narrow loader window and one of its default width.
 TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
 {
     struct Case {
@@ -334,6 +224,10 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
          "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm."},
         {"Profil & Info", "Streamer", "Große Säulen, Top 10, eigene Zeile farbig, Kopf nur beim Drüberfahren. Ändert "
                                       "auch Schriftgröße und Zahlen für alle Fenster."},
+        {"Anzeige", "Hintergrund",
+         "Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener "
+         "Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: "
+         "die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25)."},
     };
     const EmbeddedFontRow* fira = nullptr;
     for (const EmbeddedFontRow& row : k_embedded_fonts)
@@ -399,8 +293,78 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
                 mouse = ImVec2(-1000, -1000);
                 ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
                 expect_wrapped_inside(mine, text, w->InnerRect.Max.x, what);
+                // A tooltip grows with its text: its lines wrap 24 font sizes from its left edge.
+                if (c.hovered) {
+                    for (const DrawnLine* l : mine)
+                        EXPECT_LE(l->right, w->Pos.x + 24.0f * l->size + 0.5f)
+                            << what << ": \"" << l->text << "\" runs past the help tooltips' width";
+                }
             }
     }
     frame(loader_tab);
     g_loader_window_width = 420;
+}
+
+// The loader tab's tab labels in a narrow loader window: each label a user sees starts with its
+// first letter (none clipped at its left edge) and, where the bar has no room for all of it, ends in
+// the ellipsis, inside its tab, in German, English and Chinese.
+TEST_F(HelpTextWrap, LoaderTabLabelsKeepTheirFirstLetter)
+{
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    const char* const tabs[] = {"Anzeige", "Aussehen", "Zevuzizuvo", "Fenster", "Profil & Info"};
+    const std::string ellipsis = "\xE2\x80\xA6";
+    int cut = 0;
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+        if (lang == 3) {
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
+        }
+        for (const float width : {240.0f, 300.0f, 360.0f, 420.0f}) {
+            g_loader_window_width = width;
+            frames(3, loader_tab);
+            const ImGuiWindow* panel = ImGui::FindWindowByName("Loader options##test");
+            ASSERT_NE(panel, nullptr);
+            const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(panel->DrawList, atlases);
+            for (const char* german : tabs) {
+                const std::string label =
+                    drawn_text::without_spaces(std::strcmp(german, "Zevuzizuvo") == 0 ? german : translate(german));
+                const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) +
+                                         " tab \"" + label + "\"";
+                ASSERT_TRUE(has(german)) << what;
+                const ImRect tab = items[german];
+                std::vector<std::string> inside; // the runs whose middle lies in the tab
+                for (const drawn_text::PlacedRun& r : runs)
+                    if (tab.Contains(r.centre())) {
+                        inside.push_back(r.text);
+                        EXPECT_GE(r.min.x, tab.Min.x) << what << ": \"" << r.text << "\" starts left of its tab";
+                        EXPECT_LE(r.max.x, tab.Max.x) << what << ": \"" << r.text << "\" ends right of its tab";
+                    }
+                ASSERT_EQ(inside.size(), 1u) << what << ": the label is one run in its tab";
+                const std::string& shown = inside[0];
+                if (shown == label)
+                    continue;
+                ++cut;
+                const bool ends_in_ellipsis = shown.size() > ellipsis.size() &&
+                                              shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0;
+                EXPECT_TRUE(ends_in_ellipsis) << what << ": cut to \"" << shown << "\"";
+                const std::string start = shown.substr(0, ends_in_ellipsis ? shown.size() - ellipsis.size() : shown.size());
+                EXPECT_FALSE(start.empty()) << what;
+                EXPECT_EQ(label.compare(0, start.size(), start), 0) << what << ": cut to \"" << shown << "\"";
+            }
+        }
+    }
+    EXPECT_GT(cut, 0) << "no label was ever cut";
+    g_loader_window_width = 420;
+    frame(loader_tab);
 }

@@ -391,6 +391,17 @@ TEST_F(WindowStyleTest, HelpTextIsGreyAndWrapsAtTheWindowEdge)
     end_frame();
 }
 
+TEST_F(WindowStyleTest, WrappedTranslationStaysInsideTheWindow)
+{
+    begin_frame(ImVec2(200, 400));
+    draw_translated_text_wrapped("Bei 0 % siehst du nur die Balken – Titelleiste und Knöpfe erscheinen beim Drüberfahren.");
+    const ImVec2 size = ImGui::GetItemRectSize();
+    const float line = ImGui::GetTextLineHeight();
+    end_frame();
+    EXPECT_LE(size.x, 200.0f);
+    EXPECT_GT(size.y, 2 * line);
+}
+
 TEST_F(WindowStyleTest, MissingAddonNoticeCopiesTheAddressAndShowsTheToast)
 {
     platform::install_manual_clock(7000);
