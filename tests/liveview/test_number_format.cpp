@@ -22,16 +22,16 @@ struct Style {
     uint8_t saved;
 };
 
-struct Case {
+struct StyleCase {
     double value;
     const char* german;
     const char* english;
 };
 
 template <typename F>
-void check_both_styles(const char* name, F format, std::initializer_list<Case> cases)
+void check_both_styles(const char* name, F format, std::initializer_list<StyleCase> cases)
 {
-    for (const Case& c : cases) {
+    for (const StyleCase& c : cases) {
         {
             Style s(false);
             EXPECT_EQ(format(c.value), c.german) << name << "(" << c.value << ") German";

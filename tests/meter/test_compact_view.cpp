@@ -553,8 +553,9 @@ TEST_F(CompactFrames, RankAndLiveDotStayInSightBesideTheHoverButtons)
                     ++ranks;
                     EXPECT_FALSE(ImRect(r.min, r.max).Overlaps(backdrop)) << what << ": the buttons cover " << r.text;
                 }
-            if (size.h > 48) // the smallest window has no room for the rank
+            if (size.h > 48) { // the smallest window has no room for the rank
                 EXPECT_GE(ranks, 1) << what;
+            }
             // The big number: the run of its whole text, grouped or short.
             ImRect number;
             int numbers = 0;

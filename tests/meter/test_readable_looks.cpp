@@ -612,8 +612,9 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
                         << where << ": the class name " << spec << " after a name not whole: " << line;
                     EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
                 }
-            if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300)
+            if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300) {
                 EXPECT_GE(class_names, 1) << what << ": no class name drawn";
+            }
         }
     }
 }
