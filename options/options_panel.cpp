@@ -55,7 +55,8 @@ static void draw_head_row(const MeterPalette& p)
         ImGui::EndCombo();
     } else if (ImGui::IsItemHovered()) {
         ImGui::BeginTooltip();
-        draw_translated_text("Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle.");
+        draw_wrapped_text(translate("Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."),
+                          ImGui::GetFontSize() * 24.0f);
         ImGui::EndTooltip();
     }
     int used = 0;

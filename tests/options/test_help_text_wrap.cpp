@@ -203,8 +203,9 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
 }
 
 // The loader tab's notes in the loader's window and the help texts of its tooltips (a checkbox's, a
-// template's, the boon colours' label) wrap as the help texts do, at the window's or the tooltip's
-// right edge, in German, English and Chinese, in a narrow loader window and one of its default width.
+// template's, the boon colours' label, the window choice's) wrap as the help texts do, at the
+// window's or the tooltip's right edge, in German, English and Chinese, in a narrow loader window and
+// one of its default width.
 TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
 {
     struct Case {
@@ -228,6 +229,7 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
          "Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener "
          "Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: "
          "die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25)."},
+        {"Anzeige", "##s_win", "Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."},
     };
     const EmbeddedFontRow* fira = nullptr;
     for (const EmbeddedFontRow& row : k_embedded_fonts)
