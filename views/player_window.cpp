@@ -215,10 +215,7 @@ void comparison_selector(const PlayerFrame& pf)
     ImGui::SetNextItemWidth(10 * pf.fs);
     if (candidates.empty()) {
         ImGui::TextDisabled("%s", translate("kein zweiter mit gleicher Spec").c_str());
-        if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", translate("Zum Vergleichen braucht es einen zweiten Spieler mit derselben "
-                                              "Spezialisierung in diesem Kampf.")
-                                        .c_str());
+        draw_hover_help("Zum Vergleichen braucht es einen zweiten Spieler mit derselben Spezialisierung in diesem Kampf.");
         return;
     }
     if (ImGui::BeginCombo("##pw_cmp", preview.c_str())) {

@@ -1,12 +1,13 @@
 // The player window from fixture texts: its size by `oscale`, the player list clicked as a user does,
 // the close button, the skills table's pairing and order, the curve's time steps and a 20,000-second
-// series with 3,000 phases that stays within ImGui's 16-bit indices, and the curve's two lines and
-// value grid for every class.
+// series with 3,000 phases that stays within ImGui's 16-bit indices, the curve's two lines and
+// value grid for every class, and the comparison note's tooltip wrapped at the help tooltips' width.
 #include "tests/views/view_frame.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -18,10 +19,12 @@
 #include "core/frame_state.h"
 #include "data/name_tables.h"
 #include "feed/live_engine.h"
+#include "fonts/embedded_fonts.h"
 #include "liveview/live_view_writer.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
+#include "tests/support/wrapped_lines.h"
 #include "views/player_window.h"
 #include "views/value_series.h"
 
@@ -464,4 +467,52 @@ TEST_F(PlayerWindow, CurveLinesApartForEveryClassAndGridOnRoundNumbers)
             EXPECT_NEAR(grid[i].second, static_cast<double>(i) * sc.step, 0.5) << hex << ": label " << i;
         EXPECT_LE(static_cast<double>(grid.size() - 1) * sc.step, 1.1 * sc.top) << hex << ": a label above the scale";
     }
+}
+
+// With no second player of the same class to compare with, the note's tooltip says why, wrapped at
+// the help tooltips' width (24 font sizes) as every help text is, in German and English.
+TEST_F(PlayerWindow, NoComparisonTooltipWraps)
+{
+    const char* const german = "Zum Vergleichen braucht es einen zweiten Spieler mit derselben Spezialisierung in "
+                               "diesem Kampf.";
+    g_player_window_player = "13"; // Carl, the only warrior
+    // The sandbox's loader font, as a user of the loader reads the tooltip.
+    const EmbeddedFontRow* fira = nullptr;
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            fira = &row;
+    ASSERT_NE(fira, nullptr);
+    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    const std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+    for (const int32_t lang : {1, 2}) {
+        g_settings.lang = lang;
+        mouse = ImVec2(-1000, -1000);
+        for (int i = 0; i < 2; ++i)
+            window_frame();
+        const std::string note = drawn_text::without_spaces(translate("kein zweiter mit gleicher Spec"));
+        const std::string what = "lang " + std::to_string(lang);
+        bool found = false;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->RootWindow == window() && w->Active)
+                for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
+                    if (r.text == note && !found) {
+                        mouse = r.centre();
+                        found = true;
+                    }
+        ASSERT_TRUE(found) << what << ": the note is not drawn";
+        for (int i = 0; i < 4; ++i)
+            window_frame();
+        ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        ASSERT_TRUE(tip && tip->Active) << what << ": no tooltip";
+        // The window's style leaves its tooltips without padding: glyphs at a tooltip's edges reach
+        // past its clip rectangle and split the runs read back, so each run is held to the width.
+        const std::vector<wrapped_lines::DrawnLine> lines = wrapped_lines::drawn_lines(0, atlases, "##Tooltip_00");
+        ASSERT_FALSE(lines.empty()) << what << ": nothing drawn";
+        for (const wrapped_lines::DrawnLine& l : lines)
+            EXPECT_LE(l.right, tip->Pos.x + 24.0f * l.size + 0.5f)
+                << what << ": \"" << l.text << "\" runs past the help tooltips' width";
+        EXPECT_LE(tip->ContentSize.x, 24.0f * lines.front().size + 0.5f) << what << ": " << translate(german);
+    }
+    mouse = ImVec2(-1000, -1000);
+    window_frame();
 }
