@@ -384,7 +384,7 @@ void draw_death_recap_page(const MeterPalette& palette, bool in_detail_window)
     ImGui::PushTextWrapPos(0.0f);
     if (m.death_skill == "?") {
         ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-        draw_plain_text(translate("Ursache unbekannt (kein Treffer in den letzten 10 s)"));
+        draw_wrapped_text(translate("Ursache unbekannt (kein Treffer in den letzten 10 s)"));
         ImGui::PopStyleColor();
     } else {
         // The skill and its source wrap, each cut to a line, so the curve and the hits stay in view.

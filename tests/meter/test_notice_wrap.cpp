@@ -2,7 +2,8 @@
 // design's notice, the boon table's "all boons hidden" and the raid check's "nothing detected yet",
 // read back from the drawn glyphs in German, English and Chinese (the Chinese atlas pushed as the
 // render callback pushes it) in narrow windows: each notice's lines stay inside the window, together
-// hold the whole text and break neither inside a number, nor before a closing mark.
+// hold the whole text and break neither inside a number, nor before a closing mark. So does a death
+// recap's note that the cause is unknown.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "core/cjk_glyphs.h"
 #include "core/ui_text.h"
+#include "core/window_records.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
@@ -157,4 +159,57 @@ TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)
                 wrapped_lines::expect_wrapped_inside(mine, text, meter->InnerClipRect.Max.x, what);
             }
     }
+}
+
+// A death whose cause the log does not know: the recap's note in place of the cause wraps as the
+// notices do, keeping "10 s" on one line, in German, English and Chinese in narrow windows.
+TEST_F(NoticeWrap, UnknownCauseOfADeathWrapsInsideTheWindow)
+{
+    const std::string recap = "XL\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t1\t1\t?\t?\t0\n"
+                              "XR\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t?\t?\t0\n"
+                              "XP\t-10000\t10000\nXP\t-900\t0\n";
+    const char* const german = "Ursache unbekannt (kein Treffer in den letzten 10 s)";
+    for (const int32_t lang : {1, 2, 3}) {
+        g_settings.lang = lang;
+        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+        if (lang == 3) {
+            ASSERT_NE(settle_chinese_font(), nullptr);
+            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
+        }
+        for (const float width : {180.0f, 240.0f, 320.0f}) {
+            copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "classic");
+            copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "deaths");
+            g_settings.dwclick = 1;
+            g_settings.tb_fight = 1;
+            g_settings.x = 120;
+            g_settings.y = 160;
+            g_settings.w = width;
+            g_settings.h = 420;
+            g_pos_reset_pending = g_size_reset_pending = 1;
+            g_death_selection = -1;
+            companion_answers(companion_fight_text() + recap);
+            for (int i = 0; i < 4; ++i)
+                chinese_frame();
+            // The death clicked in the list, as a user opens its recap.
+            for (float y = g_settings.y + g_header_strip_height + 4; y < g_settings.y + 160 && g_death_selection < 0;
+                 y += 4)
+                click_with(ImVec2(g_settings.x + 40, y), [this] { chinese_frame(); });
+            ASSERT_EQ(g_death_selection, 0);
+            mouse = ImVec2(-1000, -1000);
+            for (int i = 0; i < 3; ++i)
+                chinese_frame();
+            const std::string text = translate(german);
+            const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) + ": \"" +
+                                     text + "\"";
+            const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+            ASSERT_NE(meter, nullptr) << what;
+            const std::vector<wrapped_lines::DrawnLine> lines =
+                wrapped_lines::drawn_lines(0, atlases, meter_window_name(0));
+            const std::vector<const wrapped_lines::DrawnLine*> mine =
+                wrapped_lines::lines_of_text(lines, drawn_text::without_spaces(text));
+            ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
+            wrapped_lines::expect_wrapped_inside(mine, text, meter->InnerClipRect.Max.x, what);
+        }
+    }
+    g_death_selection = -1;
 }
