@@ -168,11 +168,10 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
         ImGui::SameLine();
         draw_coloured_text(palette.dim_text, condition);
     }
-    ImGui::PushTextWrapPos(0.0f);
-    draw_coloured_text(palette.dim_text, format_short_number(row->damage) + " · " +
-                                             one("{} Treffer", std::to_string(row->hits)) + " · " +
-                                             one("Größter Treffer {}", format_short_number(row->max_hit)));
-    ImGui::PopTextWrapPos();
+    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
+    draw_wrapped_text(format_short_number(row->damage) + " · " + one("{} Treffer", std::to_string(row->hits)) + " · " +
+                      one("Größter Treffer {}", format_short_number(row->max_hit)));
+    ImGui::PopStyleColor();
 
     const bool fit = g_settings.tblfit != 0;
     const bool show_hits = !fit || g_content_width_em >= 17, show_max = !fit || g_content_width_em >= 21;

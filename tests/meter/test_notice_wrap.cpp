@@ -2,8 +2,8 @@
 // design's notice, the boon table's "all boons hidden" and the raid check's "nothing detected yet",
 // read back from the drawn glyphs in German, English and Chinese (the Chinese atlas pushed as the
 // render callback pushes it) in narrow windows: each notice's lines stay inside the window, together
-// hold the whole text and break neither inside a number, nor before a closing mark. So does a death
-// recap's note that the cause is unknown.
+// hold the whole text and break neither inside a number, nor before a closing mark. So do the texts
+// of the pages a click on a row opens.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,8 +14,10 @@
 #include <imgui_internal.h>
 
 #include "core/cjk_glyphs.h"
+#include "core/live_view_model.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "liveview/number_format.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
@@ -132,7 +134,7 @@ TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)
             ASSERT_NE(settle_chinese_font(), nullptr);
             atlases.push_back(chinese_font_to_push()->ContainerAtlas);
         }
-        for (const float width : {180.0f, 240.0f, 320.0f})
+        for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
             for (const Case& c : cases) {
                 copy_line_bounded(g_settings.theme, sizeof g_settings.theme, c.design);
                 copy_line_bounded(g_settings.tab, sizeof g_settings.tab, c.tab);
@@ -161,14 +163,40 @@ TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)
     }
 }
 
-// A death whose cause the log does not know: the recap's note in place of the cause wraps as the
-// notices do, keeping "10 s" on one line, in German, English and Chinese in narrow windows.
-TEST_F(NoticeWrap, UnknownCauseOfADeathWrapsInsideTheWindow)
+// The pages a click on a row opens: a death whose cause the log does not know (the note in place of
+// the cause), an enemy skill's and a player's cleanses (the figures' line): their texts wrap as the
+// notices do, keeping "10 s", "5 Treffer" or "+1 selbst" on one line, in German, English and
+// Chinese in narrow windows.
+TEST_F(NoticeWrap, PagesOpenedByAClickWrapInsideTheWindow)
 {
-    const std::string recap = "XL\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t1\t1\t?\t?\t0\n"
-                              "XR\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t?\t?\t0\n"
-                              "XP\t-10000\t10000\nXP\t-900\t0\n";
-    const char* const german = "Ursache unbekannt (kein Treffer in den letzten 10 s)";
+    struct Case {
+        const char* tab;
+        const char* records;
+        bool (*opened)();
+        std::string (*text)(); // in the language of the frames
+    };
+    const Case cases[] = {
+        {"deaths",
+         "XL\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t1\t1\t?\t?\t0\n"
+         "XR\t0\t0\t12000\t1\t7\tAnna\tDruid\t#20c020\t?\t?\t0\nXP\t-10000\t10000\nXP\t-900\t0\n",
+         [] { return g_death_selection == 0; },
+         [] { return translate("Ursache unbekannt (kein Treffer in den letzten 10 s)"); }},
+        {"tskill", "KS\t736\t0\tFlamewave\t12300\t75\t5\t3\t1\t2\t6100\n"
+                   "KP\t7\tAnna\tDruid\t#20c020\t1\t1\t12300\t5\t0\t1\t6100\n",
+         [] { return !g_selected_skill.empty(); },
+         [] {
+             return format_short_number(12300) + " · " + format_translated("{} Treffer", "5", "") + " · " +
+                    format_translated("Größter Treffer {}", format_short_number(6100), "");
+         }},
+        {"cleanse", "CL\t7\tAnna\tDruid\t#20c020\t1\t1\t61\t4\t2\t1900\t1400\t3100\tanna.1\n",
+         [] { return g_selected_player == "7"; },
+         [] {
+             const CleanseRow& r = g_live_view.cleanse_rows.at(0);
+             return format_translated("Cleanses {} (+{} selbst)", std::to_string(r.others_count),
+                                      std::to_string(r.own_count)) +
+                    " · " + format_translated("Strips {}", std::to_string(r.strip_count), "");
+         }},
+    };
     for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
         std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
@@ -176,40 +204,44 @@ TEST_F(NoticeWrap, UnknownCauseOfADeathWrapsInsideTheWindow)
             ASSERT_NE(settle_chinese_font(), nullptr);
             atlases.push_back(chinese_font_to_push()->ContainerAtlas);
         }
-        for (const float width : {180.0f, 240.0f, 320.0f}) {
-            copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "classic");
-            copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "deaths");
-            g_settings.dwclick = 1;
-            g_settings.tb_fight = 1;
-            g_settings.x = 120;
-            g_settings.y = 160;
-            g_settings.w = width;
-            g_settings.h = 420;
-            g_pos_reset_pending = g_size_reset_pending = 1;
-            g_death_selection = -1;
-            companion_answers(companion_fight_text() + recap);
-            for (int i = 0; i < 4; ++i)
-                chinese_frame();
-            // The death clicked in the list, as a user opens its recap.
-            for (float y = g_settings.y + g_header_strip_height + 4; y < g_settings.y + 160 && g_death_selection < 0;
-                 y += 4)
-                click_with(ImVec2(g_settings.x + 40, y), [this] { chinese_frame(); });
-            ASSERT_EQ(g_death_selection, 0);
-            mouse = ImVec2(-1000, -1000);
-            for (int i = 0; i < 3; ++i)
-                chinese_frame();
-            const std::string text = translate(german);
-            const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) + ": \"" +
-                                     text + "\"";
-            const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
-            ASSERT_NE(meter, nullptr) << what;
-            const std::vector<wrapped_lines::DrawnLine> lines =
-                wrapped_lines::drawn_lines(0, atlases, meter_window_name(0));
-            const std::vector<const wrapped_lines::DrawnLine*> mine =
-                wrapped_lines::lines_of_text(lines, drawn_text::without_spaces(text));
-            ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
-            wrapped_lines::expect_wrapped_inside(mine, text, meter->InnerClipRect.Max.x, what);
-        }
+        for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
+            for (const Case& c : cases) {
+                copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "classic");
+                copy_line_bounded(g_settings.tab, sizeof g_settings.tab, c.tab);
+                g_settings.dwclick = 1;
+                g_settings.tb_fight = 1;
+                g_settings.x = 120;
+                g_settings.y = 160;
+                g_settings.w = width;
+                g_settings.h = 420;
+                g_pos_reset_pending = g_size_reset_pending = 1;
+                g_death_selection = -1;
+                g_selected_skill.clear();
+                g_selected_player.clear();
+                companion_answers(companion_fight_text() + c.records);
+                for (int i = 0; i < 4; ++i)
+                    chinese_frame();
+                const std::string what = "lang " + std::to_string(lang) + " " + c.tab + " width " +
+                                         std::to_string(int(width));
+                // The first row clicked, as a user opens its page.
+                for (float y = g_settings.y + g_header_strip_height + 4; y < g_settings.y + 200 && !c.opened(); y += 4)
+                    click_with(ImVec2(g_settings.x + 40, y), [this] { chinese_frame(); });
+                ASSERT_TRUE(c.opened()) << what << ": no page opened";
+                mouse = ImVec2(-1000, -1000);
+                for (int i = 0; i < 3; ++i)
+                    chinese_frame();
+                const std::string text = c.text();
+                const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+                ASSERT_NE(meter, nullptr) << what;
+                const std::vector<wrapped_lines::DrawnLine> lines =
+                    wrapped_lines::drawn_lines(0, atlases, meter_window_name(0));
+                const std::vector<const wrapped_lines::DrawnLine*> mine =
+                    wrapped_lines::lines_of_text(lines, drawn_text::without_spaces(text));
+                ASSERT_FALSE(mine.empty()) << what << ": \"" << text << "\" not drawn whole";
+                wrapped_lines::expect_wrapped_inside(mine, text, meter->InnerClipRect.Max.x, what + ": \"" + text + "\"");
+            }
     }
     g_death_selection = -1;
+    g_selected_skill.clear();
+    g_selected_player.clear();
 }
