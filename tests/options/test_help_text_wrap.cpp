@@ -17,7 +17,6 @@
 #include <imgui_internal.h>
 
 #include "core/ui_text.h"
-#include "fonts/embedded_fonts.h"
 #include "platform/thread.h"
 #include "services/fonts.h"
 #include "addon/frame.h"
@@ -144,12 +143,7 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
              "wenigen Sekunden – Heiler und Tanks bekommen bewusst keine.", false},
     };
     // The sandbox's loader font, as a user of the loader sees the texts.
-    const EmbeddedFontRow* fira = nullptr;
-    for (const EmbeddedFontRow& row : k_embedded_fonts)
-        if (std::strcmp(row.key, "firasans") == 0)
-            fira = &row;
-    ASSERT_NE(fira, nullptr);
-    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
     const ImU32 help_colour = ImGui::ColorConvertFloat4ToU32(ImVec4(0.588f, 0.588f, 0.604f, 1.0f));
     const ImU32 text_colour = 0xffe8e8e8u;
     g_settings.tblfit = 1;
@@ -231,12 +225,7 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
          "die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25)."},
         {"Anzeige", "##s_win", "Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."},
     };
-    const EmbeddedFontRow* fira = nullptr;
-    for (const EmbeddedFontRow& row : k_embedded_fonts)
-        if (std::strcmp(row.key, "firasans") == 0)
-            fira = &row;
-    ASSERT_NE(fira, nullptr);
-    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
     for (const int32_t lang : {1, 2, 3}) {
         choose_language(lang);
         if (lang == 3)
@@ -312,12 +301,7 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
 // the ellipsis, inside its tab, in German, English and Chinese.
 TEST_F(HelpTextWrap, LoaderTabLabelsKeepTheirFirstLetter)
 {
-    const EmbeddedFontRow* fira = nullptr;
-    for (const EmbeddedFontRow& row : k_embedded_fonts)
-        if (std::strcmp(row.key, "firasans") == 0)
-            fira = &row;
-    ASSERT_NE(fira, nullptr);
-    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
     const char* const tabs[] = {"Anzeige", "Aussehen", "Zevuzizuvo", "Fenster", "Profil & Info"};
     const std::string ellipsis = "\xE2\x80\xA6";
     int cut = 0;

@@ -1,11 +1,9 @@
 // Sections 8 to 14 and the loader-tab panel, driven through ImGui's input: the font size slider,
 // the default-pictures confirmation, the side-overlay position reset, and where the panel differs
 // from the options window (size reset, test mode, its toast time).
-#include <cstring>
 #include <mutex>
 
 #include "core/toast.h"
-#include "fonts/embedded_fonts.h"
 #include "core/ui_text.h"
 #include "meter/meter_window.h"
 #include "meter/side_overlays.h"
@@ -41,12 +39,7 @@ TEST_F(SectionsB, FontSizeNineIsTheDefaultSize)
 // ")." or the closing quote mark of the line before.
 TEST_F(SectionsB, HelpTextsBreakBetweenWordsOnly)
 {
-    const EmbeddedFontRow* fira = nullptr;
-    for (const EmbeddedFontRow& row : k_embedded_fonts)
-        if (std::strcmp(row.key, "firasans") == 0)
-            fira = &row;
-    ASSERT_NE(fira, nullptr);
-    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
     g_settings.lang = 1;
     for (const int section : {8, 14}) {
         for (float scale = 0.7f; scale <= 1.6f; scale += 0.02f) {

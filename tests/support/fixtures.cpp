@@ -4,9 +4,11 @@
 #include "services/icon_cache.h"
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "addon/addon.h"
+#include "fonts/embedded_fonts.h"
 #include "platform/clock.h"
 
 ScratchDir::ScratchDir()
@@ -62,4 +64,12 @@ void LoadedAddon::unload()
     if (loaded)
         addon_unload();
     loaded = false;
+}
+
+bool use_sandbox_loader_font(TestLoader* loader)
+{
+    for (const EmbeddedFontRow& row : k_embedded_fonts)
+        if (std::strcmp(row.key, "firasans") == 0)
+            return test_loader_use_loader_fonts(loader, row.data, row.size());
+    return false;
 }

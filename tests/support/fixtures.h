@@ -67,6 +67,10 @@ long fastest_of_three(long bound_ms, Try attempt)
     return best;
 }
 
+// Gives the test loader's three fonts the sandbox's loader font (Fira Sans), so texts are measured as
+// a user of the loader sees them; false when the font is not in the embedded set.
+bool use_sandbox_loader_font(TestLoader* loader);
+
 // The add-on loaded behind a fresh test loader, with a manual clock starting at 1,000,000 ms.
 class LoadedAddon : public ::testing::Test {
 protected:

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <iterator>
 #include <map>
 #include <string>
@@ -19,9 +18,9 @@
 #include "core/frame_state.h"
 #include "data/name_tables.h"
 #include "feed/live_engine.h"
-#include "fonts/embedded_fonts.h"
 #include "liveview/live_view_writer.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
 #include "tests/support/wrapped_lines.h"
@@ -477,12 +476,7 @@ TEST_F(PlayerWindow, NoComparisonTooltipWraps)
                                "diesem Kampf.";
     g_player_window_player = "13"; // Carl, the only warrior
     // The sandbox's loader font, as a user of the loader reads the tooltip.
-    const EmbeddedFontRow* fira = nullptr;
-    for (const EmbeddedFontRow& row : k_embedded_fonts)
-        if (std::strcmp(row.key, "firasans") == 0)
-            fira = &row;
-    ASSERT_NE(fira, nullptr);
-    ASSERT_TRUE(test_loader_use_loader_fonts(loader, fira->data, fira->size()));
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
     const std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
     for (const int32_t lang : {1, 2}) {
         g_settings.lang = lang;
