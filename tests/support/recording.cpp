@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "platform/clock.h"
 #include "tools/loader/test_loader.h"
@@ -55,10 +54,17 @@ std::string recording_path(const char* file_name) { return std::string(KESTRIX_S
 bool load_recording(const std::string& path, Recording* out)
 {
     *out = Recording{};
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one read: byte by byte, a squad's recording takes seconds in the sanitizer builds.
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return false;
     Cursor c{bytes};
     if (!c.take(12) || read_at<uint32_t>(bytes.data()) != 1)
         return false;
