@@ -23,30 +23,52 @@ fi
 jobs=${KESTRIX_JOBS:-$(nproc)} # KESTRIX_JOBS: fewer on a shared machine
 failed=()
 fuzz_runs=20000
+# Runs "$@" in the background once fewer than $jobs such runs are going; wait_all then reports
+# whether every one of them passed. The fuzz targets and the benchmarks run one process each on one
+# core: side by side they take the machine's cores instead of one.
+pending=()
+run_limited() {
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  "$@" &
+  pending+=($!)
+}
+wait_all() {
+  local pid ok=0
+  for pid in "${pending[@]}"; do wait "$pid" || ok=1; done
+  pending=()
+  return $ok
+}
 # Every libFuzzer target, built with clang-14 under AddressSanitizer and UBSan, runs fuzz_runs inputs
 # from its seeds (corpus/NAME for kestrix_fuzz_NAME). New inputs go to a scratch folder in build/, so
 # the tree's seeds stay as they are; a crash leaves its input in build/fuzz/findings.
+fuzz_target() {
+  local t=$1 name=${1##*/kestrix_fuzz_} seeds scratch
+  seeds=tests/fuzz/corpus/$name
+  scratch=build/fuzz/scratch/$name
+  rm -rf "$scratch"
+  mkdir -p "$scratch"
+  [ -d "$seeds" ] || seeds=
+  ASAN_OPTIONS=detect_leaks=1 "$t" -runs=$fuzz_runs -seed=1 -rss_limit_mb=2048 -print_final_stats=0 \
+    -artifact_prefix=build/fuzz/findings/"$name"- "$scratch" $seeds >build/fuzz/"$name".log 2>&1 \
+    || { tail -n 40 build/fuzz/"$name".log; echo "fuzz target $name failed"; return 1; }
+  echo "fuzz target $name: $fuzz_runs runs clean"
+}
 run_fuzz() {
   cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || return 1
   cmake --build build/fuzz -j "$jobs" || return 1
-  local t name seeds scratch ran=0
+  local t ran=0
   mkdir -p build/fuzz/findings
   for t in build/fuzz/kestrix_fuzz_*; do
     [ -x "$t" ] || continue
-    name=${t##*/kestrix_fuzz_}
-    seeds=tests/fuzz/corpus/$name
-    scratch=build/fuzz/scratch/$name
-    rm -rf "$scratch"
-    mkdir -p "$scratch"
-    [ -d "$seeds" ] || seeds=
-    ASAN_OPTIONS=detect_leaks=1 "$t" -runs=$fuzz_runs -seed=1 -rss_limit_mb=2048 -print_final_stats=0 \
-      -artifact_prefix=build/fuzz/findings/"$name"- "$scratch" $seeds >build/fuzz/"$name".log 2>&1 \
-      || { tail -n 40 build/fuzz/"$name".log; echo "fuzz target $name failed"; return 1; }
-    echo "fuzz target $name: $fuzz_runs runs clean"
+    run_limited fuzz_target "$t"
     ran=$((ran + 1))
   done
+  wait_all || return 1
   [ "$ran" -gt 0 ] || { echo "no fuzz targets built"; return 1; }
+}
+bench_once() {
+  "$1" --benchmark_min_time=0.01 >/dev/null || { echo "benchmark ${1##*/} failed"; return 1; }
 }
 run_preset() {
   local p=$1
@@ -70,8 +92,9 @@ run_preset() {
     local b
     for b in build/bench/bench/kestrix_bench_*; do
       [ -x "$b" ] || continue
-      "$b" --benchmark_min_time=0.01 >/dev/null || return 1
+      run_limited bench_once "$b"
     done
+    wait_all || return 1
     echo "benchmarks ran"
   else
     ctest --preset "$p" -j "$jobs"
