@@ -93,20 +93,28 @@ protected:
         mouse = ImVec2(w->Pos.x + 0.6f * w->Size.x, w->Pos.y + 0.5f * w->Size.y);
         ImGui::GetIO().MouseWheel = -20;
         frames(3, options_with_chinese_font);
+        // A label that asked for glyphs starts an atlas build; its end moves the rows, so the click
+        // waits for it as a user's eye does.
+        wait_for_font_builds();
+        frames(2, options_with_chinese_font);
         const char* labels[] = {"", "o_lang/Deutsch", "o_lang/English",
                                 has("o_lang/Chinese") ? "o_lang/Chinese" : "o_lang/\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD\xE6\x96\x87"};
         click_with(options_with_chinese_font, labels[lang]);
         mouse = ImVec2(-1000, -1000);
         ASSERT_EQ(g_settings.lang, lang);
     }
+    static void wait_for_font_builds()
+    {
+        for (FontSlot& slot : g_font_slots)
+            if (slot.has_build_thread())
+                platform::wait_thread(slot.building->thread, platform::k_wait_forever);
+    }
     // Frames until the Chinese atlas is active, each build's thread waited for.
     void settle_chinese_font()
     {
         for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
             frame(options_with_chinese_font);
-            for (FontSlot& slot : g_font_slots)
-                if (slot.has_build_thread())
-                    platform::wait_thread(slot.building->thread, platform::k_wait_forever);
+            wait_for_font_builds();
         }
     }
 
