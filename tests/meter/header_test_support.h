@@ -9,10 +9,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/cjk_glyphs.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
 #include "meter/header_strip.h"
 #include "services/companion_link.h"
 #include "tests/meter/test_meter_window_fixture.h"
+#include "tests/support/chinese_font.h"
 #include "uikit/design_art.h"
 
 namespace header_test {
@@ -160,6 +163,50 @@ protected:
     // A menu item's id: newer ImGui versions push the label and give the row an empty one.
     static ImGuiID menu_item_id(ImGuiID seed, const char* label) { return ImHashStr("", 0, ImHashStr(label, 0, seed)); }
     static ImGuiID id_in(ImGuiID seed, int n) { return ImHashData(&n, sizeof n, seed); }
+};
+
+// A meter fixture with the Chinese atlas: the atlases get textures of no GPU, and a frame is drawn as
+// the render callback draws it (the font upkeep, then the meter windows with the Chinese font pushed
+// while there is one; `after_windows` runs inside the push).
+template <typename Base>
+class ChineseFontFrames : public Base {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        Base::SetUp();
+        g_ui_language_chinese = 0;
+    }
+    void TearDown() override
+    {
+        Base::TearDown();
+        set_font_texture_factory(nullptr);
+        g_ui_language_chinese = -1;
+        reset_cjk_glyphs_for_test();
+    }
+    virtual void after_windows() {}
+    void chinese_frame()
+    {
+        update_cjk_font();
+        this->new_frame();
+        draw_with_chinese_font([&] {
+            draw_every_meter_window();
+            after_windows();
+        });
+        ImGui::Render();
+    }
+    // Frames until a Chinese atlas is active, each build's thread waited for.
+    ImFont* settle_chinese_font()
+    {
+        for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
+            chinese_frame();
+            wait_for_font_builds();
+        }
+        chinese_frame();
+        return chinese_font_to_push();
+    }
+
+    NoGpuTextures textures;
 };
 
 } // namespace header_test

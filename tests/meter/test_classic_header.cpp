@@ -18,7 +18,6 @@
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
 #include "meter/classic_header.h"
-#include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
@@ -31,15 +30,6 @@ namespace {
 void set_text(char* dst, size_t size, const char* src) { copy_line_bounded(dst, size, src); }
 
 std::string classic_text() { return "T\tclassic" + companion_fight_text().substr(std::strlen("T\tdetails")); }
-
-// The Chinese atlases get a texture of no GPU, each of its own.
-struct SubtitleAtlasTextures final : FontTextureFactory {
-    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
-    {
-        return rgba && height > 0 ? new int(0) : nullptr;
-    }
-    void release_texture(void* t) override { delete static_cast<int*>(t); }
-};
 
 } // namespace
 
@@ -321,47 +311,12 @@ TEST_F(ClassicFrames, ButtonsEndInsideTheWindowAtEveryFontAndSize)
 // With the Chinese interface and a large Size, a part of the sub-title is wider than the narrowest
 // classic window and has no blank to break at: its lines break between the Chinese characters
 // (keeping "10 秒" together), each inside the window, together the whole sub-title.
-class ClassicChineseFrames : public ClassicFrames {
-protected:
-    void SetUp() override
-    {
-        set_font_texture_factory(&textures);
-        ClassicFrames::SetUp();
-        g_ui_language_chinese = 0;
-    }
-    void TearDown() override
-    {
-        ClassicFrames::TearDown();
-        set_font_texture_factory(nullptr);
-        g_ui_language_chinese = -1;
-    }
-    // A frame as the render callback draws it: the font upkeep, then the meter windows with the
-    // Chinese font pushed while there is one.
-    void chinese_frame()
-    {
-        update_cjk_font();
-        new_frame();
-        ImFont* chinese = chinese_font_to_push();
-        if (chinese)
-            ImGui::PushFont(chinese);
-        draw_every_meter_window();
-        if (chinese)
-            ImGui::PopFont();
-        ImGui::Render();
-    }
-    SubtitleAtlasTextures textures;
-};
+class ClassicChineseFrames : public ChineseFontFrames<ClassicFrames> {};
 
 TEST_F(ClassicChineseFrames, SubtitleBreaksBetweenChineseCharacters)
 {
     g_settings.lang = 3;
-    for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
-        chinese_frame();
-        for (FontSlot& slot : g_font_slots)
-            if (slot.has_build_thread())
-                platform::wait_thread(slot.building->thread, platform::k_wait_forever);
-    }
-    ASSERT_NE(chinese_font_to_push(), nullptr);
+    ASSERT_NE(settle_chinese_font(), nullptr);
     struct Case {
         const char* tab;
         const char* german;

@@ -16,7 +16,6 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "meter/docking.h"
-#include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
@@ -24,15 +23,6 @@
 using namespace header_test;
 
 namespace {
-
-// The Chinese atlases get a texture of no GPU, each of its own.
-struct AtlasTextures final : FontTextureFactory {
-    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
-    {
-        return rgba && height > 0 ? new int(0) : nullptr;
-    }
-    void release_texture(void* t) override { delete static_cast<int*>(t); }
-};
 
 // A current boss fight of 1:25 (the header's fight time) with a player of a Chinese name and the own row.
 std::string fight_with_chinese_name(const char* design)
@@ -61,48 +51,12 @@ bool shape_uv(const ImFontAtlas* atlas, ImVec2 uv)
 
 } // namespace
 
-class GlyphAtlases : public HeaderFrames {
+class GlyphAtlases : public ChineseFontFrames<HeaderFrames> {
 protected:
-    void SetUp() override
+    void after_windows() override
     {
-        set_font_texture_factory(&textures);
-        HeaderFrames::SetUp();
-        g_ui_language_chinese = 0;
-    }
-    void TearDown() override
-    {
-        HeaderFrames::TearDown();
-        set_font_texture_factory(nullptr);
-        g_ui_language_chinese = -1;
-        reset_cjk_glyphs_for_test();
-    }
-    // A frame as the render callback draws it: the font upkeep, then the meter windows with the
-    // Chinese font pushed while there is one.
-    void chinese_frame()
-    {
-        update_cjk_font();
-        new_frame();
-        ImFont* chinese = chinese_font_to_push();
-        if (chinese)
-            ImGui::PushFont(chinese);
-        draw_every_meter_window();
         if (docking)
             run_docking_step();
-        if (chinese)
-            ImGui::PopFont();
-        ImGui::Render();
-    }
-    // Frames until a Chinese atlas is active, each build's thread waited for.
-    ImFont* settle_chinese_font()
-    {
-        for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
-            chinese_frame();
-            for (FontSlot& slot : g_font_slots)
-                if (slot.has_build_thread())
-                    platform::wait_thread(slot.building->thread, platform::k_wait_forever);
-        }
-        chinese_frame();
-        return chinese_font_to_push();
     }
     // The meter window and its child windows drawn in the last frame.
     static std::vector<ImGuiWindow*> meter_windows()
@@ -115,7 +69,6 @@ protected:
         return out;
     }
 
-    AtlasTextures textures;
     bool docking = false; // the docking step runs after the windows, as in the frame driver
 };
 

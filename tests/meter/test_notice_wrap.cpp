@@ -18,7 +18,6 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/number_format.h"
-#include "platform/thread.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
@@ -27,15 +26,6 @@
 using namespace header_test;
 
 namespace {
-
-// The Chinese atlases get a texture of no GPU, each of its own.
-struct NoticeAtlasTextures final : FontTextureFactory {
-    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
-    {
-        return rgba && height > 0 ? new int(0) : nullptr;
-    }
-    void release_texture(void* t) override { delete static_cast<int*>(t); }
-};
 
 // A current boss fight of 1:25 from a companion of protocol `version`, with boon and raid check
 // lines: two players, neither with food nor utility.
@@ -57,50 +47,13 @@ std::string fight_text(const char* design, int version)
 
 } // namespace
 
-class NoticeWrap : public HeaderFrames {
+class NoticeWrap : public ChineseFontFrames<HeaderFrames> {
 protected:
-    void SetUp() override
-    {
-        set_font_texture_factory(&textures);
-        HeaderFrames::SetUp();
-        g_ui_language_chinese = 0;
-    }
     void TearDown() override
     {
         g_details_notice_ms = 0;
-        HeaderFrames::TearDown();
-        set_font_texture_factory(nullptr);
-        g_ui_language_chinese = -1;
-        reset_cjk_glyphs_for_test();
+        ChineseFontFrames<HeaderFrames>::TearDown();
     }
-    // A frame as the render callback draws it: the font upkeep, then the meter windows with the
-    // Chinese font pushed while there is one.
-    void chinese_frame()
-    {
-        update_cjk_font();
-        new_frame();
-        ImFont* chinese = chinese_font_to_push();
-        if (chinese)
-            ImGui::PushFont(chinese);
-        draw_every_meter_window();
-        if (chinese)
-            ImGui::PopFont();
-        ImGui::Render();
-    }
-    // Frames until a Chinese atlas is active, each build's thread waited for.
-    ImFont* settle_chinese_font()
-    {
-        for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
-            chinese_frame();
-            for (FontSlot& slot : g_font_slots)
-                if (slot.has_build_thread())
-                    platform::wait_thread(slot.building->thread, platform::k_wait_forever);
-        }
-        chinese_frame();
-        return chinese_font_to_push();
-    }
-
-    NoticeAtlasTextures textures;
 };
 
 TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)

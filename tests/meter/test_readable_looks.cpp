@@ -33,15 +33,6 @@ using namespace header_test;
 
 namespace {
 
-// Font atlases built for the language row's labels get a texture of no GPU.
-struct NoGpuTextures final : FontTextureFactory {
-    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
-    {
-        return rgba && height > 0 ? new int(0) : nullptr;
-    }
-    void release_texture(void* t) override { delete static_cast<int*>(t); }
-};
-
 // One look of a meter window: design, text font ("nexus" is the loader's own, scaled by `fsize`;
 // "opensans" an embedded font registered at the size), Size option, window size and status bar.
 struct Look {

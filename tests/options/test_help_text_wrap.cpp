@@ -17,10 +17,10 @@
 #include <imgui_internal.h>
 
 #include "core/ui_text.h"
-#include "platform/thread.h"
 #include "services/fonts.h"
 #include "addon/frame.h"
 #include "tests/options/options_frames.h"
+#include "tests/support/chinese_font.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/wrapped_lines.h"
 
@@ -28,26 +28,12 @@ using namespace wrapped_lines;
 
 namespace {
 
-// The Chinese atlases get a texture of no GPU, each of its own.
-struct HelpAtlasTextures final : FontTextureFactory {
-    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
-    {
-        return rgba && height > 0 ? new int(0) : nullptr;
-    }
-    void release_texture(void* t) override { delete static_cast<int*>(t); }
-};
-
 // The options window as the render callback draws it: the font upkeep, then the window with the
 // Chinese font pushed while there is one.
 void options_with_chinese_font()
 {
     update_cjk_font();
-    ImFont* chinese = chinese_font_to_push();
-    if (chinese)
-        ImGui::PushFont(chinese);
-    draw_options_window();
-    if (chinese)
-        ImGui::PopFont();
+    draw_with_chinese_font(draw_options_window);
 }
 
 // The loader's options window, as wide as a user made it, with the add-on's tab in it (which pushes
@@ -103,12 +89,6 @@ protected:
         mouse = ImVec2(-1000, -1000);
         ASSERT_EQ(g_settings.lang, lang);
     }
-    static void wait_for_font_builds()
-    {
-        for (FontSlot& slot : g_font_slots)
-            if (slot.has_build_thread())
-                platform::wait_thread(slot.building->thread, platform::k_wait_forever);
-    }
     // Frames until the Chinese atlas is active, each build's thread waited for.
     void settle_chinese_font()
     {
@@ -118,7 +98,7 @@ protected:
         }
     }
 
-    HelpAtlasTextures textures;
+    NoGpuTextures textures;
 };
 
 TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)

@@ -1,0 +1,36 @@
+// Chinese font atlases in headless frames: textures without a GPU for the atlases the add-on builds,
+// the wait for a running atlas build, and the render callback's push of the Chinese font.
+#pragma once
+#include <imgui.h>
+
+#include "platform/thread.h"
+#include "services/fonts.h"
+
+// Every atlas gets a texture of no GPU, each of its own.
+struct NoGpuTextures final : FontTextureFactory {
+    void* create_texture(const unsigned char* rgba, int32_t, int32_t height) override
+    {
+        return rgba && height > 0 ? new int(0) : nullptr;
+    }
+    void release_texture(void* t) override { delete static_cast<int*>(t); }
+};
+
+// Waits for every atlas build under way; its result is taken over in the next frame's font upkeep.
+inline void wait_for_font_builds()
+{
+    for (FontSlot& slot : g_font_slots)
+        if (slot.has_build_thread())
+            platform::wait_thread(slot.building->thread, platform::k_wait_forever);
+}
+
+// Draws `draw` as the render callback does: with the Chinese font pushed while there is one.
+template <typename Draw>
+void draw_with_chinese_font(Draw draw)
+{
+    ImFont* chinese = chinese_font_to_push();
+    if (chinese)
+        ImGui::PushFont(chinese);
+    draw();
+    if (chinese)
+        ImGui::PopFont();
+}
