@@ -72,6 +72,25 @@ bool write_protected(const std::string& path)
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
+// Hands all of `data` to `put(bytes, size, done)` (a write of the rest, `done` bytes in), again after
+// a call an interrupt cut short; false at the first failure.
+namespace {
+template <typename Put>
+bool write_all(std::string_view data, Put put)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = put(data.data() + done, data.size() - done, done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
 bool write_file_in_place(const std::string& path, std::string_view data)
 {
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -81,16 +100,9 @@ bool write_file_in_place(const std::string& path, std::string_view data)
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // The new text goes over the old from its start and the rest is cut after it: blocks the file
     // already holds take the settings even on a full disk.
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
+    ok = ok && write_all(data, [fd](const char* bytes, size_t size, size_t done) {
+             return pwrite(fd, bytes, size, static_cast<off_t>(done));
+         });
     ok = ok && ftruncate(fd, static_cast<off_t>(data.size())) == 0;
     ok = ok && fsync(fd) == 0;
     ok = (close(fd) == 0) && ok;
@@ -114,16 +126,7 @@ bool append_lines(const std::string& path, std::string_view data)
     bool ok = true;
     if (last != '\n')
         ok = write(fd, "\n", 1) == 1;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<size_t>(n);
-    }
+    ok = ok && write_all(data, [fd](const char* bytes, size_t size, size_t) { return write(fd, bytes, size); });
     if (!ok) {
         // Should the cut fail too, the reader still skips a line that does not pass its checks.
         const int cut = ftruncate(fd, before);
