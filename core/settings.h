@@ -301,9 +301,11 @@ bool save_settings_file();
 
 // The frame's autosave: saves when the store is dirty, more than 1500 ms have passed since the last
 // change and no window is swapped in; after a failed save, tries again at most once a second. True
-// when it wrote the file. A save that fails or is refused (the file could not be read at load, it is
-// read-only, nothing could write it) shows the toast k_settings_not_saved_text, once for each change.
+// when it wrote the file. A save that is refused because the file could not be read at load shows the
+// toast k_settings_not_saved_text, one that fails (the file is read-only, nothing could write it)
+// k_settings_not_written_text; either once for each change.
 bool autosave_settings_if_due(uint64_t now_ms);
 constexpr uint64_t k_settings_autosave_delay_ms = 1500;
 constexpr uint64_t k_settings_save_retry_ms = 1000;
 constexpr const char* k_settings_not_saved_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden";
+constexpr const char* k_settings_not_written_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden";

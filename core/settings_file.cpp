@@ -120,7 +120,8 @@ bool autosave_settings_if_due(uint64_t now_ms)
     // and the change lives on in memory only: say so, once a change.
     if (!g_settings_path.empty() && g_settings_refusal_shown_time != g_settings_dirty_time) {
         g_settings_refusal_shown_time = g_settings_dirty_time;
-        show_toast(translate(k_settings_not_saved_text));
+        show_toast(translate(g_settings_file_state == SettingsFileState::unreadable ? k_settings_not_saved_text
+                                                                                    : k_settings_not_written_text));
     }
     return false;
 }

@@ -719,4 +719,5 @@ const char* const k_german_source_texts[k_german_source_text_count] = {
     "Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25).",
     "1 Spieler",
     "{} Spieler",
+    "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden",
 };

@@ -677,4 +677,5 @@ const UiTextPair k_english_text_table[k_english_text_table_size] = {
     {"Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25).", "Colors of the boon table for this window. Default = as before (boons with traffic light colored, otherwise a golden tone). Traffic light only applies to boons ticked in the “Traffic light” column, the others stay default. As bar: the background color only fills the cell as far as the uptime (Might: stacks out of 25)."},
     {"1 Spieler", "1 player"},
     {"{} Spieler", "{} players"},
+    {"Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden", "Settings not saved – fenster.ini could not be written"},
 };

@@ -719,4 +719,5 @@ const UiTextPair k_chinese_text_table[k_chinese_text_table_size] = {
     {"Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: die Hintergrundfarbe füllt die Zelle nur so weit wie die Uptime (Might: Stacks von 25).", "此窗口增益表格的颜色。默认 = 与之前相同（带信号灯的增益着色，其余为金色）。信号灯仅适用于在“信号灯”列中勾选的增益，其余保持默认。显示为条形：背景颜色仅按覆盖率填充单元格（威能：25 层为满）。"},
     {"1 Spieler", "1 名玩家"},
     {"{} Spieler", "{} 名玩家"},
+    {"Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden", "设置未保存 – 无法写入 fenster.ini"},
 };

@@ -5,6 +5,8 @@
 # ../shared/imgui-1.80 (the loader's Dear ImGui) exists next to the tree, the DLL with its Wine tests
 # and the native tests against it.
 #   tools/test.sh [preset ...]     default: native asan tsan bench mingw fuzz [mingw-imgui180 native-imgui180]
+# KESTRIX_DROP_BUILDS=1 (.ci/run sets it) removes each configuration's build folder once it has run, but
+# for its test logs and fuzz findings: the eight folders together take about 9 GB, one at a time 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -100,6 +102,17 @@ run_preset() {
     ctest --preset "$p" -j "$jobs"
   fi
 }
+# Keeps what a failure is read from (ctest's logs, the fuzz findings and logs) and removes the rest.
+drop_build() {
+  local dir=build/$1 keep
+  [ -d "$dir" ] || return 0
+  keep=$(mktemp -d build/kept.XXXXXX)
+  [ -d "$dir/Testing" ] && mv "$dir/Testing" "$keep/"
+  [ -d "$dir/findings" ] && mv "$dir/findings" "$keep/"
+  mv "$dir"/*.log "$keep/" 2>/dev/null || true
+  rm -rf "$dir"
+  mv "$keep" "$dir"
+}
 # Every configuration runs even when an earlier one failed, so one run shows every failure.
 for p in "${presets[@]}"; do
   echo "== $p"
@@ -110,6 +123,7 @@ for p in "${presets[@]}"; do
     echo "== $p FAILED after ${SECONDS}s"
     failed+=("$p")
   fi
+  [ "${KESTRIX_DROP_BUILDS:-0}" = 1 ] && drop_build "$p"
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "failed: ${failed[*]}"

@@ -672,7 +672,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsKeptAndToldOnce)
     const uint64_t t = platform::manual_clock().now() + 2000;
     EXPECT_FALSE(autosave_settings_if_due(t));
     EXPECT_EQ(file_text(path), pinned);
-    EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text));
+    EXPECT_EQ(g_toast_text, translate(k_settings_not_written_text));
     reset_toast();
     EXPECT_FALSE(autosave_settings_if_due(t + 1000));
     EXPECT_EQ(g_toast_text, "") << "once a change, not once a second";
@@ -737,7 +737,7 @@ TEST_F(SettingsFile, FolderWithoutRoomSavesInPlaceOrSaysSo)
     mark_settings_dirty();
     const uint64_t u = platform::manual_clock().now() + 2000;
     EXPECT_FALSE(autosave_settings_if_due(u));
-    EXPECT_EQ(g_toast_text, translate(k_settings_not_saved_text));
+    EXPECT_EQ(g_toast_text, translate(k_settings_not_written_text));
     reset_toast();
     EXPECT_FALSE(autosave_settings_if_due(u + 1000));
     EXPECT_EQ(g_toast_text, "") << "once a change";

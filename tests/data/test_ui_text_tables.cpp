@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/settings.h"
 #include "core/ui_text.h"
 
 // [SECTION] Helpers
@@ -67,7 +68,7 @@ TEST(UiTextTables, EveryRowIsFilledAndEveryKeyIsUnique)
         EXPECT_NE(s[0], '\0');
         EXPECT_TRUE(german.insert(s).second) << "German text twice: " << s;
     }
-    EXPECT_EQ(german.size(), 712u);
+    EXPECT_EQ(german.size(), 713u);
 }
 
 TEST(UiTextTables, ChineseFollowsTheGermanTextsRowByRow)
@@ -113,6 +114,7 @@ TEST(UiTextTables, OrderAnchors)
                  "Für Chinesisch fehlt die Windows-Schrift Microsoft YaHei (msyh.ttc) – das Addon bleibt auf Englisch.");
     EXPECT_TRUE(std::string_view(k_german_source_texts[709]).starts_with("Farben der Boon-Tabelle für dieses Fenster."));
     EXPECT_STREQ(k_german_source_texts[711], "{} Spieler");
+    EXPECT_STREQ(k_german_source_texts[712], k_settings_not_written_text);
 }
 
 // [SECTION] Placeholders

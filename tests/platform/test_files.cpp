@@ -279,29 +279,46 @@ TEST(Files, LinkMadeOutsideIsWrittenWhereItPoints)
 #endif
 
 // A reader that holds the file without letting it be replaced (a virus scanner, a second client
-// reading it) for a moment: the replacement waits for it to let go instead of failing.
+// reading it) for a moment: the replacement waits for it to let go instead of failing. The reader lets
+// go 20 ms after the write began; on a machine so busy that it let go only after the write's bound, a
+// failed write is what the bound asks, and the round is tried again.
 TEST(Files, ReplaceWaitsForAReaderToLetGo)
 {
+    using Clock = std::chrono::steady_clock;
     ScratchDir scratch;
     const std::string file = scratch.file("fenster.ini");
     ASSERT_TRUE(platform::write_file_replace(file, "old"));
-    for (int round = 0; round < 3; ++round) {
+    std::string current = "old";
+    int timely = 0;
+    for (int round = 0; round < 40 && timely < 3; ++round) {
         SCOPED_TRACE(round);
         FILE* held = platform::open_file_unshared(file, "rb");
         ASSERT_NE(held, nullptr);
-        std::thread reader([held] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::atomic<Clock::rep> start{0};
+        Clock::time_point let_go;
+        std::thread reader([&] {
+            while (start.load() == 0)
+                std::this_thread::yield();
+            std::this_thread::sleep_until(Clock::time_point(Clock::duration(start.load())) + std::chrono::milliseconds(20));
             std::fclose(held);
+            let_go = Clock::now();
         });
-        const auto start = std::chrono::steady_clock::now();
         const std::string text = "text " + std::to_string(round);
+        const auto began = Clock::now();
+        start = began.time_since_epoch().count();
         const bool written = platform::write_file_replace(file, text);
-        const long took = ms_since(start);
         reader.join();
-        EXPECT_TRUE(written);
-        EXPECT_EQ(text_of(file), text);
-        RecordProperty("replace_ms_" + std::to_string(round), static_cast<int>(took));
+        const auto held_ms = std::chrono::duration_cast<std::chrono::milliseconds>(let_go - began).count();
+        if (written)
+            current = text;
+        EXPECT_EQ(text_of(file), current);
+        if (held_ms >= static_cast<long>(platform::k_replace_retry_ms) - 10)
+            continue;
+        ++timely;
+        EXPECT_TRUE(written) << "the reader let go after " << held_ms << " ms";
+        RecordProperty("held_ms_" + std::to_string(timely), static_cast<int>(held_ms));
     }
+    EXPECT_EQ(timely, 3) << "the machine was too busy to let a reader go within the bound";
     EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});
 }
 
