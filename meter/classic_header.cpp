@@ -42,7 +42,7 @@ double sum_of_totals()
 
 void tooltip_text(std::string_view text)
 {
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_plain_text(text);
     ImGui::EndTooltip();
 }

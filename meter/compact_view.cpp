@@ -35,7 +35,7 @@ namespace {
 
 void tooltip_text(std::string_view text)
 {
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_plain_text(text);
     ImGui::EndTooltip();
 }

@@ -151,7 +151,7 @@ bool hovering_own_rect(ImVec2 min, ImVec2 max)
 
 static void tooltip_text(std::string_view text)
 {
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_plain_text(text);
     ImGui::EndTooltip();
 }

@@ -458,7 +458,7 @@ static void draw_lock_overlay(const MeterPalette& pal)
         dl->AddRectFilled(p, ImVec2(p.x + size, p.y + size), IM_COL32(0, 0, 0, back), 5.0f, k_round_all_corners);
         draw_padlock(dl, p, size, scaled_alpha(pal.accent, lock));
         if (hovered) {
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_translated_text("Fixierung lösen");
             ImGui::EndTooltip();
         }

@@ -442,7 +442,7 @@ static void draw_streamer_bar(uint64_t now)
             g_streamer_hover_since = now;
         if (now - g_streamer_hover_since > 1000) {
             ImGui::SetNextWindowPos(ImVec2(o.x - 6, o.y - 10), ImGuiCond_Always, ImVec2(0, 1));
-            ImGui::SetTooltip("%s", translate("Ziehen zum Verschieben · Optionen → Streamer-Werkzeuge").c_str());
+            draw_tooltip(translate("Ziehen zum Verschieben · Optionen → Streamer-Werkzeuge"));
         }
     } else {
         g_streamer_hover_since = 0;

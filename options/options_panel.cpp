@@ -54,7 +54,7 @@ static void draw_head_row(const MeterPalette& p)
         }
         ImGui::EndCombo();
     } else if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
+        begin_tooltip();
         draw_wrapped_text(translate("Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."),
                           ImGui::GetFontSize() * 24.0f);
         ImGui::EndTooltip();
@@ -88,7 +88,7 @@ static void tooltip(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_translated_text(german);
     ImGui::EndTooltip();
 }

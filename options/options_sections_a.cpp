@@ -357,7 +357,7 @@ static void window_colour_controls(const MeterPalette& p)
     const ImVec2 popup_at(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 3);
     note_option_item("##o_bgcb");
     if (ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
+        begin_tooltip();
         draw_translated_text("Klick: Farbrad öffnen");
         ImGui::EndTooltip();
     }

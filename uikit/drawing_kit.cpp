@@ -2,6 +2,7 @@
 //
 // [SECTION] Window state
 // [SECTION] Measuring and layout
+// [SECTION] Tooltips
 // [SECTION] Buttons
 // [SECTION] Text
 // [SECTION] Kept text
@@ -151,6 +152,28 @@ void same_line_if_fits(float next_item_width)
         ImGui::SameLine();
 }
 
+// [SECTION] Tooltips
+
+void begin_tooltip()
+{
+    const ImVec2 own = ImGui::GetStyle().WindowPadding;
+    if (own.x >= 2.0f && own.y >= 2.0f) {
+        ImGui::BeginTooltip();
+        return;
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
+                        ImVec2(std::max(own.x, k_tooltip_least_padding_x), std::max(own.y, k_tooltip_least_padding_y)));
+    ImGui::BeginTooltip();
+    ImGui::PopStyleVar();
+}
+
+void draw_tooltip(std::string_view text)
+{
+    begin_tooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
 // [SECTION] Buttons
 
 namespace {
@@ -186,7 +209,7 @@ bool draw_icon_button(const char* id, int32_t icon, float size, const char* tool
         colour = fairy ? k_icon_colour_fairy_hovered : k_icon_colour_hovered;
     draw_vector_icon(dl, icon, c, r, colour);
     if (hovered && tooltip) {
-        ImGui::BeginTooltip();
+        begin_tooltip();
         ImGui::TextUnformatted(tooltip);
         ImGui::EndTooltip();
     }

@@ -5,6 +5,7 @@
 //
 // [SECTION] Window state
 // [SECTION] Measuring and layout
+// [SECTION] Tooltips
 // [SECTION] Buttons
 // [SECTION] Text
 // [SECTION] Kept text
@@ -54,6 +55,18 @@ std::string ellipsize_to_screen(std::string_view text, float share = 0.5f);
 float measure_button_width(const char* label);
 // Keeps the next item on the current line when it ends at or before the content region's right edge.
 void same_line_if_fits(float next_item_width);
+
+// [SECTION] Tooltips
+
+// ImGui::BeginTooltip, with a padding of at least k_tooltip_least_padding_x and _y where the window it opens
+// from draws without one (the dark windows, the lock overlay): a tooltip takes its padding from the
+// style in force at its start, and without one its text runs into its border and its outer glyphs
+// are clipped. End with ImGui::EndTooltip.
+void begin_tooltip();
+// A tooltip holding `text` as it stands.
+void draw_tooltip(std::string_view text);
+inline constexpr float k_tooltip_least_padding_x = 6.0f;
+inline constexpr float k_tooltip_least_padding_y = 4.0f;
 
 // [SECTION] Buttons
 

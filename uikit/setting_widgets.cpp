@@ -81,7 +81,7 @@ void draw_hover_help(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_wrapped_text(translate(german), ImGui::GetFontSize() * 24.0f);
     ImGui::EndTooltip();
 }

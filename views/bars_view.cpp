@@ -472,7 +472,7 @@ void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view
                       std::to_string(row.subgroup);
     if (tab == "taken")
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_plain_text(tip);
     ImGui::EndTooltip();
 }

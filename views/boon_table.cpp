@@ -377,7 +377,7 @@ void draw_boon_table(const MeterPalette& palette)
             ImGui::TableHeader(c.short_name.c_str());
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(ellipsize_to_screen(c.name));
             ImGui::EndTooltip();
         }

@@ -120,7 +120,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
         if (item_hovered_for_tooltip()) {
             const std::string amount = c.is_stacking ? format_translated("Ø {} Stapel", format_one_decimal(c.value), "")
                                                      : format_translated("{} der Zeit", format_one_decimal(c.value) + " %", "");
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(ellipsize_to_screen(c.name) + ": " + amount + "\n" +
                             translate("Klick: wer ihn angelegt hat"));
             ImGui::EndTooltip();
@@ -180,7 +180,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
                            format_condition_value(columns[j], r.values[j]) + "  (" +
                            format_translated("{} vom Ganzen", format_one_decimal(share) + " %", "") + ")";
                 }
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(tip);
             ImGui::EndTooltip();
         }

@@ -252,7 +252,7 @@ void draw_classic_rows(const MeterPalette& palette)
                               " · " + group_word + " " + std::to_string(row.subgroup);
             if (tab == "taken")
                 tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(tip);
             ImGui::EndTooltip();
         }

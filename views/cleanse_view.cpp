@@ -252,7 +252,7 @@ void draw_cleanses_view(const MeterPalette& palette)
                                           static_cast<double>(cleanse_mode_value(r, mode)) / top, value, &hovered);
         if (hovered) {
             auto secs = [](double ms) { return format_one_decimal(ms / 1000) + " s"; };
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(ellipsize_to_screen(r.name) + "\n" +
                             two("Cleanses an Mitspielern: {} ({})", r.others_count, secs(r.others_ms)) +
                             "\n" + two("Cleanses an sich selbst: {} ({})", r.own_count, secs(r.own_ms)) + "\n" +

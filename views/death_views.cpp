@@ -151,7 +151,7 @@ void draw_deaths_view(const MeterPalette& palette)
                         tip += " · " + ellipsize_to_screen(e.source, 0.25f);
                 }
                 tip += "\n" + translate("Klick: die letzten 10 s davor");
-                ImGui::BeginTooltip();
+                begin_tooltip();
                 draw_plain_text(tip);
                 ImGui::EndTooltip();
             }
@@ -294,7 +294,7 @@ void health_curve(const MeterPalette& palette, float h)
                     tip += " (" + translate("Zustand") + ")";
                 tip += " · " + ellipsize_to_screen(hit.source, 0.25f);
             }
-        ImGui::BeginTooltip();
+        begin_tooltip();
         draw_plain_text(tip);
         ImGui::EndTooltip();
     }
@@ -327,7 +327,7 @@ void hit_table(const MeterPalette& palette)
             ImGui::TableSetColumnIndex(1);
             draw_clipped_text(hit.is_condition ? c.condition : palette.cell_text, hit.skill, false);
             if (item_hovered_for_tooltip()) {
-                ImGui::BeginTooltip();
+                begin_tooltip();
                 draw_plain_text(ellipsize_to_screen(hit.skill) +
                                 (hit.is_condition ? " (" + translate("Zustand") + ")" : std::string()) + "\n" +
                                 ellipsize_to_screen(hit.source));

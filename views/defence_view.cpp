@@ -132,7 +132,7 @@ void draw_defence_view(const MeterPalette& palette)
         const std::string id = "h" + std::to_string(c);
         draw_cut_table_header(c == 0 ? player : headers[c - 1], id.c_str());
         if (c > 0 && ImGui::IsItemHovered()) {
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_translated_text(k_defence_columns[c - 1].tooltip);
             ImGui::EndTooltip();
         }

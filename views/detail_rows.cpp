@@ -454,7 +454,7 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
     refresh_tooltip_view(row.id, platform::tick_ms64());
 
     const float fs = ImGui::GetFontSize();
-    ImGui::BeginTooltip();
+    begin_tooltip();
     if (const LoaderTexture* tex = spec_texture(row.spec)) {
         ImGui::Image(tex->resource, ImVec2(1.2f * fs, 1.2f * fs), ImVec2(0, 0), ImVec2(1, 1),
                      ImGui::ColorConvertU32ToFloat4(row.colour));
@@ -508,7 +508,7 @@ void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
                       " · " + translate("Gruppe") + " " + std::to_string(row.subgroup);
     if (taken)
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
-    ImGui::BeginTooltip();
+    begin_tooltip();
     draw_plain_text(tip);
     ImGui::EndTooltip();
 }

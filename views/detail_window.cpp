@@ -69,7 +69,7 @@ void skill_list(float lw)
             update_view_request_path();
         }
         if (ImGui::IsItemHovered()) {
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(ellipsize_to_screen(r.name) + "\n" + format_short_number(r.damage) + " · " +
                             one("{} Treffer", std::to_string(r.hits)));
             ImGui::EndTooltip();
@@ -130,7 +130,7 @@ void death_list(float lw)
             update_view_request_path();
         }
         if (ImGui::IsItemHovered() && e.skill != "?") {
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(ellipsize_to_screen(e.skill, 0.25f) +
                             (e.source != "?" ? " · " + ellipsize_to_screen(e.source, 0.25f) : std::string()));
             ImGui::EndTooltip();

@@ -124,7 +124,7 @@ void draw_enemy_skills_view(const MeterPalette& palette)
                 tip += "\n" + format_translated("Downs danach: {} · Tode danach: {}", std::to_string(r.downs_caused),
                                                 std::to_string(r.deaths_caused));
             tip += "\n" + translate("Klick: wen der Skill getroffen hat");
-            ImGui::BeginTooltip();
+            begin_tooltip();
             draw_plain_text(tip);
             ImGui::EndTooltip();
         }
@@ -203,7 +203,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
             draw_spec_icon(v.spec, v.colour);
             draw_clipped_text(v.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, v.name, false);
             if (item_hovered_for_tooltip()) {
-                ImGui::BeginTooltip();
+                begin_tooltip();
                 draw_plain_text(ellipsize_to_screen(v.name) + "\n" + format_short_number(v.damage) + " · " +
                                 one("{} Treffer", std::to_string(v.hits)) + "\n" +
                                 one("Größter Treffer {}", format_short_number(v.max_hit)));

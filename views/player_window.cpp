@@ -331,7 +331,7 @@ void skills_tab(const PlayerFrame& pf, float H)
             ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(c.x - 2, c.y), ImVec2(c.x - 2 + bw, c.y + fs + 1), own_bar, 2.0f);
             draw_coloured_text(r.minion ? k_minion_name : r.condition ? k_condition_name : k_numbers, r.name);
             if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", translate(r.minion ? "Begleiter & Beschwörungen" : r.condition ? "Zustand" : "Skill").c_str());
+                draw_tooltip(translate(r.minion ? "Begleiter & Beschwörungen" : r.condition ? "Zustand" : "Skill"));
             if (!active) {
                 const PlayerSkillRow& o = *r.own;
                 ImGui::TableNextColumn();
@@ -497,9 +497,8 @@ void curve_tab(const PlayerFrame& pf, float H)
                 window += q[k];
         }
         const double a5 = window / static_cast<double>(std::min<size_t>(i + 1, 5)), c = running / static_cast<double>(i + 1);
-        ImGui::SetTooltip("%s\n%s: %s\n%s: %s", format_mm_ss(static_cast<double>(i) * 1000).c_str(),
-                          translate("5-s-Schnitt").c_str(), format_grouped_integer(a5).c_str(),
-                          translate("Schnitt seit Start").c_str(), format_grouped_integer(c).c_str());
+        draw_tooltip(format_mm_ss(static_cast<double>(i) * 1000) + "\n" + translate("5-s-Schnitt") + ": " +
+                     format_grouped_integer(a5) + "\n" + translate("Schnitt seit Start") + ": " + format_grouped_integer(c));
     }
 }
 
@@ -617,7 +616,7 @@ void window_contents(bool& open)
         if (same_spec) {
             ldl->AddText(ImVec2(p.x + list_w - 18, p.y + 2), 0xff9c9696u, "=");
             if (hovered)
-                ImGui::SetTooltip("%s", translate("Gleiche Spec – zum Vergleichen geeignet").c_str());
+                draw_tooltip(translate("Gleiche Spec – zum Vergleichen geeignet"));
         }
     }
     ImGui::EndChild();

@@ -133,7 +133,7 @@ void draw_raid_check_view(const MeterPalette& palette)
                        (X > 0 ? ellipsize_to_screen(r.food_name) + " (" + format_minutes_left(X) + ")" : translate("fehlt"));
                 tip += "\n" + utility + ": " +
                        (W > 0 ? ellipsize_to_screen(r.utility_name) + " (" + format_minutes_left(W) + ")" : translate("fehlt"));
-                ImGui::BeginTooltip();
+                begin_tooltip();
                 draw_plain_text(tip);
                 ImGui::EndTooltip();
             }

@@ -85,7 +85,7 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip)
     draw_plain_text(shown);
     ImGui::PopStyleColor();
     if (tooltip && shown != text && ImGui::IsItemHovered()) {
-        ImGui::BeginTooltip();
+        begin_tooltip();
         draw_plain_text(ellipsize_to_screen(text));
         ImGui::EndTooltip();
     }

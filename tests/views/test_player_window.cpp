@@ -480,6 +480,7 @@ TEST_F(PlayerWindow, NoComparisonTooltipWraps)
     const std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
     for (const int32_t lang : {1, 2}) {
         g_settings.lang = lang;
+        g_live_view.ui_non_german = lang != 1; // as the next live view text sets it
         mouse = ImVec2(-1000, -1000);
         for (int i = 0; i < 2; ++i)
             window_frame();
@@ -498,15 +499,27 @@ TEST_F(PlayerWindow, NoComparisonTooltipWraps)
             window_frame();
         ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
         ASSERT_TRUE(tip && tip->Active) << what << ": no tooltip";
-        // The window's style leaves its tooltips without padding: glyphs at a tooltip's edges reach
-        // past its clip rectangle and split the runs read back, so each run is held to the width.
+        // The window draws without padding; its tooltips keep one, so no glyph runs into their border
+        // or past their clip rectangle.
         const std::vector<wrapped_lines::DrawnLine> lines = wrapped_lines::drawn_lines(0, atlases, "##Tooltip_00");
         ASSERT_FALSE(lines.empty()) << what << ": nothing drawn";
-        for (const wrapped_lines::DrawnLine& l : lines)
+        for (const wrapped_lines::DrawnLine& l : lines) {
             EXPECT_LE(l.right, tip->Pos.x + 24.0f * l.size + 0.5f)
                 << what << ": \"" << l.text << "\" runs past the help tooltips' width";
+            EXPECT_GE(l.left, std::max(tip->InnerClipRect.Min.x, tip->Pos.x + 3.0f))
+                << what << ": \"" << l.text << "\" at the left border";
+            EXPECT_LE(l.right, std::min(tip->InnerClipRect.Max.x, tip->Pos.x + tip->Size.x - 3.0f))
+                << what << ": \"" << l.text << "\" at the right border";
+        }
+        EXPECT_LE(lines.back().baseline, std::min(tip->InnerClipRect.Max.y, tip->Pos.y + tip->Size.y - 3.0f))
+            << what << ": the last line at the bottom border";
+        std::string read;
+        for (const wrapped_lines::DrawnLine& l : lines)
+            read += l.text;
+        EXPECT_EQ(read, drawn_text::without_spaces(translate(german))) << what << ": letters cut at the tooltip's edges";
         EXPECT_LE(tip->ContentSize.x, 24.0f * lines.front().size + 0.5f) << what << ": " << translate(german);
     }
+    g_live_view.ui_non_german = 0;
     mouse = ImVec2(-1000, -1000);
     window_frame();
 }
