@@ -52,7 +52,8 @@ bool write_file_in_place(const std::string& path, std::string_view data);
 // the file back to its old length: nothing of `data` stays behind, no half line on a full disk.
 bool append_lines(const std::string& path, std::string_view data);
 // Replaces `to` by `from` (rename over an existing file). On Windows a `to` that another program holds
-// open (a scanner, a second client reading it) is tried again for up to k_replace_retry_ms.
+// open (a scanner, a second client reading it) is tried again, until a try that began
+// k_replace_retry_ms or more after the first has failed.
 bool replace_file(const std::string& from, const std::string& to);
 constexpr uint32_t k_replace_retry_ms = 50;
 bool delete_file(const std::string& path);

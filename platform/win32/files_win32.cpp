@@ -191,17 +191,18 @@ bool replace_file(const std::string& from, const std::string& to)
     const std::wstring wto = widen(to);
     // A file another program holds open without letting it be deleted cannot be replaced until it lets
     // go; a scanner or a reader lets go within moments. The first tries only yield, so a reader that
-    // opens the file again and again is caught between two of its opens.
+    // opens the file again and again is caught between two of its opens. The last try begins once the
+    // bound has passed, so a holder that let go within it is never missed, however long a try takes.
     const ULONGLONG start = GetTickCount64();
     for (;;) {
+        const ULONGLONG began = GetTickCount64() - start;
         if (MoveFileExW(wfrom.c_str(), wto.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         const DWORD error = GetLastError();
-        const ULONGLONG waited = GetTickCount64() - start;
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
-            waited >= k_replace_retry_ms)
+            began >= k_replace_retry_ms)
             return false;
-        Sleep(waited < 20 ? 0 : 1);
+        Sleep(began < 20 ? 0 : 1);
     }
 }
 
