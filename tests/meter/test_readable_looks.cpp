@@ -505,6 +505,35 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
 }
 
 
+// The class names drawn in `dl`, each checked to stand on the line of its player's whole name and
+// never beside a name cut with "..."; `names[k]` is the player of `specs[k]`, four of each.
+int check_class_names(const ImDrawList* dl, const char* const* names, const char* const* specs, const std::string& where)
+{
+    int class_names = 0;
+    for (const std::string& line : drawn_text::lines(dl))
+        for (int k = 0; k < 4; ++k) {
+            const std::string spec = specs[k];
+            bool has_spec = false;
+            size_t from = 0;
+            for (size_t bar; (bar = line.find('|', from)) != std::string::npos || from < line.size();
+                 from = bar == std::string::npos ? line.size() : bar + 1) {
+                const std::string part = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+                has_spec = has_spec ||
+                           (part.size() >= 3 && spec.find(part) != std::string::npos && spec.compare(0, 3, part, 0, 3) == 0);
+                if (bar == std::string::npos)
+                    break;
+            }
+            if (!has_spec)
+                continue;
+            ++class_names;
+            const std::string whole = drawn_text::without_spaces(names[k]);
+            EXPECT_NE(line.find(whole), std::string::npos)
+                << where << ": the class name " << spec << " after a name not whole: " << line;
+            EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
+        }
+    return class_names;
+}
+
 // Narrow windows of every design, as a user drags them: the defence table keeps each name's first
 // eight characters, its numbers in columns as wide as they need and its headers whole or cut with
 // "..."; the picture design's level marks run through no text of a row, names included; and a
@@ -581,32 +610,37 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
             if (fraction != 0.1)
                 continue;
             // Class names: each after its player's whole name, on the same line.
-            int class_names = 0;
-            for (const std::string& line : drawn_text::lines(dl))
-                for (int k = 0; k < 4; ++k) {
-                    const std::string spec = specs[k];
-                    bool has_spec = false;
-                    size_t from = 0;
-                    for (size_t bar; (bar = line.find('|', from)) != std::string::npos || from < line.size();
-                         from = bar == std::string::npos ? line.size() : bar + 1) {
-                        const std::string part = line.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
-                        has_spec = has_spec || (part.size() >= 3 && spec.find(part) != std::string::npos &&
-                                                spec.compare(0, 3, part, 0, 3) == 0);
-                        if (bar == std::string::npos)
-                            break;
-                    }
-                    if (!has_spec)
-                        continue;
-                    ++class_names;
-                    const std::string whole = drawn_text::without_spaces(names[k]);
-                    EXPECT_NE(line.find(whole), std::string::npos)
-                        << where << ": the class name " << spec << " after a name not whole: " << line;
-                    EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
-                }
+            const int class_names = check_class_names(dl, names, specs, where);
             if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300) {
                 EXPECT_GE(class_names, 1) << what << ": no class name drawn";
             }
         }
+    }
+}
+
+
+// A user dragging a classic or picture window wider a few pixels at a time, in the loader's font (its
+// letters of many widths, so that a name cut by three letters and "..." can be as long as the whole
+// one): at every width a class name stands only after a whole name.
+TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    const std::string players = player(7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000) +
+                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
+                                player(9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600) +
+                                player(10, "Dorin", "Chronomancer", "#B679D5", 0, 3400);
+    const char* const names[] = {"Sparkwright Aldemar", "Aurelia Dawnguard", "Esk Marrowveil Stormborn", "Dorin"};
+    const char* const specs[] = {"Berserker", "Firebrand", "Thief", "Chronomancer"};
+    for (const char* theme : {"zevuzizuvo", "classic"}) {
+        int drawn = 0;
+        for (float w = 260; w <= 420; w += 2) {
+            use(Look{theme, "nexus", 0, w, 300});
+            settle(fight_text(theme, players, 4000, 32000));
+            ImGuiWindow* c = content();
+            ASSERT_NE(c, nullptr) << theme << " width " << w;
+            drawn += check_class_names(c->DrawList, names, specs, std::string(theme) + " width " + std::to_string(int(w)));
+        }
+        EXPECT_GE(drawn, 1) << theme << ": no class name drawn at any width";
     }
 }
 
