@@ -107,8 +107,8 @@ drop_build() {
   local dir=build/$1 keep
   [ -d "$dir" ] || return 0
   keep=$(mktemp -d build/kept.XXXXXX)
-  [ -d "$dir/Testing" ] && mv "$dir/Testing" "$keep/"
-  [ -d "$dir/findings" ] && mv "$dir/findings" "$keep/"
+  if [ -d "$dir/Testing" ]; then mv "$dir/Testing" "$keep/"; fi
+  if [ -d "$dir/findings" ]; then mv "$dir/findings" "$keep/"; fi
   mv "$dir"/*.log "$keep/" 2>/dev/null || true
   rm -rf "$dir"
   mv "$keep" "$dir"
@@ -123,7 +123,7 @@ for p in "${presets[@]}"; do
     echo "== $p FAILED after ${SECONDS}s"
     failed+=("$p")
   fi
-  [ "${KESTRIX_DROP_BUILDS:-0}" = 1 ] && drop_build "$p"
+  if [ "${KESTRIX_DROP_BUILDS:-0}" = 1 ]; then drop_build "$p"; fi
 done
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "failed: ${failed[*]}"
