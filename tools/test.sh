@@ -6,7 +6,7 @@
 # and the native tests against it.
 #   tools/test.sh [preset ...]     default: native asan tsan bench mingw fuzz [mingw-imgui180 native-imgui180]
 # KESTRIX_DROP_BUILDS=1 (.ci/run sets it) removes each configuration's build folder once it has run, but
-# for its test logs and fuzz findings: the eight folders together take about 9 GB, one at a time 2.
+# for its test logs, fuzz findings and the DLL: the eight folders together take about 9 GB, one at a time 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -102,14 +102,15 @@ run_preset() {
     ctest --preset "$p" -j "$jobs"
   fi
 }
-# Keeps what a failure is read from (ctest's logs, the fuzz findings and logs) and removes the rest.
+# Keeps what a failure is read from (ctest's logs, the fuzz findings and logs) and the built DLL,
+# and removes the rest.
 drop_build() {
   local dir=build/$1 keep
   [ -d "$dir" ] || return 0
   keep=$(mktemp -d build/kept.XXXXXX)
   if [ -d "$dir/Testing" ]; then mv "$dir/Testing" "$keep/"; fi
   if [ -d "$dir/findings" ]; then mv "$dir/findings" "$keep/"; fi
-  mv "$dir"/*.log "$keep/" 2>/dev/null || true
+  mv "$dir"/*.log "$dir"/*.dll "$keep/" 2>/dev/null || true
   rm -rf "$dir"
   mv "$keep" "$dir"
 }
