@@ -82,11 +82,9 @@ TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)
     };
     for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
-        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
-        if (lang == 3) {
+        if (lang == 3)
             ASSERT_NE(settle_chinese_font(), nullptr);
-            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
-        }
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
             for (const Case& c : cases) {
                 copy_line_bounded(g_settings.theme, sizeof g_settings.theme, c.design);
@@ -152,11 +150,9 @@ TEST_F(NoticeWrap, PagesOpenedByAClickWrapInsideTheWindow)
     };
     for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
-        std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
-        if (lang == 3) {
+        if (lang == 3)
             ASSERT_NE(settle_chinese_font(), nullptr);
-            atlases.push_back(chinese_font_to_push()->ContainerAtlas);
-        }
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
             for (const Case& c : cases) {
                 copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "classic");

@@ -3,6 +3,8 @@
 #pragma once
 #include <imgui.h>
 
+#include <vector>
+
 #include "platform/thread.h"
 #include "services/fonts.h"
 
@@ -33,4 +35,14 @@ void draw_with_chinese_font(Draw draw)
     draw();
     if (chinese)
         ImGui::PopFont();
+}
+
+// The atlases a frame's text is sampled from: the loader font's and, while there is one to push, the
+// Chinese font's.
+inline std::vector<const ImFontAtlas*> text_atlases()
+{
+    std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
+    if (const ImFont* chinese = chinese_font_to_push())
+        atlases.push_back(chinese->ContainerAtlas);
+    return atlases;
 }
