@@ -505,14 +505,36 @@ TEST_F(ReadableLooks, PictureMarksSpareTheNumbersAndTheColumnsLineUp)
 }
 
 
-// The class names drawn in `dl`, each checked to stand on the line of its player's whole name and
-// never beside a name cut with "..."; `names[k]` is the player of `specs[k]`, four of each.
-int check_class_names(const ImDrawList* dl, const char* const* names, const char* const* specs, const std::string& where)
+// Four players whose names a narrow window cuts at different widths, each of another class.
+struct RosterPlayer {
+    int id;
+    const char* name;
+    const char* spec;
+    const char* colour;
+    int self;
+    double dps;
+};
+constexpr RosterPlayer k_narrow_roster[] = {{7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000},
+                                            {8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800},
+                                            {9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600},
+                                            {10, "Dorin", "Chronomancer", "#B679D5", 0, 3400}};
+
+std::string narrow_roster_rows()
+{
+    std::string rows;
+    for (const RosterPlayer& p : k_narrow_roster)
+        rows += player(p.id, p.name, p.spec, p.colour, p.self, p.dps);
+    return rows;
+}
+
+// The class names of k_narrow_roster drawn in `dl`, each checked to stand on the line of its player's
+// whole name and never beside a name cut with "...".
+int check_class_names(const ImDrawList* dl, const std::string& where)
 {
     int class_names = 0;
     for (const std::string& line : drawn_text::lines(dl))
-        for (int k = 0; k < 4; ++k) {
-            const std::string spec = specs[k];
+        for (const RosterPlayer& p : k_narrow_roster) {
+            const std::string spec = p.spec;
             bool has_spec = false;
             size_t from = 0;
             for (size_t bar; (bar = line.find('|', from)) != std::string::npos || from < line.size();
@@ -526,7 +548,7 @@ int check_class_names(const ImDrawList* dl, const char* const* names, const char
             if (!has_spec)
                 continue;
             ++class_names;
-            const std::string whole = drawn_text::without_spaces(names[k]);
+            const std::string whole = drawn_text::without_spaces(p.name);
             EXPECT_NE(line.find(whole), std::string::npos)
                 << where << ": the class name " << spec << " after a name not whole: " << line;
             EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
@@ -548,12 +570,7 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
                           {"classic", 260},    {"classic", 300},    {"classic", 360},    {"classic", 420},
                           {"details", 300},    {"details", 360},    {"details", 420},    {"fairy", 300},
                           {"fairy", 360},      {"fairy", 420}};
-    const std::string players = player(7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000) +
-                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
-                                player(9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600) +
-                                player(10, "Dorin", "Chronomancer", "#B679D5", 0, 3400);
-    const char* const names[] = {"Sparkwright Aldemar", "Aurelia Dawnguard", "Esk Marrowveil Stormborn", "Dorin"};
-    const char* const specs[] = {"Berserker", "Firebrand", "Thief", "Chronomancer"};
+    const std::string players = narrow_roster_rows();
     const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
     for (const Case& at : cases) {
         const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w));
@@ -610,7 +627,7 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
             if (fraction != 0.1)
                 continue;
             // Class names: each after its player's whole name, on the same line.
-            const int class_names = check_class_names(dl, names, specs, where);
+            const int class_names = check_class_names(dl, where);
             if (classic_design(Look{at.theme, "", 0, 0, 0}) && at.w >= 300) {
                 EXPECT_GE(class_names, 1) << what << ": no class name drawn";
             }
@@ -625,12 +642,7 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
 TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
 {
     ASSERT_TRUE(use_sandbox_loader_font(loader));
-    const std::string players = player(7, "Sparkwright Aldemar", "Berserker", "#FFD166", 0, 9000) +
-                                player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 8800) +
-                                player(9, "Esk Marrowveil Stormborn", "Thief", "#52A76F", 0, 6600) +
-                                player(10, "Dorin", "Chronomancer", "#B679D5", 0, 3400);
-    const char* const names[] = {"Sparkwright Aldemar", "Aurelia Dawnguard", "Esk Marrowveil Stormborn", "Dorin"};
-    const char* const specs[] = {"Berserker", "Firebrand", "Thief", "Chronomancer"};
+    const std::string players = narrow_roster_rows();
     for (const char* theme : {"zevuzizuvo", "classic"}) {
         int drawn = 0;
         for (float w = 260; w <= 420; w += 2) {
@@ -638,7 +650,7 @@ TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
             settle(fight_text(theme, players, 4000, 32000));
             ImGuiWindow* c = content();
             ASSERT_NE(c, nullptr) << theme << " width " << w;
-            drawn += check_class_names(c->DrawList, names, specs, std::string(theme) + " width " + std::to_string(int(w)));
+            drawn += check_class_names(c->DrawList, std::string(theme) + " width " + std::to_string(int(w)));
         }
         EXPECT_GE(drawn, 1) << theme << ": no class name drawn at any width";
     }
