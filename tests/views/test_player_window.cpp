@@ -15,10 +15,12 @@
 
 #include <imgui_internal.h>
 
+#include "core/cjk_glyphs.h"
 #include "core/frame_state.h"
 #include "data/name_tables.h"
 #include "feed/live_engine.h"
 #include "liveview/live_view_writer.h"
+#include "tests/support/chinese_font.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/logged_text.h"
@@ -59,9 +61,15 @@ protected:
         io.MousePos = mouse;
         io.MouseDown[0] = mouse_down;
         ImGui::NewFrame();
-        draw_player_window();
+        if (chinese) { // as the render callback draws: the font upkeep, the window with the Chinese font pushed
+            update_cjk_font();
+            draw_with_chinese_font([] { draw_player_window(); });
+        } else {
+            draw_player_window();
+        }
         ImGui::Render();
     }
+    bool chinese = false;
     void user_click(ImVec2 at)
     {
         mouse = at;
@@ -468,20 +476,48 @@ TEST_F(PlayerWindow, CurveLinesApartForEveryClassAndGridOnRoundNumbers)
     }
 }
 
+// The player window drawn as the render callback draws it, with the Chinese atlas: the atlases get
+// textures of no GPU, and the Chinese font is pushed while there is one.
+class PlayerWindowChinese : public PlayerWindow {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        PlayerWindow::SetUp();
+        g_ui_language_chinese = 0;
+        chinese = true;
+    }
+    void TearDown() override
+    {
+        release_fonts_at_unload(); // the Chinese atlas and its texture, as unload frees them
+        PlayerWindow::TearDown();
+        set_font_texture_factory(nullptr);
+        g_ui_language_chinese = -1;
+        reset_cjk_glyphs_for_test();
+    }
+    NoGpuTextures textures;
+};
+
 // With no second player of the same class to compare with, the note's tooltip says why, wrapped at
-// the help tooltips' width (24 font sizes) as every help text is, in German and English.
-TEST_F(PlayerWindow, NoComparisonTooltipWraps)
+// the help tooltips' width (24 font sizes) as every help text is, in German, English and Chinese.
+TEST_F(PlayerWindowChinese, NoComparisonTooltipWraps)
 {
     const char* const german = "Zum Vergleichen braucht es einen zweiten Spieler mit derselben Spezialisierung in "
                                "diesem Kampf.";
     g_player_window_player = "13"; // Carl, the only warrior
-    // The sandbox's loader font, as a user of the loader reads the tooltip.
+    // The sandbox's loader font, as a user of the loader reads the tooltip, and the Chinese atlas.
     ASSERT_TRUE(use_sandbox_loader_font(loader));
-    const std::vector<const ImFontAtlas*> atlases = {ImGui::GetIO().Fonts};
-    for (const int32_t lang : {1, 2}) {
+    for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
         g_live_view.ui_non_german = lang != 1; // as the next live view text sets it
         mouse = ImVec2(-1000, -1000);
+        for (int i = 0; i < 8 && lang == 3 && !chinese_font_to_push(); ++i) {
+            window_frame();
+            wait_for_font_builds();
+        }
+        if (lang == 3)
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (int i = 0; i < 2; ++i)
             window_frame();
         const std::string note = drawn_text::without_spaces(translate("kein zweiter mit gleicher Spec"));
