@@ -96,6 +96,11 @@ void book_advance(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64
         target = uptimes.emplace(agent, std::unordered_map<uint32_t, BuffUptime>{}).first;
     }
     BuffUptime& up = target->second[buff];
+    if (uptime > 0) {
+        const uint64_t from = time - std::min(time, uint64_t(uptime));
+        up.first = up.uptime_ms > 0 ? std::min(up.first, from) : from;
+        up.last = std::max(up.last, time);
+    }
     up.uptime_ms += uptime;
     BuffBySourceTable& by_source = boon ? f->boon_by_source : f->condition_by_source;
     for (const BuffCredit& c : e.buff_credits) {
@@ -352,11 +357,10 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
             add_stack(e, *track, BuffStack{left, source, stack_id, time}, false);
         return;
     }
-    // Overstack is what a full duration queue cut off the new stack. At an intensity cap the field
-    // holds the time left of the stack that the new one pushed out instead, and the new stack runs its
-    // whole duration. Both taken unsigned, as the combat add-on means them, and subtracted in 64 bits.
-    const int64_t cut = track->row->stacking == 0 ? int64_t(overstack_ms) : 0;
-    const int64_t effective = int64_t(uint32_t(duration_ms)) - cut;
+    // A new stack runs its whole duration, whatever the overstack field says: at an intensity cap it
+    // holds the time left of the stack the new one pushed out, and a duration stack that carries it
+    // still runs all of its time (its removal shows it), even when the field reaches the duration.
+    const int64_t effective = int64_t(uint32_t(duration_ms));
     if (effective <= 0)
         return;
     if (BuffStack* known = find_stack(*track, stack_id); known && time >= known->since) {
@@ -367,9 +371,15 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
         }
         return;
     }
+    // After a reset of the running stack, the stack applied in that moment takes its place.
+    bool runs_now = false;
+    if (track->reset_waiting && time >= track->reset_at) {
+        runs_now = track->row->stacking == 0 && time - track->reset_at <= k_stack_reset_window_ms;
+        track->reset_waiting = false;
+    }
     const int64_t left = left_after_lateness(e, *track, agent, time, effective, source);
     if (left > 0)
-        add_stack(e, *track, BuffStack{left, source, stack_id, time}, false);
+        add_stack(e, *track, BuffStack{left, source, stack_id, time}, runs_now);
 }
 
 void on_buff_applied(LiveEngine& e, uint64_t time, uint64_t source, uint16_t source_master, uint64_t target,
@@ -494,6 +504,35 @@ void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t 
         add_stack(e, *track, BuffStack{left, 0, stack_id, time}, row->stacking == 0);
 }
 
+void reset_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,
+                      int32_t time_left_ms)
+{
+    const BuffTableRow* row = find_buff_table_row(buff_id);
+    if (!row || stack_id == 0 || !tracked_agent(e, row, agent) || !e.buff_trackers.count(BuffTrackKey{agent, buff_id}))
+        return;
+    BuffTrack* track = advance_buff_tracker(e, agent, buff_id, time);
+    if (!track)
+        return;
+    BuffStack* reset = find_stack(*track, stack_id);
+    if (!reset || time < reset->since)
+        return;
+    if (time_left_ms > 0 && time >= track->last_update)
+        reset->time_left = time_left_ms;
+    if (row->stacking != 0)
+        return;
+    // The stack that takes over may have come first in this moment: it runs now. Otherwise the next
+    // application of the moment does.
+    std::vector<BuffStack>& stacks = track->stacks;
+    for (size_t i = stacks.size(); i-- > 1;) {
+        if (stacks[i].since == time && stacks[i].stack_id != stack_id) {
+            std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
+            return;
+        }
+    }
+    track->reset_at = time;
+    track->reset_waiting = true;
+}
+
 // [SECTION] Intake and pruning ----------------------------------------------------------------------
 
 namespace {
@@ -563,6 +602,9 @@ void track_buff_record(LiveEngine& e, const CombatFields& ev)
     case 27: // a stack becomes active: its id in the low half of dst_agent, its time left in value
         if (ev.dst_agent != 0)
             activate_buff_stack(e, ev.time, ev.src_agent, ev.skillid, uint32_t(ev.dst_agent & 0xFFFFFFFFu), ev.value);
+        return;
+    case 28: // a stack reset: the stack id in the pad bytes, its new time left in value
+        reset_buff_stack(e, ev.time, ev.src_agent, ev.skillid, ev.pad, ev.value);
         return;
     default:
         return;

@@ -59,6 +59,10 @@ struct BuffTrack {
     // books the part of its stack's run that fell into it; a new tracker was empty since ever.
     uint64_t empty_from = 0;
     uint64_t empty_to = k_still_empty;
+    // The running stack of a duration queue was reset at this time (it waits again with the time left
+    // the reset named): the stack applied in that moment is the one that runs.
+    uint64_t reset_at = 0;
+    bool reset_waiting = false;
 };
 
 struct BuffTrackKey {
@@ -109,10 +113,13 @@ constexpr size_t k_max_buff_stacks = 262144;        // over all trackers
 // stack it replaces, so this only bounds a runaway stream.
 constexpr size_t k_max_queued_stacks = 64;
 constexpr size_t k_max_condition_targets = 4096;    // per fight
+// How long after a stack reset an application still counts as the moment's: the feed sends the
+// stack that takes over in the same millisecond or the next.
+constexpr uint64_t k_stack_reset_window_ms = 50;
 
 // [SECTION] Operations ------------------------------------------------------------------------------
 
-// The intake's buff hook: state changes 18, 27 and 69 to 72, and ordinary buff events.
+// The intake's buff hook: state changes 18, 27, 28 and 69 to 72, and ordinary buff events.
 void track_buff_record(LiveEngine& engine, const CombatFields& ev);
 
 void on_buff_applied(LiveEngine& engine, uint64_t time, uint64_t source, uint16_t source_master, uint64_t target,
@@ -126,6 +133,10 @@ void on_buff_removed(LiveEngine& engine, uint64_t time, uint64_t agent, uint64_t
 // stacking): some boons reach the feeds only this way.
 void activate_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,
                          int32_t time_left_ms);
+// A stack reset (state change 28): the stack with this id stops running and waits with the time
+// left the event names; the stack applied in the same moment runs in its place.
+void reset_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint32_t stack_id,
+                      int32_t time_left_ms);
 void apply_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint64_t source,
                       int32_t duration_ms, uint32_t overstack_ms, bool extend, uint32_t stack_id);
 // The pair's tracker run forward to the time, created when missing; nullptr for a buff outside the

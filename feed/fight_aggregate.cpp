@@ -147,32 +147,40 @@ void merge_tables(FightRecord& a, const FightRecord& f)
     }
 }
 
-// The conditions on the merged fight's main target go under target 0 of the aggregate.
+// The conditions on the merged fight's boss, on each of its bodies in turn, go under target 0 of the
+// aggregate.
 void merge_boss_conditions(const MergeTargets& targets, FightRecord& a, const FightRecord& f, bool plain)
 {
-    uint64_t c = 0;
+    BossBodies bodies;
     int64_t basis = 0;
     if (!plain) {
         if (!f.condition_uptime.count(0))
             return;
+        bodies.agents[bodies.count++] = 0;
         basis = f.boss_condition_basis;
     } else {
-        if (!f.boss)
+        if (!f.boss || targets.boss_bodies.count == 0 || !f.condition_uptime.count(targets.boss_bodies.agents[0]))
             return;
-        c = targets.main_target;
-        if (c == 0 || !f.condition_uptime.count(c))
-            return;
+        bodies = targets.boss_bodies;
         basis = std::max<int64_t>(1000, f.end - f.start);
     }
+    auto is_body = [&](uint64_t agent) {
+        return std::find(bodies.agents, bodies.agents + bodies.count, agent) != bodies.agents + bodies.count;
+    };
     auto& dst = a.condition_uptime[0];
-    for (const auto& [buff, up] : f.condition_uptime.at(c)) {
-        BuffUptime& u = dst[buff];
-        u.uptime_ms += up.uptime_ms;
-        u.stack_ms += up.stack_ms;
+    for (size_t i = 0; i < bodies.count; ++i) {
+        auto body = f.condition_uptime.find(bodies.agents[i]);
+        if (body == f.condition_uptime.end())
+            continue;
+        for (const auto& [buff, up] : body->second) {
+            BuffUptime& u = dst[buff];
+            u.uptime_ms += up.uptime_ms;
+            u.stack_ms += up.stack_ms;
+        }
     }
     for (const auto& [source, entries] : f.condition_by_source) {
         for (const auto& [key, ms] : entries) {
-            if (key.target != c)
+            if (!is_body(key.target))
                 continue;
             a.condition_by_source[source][BuffTargetKey{key.buff, 0}] += ms;
         }
@@ -189,7 +197,7 @@ MergeTargets merge_targets(const LiveEngine& engine, const FightRecord& f)
     MergeTargets t;
     if (f.kind == k_fight_plain && f.boss) {
         t.boss_target = uint32_t(get_fight_target_id(engine, f));
-        t.main_target = find_main_target_agent(engine, f);
+        t.boss_bodies = find_boss_bodies(engine, f);
     }
     return t;
 }

@@ -22,7 +22,7 @@ void merge_fight_into(const LiveEngine& engine, FightRecord& aggregate, const Fi
 // the lock, it lets the merge run without it (on records no other thread changes).
 struct MergeTargets {
     uint32_t boss_target = 0; // a plain boss fight's target species, else 0
-    uint64_t main_target = 0; // a plain boss fight's main target agent, else 0
+    BossBodies boss_bodies;   // a plain boss fight's bodies of its target, the main one first; else none
     // The fight's rows point at per-second runs only when they hold seconds (a copy of a running
     // fight, whose runs the event threads keep filling, is checked under the lock instead).
     bool seconds_checked = false;

@@ -5,6 +5,7 @@
 #include "feed/fight_lifecycle.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "feed/fight_aggregate.h"
@@ -198,32 +199,106 @@ std::string get_fight_name(const LiveEngine& engine, const FightRecord& fight, i
     return "Kampf";
 }
 
-uint64_t find_main_target_agent(const LiveEngine& engine, const FightRecord& fight)
-{
-    const int32_t t = get_fight_target_id(engine, fight);
-    if (t == 0)
-        return 0;
-    // The target's other species of its name (a later phase, other bodies) are the target too.
-    auto named = engine.species_names.find(uint32_t(t));
-    const std::string* target_name =
-        named != engine.species_names.end() && !named->second.empty() ? &named->second : nullptr;
-    auto is_target = [&](int32_t species) {
-        if (species == t)
+namespace {
+
+// The fight target's species and the other species of its name (a later phase, other bodies).
+struct TargetSpecies {
+    int32_t id = 0;
+    const std::string* name = nullptr;
+
+    bool covers(const LiveEngine& engine, int32_t species) const
+    {
+        if (species == id)
             return true;
-        if (!target_name || species == 0)
+        if (!name || species == 0)
             return false;
         auto n = engine.species_names.find(uint32_t(species));
-        return n != engine.species_names.end() && n->second == *target_name;
-    };
+        return n != engine.species_names.end() && n->second == *name;
+    }
+};
+
+TargetSpecies target_species(const LiveEngine& engine, const FightRecord& fight)
+{
+    TargetSpecies t;
+    t.id = get_fight_target_id(engine, fight);
+    auto named = engine.species_names.find(uint32_t(t.id));
+    if (t.id != 0 && named != engine.species_names.end() && !named->second.empty())
+        t.name = &named->second;
+    return t;
+}
+
+bool is_target_agent(const LiveEngine& engine, const TargetSpecies& t, uint64_t agent)
+{
+    auto it = engine.npc_names.find(agent);
+    return it != engine.npc_names.end() && t.covers(engine, it->second.species);
+}
+
+} // namespace
+
+uint64_t find_main_target_agent(const LiveEngine& engine, const FightRecord& fight)
+{
+    const TargetSpecies t = target_species(engine, fight);
+    if (t.id == 0)
+        return 0;
     const IndexedSum64::Entry* best = nullptr;
     for (const auto& e : agent_damage_with_barrier(engine, fight).entries) {
-        auto it = engine.npc_names.find(e.key);
-        if (it == engine.npc_names.end() || !is_target(it->second.species))
+        if (!is_target_agent(engine, t, e.key))
             continue;
         if (!best || e.sum > best->sum)
             best = &e;
     }
     return best ? best->key : 0;
+}
+
+BossBodies find_boss_bodies(const LiveEngine& engine, const FightRecord& fight)
+{
+    BossBodies out;
+    const TargetSpecies t = target_species(engine, fight);
+    if (t.id == 0)
+        return out;
+    // The target's bodies by damage taken, most first: the first is the main target.
+    const IndexedSum64::Entry* bodies[64];
+    size_t n = 0;
+    for (const auto& e : agent_damage_with_barrier(engine, fight).entries)
+        if (n < std::size(bodies) && is_target_agent(engine, t, e.key))
+            bodies[n++] = &e;
+    std::stable_sort(bodies, bodies + n,
+                     [](const IndexedSum64::Entry* a, const IndexedSum64::Entry* b) { return a->sum > b->sum; });
+    struct Span {
+        uint64_t first = 0, last = 0;
+    };
+    auto conditions_span = [&](uint64_t agent) {
+        Span s;
+        auto it = fight.condition_uptime.find(agent);
+        if (it == fight.condition_uptime.end())
+            return s;
+        bool any = false;
+        for (const auto& [buff, up] : it->second) {
+            if (up.uptime_ms <= 0)
+                continue;
+            s.first = any ? std::min(s.first, up.first) : up.first;
+            s.last = std::max(s.last, up.last);
+            any = true;
+        }
+        return s;
+    };
+    Span taken[k_max_boss_bodies];
+    for (size_t i = 0; i < n && out.count < k_max_boss_bodies; ++i) {
+        const Span s = conditions_span(bodies[i]->key);
+        if (out.count > 0) {
+            // Another body counts only for a time none of the bodies before held conditions in.
+            if (s.last == 0)
+                continue;
+            bool apart = true;
+            for (size_t j = 0; j < out.count && apart; ++j)
+                apart = s.last < taken[j].first || s.first > taken[j].last;
+            if (!apart)
+                continue;
+        }
+        taken[out.count] = s;
+        out.agents[out.count++] = bodies[i]->key;
+    }
+    return out;
 }
 
 // [SECTION] Damage sets -----------------------------------------------------------------------------

@@ -246,6 +246,10 @@ struct DeathRecord {
 struct BuffUptime {
     int64_t uptime_ms = 0;
     int64_t stack_ms = 0;
+    // Event times of the first and the last booked moment with a stack (0, 0: none yet): which of a
+    // boss's bodies held conditions when.
+    uint64_t first = 0;
+    uint64_t last = 0;
 };
 
 // (buff id, target agent), ordered by buff id, then target.
@@ -256,6 +260,13 @@ struct BuffTargetKey {
     {
         return a.buff != b.buff ? a.buff < b.buff : a.target < b.target;
     }
+};
+
+// The bodies of a fight's boss that the squad fought one after the other, the main one first.
+constexpr size_t k_max_boss_bodies = 8;
+struct BossBodies {
+    uint64_t agents[k_max_boss_bodies] = {};
+    size_t count = 0;
 };
 
 using BuffUptimeTable = std::unordered_map<uint64_t, std::unordered_map<uint32_t, BuffUptime>>;

@@ -239,7 +239,7 @@ void apply_ordinary_event(LiveEngine& e, const CombatFields& ev, uint64_t tick)
 bool advances_newest_time(uint8_t sc)
 {
     switch (sc) {
-    case 0: case 4: case 5: case 8: case 9: case 10: case 18: case 27: case 69: case 70: case 71: case 72:
+    case 0: case 4: case 5: case 8: case 9: case 10: case 18: case 27: case 28: case 69: case 70: case 71: case 72:
         return true;
     default:
         return false;
@@ -272,7 +272,7 @@ void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
     case 0:
         apply_ordinary_event(e, ev, tick);
         break;
-    case 18: case 27: case 69: case 70: case 71: case 72:
+    case 18: case 27: case 28: case 69: case 70: case 71: case 72:
         track_buff_event(e, ev, tick);
         break;
     case 1:

@@ -25,25 +25,42 @@ struct DebuffColumn {
 void write_debuff_view(SnapshotText& text, const LiveEngine& engine, const FightRecord& f)
 {
     const bool plain = f.kind == k_fight_plain;
-    uint64_t target = 0;
+    // A plain fight reads its boss on each body in turn (a boss of phases); an aggregate holds its
+    // bosses under target 0.
+    BossBodies bodies;
     int64_t basis = 0;
     if (plain) {
-        target = find_main_target_agent(engine, f);
-        if (target == 0)
+        bodies = find_boss_bodies(engine, f);
+        if (bodies.count == 0)
             return;
         const uint64_t span = uint64_t(f.end) - uint64_t(f.start);
         basis = span <= 1000 ? 1000 : int64_t(span);
     } else {
+        bodies.agents[bodies.count++] = 0;
         basis = f.boss_condition_basis;
     }
+    const uint64_t target = bodies.agents[0];
     auto entry = f.condition_uptime.find(target);
     if (entry == f.condition_uptime.end() || entry->second.empty() || basis < 1)
         return;
+    auto boss_uptime = [&](uint32_t condition) {
+        BuffUptime sum;
+        for (size_t i = 0; i < bodies.count; ++i) {
+            auto body = f.condition_uptime.find(bodies.agents[i]);
+            if (body == f.condition_uptime.end())
+                continue;
+            auto it = body->second.find(condition);
+            if (it == body->second.end())
+                continue;
+            sum.uptime_ms += it->second.uptime_ms;
+            sum.stack_ms += it->second.stack_ms;
+        }
+        return sum;
+    };
 
     std::vector<DebuffColumn> columns;
     for (const BuffTableRow& row : k_condition_table) {
-        auto it = entry->second.find(uint32_t(row.id));
-        const BuffUptime up = it != entry->second.end() ? it->second : BuffUptime{};
+        const BuffUptime up = boss_uptime(uint32_t(row.id));
         double v = 0;
         if (row.stacking != 0)
             v = std::min(double(up.stack_ms) / double(basis), double(row.cap));
@@ -66,10 +83,13 @@ void write_debuff_view(SnapshotText& text, const LiveEngine& engine, const Fight
             double score = 0;
             for (size_t i = 0; i < columns.size(); ++i) {
                 const BuffTableRow& row = *columns[i].row;
-                auto it = entries.find(BuffTargetKey{uint32_t(row.id), target});
-                double v = 0;
-                if (it != entries.end())
-                    v = round_to_one_decimal(double(it->second) / double(basis) * (row.stacking == 0 ? 100.0 : 1.0));
+                int64_t ms = 0;
+                for (size_t b = 0; b < bodies.count; ++b) {
+                    auto it = entries.find(BuffTargetKey{uint32_t(row.id), bodies.agents[b]});
+                    if (it != entries.end())
+                        ms += it->second;
+                }
+                const double v = round_to_one_decimal(double(ms) / double(basis) * (row.stacking == 0 ? 100.0 : 1.0));
                 t.values.push_back(v);
                 any = any || v != 0;
                 score += 100.0 * v / columns[i].value;

@@ -145,27 +145,36 @@ TEST_F(BuffTracking, DurationQueueRunsOneStackAtATime)
 
 TEST_F(BuffTracking, OverstackAndExtensions)
 {
+    struct Before {
+        uint64_t source;
+        int64_t duration;
+    };
     struct Case {
         const char* what;
-        std::vector<int64_t> before; // Fury stacks from p1, applied first
-        int32_t duration;
+        std::vector<Before> before; // Fury stacks, applied first
+        int32_t duration;            // then p1's application of this
         uint32_t overstack;
         uint8_t offcycle;
         std::vector<int64_t> after;
     };
     const Case cases[] = {
-        {"all overstack adds nothing", {}, 5000, 5000, 0, {}},
-        {"the rest of an overstack is a stack", {}, 5000, 4000, 0, {1000}},
-        {"overstack above the duration adds nothing", {3000}, 1000, 4000, 0, {3000}},
+        // A new duration stack runs its whole duration whatever the overstack field holds (the
+        // recorded squad fights: its removal shows the full duration run).
+        {"overstack as long as the duration", {}, 5000, 5000, 0, {5000}},
+        {"overstack below the duration", {}, 5000, 4000, 0, {5000}},
+        {"overstack above the duration", {{k_p1, 3000}}, 1000, 4000, 0, {3000, 1000}},
         {"an extension without stacks is a new stack", {}, 2000, 0, 1, {2000}},
-        {"an extension adds to the first of the source's stacks", {3000, 4000}, 1500, 0, 1, {4500, 4000}},
+        {"an extension adds to the first of the source's stacks", {{k_p1, 3000}, {k_p1, 4000}}, 1500, 0, 1,
+         {4500, 4000}},
+        {"an extension passes another player's stack for the source's", {{k_p2, 3000}, {k_p1, 4000}}, 1500, 0, 1,
+         {3000, 5500}},
     };
     uint64_t agent = k_p1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         feed(squad_add(++agent, "X"));
-        for (int64_t d : c.before)
-            apply(1000, k_p1, agent, k_fury, int32_t(d));
+        for (const Before& b : c.before)
+            apply(1000, b.source, agent, k_fury, int32_t(b.duration));
         Combat ev = application(1000, k_p1, agent, k_fury, c.duration, c.overstack);
         ev.offcycle = c.offcycle;
         feed(ev);
@@ -608,6 +617,78 @@ TEST_F(RealStreamForms, ABossHoldsMoreThanFiveStacksOfCrippled)
     EXPECT_EQ(f.condition_uptime.at(k_boss).at(k_crippled).uptime_ms, 6000);
     EXPECT_EQ(f.condition_by_source.at(k_p1).at(BuffTargetKey{k_crippled, k_boss}), 6000)
         << "the share adds up to the column";
+}
+
+TEST_F(RealStreamForms, DurationConditionsQueueEveryStackTheGameSends)
+{
+    // The game queues up to ten stacks of a duration condition on a boss and sends a removal of its
+    // own for a stack it replaces: every stack is kept, also past the few some tables cap them at.
+    struct Case {
+        uint32_t condition;
+        uint32_t stacks;
+    };
+    const Case cases[] = {{742, 6}, {26766, 10}, {721, 6}, {722, 6}, {720, 10}, {791, 6}, {727, 10}};
+    strike(1000, k_p1, 10);
+    uint64_t target = k_boss;
+    for (const Case& c : cases) {
+        const BuffTableRow* row = find_buff_table_row(c.condition);
+        ASSERT_NE(row, nullptr);
+        SCOPED_TRACE(row->name);
+        ++target;
+        for (uint32_t id = 1; id <= c.stacks; ++id)
+            feed(with_id(application(1000, k_p1, target, c.condition, 1000), id));
+        EXPECT_EQ(ids(target, c.condition).size(), size_t(c.stacks));
+    }
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+}
+
+TEST_F(RealStreamForms, AStackResetHandsTheRunToTheStackOfItsMoment)
+{
+    // Regeneration as the feed sends it when a stronger stack comes: state change 28 names the running
+    // stack (its id in the pad bytes, the agent as source) with its time left in value; it waits, and
+    // the stack applied in that moment, or a millisecond later, runs.
+    constexpr uint32_t k_regeneration = 718;
+    auto reset = [](uint64_t t, uint64_t agent, uint32_t id, int32_t left) {
+        return with_id(Combat().at(t).from(agent).sk(k_regeneration).val(left).state(28), id);
+    };
+    struct Case {
+        const char* what;
+        uint64_t applied_at;   // p2's new stack, after the reset at 2000
+        bool applied_first;    // the new stack arrives before the reset of its moment
+        int64_t p1_at_4000;    // stack time credited by 4000
+        int64_t p2_at_4000;
+        std::vector<uint32_t> queue; // at 4000
+    };
+    const Case cases[] = {
+        {"the same moment", 2000, false, 1000, 2000, {2, 1}},
+        {"a millisecond later", 2001, false, 1001, 1999, {2, 1}},
+        {"the new stack first", 2000, true, 1000, 2000, {2, 1}},
+        {"a later stack waits", 3000, false, 3000, 0, {1, 2}},
+    };
+    uint64_t agent = 8000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineTest::TearDown();
+        SetUp();
+        strike(1000, k_p1, 10);
+        feed(squad_add(++agent, "Drei"));
+        feed(with_id(application(1000, k_p1, agent, k_regeneration, 6000), 1));
+        if (c.applied_first)
+            feed(with_id(application(c.applied_at, k_p2, agent, k_regeneration, 3000), 2));
+        feed(reset(2000, agent, 1, 5000));
+        if (!c.applied_first)
+            feed(with_id(application(c.applied_at, k_p2, agent, k_regeneration, 3000), 2));
+        run_to(4000);
+        EXPECT_EQ(credited(k_p1, agent, k_regeneration), c.p1_at_4000);
+        EXPECT_EQ(credited(k_p2, agent, k_regeneration), c.p2_at_4000);
+        EXPECT_EQ(ids(agent, k_regeneration), c.queue);
+        EXPECT_EQ(boon(agent, k_regeneration).uptime_ms, 3000);
+    }
+    // The reset stack waits with the time left it names and runs once the new one is gone.
+    run_to(20000);
+    EXPECT_EQ(credited(k_p1, agent, k_regeneration) + credited(k_p2, agent, k_regeneration),
+              boon(agent, k_regeneration).uptime_ms);
+    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
 }
 
 TEST_F(RealStreamForms, LateEventsWrappedInStateChange41)

@@ -321,6 +321,11 @@ TEST_F(Lifecycle, FightNames)
     strike(300100, k_p1, 500, k_add, k_add_species);
     EXPECT_EQ(get_fight_target_id(engine(), *running()), int32_t(k_boss_species));
     EXPECT_EQ(get_fight_name(engine(), *running(), int32_t(k_boss_species)), "Wächter");
+    // An add of another name took more damage: the boss stays the main target, and its only body.
+    EXPECT_EQ(find_main_target_agent(engine(), *running()), k_boss);
+    const BossBodies bodies = find_boss_bodies(engine(), *running());
+    ASSERT_EQ(bodies.count, 1u);
+    EXPECT_EQ(bodies.agents[0], k_boss);
     // A closed record keeps its stored name.
     FightRecord closed;
     closed.closed = 1;

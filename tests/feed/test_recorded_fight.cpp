@@ -367,16 +367,15 @@ struct SquadFight {
     const char* file;
     const char* boss; // the name the boss's species bear
     size_t callbacks;
-    bool boon_durations; // false: an older feed, whose boon overstack values mean something else
 };
 
 // The recording's name in the case's description, not the struct's bytes.
 void PrintTo(const SquadFight& s, std::ostream* os) { *os << s.file; }
 
 const SquadFight k_squad_fights[] = {
-    {"strike_ankka.xevtc", "Ankka", 163300, true},
-    {"strike_dragonvoid.xevtc", "The Dragonvoid", 131238, true},
-    {"raid_xera.xevtc", "Xera", 163670, false},
+    {"strike_ankka.xevtc", "Ankka", 163300},
+    {"strike_dragonvoid.xevtc", "The Dragonvoid", 131238},
+    {"raid_xera.xevtc", "Xera", 163670},
 };
 
 struct ReplayedSquadFight {
@@ -577,8 +576,6 @@ TEST_P(RecordedSquadFight, RecapHitsOfAnAgentTheFeedCouldNotResolveHaveNoSourceN
 
 TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
 {
-    if (!GetParam().boon_durations)
-        GTEST_SKIP() << "an older feed: its boon applications carry overstack values of another meaning";
     const ReplayedSquadFight* r = replay_or_skip();
     SKIP_WITHOUT_SHARED_RECORDINGS(r);
     const LiveViewModel recv = model(*r, "recv"), gensq = model(*r, "gensq");
@@ -597,10 +594,6 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
             const BoonReading got = read_boon(events, p, uint32_t(b.id), r->start, r->start + basis);
             const bool might = b.id == k_might_id;
             EXPECT_NEAR(recv.boon_rows[row].values[i], might ? got.average_stacks : got.uptime_percent, 0.5);
-            // Which of several Regeneration stacks runs follows its source's healing power, which no
-            // event carries (nor does any event name the stack that runs): its generation has no reading.
-            if (b.id == k_regeneration)
-                continue;
             const double ms =
                 double(read_boon_generation_ms(events, p, uint32_t(b.id), r->start, r->start + basis));
             const double generated = ms / double(basis) / double(r->squad.size()) * (might ? 1.0 : 100.0);
@@ -611,21 +604,29 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
 
 TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
 {
-    if (!GetParam().boon_durations)
-        GTEST_SKIP() << "an older feed: its buff applications carry overstack values of another meaning";
     const ReplayedSquadFight* r = replay_or_skip();
     SKIP_WITHOUT_SHARED_RECORDINGS(r);
     const LiveViewModel m = model(*r, "debuff");
     ASSERT_EQ(m.debuff_present, 1);
-    const uint64_t target = read_main_target(r->recording, GetParam().boss);
-    ASSERT_NE(target, 0u);
+    // The boss is read on each of its bodies in turn: a boss of phases is another body in each.
+    const std::vector<uint64_t> bodies = read_boss_bodies(r->recording, GetParam().boss);
+    ASSERT_FALSE(bodies.empty());
+    ASSERT_EQ(bodies.front(), read_main_target(r->recording, GetParam().boss));
+    if (std::string(GetParam().file) == "raid_xera.xevtc") {
+        EXPECT_EQ(bodies.size(), 2u) << "both phases";
+    }
     const int64_t basis = int64_t(m.debuff_duration_ms);
     ASSERT_EQ(basis, r->end - r->start);
     ASSERT_FALSE(m.debuff_columns.empty());
     for (size_t i = 0; i < m.debuff_columns.size(); ++i) {
         const DebuffColumn& c = m.debuff_columns[i];
         SCOPED_TRACE(c.name);
-        const BoonReading got = read_boon(r->recording, target, uint32_t(c.condition_id), r->start, r->start + basis);
+        BoonReading got;
+        for (uint64_t body : bodies) {
+            const BoonReading on_body = read_boon(r->recording, body, uint32_t(c.condition_id), r->start, r->start + basis);
+            got.uptime_percent += on_body.uptime_percent;
+            got.average_stacks += on_body.average_stacks;
+        }
         const BuffTableRow* row = find_buff_table_row(uint32_t(c.condition_id));
         ASSERT_NE(row, nullptr);
         if (c.is_stacking)

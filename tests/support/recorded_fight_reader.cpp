@@ -150,16 +150,23 @@ BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int6
             steps.push_back({int64_t(e.time), 0, i, e});
         else if (e.is_statechange == 18 && e.value > 0 && e.dst_agent == agent)
             steps.push_back({int64_t(e.time), 0, i, e});
-        else if (e.is_statechange == 27 && e.value > 0 && e.src_agent == agent)
+        else if ((e.is_statechange == 27 || e.is_statechange == 28) && e.src_agent == agent)
             steps.push_back({int64_t(e.time), 0, i, e});
     }
     std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
         return std::tie(a.time, a.order, a.arrival) < std::tie(b.time, b.order, b.arrival);
     });
 
+    std::map<uint32_t, int64_t> left_of; // stack id -> its time left when last named
     struct Live {
         int64_t start;
         int64_t expiry;
+        size_t arrival;
+    };
+    // A removal of all stacks ends the stacks of its moment only when they came before it: an older
+    // feed sends the removal, then the moment's new stack.
+    auto after_removal = [](int64_t start, size_t arrival, const Step& removal) {
+        return start == removal.time && arrival > removal.arrival;
     };
     std::map<uint32_t, Live> live;
     std::vector<std::pair<int64_t, int64_t>> lived;
@@ -174,15 +181,28 @@ BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int6
         if (s.order == 1) {
             if (e.is_buffremove == 1) {
                 for (auto it = live.begin(); it != live.end();)
-                    it = end_stack(it, s.time);
+                    it = after_removal(it->second.start, it->second.arrival, s) ? std::next(it) : end_stack(it, s.time);
             } else if (auto it = live.find(stack_id_of(e)); it != live.end()) {
                 end_stack(it, s.time);
             }
             continue;
         }
         const uint32_t id = e.is_statechange == 27 ? uint32_t(e.dst_agent & 0xFFFFFFFFu) : stack_id_of(e);
-        const int64_t expiry = s.time + (extension(e) ? std::max<int64_t>(e.value, e.overstack_value) : e.value);
-        auto [it, added] = live.emplace(id, Live{s.time, expiry});
+        if (e.is_statechange == 28) { // a reset: the stack waits with this time left
+            left_of[id] = e.value;
+            continue;
+        }
+        int64_t left = extension(e) ? std::max<int64_t>(e.value, e.overstack_value) : e.value;
+        if (e.is_statechange == 27 && left <= 0) {
+            // An older feed's activation names no time left: the stack runs what it had.
+            auto known = left_of.find(id);
+            if (known == left_of.end())
+                continue;
+            left = known->second;
+        }
+        left_of[id] = left;
+        const int64_t expiry = s.time + left;
+        auto [it, added] = live.emplace(id, Live{s.time, expiry, s.arrival});
         if (!added)
             it->second.expiry = expiry; // named again with its time left
     }
@@ -432,8 +452,10 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             steps.push_back({int64_t(e.time), 0, i, e});
         else if (ordinary_buff && e.is_buffremove != 0 && squad.count(e.src_agent))
             steps.push_back({int64_t(e.time), 1, i, e});
-        else if (e.is_statechange == 27 && e.value > 0 && squad.count(e.src_agent))
+        else if (e.is_statechange == 27 && squad.count(e.src_agent))
             steps.push_back({int64_t(e.time), 2, i, e});
+        else if (e.is_statechange == 28 && squad.count(e.src_agent))
+            steps.push_back({int64_t(e.time), -1, i, e});
     }
     std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) {
         return std::tie(a.time, a.order, a.arrival) < std::tie(b.time, b.order, b.arrival);
@@ -444,10 +466,12 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
         int64_t start;
         int64_t expiry;
         bool own;
+        size_t arrival;
     };
     std::map<std::pair<uint64_t, uint32_t>, bool> own_stack; // (target, id) -> the source applied it
     std::map<uint64_t, std::vector<Run>> running;             // target -> stacks that run
     std::map<std::pair<uint64_t, uint32_t>, int64_t> removed_at; // (target, id) -> its last removal
+    std::map<std::pair<uint64_t, uint32_t>, int64_t> left_of;    // (target, id) -> time left when last named
     int64_t ms = 0;
     auto book = [&](const Run& run, int64_t end) {
         if (!run.own)
@@ -475,31 +499,43 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             if (run.expiry <= s.time)
                 book(run, run.expiry);
         std::erase_if(running[target], [&](const Run& run) { return run.expiry <= s.time; });
-        if (s.order == 0 && extension(e)) {
+        if (s.order == -1) {
+            // A reset: the stack stops running and waits with the time left it names; the stack
+            // applied in this moment runs instead.
+            const uint32_t id = stack_id_of(e);
+            left_of[{e.src_agent, id}] = e.value;
+            end_where(running[e.src_agent], s.time, [&](const Run& run) { return !intensity && run.id == id; });
+        } else if (s.order == 0 && extension(e)) {
             // The extended stack keeps its source and runs to its new time left.
             const uint32_t id = stack_id_of(e);
+            left_of[{e.dst_agent, id}] = int64_t(e.overstack_value);
             for (Run& run : running[e.dst_agent])
                 if (run.id == id)
                     run.expiry = std::max<int64_t>(run.expiry, s.time + int64_t(e.overstack_value));
         } else if (s.order == 0) {
             const uint32_t id = stack_id_of(e);
             own_stack[{e.dst_agent, id}] = e.src_agent == source;
+            left_of[{e.dst_agent, id}] = e.value;
             std::vector<Run>& runs = running[e.dst_agent];
             if (intensity) {
                 end_where(runs, s.time, [&](const Run& run) { return run.id == id; });
-                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source});
+                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source, s.arrival});
             } else if (runs.empty()) {
                 // A stack on a target without one runs at once: no activation names it.
-                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source});
+                runs.push_back({id, s.time, s.time + e.value, e.src_agent == source, s.arrival});
             }
         } else if (s.order == 1) {
             const uint32_t id = stack_id_of(e);
             removed_at[{e.src_agent, id}] = s.time;
+            // A removal of all stacks spares the stacks of its moment that came after it.
+            auto removes = [&](const Run& run) {
+                return e.is_buffremove == 1 ? !(run.start == s.time && run.arrival > s.arrival) : run.id == id;
+            };
             if (e.is_buffremove == 1)
                 for (const Run& run : running[e.src_agent])
-                    removed_at[{e.src_agent, run.id}] = s.time;
-            end_where(running[e.src_agent], s.time,
-                      [&](const Run& run) { return e.is_buffremove == 1 || run.id == id; });
+                    if (removes(run))
+                        removed_at[{e.src_agent, run.id}] = s.time;
+            end_where(running[e.src_agent], s.time, removes);
         } else {
             const uint32_t id = uint32_t(e.dst_agent & 0xFFFFFFFFu);
             std::vector<Run>& runs = running[e.src_agent];
@@ -510,9 +546,21 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             auto gone = removed_at.find({e.src_agent, id});
             if (gone != removed_at.end() && gone->second == s.time)
                 continue;
-            // One stack of a duration-stacking boon runs at a time; an intensity stack is named anew.
+            // An older feed's activation names no time left: the stack runs what it had.
+            int64_t left = e.value;
+            if (left <= 0) {
+                auto had = left_of.find({e.src_agent, id});
+                if (had == left_of.end())
+                    continue;
+                left = had->second;
+            }
+            // One stack of a duration-stacking boon runs at a time (one that stops keeps the rest of its
+            // time); an intensity stack is named anew.
+            for (const Run& run : runs)
+                if (!intensity)
+                    left_of[{e.src_agent, run.id}] = run.expiry - s.time;
             end_where(runs, s.time, [&](const Run& run) { return !intensity || run.id == id; });
-            runs.push_back({id, s.time, s.time + e.value, own});
+            runs.push_back({id, s.time, s.time + left, own, s.arrival});
         }
     }
     for (auto& [target, runs] : running)
@@ -575,4 +623,49 @@ uint64_t read_main_target(const Recording& r, const std::string& name)
             most = damage;
         }
     return best;
+}
+
+std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& name)
+{
+    const std::set<uint64_t> squad = squad_members(r);
+    std::set<uint16_t> instances;
+    for (const RecordedCallback& cb : r.callbacks)
+        if (cb.has_event && squad.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
+            instances.insert(uint16_t(cb.ev.src_instid));
+    struct Body {
+        int64_t damage = 0;
+        uint64_t first = ~uint64_t(0), last = 0;
+        bool gadget = false;
+    };
+    std::map<uint64_t, Body> bodies;
+    for (const RecordedCallback& cb : r.callbacks) {
+        const ArcCombatEvent& e = cb.ev;
+        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc ||
+            !cb.dst.name || name != cb.dst.name)
+            continue;
+        const uint16_t master = e.src_master_instid;
+        if ((squad.count(e.src_agent) || (master != 0 && instances.count(master))) && squad_damage_hit(e)) {
+            Body& b = bodies[e.dst_agent];
+            b.gadget = (cb.dst.prof >> 16) == 0xFFFF;
+            b.damage += e.buff ? e.buff_dmg : e.value;
+            b.first = std::min(b.first, e.time);
+            b.last = std::max(b.last, e.time);
+        }
+    }
+    std::vector<std::pair<uint64_t, Body>> by_damage(bodies.begin(), bodies.end());
+    std::stable_sort(by_damage.begin(), by_damage.end(),
+                     [](const auto& a, const auto& b) { return a.second.damage > b.second.damage; });
+    std::vector<uint64_t> out;
+    std::vector<Body> taken;
+    for (const auto& [agent, body] : by_damage) {
+        // A boss's bodies are all gadgets or none (gadgets that bear a boss's name are no body of it).
+        bool apart = taken.empty() || body.gadget == taken.front().gadget;
+        for (const Body& t : taken)
+            apart = apart && (body.last < t.first || body.first > t.last);
+        if (!apart)
+            continue;
+        out.push_back(agent);
+        taken.push_back(body);
+    }
+    return out;
 }

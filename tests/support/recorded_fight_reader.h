@@ -111,3 +111,8 @@ std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, u
 
 // Of the agents of this name, the one that took the most squad damage (0 none).
 uint64_t read_main_target(const Recording& r, const std::string& name);
+
+// The bodies of this name that the squad fought one after the other: the main target first, then by
+// squad damage taken each body of its kind (gadget or not) whose squad hits all fell outside the time
+// from the first to the last squad hit of every body taken before.
+std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& name);
