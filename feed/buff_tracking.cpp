@@ -114,7 +114,7 @@ void book_advance(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64
 // Runs the stacks forward by dt and credits each stack's run to its source; returns the uptime (time
 // with at least one stack). Stacks that run out are erased; `erased` counts them.
 int64_t run_stacks(std::vector<BuffStack>& stacks, bool intensity, int64_t dt, std::vector<BuffCredit>& credits,
-                   size_t* erased)
+                   size_t* erased, BuffTrack* drained = nullptr)
 {
     int64_t uptime = 0;
     if (intensity) {
@@ -139,8 +139,13 @@ int64_t run_stacks(std::vector<BuffStack>& stacks, bool intensity, int64_t dt, s
         const int64_t run = std::min(s.time_left, dt);
         credit_buff_source(credits, s.source, run);
         s.time_left -= run;
-        if (s.time_left <= 0)
+        if (s.time_left <= 0) {
             ++front;
+            if (drained) {
+                drained->drained_source = s.source;
+                drained->drained = true;
+            }
+        }
         uptime += run;
         dt -= run;
     }
@@ -173,7 +178,7 @@ void run_forward(LiveEngine& e, BuffTrack& track, uint64_t agent, uint64_t time)
     auto run = [&](uint64_t dt) {
         credits.clear();
         size_t n = 0;
-        const int64_t u = run_stacks(track.stacks, intensity, int64_t(dt), credits, &n);
+        const int64_t u = run_stacks(track.stacks, intensity, int64_t(dt), credits, &n, &track);
         erased += n;
         uptime += u;
         return u;
@@ -242,6 +247,8 @@ void add_stack(LiveEngine& e, BuffTrack& track, const BuffStack& stack, bool fro
         stacks.insert(stacks.begin(), stack);
     else
         stacks.push_back(stack);
+    BuffStack& added = front ? stacks.front() : stacks.back();
+    added.parked = added.time_left;
     ++e.buff_stack_count;
     if (cap != 0 && stacks.size() > cap) {
         size_t least = 0;
@@ -280,6 +287,27 @@ int64_t left_after_lateness(LiveEngine& e, BuffTrack& track, uint64_t agent, uin
         hold_buff_run(e, track.row, agent, fight_end, to, {BuffStack{int64_t(to - fight_end), source, 0, 0}});
     track.empty_from = std::max(track.empty_from, to);
     return end > now ? int64_t(end - now) : 0;
+}
+
+// Moves up to ms of the running fight's stack time on the agent from one source to another.
+void move_buff_credit(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64_t from, uint64_t to, int64_t ms)
+{
+    FightRecord* f = e.current_fight.get();
+    if (!f)
+        return;
+    BuffBySourceTable& by_source = is_boon_row(row) ? f->boon_by_source : f->condition_by_source;
+    auto giver = by_source.find(from);
+    if (giver == by_source.end())
+        return;
+    const BuffTargetKey key{uint32_t(row->id), agent};
+    auto booked = giver->second.find(key);
+    if (booked == giver->second.end())
+        return;
+    const int64_t moved = std::min(ms, booked->second);
+    if (moved <= 0)
+        return;
+    booked->second -= moved;
+    by_source[to][key] += moved;
 }
 
 BuffStack* find_stack(BuffTrack& track, uint32_t stack_id)
@@ -348,6 +376,7 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
             if (!target)
                 target = &stacks.front();
             target->time_left += added;
+            target->parked += added;
             return;
         }
         // A stack the tracker never saw: it runs for the time left the event names.
@@ -491,10 +520,21 @@ void activate_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t 
                 erase_stack(e, *track, i);
                 return;
             }
-            stacks[i].time_left = left;
+            stacks[i].time_left = stacks[i].parked = left;
+        } else if (row->stacking == 0 && time >= track->last_update && stacks[i].parked > 0) {
+            // An older feed names no time left: the stack starts now with what it had while it
+            // waited. The queue may have run it early, when the stack before ran longer than known:
+            // that time was the stack's before it.
+            const int64_t early = stacks[i].parked - stacks[i].time_left;
+            if (early > 0 && i == 0 && track->drained && track->drained_source != stacks[i].source)
+                move_buff_credit(e, row, agent, stacks[i].source, track->drained_source, early);
+            stacks[i].time_left = stacks[i].parked;
         }
-        if (row->stacking == 0 && i > 0)
+        track->drained = false;
+        if (row->stacking == 0 && i > 0) {
+            stacks.front().parked = stacks.front().time_left; // it waits again from here
             std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
+        }
         return;
     }
     // A stack whose application never reached the feeds (a training area's NPC keeps boons up this
@@ -517,7 +557,7 @@ void reset_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
     if (!reset || time < reset->since)
         return;
     if (time_left_ms > 0 && time >= track->last_update)
-        reset->time_left = time_left_ms;
+        reset->time_left = reset->parked = time_left_ms;
     if (row->stacking != 0)
         return;
     // The stack that takes over may have come first in this moment: it runs now. Otherwise the next

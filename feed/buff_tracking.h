@@ -46,6 +46,9 @@ struct BuffStack {
     uint64_t source = 0;    // credited squad player, 0 none
     uint32_t stack_id = 0;  // 0 when the event carried none
     uint64_t since = 0;     // event time it was made at: ids are reused, and a late event names an older stack
+    // A duration stack's time left when it last waited: an activation that names no time left (an
+    // older feed's) starts it with this, however long the queue thought it had run already.
+    int64_t parked = 0;
 };
 
 constexpr uint64_t k_still_empty = ~uint64_t(0);
@@ -63,6 +66,10 @@ struct BuffTrack {
     // the reset named): the stack applied in that moment is the one that runs.
     uint64_t reset_at = 0;
     bool reset_waiting = false;
+    // The source of the last duration stack that ran out: when an older feed's activation shows the
+    // next stack started later than the queue thought, that source ran the time between.
+    uint64_t drained_source = 0;
+    bool drained = false;
 };
 
 struct BuffTrackKey {

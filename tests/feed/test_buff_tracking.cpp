@@ -473,6 +473,26 @@ TEST_F(RealStreamForms, AnActivationCreatesTheStackItNamesWithItsTimeLeft)
     EXPECT_EQ(engine().buff_stack_count, counted_stacks());
 }
 
+TEST_F(RealStreamForms, AnOlderFeedsActivationStartsTheStackWithTheTimeItWaitedWith)
+{
+    // An older feed's activations carry no time left. p1's Swiftness stack ran longer than its
+    // application said (to 4000, where the activation of p2's stack says p2's began): p2's stack
+    // starts there with all of its time, and the time between was p1's.
+    constexpr uint32_t k_swiftness = 719;
+    strike(1000, k_p1, 10);
+    feed(with_id(application(1000, k_p1, k_p2, k_swiftness, 2000), 1));
+    feed(with_id(application(1000, k_p2, k_p2, k_swiftness, 2000), 2));
+    run_to(4000);
+    EXPECT_EQ(time_left(k_p2, k_swiftness), (std::vector<int64_t>{1000})) << "the queue ran stack 2 from 3000";
+    feed(activation(4000, k_p2, k_swiftness, 2, 0));
+    EXPECT_EQ(time_left(k_p2, k_swiftness), (std::vector<int64_t>{2000}));
+    EXPECT_EQ(credited(k_p1, k_p2, k_swiftness), 3000);
+    EXPECT_EQ(credited(k_p2, k_p2, k_swiftness), 0);
+    run_to(7000);
+    EXPECT_EQ(credited(k_p2, k_p2, k_swiftness), 2000);
+    EXPECT_EQ(boon(k_p2, k_swiftness).uptime_ms, 5000);
+}
+
 TEST_F(RealStreamForms, AnActivationOfAHeldStackSetsItsTimeLeft)
 {
     // Quickness on p2: stack 9 only ever named by activations (no squad source), p1's stack 1 queued

@@ -36,6 +36,17 @@ ArcCombatEvent unwrapped(const ArcCombatEvent& ev)
 // An extension of a stack: the time added in value, the stack's new time left in overstack_value.
 bool extension(const ArcCombatEvent& e) { return e.is_statechange == 0 && e.is_offcycle != 0; }
 
+// Might and Stability, Vulnerability and the damaging conditions stack in intensity.
+bool intensity_buff(uint32_t buff_id)
+{
+    switch (buff_id) {
+    case 740: case 1122: case 738: case 737: case 736: case 19426: case 723: case 861:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool squad_damage_hit(const ArcCombatEvent& e)
 {
     if (e.is_statechange || e.is_activation || e.is_buffremove)
@@ -184,6 +195,17 @@ BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int6
                     it = after_removal(it->second.start, it->second.arrival, s) ? std::next(it) : end_stack(it, s.time);
             } else if (auto it = live.find(stack_id_of(e)); it != live.end()) {
                 end_stack(it, s.time);
+            } else if (stack_id_of(e) == 0) {
+                // An older feed's removal of one stack names none: its removed time says which.
+                auto nearest = live.end();
+                int64_t best = 200;
+                for (auto l = live.begin(); l != live.end(); ++l)
+                    if (int64_t d = std::abs(l->second.expiry - s.time - e.value); d < best) {
+                        best = d;
+                        nearest = l;
+                    }
+                if (nearest != live.end())
+                    end_stack(nearest, s.time);
             }
             continue;
         }
@@ -194,7 +216,10 @@ BoonReading read_boon(const Recording& r, uint64_t agent, uint32_t buff_id, int6
         }
         int64_t left = extension(e) ? std::max<int64_t>(e.value, e.overstack_value) : e.value;
         if (e.is_statechange == 27 && left <= 0) {
-            // An older feed's activation names no time left: the stack runs what it had.
+            // An older feed's activation names no time left: a duration stack starts with what it had
+            // while it waited, an intensity stack runs on.
+            if (intensity_buff(buff_id))
+                continue;
             auto known = left_of.find(id);
             if (known == left_of.end())
                 continue;
@@ -395,8 +420,6 @@ std::set<uint64_t> squad_members(const Recording& r)
     return squad;
 }
 
-bool intensity_boon(uint32_t buff_id) { return buff_id == 740 || buff_id == 1122; }
-
 } // namespace
 
 int64_t read_combat_duration(const Recording& r)
@@ -490,7 +513,7 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             }
         }
     };
-    const bool intensity = intensity_boon(buff_id);
+    const bool intensity = intensity_buff(buff_id);
     for (const Step& s : steps) {
         const ArcCombatEvent& e = s.ev;
         // Stacks that ran out by now end at their time.
@@ -528,8 +551,18 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             const uint32_t id = stack_id_of(e);
             removed_at[{e.src_agent, id}] = s.time;
             // A removal of all stacks spares the stacks of its moment that came after it.
+            // An older feed's removal of one stack names none: its removed time says which.
+            uint32_t nearest = id;
+            if (id == 0 && e.is_buffremove != 1) {
+                int64_t best = 200;
+                for (const Run& run : running[e.src_agent])
+                    if (int64_t d = std::abs(run.expiry - s.time - e.value); d < best) {
+                        best = d;
+                        nearest = run.id;
+                    }
+            }
             auto removes = [&](const Run& run) {
-                return e.is_buffremove == 1 ? !(run.start == s.time && run.arrival > s.arrival) : run.id == id;
+                return e.is_buffremove == 1 ? !(run.start == s.time && run.arrival > s.arrival) : run.id == nearest;
             };
             if (e.is_buffremove == 1)
                 for (const Run& run : running[e.src_agent])
@@ -546,8 +579,11 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             auto gone = removed_at.find({e.src_agent, id});
             if (gone != removed_at.end() && gone->second == s.time)
                 continue;
-            // An older feed's activation names no time left: the stack runs what it had.
+            // An older feed's activation names no time left: a duration stack starts with what it
+            // had while it waited, an intensity stack runs on.
             int64_t left = e.value;
+            if (left <= 0 && intensity)
+                continue;
             if (left <= 0) {
                 auto had = left_of.find({e.src_agent, id});
                 if (had == left_of.end())
