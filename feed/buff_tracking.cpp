@@ -289,6 +289,10 @@ int64_t left_after_lateness(LiveEngine& e, BuffTrack& track, uint64_t agent, uin
     return end > now ? int64_t(end - now) : 0;
 }
 
+// An extension names its stack's new time left; a stack further from it than this has run
+// elsewhere than the queue thought.
+constexpr int64_t k_extension_slack_ms = 250;
+
 // Moves up to ms of the running fight's stack time on the agent from one source to another.
 void move_buff_credit(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64_t from, uint64_t to, int64_t ms)
 {
@@ -375,6 +379,24 @@ void apply_buff_stack(LiveEngine& e, uint64_t time, uint64_t agent, uint32_t buf
                     }
             if (!target)
                 target = &stacks.front();
+            const int64_t ran = target->time_left + added - int64_t(overstack_ms);
+            if (track->row->stacking == 0 && target != &stacks.front() && overstack_ms > 0 &&
+                ran > k_extension_slack_ms) {
+                // The stack has been running while the queue held it waiting (an older feed's
+                // buff-initial records do not say which of them runs): it is the running one, and
+                // the time the queue gave the stack before it was its own.
+                BuffStack& runner = stacks.front();
+                const int64_t given = std::min(ran, runner.parked - runner.time_left);
+                if (given > 0) {
+                    move_buff_credit(e, track->row, agent, runner.source, target->source, given);
+                    runner.time_left += given;
+                }
+                runner.parked = runner.time_left;
+                target->time_left = target->parked = int64_t(overstack_ms);
+                const size_t i = size_t(target - stacks.data());
+                std::rotate(stacks.begin(), stacks.begin() + std::ptrdiff_t(i), stacks.begin() + std::ptrdiff_t(i) + 1);
+                return;
+            }
             target->time_left += added;
             target->parked += added;
             return;

@@ -491,6 +491,24 @@ TEST_F(RealStreamForms, AnOlderFeedsActivationStartsTheStackWithTheTimeItWaitedW
     run_to(7000);
     EXPECT_EQ(credited(k_p2, k_p2, k_swiftness), 2000);
     EXPECT_EQ(boon(k_p2, k_swiftness).uptime_ms, 5000);
+
+    // Buff-initial records do not say which of their stacks runs. An extension of a waiting one that
+    // names less time left than it had shows it was the running one: it runs on, and the time the
+    // queue gave the first stack was its own.
+    constexpr uint32_t k_fury_id = 725;
+    for (uint32_t id : {5u, 6u}) {
+        Combat initial = Combat().at(8000).from(id == 5 ? k_p1 : k_p2).sk(k_fury_id).val(10000).state(18);
+        initial.dst = k_p1;
+        feed(with_id(initial, id));
+    }
+    run_to(11000);
+    Combat ext = application(11000, 0, k_p1, k_fury_id, 3000, 7000 + 3000);
+    ext.offcycle = 1;
+    feed(with_id(ext, 6));
+    EXPECT_EQ(ids(k_p1, k_fury_id), (std::vector<uint32_t>{6, 5}));
+    EXPECT_EQ(time_left(k_p1, k_fury_id), (std::vector<int64_t>{10000, 10000}));
+    EXPECT_EQ(credited(k_p2, k_p1, k_fury_id), 3000);
+    EXPECT_EQ(credited(k_p1, k_p1, k_fury_id), 0);
 }
 
 TEST_F(RealStreamForms, AnActivationOfAHeldStackSetsItsTimeLeft)

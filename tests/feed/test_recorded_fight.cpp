@@ -367,18 +367,15 @@ struct SquadFight {
     const char* file;
     const char* boss; // the name the boss's species bear
     size_t callbacks;
-    // The older feed's activations name no time left and its removals of one stack no stack: which
-    // stack ran after a queue's stack went is read with less certainty there.
-    double generation_tolerance;
 };
 
 // The recording's name in the case's description, not the struct's bytes.
 void PrintTo(const SquadFight& s, std::ostream* os) { *os << s.file; }
 
 const SquadFight k_squad_fights[] = {
-    {"strike_ankka.xevtc", "Ankka", 163300, 0.3},
-    {"strike_dragonvoid.xevtc", "The Dragonvoid", 131238, 0.3},
-    {"raid_xera.xevtc", "Xera", 163670, 0.5},
+    {"strike_ankka.xevtc", "Ankka", 163300},
+    {"strike_dragonvoid.xevtc", "The Dragonvoid", 131238},
+    {"raid_xera.xevtc", "Xera", 163670},
 };
 
 struct ReplayedSquadFight {
@@ -600,7 +597,7 @@ TEST_P(RecordedSquadFight, EveryPlayersBoonUptimeAndGeneration)
             const double ms =
                 double(read_boon_generation_ms(events, p, uint32_t(b.id), r->start, r->start + basis));
             const double generated = ms / double(basis) / double(r->squad.size()) * (might ? 1.0 : 100.0);
-            EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, GetParam().generation_tolerance);
+            EXPECT_NEAR(gensq.boon_rows[row].values[i], generated, 0.3);
         }
     }
 }

@@ -458,7 +458,7 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
     const std::set<uint64_t> squad = squad_members(r);
     struct Step {
         int64_t time;
-        int order; // at one time: applications, then removals, then activations
+        int order; // at one time: resets, applications (and removals of all), removals, activations
         size_t arrival;
         ArcCombatEvent ev;
     };
@@ -474,7 +474,9 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
         else if (e.is_statechange == 18 && e.value > 0 && squad.count(e.dst_agent))
             steps.push_back({int64_t(e.time), 0, i, e});
         else if (ordinary_buff && e.is_buffremove != 0 && squad.count(e.src_agent))
-            steps.push_back({int64_t(e.time), 1, i, e});
+            // A removal of all stacks takes its place among the moment's applications as it came:
+            // an older feed sends it before the moment's new stack, which then runs.
+            steps.push_back({int64_t(e.time), e.is_buffremove == 1 ? 0 : 1, i, e});
         else if (e.is_statechange == 27 && squad.count(e.src_agent))
             steps.push_back({int64_t(e.time), 2, i, e});
         else if (e.is_statechange == 28 && squad.count(e.src_agent))
@@ -495,6 +497,16 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
     std::map<uint64_t, std::vector<Run>> running;             // target -> stacks that run
     std::map<std::pair<uint64_t, uint32_t>, int64_t> removed_at; // (target, id) -> its last removal
     std::map<std::pair<uint64_t, uint32_t>, int64_t> left_of;    // (target, id) -> time left when last named
+    std::map<std::pair<uint64_t, uint32_t>, int64_t> named_at;   // (target, id) -> when it was named so
+    std::set<std::pair<uint64_t, uint32_t>> initial;             // named last by a buff-initial record
+    auto name_left = [&](std::pair<uint64_t, uint32_t> key, int64_t left, int64_t t, bool buff_initial = false) {
+        left_of[key] = left;
+        named_at[key] = t;
+        if (buff_initial)
+            initial.insert(key);
+        else
+            initial.erase(key);
+    };
     int64_t ms = 0;
     auto book = [&](const Run& run, int64_t end) {
         if (!run.own)
@@ -514,10 +526,69 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
         }
     };
     const bool intensity = intensity_buff(buff_id);
+    // A removal that names no stack and fits neither a running stack nor one that waited with its time
+    // untouched: when it fits exactly one stack of a buff-initial record that ran all the time since,
+    // that stack was the running one (an older feed's buff-initial records do not say which runs).
+    auto ran_while_waiting = [&](const Step& s) {
+        const ArcCombatEvent& e = s.ev;
+        const std::pair<uint64_t, uint32_t>* found = nullptr;
+        int64_t ran = 0;
+        for (const auto& [key, left] : left_of) {
+            if (key.first != e.src_agent || removed_at.count(key))
+                continue;
+            const int64_t d = left - int64_t(e.value);
+            if (std::abs(d) < 200)
+                return; // a waiting stack of just this time left went
+            if (initial.count(key) && d > 200 && std::abs(d - (s.time - named_at[key])) < 50) {
+                if (found)
+                    return;
+                found = &key;
+                ran = d;
+            }
+        }
+        if (!found)
+            return;
+        std::vector<Run>& runs = running[e.src_agent];
+        const int64_t began = s.time - ran;
+        for (auto it = runs.begin(); it != runs.end();) {
+            book(*it, std::max(began, it->start));
+            it = runs.erase(it);
+        }
+        auto known = own_stack.find(*found);
+        book(Run{found->second, began, s.time + 1, known != own_stack.end() && known->second, s.arrival}, s.time);
+        removed_at[*found] = s.time;
+    };
+    auto removal_step = [&](const Step& s) {
+        const ArcCombatEvent& e = s.ev;
+        const uint32_t id = stack_id_of(e);
+        removed_at[{e.src_agent, id}] = s.time;
+        // An older feed's removal of one stack names none: its removed time says which.
+        uint32_t nearest = id;
+        if (id == 0 && e.is_buffremove != 1) {
+            int64_t best = 200;
+            for (const Run& run : running[e.src_agent])
+                if (int64_t d = std::abs(run.expiry - s.time - e.value); d < best) {
+                    best = d;
+                    nearest = run.id;
+                }
+            if (nearest == 0 && !intensity)
+                ran_while_waiting(s);
+        }
+        // A removal of all stacks spares the stacks of its moment that came after it.
+        auto removes = [&](const Run& run) {
+            return e.is_buffremove == 1 ? !(run.start == s.time && run.arrival > s.arrival) : run.id == nearest;
+        };
+        if (e.is_buffremove == 1)
+            for (const Run& run : running[e.src_agent])
+                if (removes(run))
+                    removed_at[{e.src_agent, run.id}] = s.time;
+        end_where(running[e.src_agent], s.time, removes);
+    };
     for (const Step& s : steps) {
         const ArcCombatEvent& e = s.ev;
         // Stacks that ran out by now end at their time.
-        const uint64_t target = s.order == 0 ? e.dst_agent : e.src_agent;
+        const bool removal = e.is_statechange == 0 && e.is_buffremove != 0;
+        const uint64_t target = s.order == 0 && !removal ? e.dst_agent : e.src_agent;
         for (auto& run_list = running[target]; const Run& run : run_list)
             if (run.expiry <= s.time)
                 book(run, run.expiry);
@@ -526,20 +597,42 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             // A reset: the stack stops running and waits with the time left it names; the stack
             // applied in this moment runs instead.
             const uint32_t id = stack_id_of(e);
-            left_of[{e.src_agent, id}] = e.value;
+            name_left({e.src_agent, id}, e.value, s.time);
             end_where(running[e.src_agent], s.time, [&](const Run& run) { return !intensity && run.id == id; });
+        } else if (removal) {
+            removal_step(s);
         } else if (s.order == 0 && extension(e)) {
             // The extended stack keeps its source and runs to its new time left.
             const uint32_t id = stack_id_of(e);
-            left_of[{e.dst_agent, id}] = int64_t(e.overstack_value);
-            for (Run& run : running[e.dst_agent])
-                if (run.id == id)
+            const std::pair<uint64_t, uint32_t> key{e.dst_agent, id};
+            std::vector<Run>& runs = running[e.dst_agent];
+            bool runs_now = false;
+            for (Run& run : runs)
+                if (run.id == id) {
                     run.expiry = std::max<int64_t>(run.expiry, s.time + int64_t(e.overstack_value));
+                    runs_now = true;
+                }
+            // A duration stack whose new time left is less than it had while it waited has been
+            // running since (an older feed's buff-initial records do not say which stack runs).
+            auto had = left_of.find(key);
+            const int64_t ran = had != left_of.end() ? had->second + e.value - int64_t(e.overstack_value) : 0;
+            if (!intensity && !runs_now && e.overstack_value > 0 && ran > 250) {
+                const int64_t began = std::max(s.time - ran, from);
+                for (auto it = runs.begin(); it != runs.end();) {
+                    book(*it, std::max(began, it->start));
+                    it = runs.erase(it);
+                }
+                auto known = own_stack.find(key);
+                runs.push_back({id, s.time - ran, s.time + int64_t(e.overstack_value),
+                                known != own_stack.end() && known->second, s.arrival});
+            }
+            name_left(key, int64_t(e.overstack_value), s.time);
         } else if (s.order == 0) {
             const uint32_t id = stack_id_of(e);
             own_stack[{e.dst_agent, id}] = e.src_agent == source;
-            left_of[{e.dst_agent, id}] = e.value;
             std::vector<Run>& runs = running[e.dst_agent];
+            // A buff-initial stack that waits may be the one that runs: a later removal can tell.
+            name_left({e.dst_agent, id}, e.value, s.time, e.is_statechange == 18 && !intensity && !runs.empty());
             if (intensity) {
                 end_where(runs, s.time, [&](const Run& run) { return run.id == id; });
                 runs.push_back({id, s.time, s.time + e.value, e.src_agent == source, s.arrival});
@@ -547,28 +640,6 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
                 // A stack on a target without one runs at once: no activation names it.
                 runs.push_back({id, s.time, s.time + e.value, e.src_agent == source, s.arrival});
             }
-        } else if (s.order == 1) {
-            const uint32_t id = stack_id_of(e);
-            removed_at[{e.src_agent, id}] = s.time;
-            // A removal of all stacks spares the stacks of its moment that came after it.
-            // An older feed's removal of one stack names none: its removed time says which.
-            uint32_t nearest = id;
-            if (id == 0 && e.is_buffremove != 1) {
-                int64_t best = 200;
-                for (const Run& run : running[e.src_agent])
-                    if (int64_t d = std::abs(run.expiry - s.time - e.value); d < best) {
-                        best = d;
-                        nearest = run.id;
-                    }
-            }
-            auto removes = [&](const Run& run) {
-                return e.is_buffremove == 1 ? !(run.start == s.time && run.arrival > s.arrival) : run.id == nearest;
-            };
-            if (e.is_buffremove == 1)
-                for (const Run& run : running[e.src_agent])
-                    if (removes(run))
-                        removed_at[{e.src_agent, run.id}] = s.time;
-            end_where(running[e.src_agent], s.time, removes);
         } else {
             const uint32_t id = uint32_t(e.dst_agent & 0xFFFFFFFFu);
             std::vector<Run>& runs = running[e.src_agent];
@@ -594,7 +665,7 @@ int64_t read_boon_generation_ms(const Recording& r, uint64_t source, uint32_t bu
             // time); an intensity stack is named anew.
             for (const Run& run : runs)
                 if (!intensity)
-                    left_of[{e.src_agent, run.id}] = run.expiry - s.time;
+                    name_left({e.src_agent, run.id}, run.expiry - s.time, s.time);
             end_where(runs, s.time, [&](const Run& run) { return !intensity || run.id == id; });
             runs.push_back({id, s.time, s.time + left, own, s.arrival});
         }
