@@ -4,6 +4,7 @@
 // [SECTION] Entry point and input binds
 #include "addon/addon.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,6 +36,7 @@
 #include "views/content_area.h"
 
 static bool g_stream_leaked = false;
+static StreamLeak g_stream_leak;
 
 // [SECTION] Definition record ---------------------------------------------------------------------
 
@@ -257,7 +259,9 @@ void addon_unload()
 
     // Every combat callback counts itself in flight before it tests the running flag, so once the
     // count reads zero no callback can still touch the stream or the engine.
-    const bool idle = wait_for_combat_callbacks(1000);
+    const uint64_t wait_start = platform::elapsed_ms64();
+    const int32_t still_running = wait_for_combat_callbacks(k_unload_callback_wait_ms);
+    const bool idle = still_running == 0;
 
     if (g_sender_thread) {
         platform::wait_thread(g_sender_thread, platform::k_wait_forever);
@@ -267,13 +271,26 @@ void addon_unload()
     if (idle) {
         free_stream_buffers();
         destroy_live_engine();
+        g_stream_leak = StreamLeak();
     } else {
-        g_stream_leaked = true; // a callback never returned: leak rather than free under it
+        // A callback did not return in time: leak rather than free under it. The next load takes
+        // the stream and the engine over.
+        g_stream_leaked = true;
+        g_stream_leak.callbacks_running = still_running;
+        g_stream_leak.waited_ms = platform::elapsed_ms64() - wait_start;
+        if (LoaderApi* api = g_stream_loader_api.load()) {
+            char line[160];
+            std::snprintf(line, sizeof line,
+                          "unload: %d combat callback(s) still running after %u ms; their stream and engine are kept",
+                          static_cast<int>(still_running), static_cast<unsigned>(g_stream_leak.waited_ms));
+            api->log(k_log_warning, k_addon_name, line);
+        }
     }
     g_stream_loader_api = nullptr;
 }
 
 bool stream_state_leaked() { return g_stream_leaked; }
+StreamLeak stream_leak() { return g_stream_leak; }
 
 // [SECTION] Entry point and input binds ------------------------------------------------------------
 

@@ -46,5 +46,14 @@ void begin_addon_unload();
 int dll_main(void* instance, uint32_t reason, void* reserved);
 void on_input_bind(const char* id, bool is_release);
 
+// How long unload waits for combat callbacks still running before it gives up on freeing the stream.
+inline constexpr uint32_t k_unload_callback_wait_ms = 1000;
 // Unload could not free the stream and the engine because a combat callback did not return in time.
 bool stream_state_leaked();
+// Why the last unload kept them: the callbacks still running when its wait ended and how long it
+// waited (both 0 after an unload that freed them).
+struct StreamLeak {
+    int32_t callbacks_running = 0;
+    uint64_t waited_ms = 0;
+};
+StreamLeak stream_leak();

@@ -223,17 +223,19 @@ void reset_combat_callback_state()
     clear_own_hit_ring();
 }
 
-bool wait_for_combat_callbacks(uint32_t timeout_ms)
+int32_t wait_for_combat_callbacks(uint32_t timeout_ms)
 {
     // Real time: under the tests' manual clock a sleep is shorter than it says, and counting sleeps
     // would cut the wait short on a busy machine.
     const uint64_t start = platform::elapsed_ms64();
-    while (g_combat_callbacks_in_flight.load() != 0) {
+    for (;;) {
+        const int32_t running = g_combat_callbacks_in_flight.load();
+        if (running == 0)
+            return 0;
         if (platform::elapsed_ms64() - start >= timeout_ms)
-            return false;
+            return running;
         platform::sleep_ms(1); // a callback takes microseconds: a longer slice would only hold unload
     }
-    return true;
 }
 
 bool find_npc_species(uint64_t agent_id, uint64_t& packed)

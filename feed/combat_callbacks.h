@@ -54,8 +54,9 @@ void mark_arcdps_seen();
 void request_join_replay(uint64_t now_ms);
 // Load: the replay time and the own-hit ring are reset (the species map and self id live on).
 void reset_combat_callback_state();
-// Unload: waits until no callback runs, at most timeout_ms; false when some are still running.
-bool wait_for_combat_callbacks(uint32_t timeout_ms);
+// Unload: waits until no callback runs, at most timeout_ms; the number still running when it gave
+// up, 0 when none runs.
+int32_t wait_for_combat_callbacks(uint32_t timeout_ms);
 
 // Species of an NPC agent remembered from the squad feed (under the stream lock).
 bool find_npc_species(uint64_t agent_id, uint64_t& packed);

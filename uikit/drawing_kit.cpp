@@ -746,15 +746,33 @@ std::string wrap_text_lines(std::string_view text, float width, const std::funct
                 line_empty = true;
             }
             if (line_empty && w > width + 0.01f) {
-                // Wider than the whole line: broken between its characters instead of cut.
+                // Wider than the whole line: broken between its characters instead of cut. A closing
+                // mark does not start the next line nor an opening one end this one: the character
+                // before the break goes down with it, as long as the line keeps one.
+                size_t last_at = 0; // where the line's last character starts in `out`
+                float last_width = 0;
+                uint32_t last = 0;
+                int on_line = 0;
                 for (size_t i = 0; i < p.text.size();) {
                     uint32_t c = 0;
                     const size_t n = utf8_char(p.text, i, c);
                     const float cw = measure(p.text.substr(i, n));
                     if (!line_empty && line + cw > width + 0.01f) {
-                        out += '\n';
-                        line = 0;
+                        if (on_line >= 2 && (stays_with_previous(c) || stays_with_next(last))) {
+                            out.insert(last_at, 1, '\n');
+                            ++last_at;
+                            line = last_width;
+                            on_line = 1;
+                        } else {
+                            out += '\n';
+                            line = 0;
+                            on_line = 0;
+                        }
                     }
+                    last_at = out.size();
+                    last_width = cw;
+                    last = c;
+                    ++on_line;
                     out.append(p.text.data() + i, n);
                     line += cw;
                     line_empty = false;

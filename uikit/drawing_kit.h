@@ -122,7 +122,8 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x = 0.0f);
 // `text` with line breaks where the next piece would run past `width`: at blanks, and between two
 // characters where one is Chinese, Japanese or Korean (never before a closing mark such as "，" or
 // ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at
-// a break is dropped; a piece wider than `width` is broken between its characters.
+// a break is dropped; a piece wider than `width` is broken between its characters, by the same marks'
+// rule where the line leaves room for it.
 std::string wrap_text_lines(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
 
 // [SECTION] Kept text

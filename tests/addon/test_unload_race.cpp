@@ -7,9 +7,16 @@
 // are held, and they go on only once unload has cleared the running flag. So in every round, however
 // busy the machine, four callbacks write into the stream and the engine while unload waits for them,
 // and none is left waiting longer than it takes unload to clear the flag.
+//
+// A released callback still has to be scheduled: on a loaded machine one can stay off its core for
+// longer than unload waits (a second), and then unload keeps the stream and the engine rather than
+// free them under it, by design, and the next load takes them over. A round may end so only when
+// unload says that callbacks were still running after its whole wait; any other leak is a fault.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -104,6 +111,7 @@ protected:
 
 TEST_F(UnloadRace, UnloadWhileFourThreadsRaiseEvents)
 {
+    int kept = 0; // rounds whose unload had to keep the stream
     for (int round = 1; round <= 200; ++round) {
         load();
         std::atomic<bool> stop{false};
@@ -116,12 +124,31 @@ TEST_F(UnloadRace, UnloadWhileFourThreadsRaiseEvents)
         while (g_held.load() < k_threads)
             std::this_thread::yield();
         EXPECT_EQ(g_combat_callbacks_in_flight.load() >= k_threads, true) << "round " << round;
+        const auto unload_start = std::chrono::steady_clock::now();
         unload();
+        const long unload_ms = ms_since(unload_start);
         stop = true;
         for (std::thread& t : threads)
             t.join();
         g_hold_round = 0;
         EXPECT_EQ(g_combat_callbacks_in_flight.load(), 0) << "round " << round;
-        ASSERT_FALSE(stream_state_leaked()) << "round " << round;
+        if (stream_state_leaked()) {
+            const StreamLeak leak = stream_leak();
+            EXPECT_GT(leak.callbacks_running, 0) << "round " << round << ": kept with no callback running";
+            EXPECT_GE(leak.waited_ms, 1000u) << "round " << round << ": kept before a second of waiting";
+            ASSERT_GE(unload_ms, 1000) << "round " << round << ": unload kept the stream without waiting";
+            ++kept;
+        } else {
+            EXPECT_EQ(stream_leak().callbacks_running, 0) << "round " << round;
+        }
     }
+    // What a round kept, the next load took over; the last round's goes with one more unload, now
+    // that every callback has returned.
+    if (stream_state_leaked()) {
+        load();
+        unload();
+    }
+    EXPECT_FALSE(stream_state_leaked());
+    if (kept > 0)
+        std::printf("unload kept the stream in %d of 200 rounds: callbacks still running after its wait\n", kept);
 }

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -194,4 +196,30 @@ TEST_F(LiveViewParse, LongNamesAreCutToWhatAViewCanShow)
         EXPECT_EQ(row.spec, "Druid");
         EXPECT_EQ(row.account, "konto.1234");
     }
+
+    // What a view does show stays whole: a name as long as the event stream carries (255 bytes,
+    // here 85 Chinese characters), and every text of the English interface as an English companion
+    // sends it, the notices and the longest text (383 bytes) among them.
+    g_settings.lang = 2;
+    std::string chinese_name;
+    for (int i = 0; i < 17; ++i)
+        chinese_name += "\xE5\xA5\xA5\xE6\x9C\xAF\xE7\x88\x86\xE8\xA3\x82\xE5\x87\xBB"; // 奥术爆裂击
+    ASSERT_EQ(chinese_name.size(), 255u);
+    std::string shown = "LG\ten\nF\t" + chinese_name + "\t1\t60000\t1\n";
+    shown += "R\t1\t" + chinese_name + "\tDruid\t#20c020\t1\t0\t1\t1\t1\t1\t-1\tkonto.1234\n";
+    for (size_t i = 0; i < k_english_text_table_size; ++i)
+        shown += std::string("L\t") + k_english_text_table[i].german + "\t" + k_english_text_table[i].text + "\n";
+    const LiveViewModel english = parse(shown);
+    EXPECT_EQ(english.fight_name, chinese_name);
+    ASSERT_EQ(english.player_rows.size(), 1u);
+    EXPECT_EQ(english.player_rows[0].name, chinese_name);
+    size_t longest = 0;
+    for (size_t i = 0; i < k_english_text_table_size; ++i) {
+        const UiTextPair& t = k_english_text_table[i];
+        longest = std::max(longest, std::strlen(t.text));
+        const auto it = english.label_overrides.find(std::string_view(t.german));
+        ASSERT_NE(it, english.label_overrides.end()) << t.german;
+        EXPECT_EQ(it->second, fold_typography_to_ascii(t.text)) << t.german;
+    }
+    EXPECT_GE(longest, 380u);
 }

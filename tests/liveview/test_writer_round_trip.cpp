@@ -9,6 +9,16 @@
 
 namespace {
 
+// The boss's skill under a Chinese name as long as a name record carries (255 bytes, 85 characters):
+// every view shows it whole.
+std::string long_skill_name()
+{
+    std::string name;
+    for (int i = 0; i < 12; ++i)
+        name += "不稳定魔法尖刺"; // 21 bytes
+    return name + "击";
+}
+
 class WriterRoundTrip : public WriterTest {
 protected:
     void SetUp() override
@@ -19,7 +29,7 @@ protected:
         member(k_p3, "Cid", 2, false, 6, 56, ":Cid.3333");
         feed(npc_name_record(k_boss, k_boss_species, "Vale Guardian"));
         feed(npc_name_record(k_add, k_add_species, "Seeker"));
-        feed(skill_name_record(555, "Unstable Magic Spike"));
+        feed(skill_name_record(555, long_skill_name().c_str()));
         log_start(99000);
         for (uint64_t s = 0; s <= 30; ++s) {
             const uint64_t t = 100000 + s * 1000;
@@ -153,7 +163,7 @@ TEST_F(WriterRoundTrip, TakenDefenceAndBreakbarMatchTheEngine)
     ASSERT_EQ(m.taken_skills.size(), skills.entries.size());
     int64_t max_hit = 0;
     for (const PlayerTakenSkillRow& row : m.taken_skills) {
-        const uint64_t key = row.skill == "Unstable Magic Spike" ? 555 * 2 : 736 * 2 + 1;
+        const uint64_t key = row.skill == long_skill_name() ? 555 * 2 : 736 * 2 + 1;
         const TakenSkillEntry& e = skills.entries[skills.index.at(key)];
         max_hit = std::max(max_hit, e.max_hit);
         EXPECT_EQ(row.is_condition, key % 2);
@@ -163,6 +173,7 @@ TEST_F(WriterRoundTrip, TakenDefenceAndBreakbarMatchTheEngine)
         EXPECT_EQ(row.per_second, double(per_second(e.damage, dall)));
         EXPECT_EQ(row.percent, round_to_one_decimal(double(e.damage) / double(bob.total) * 100.0));
     }
+    EXPECT_EQ(m.taken_skills.at(0).skill, long_skill_name());
     EXPECT_EQ(m.taken_skills.at(1).skill, "Bleeding");
     EXPECT_EQ(m.taken_max_hit, double(max_hit));
 

@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cfloat>
 #include <cstring>
+#include <map>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <imgui.h>
@@ -23,6 +27,7 @@
 #include "tests/support/chinese_font.h"
 #include "tests/support/drawn_text.h"
 #include "tests/support/wrapped_lines.h"
+#include "uikit/drawing_kit.h"
 
 using namespace wrapped_lines;
 
@@ -47,6 +52,51 @@ void loader_tab()
     ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
     render_options_tab();
     ImGui::End();
+}
+
+// The font of the first glyph drawn in `w`, one of `atlases`' fonts.
+const ImFont* first_glyph_font(const ImGuiWindow* w, const std::vector<const ImFontAtlas*>& atlases)
+{
+    std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyphs;
+    for (const ImFontAtlas* a : atlases)
+        glyphs.merge(drawn_text::atlas_glyphs(a));
+    const ImDrawList* dl = w->DrawList;
+    for (int i = 0; i + 2 < dl->VtxBuffer.Size; ++i) {
+        const ImDrawVert* v = dl->VtxBuffer.Data + i;
+        const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+        if (found != glyphs.end())
+            return found->second.font;
+    }
+    return nullptr;
+}
+
+// The tooltip `w` shows `text` in `mine`, the lines the wrapping gives at `font_sizes` times the font
+// size from the tooltip's left edge: no line runs past that, and none ends before it where the next
+// word would still have fitted.
+void expect_wrapped_at(const ImGuiWindow* w, const std::vector<const ImFontAtlas*>& atlases, const std::string& text,
+                       const std::vector<const DrawnLine*>& mine, float font_sizes, const std::string& what)
+{
+    const ImFont* font = first_glyph_font(w, atlases);
+    ASSERT_NE(font, nullptr) << what;
+    ASSERT_FALSE(mine.empty()) << what;
+    const float fs = font->FontSize; // a tooltip is a window of its own: its font is not scaled
+    ASSERT_NEAR(mine[0]->size, fs, 0.01f) << what;
+    const float width = (w->Pos.x + font_sizes * fs) - (w->Pos.x + w->WindowPadding.x);
+    const std::string wrapped = wrap_text_lines(text, width, [font, fs](std::string_view t) {
+        return font->CalcTextSizeA(fs, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
+    });
+    std::vector<std::string> expected;
+    for (size_t at = 0; at <= wrapped.size();) {
+        size_t end = wrapped.find('\n', at);
+        if (end == std::string::npos)
+            end = wrapped.size();
+        expected.push_back(drawn_text::without_spaces(std::string_view(wrapped).substr(at, end - at)));
+        at = end + 1;
+    }
+    std::vector<std::string> drawn;
+    for (const DrawnLine* l : mine)
+        drawn.push_back(l->text);
+    EXPECT_EQ(drawn, expected) << what << ": not wrapped at " << font_sizes << " font sizes of " << fs << " px";
 }
 
 } // namespace
@@ -192,6 +242,7 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
         const char* tab;
         const char* hovered; // the item whose tooltip holds the text; null: a note in the tab
         const char* german;
+        float font_sizes = 24; // a tooltip's wrap width in font sizes (a template's: 22)
     };
     const Case cases[] = {
         {"Anzeige", nullptr, "Phase: eine neue Phase beginnt, wenn der Boss 3 s lang keinen Schaden bekommt (z. B. "
@@ -204,7 +255,7 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
          "bleiben verzögert, deshalb kann dein Platz kurz zu gut aussehen. Zustandsschaden ist dabei leicht geschätzt "
          "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm."},
         {"Profil & Info", "Streamer", "Große Säulen, Top 10, eigene Zeile farbig, Kopf nur beim Drüberfahren. Ändert "
-                                      "auch Schriftgröße und Zahlen für alle Fenster."},
+                                      "auch Schriftgröße und Zahlen für alle Fenster.", 22},
         {"Anzeige", "Hintergrund",
          "Farben der Boon-Tabelle für dieses Fenster. Standard = wie bisher (Boons mit Ampel farbig, sonst goldener "
          "Ton). Ampel gilt nur für Boons mit Häkchen in der Spalte „Ampel“, die übrigen bleiben Standard. Als Balken: "
@@ -271,13 +322,82 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
                 // A tooltip grows with its text: its lines wrap 24 font sizes from its left edge.
                 if (c.hovered) {
                     for (const DrawnLine* l : mine)
-                        EXPECT_LE(l->right, w->Pos.x + 24.0f * l->size + 0.5f)
+                        EXPECT_LE(l->right, w->Pos.x + c.font_sizes * l->size + 0.5f)
                             << what << ": \"" << l->text << "\" runs past the help tooltips' width";
+                    expect_wrapped_at(w, atlases, text, mine, c.font_sizes, what);
                 }
             }
     }
     frame(loader_tab);
     g_loader_window_width = 420;
+}
+
+// The options' help tooltips wrap at 24 font sizes from their left edge, at every size of the font
+// they are drawn in: the loader's font in German and English, the Chinese font at the text size the
+// user chose.
+TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
+{
+    struct Case {
+        int32_t lang;
+        int32_t fsize; // the text size setting; the Chinese font is built at it
+    };
+    const Case cases[] = {{1, 0}, {2, 0}, {3, 0}, {3, 12}, {3, 20}, {3, 28}};
+    struct Hovered {
+        int section;
+        const char* item;
+        const char* german;
+    };
+    const Hovered hovered[] = {
+        {1, "Eigene Werte ohne Verzögerung",
+         "Dein eigener Schaden kommt direkt von deinem Spiel statt mit rund 2,6 s Verzögerung über arcdps. Mitspieler "
+         "bleiben verzögert, deshalb kann dein Platz kurz zu gut aussehen. Zustandsschaden ist dabei leicht geschätzt "
+         "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm."},
+        {0, "Testbalken", "10 erfundene Spieler mit schwankenden Werten – so siehst du jede Änderung sofort im Fenster."},
+    };
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    int32_t lang = -1;
+    for (const Case& c : cases) {
+        if (c.lang != lang) {
+            choose_language(c.lang);
+            lang = c.lang;
+        }
+        g_settings.fsize = c.fsize;
+        if (lang == 3) {
+            // The font upkeep builds the Chinese font anew at the new size.
+            const float size = c.fsize != 0 ? static_cast<float>(c.fsize) : 16.0f;
+            for (int i = 0; i < 8 && !(chinese_font_to_push() && chinese_font_to_push()->FontSize == size); ++i) {
+                frame(options_with_chinese_font);
+                wait_for_font_builds();
+            }
+            ASSERT_NE(chinese_font_to_push(), nullptr);
+            ASSERT_EQ(chinese_font_to_push()->FontSize, size);
+        }
+        // Opened afresh in the middle of the screen, at the size the new font gives it.
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        g_settings.ox = g_settings.oy = -1;
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const Hovered& h : hovered) {
+            const std::string text = translate(h.german);
+            const std::string what = "lang " + std::to_string(lang) + " fsize " + std::to_string(c.fsize) + " tooltip of " +
+                                     h.item + ": \"" + text + "\"";
+            g_options_open = 1;
+            g_options_section = h.section;
+            frames(3, options_with_chinese_font);
+            ASSERT_TRUE(has(h.item)) << what;
+            mouse = centre(h.item);
+            frames(3, options_with_chinese_font);
+            const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+            ASSERT_TRUE(w && w->Active) << what << ": no tooltip";
+            const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "##Tooltip_00");
+            const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
+            mouse = ImVec2(-1000, -1000);
+            ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
+            expect_wrapped_at(w, atlases, text, mine, 24.0f, what);
+        }
+    }
+    g_settings.fsize = 0;
+    frame(options_with_chinese_font);
 }
 
 // The loader tab's tab labels in a narrow loader window: each label a user sees starts with its

@@ -2,6 +2,8 @@
 // buttons, the text effects, choice buttons, the dark window style, help text and the notice.
 #include "tests/meter/headless_frame.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,9 @@
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
+#include "fonts/embedded_fonts.h"
 #include "platform/clock.h"
+#include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 
 namespace {
@@ -32,10 +36,10 @@ bool valid_utf8(const std::string& s)
 }
 
 // What the shortening must give: the longest whole-character prefix, trailing blanks removed, that
-// fits with "..." (the full text only when it fits as it is).
-std::string expected_ellipsis(const std::string& text, float max_width)
+// fits with "..." (the full text only when it fits as it is), in `font` (null: the current one).
+std::string expected_ellipsis(const std::string& text, float max_width, ImFont* font = nullptr)
 {
-    if (measure_text_width(nullptr, text) <= max_width)
+    if (measure_text_width(font, text) <= max_width)
         return text;
     std::vector<size_t> starts;
     for (size_t i = 0; i < text.size(); ++i)
@@ -45,7 +49,7 @@ std::string expected_ellipsis(const std::string& text, float max_width)
         std::string prefix = text.substr(0, starts[k]);
         while (!prefix.empty() && prefix.back() == ' ')
             prefix.pop_back();
-        if (measure_text_width(nullptr, prefix + "...") <= max_width)
+        if (measure_text_width(font, prefix + "...") <= max_width)
             return prefix + "...";
     }
     return std::string();
@@ -125,6 +129,56 @@ TEST_F(EllipsizeTest, LongNamesGiveTheSameResult)
     other[2] = 'X'; // the blank after the first letter
     EXPECT_EQ(ellipsize_to_width(nullptr, other, 100.0f), expected_ellipsis(other, 100.0f));
     EXPECT_NE(ellipsize_to_width(nullptr, other, 100.0f), at_100);
+    end_frame();
+}
+
+// A Chinese name fitted while its font lacked the glyphs (each measured as the fallback glyph) is
+// fitted anew once the glyphs arrive: the build that brings them refills the same font at the same
+// size, so only the font's glyph count tells the fits apart.
+TEST_F(EllipsizeTest, ANameFittedBeforeItsGlyphsArriveIsFittedAnew)
+{
+    const char* const characters[] = {"\xE5\xA5\xA5", "\xE6\x9C\xAF", "\xE7\x88\x86", "\xE8\xA3\x82",
+                                      "\xE5\x87\xBB"}; // 奥术爆裂击
+    const ImWchar code_points[] = {0x5965, 0x672F, 0x7206, 0x88C2, 0x51FB};
+    std::string name;
+    for (int i = 0; i < 60; ++i)
+        name += characters[i % 5];
+    FontBuild build;
+    build.glyph_ranges = {0x0020, 0x00FF, 0};
+    build.glyph_ranges.reserve(2 * std::size(code_points) + 3); // the atlas keeps pointing at it
+    build.config.FontDataOwnedByAtlas = false;
+    build.atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(k_cjk_font), static_cast<int>(k_cjk_font_size), 16.0f,
+                                     &build.config, build.glyph_ranges.data());
+    run_font_build(&build);
+    ASSERT_EQ(build.state.load(), 2);
+    ImFont* font = build.atlas.Fonts[0];
+    const int lacking_glyphs = font->Glyphs.Size;
+
+    begin_frame();
+    const float width = 0.5f * measure_text_width(font, name);
+    const std::string lacking = ellipsize_to_width(font, name, width);
+    EXPECT_EQ(lacking, expected_ellipsis(name, width, font));
+    end_frame();
+
+    // The name's characters come with the next build, into the same atlas and font.
+    build.glyph_ranges.pop_back();
+    std::vector<ImWchar> sorted(std::begin(code_points), std::end(code_points));
+    std::sort(sorted.begin(), sorted.end());
+    for (ImWchar c : sorted) {
+        build.glyph_ranges.push_back(c);
+        build.glyph_ranges.push_back(c);
+    }
+    build.glyph_ranges.push_back(0);
+    ASSERT_EQ(build.atlas.ConfigData[0].GlyphRanges, build.glyph_ranges.data());
+    run_font_build(&build);
+    ASSERT_EQ(build.state.load(), 2);
+    ASSERT_EQ(build.atlas.Fonts[0], font);
+    ASSERT_EQ(font->Glyphs.Size, lacking_glyphs + 5);
+
+    begin_frame();
+    const std::string fitted = ellipsize_to_width(font, name, width);
+    EXPECT_EQ(fitted, expected_ellipsis(name, width, font));
+    EXPECT_NE(fitted, lacking);
     end_frame();
 }
 

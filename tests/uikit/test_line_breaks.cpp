@@ -27,8 +27,24 @@ TEST(LineBreaks, BreakRules)
         // 缩小到 80 %。 and 3 秒未: the unit after a blank, the Chinese counter after a number.
         {"\xE7\xBC\xA9\xE5\xB0\x8F\xE5\x88\xB0 80 %\xE3\x80\x82", 9, "\xE7\xBC\xA9\xE5\xB0\x8F\xE5\x88\xB0\n80 %\xE3\x80\x82"},
         {"3 \xE7\xA7\x92\xE6\x9C\xAA", 5, "3 \xE7\xA7\x92\n\xE6\x9C\xAA"},
+        // Texts of the Chinese table. The full-width comma stays with the character before it, so
+        // the line ends one character early rather than starting with "，".
+        {"你自己的伤害直接来自游戏，而不是经", 36, "你自己的伤害直接来自游\n戏，而不是经"},
+        // A number keeps the character after it ("3设", "100个"); before a number and after a
+        // closing mark a line may break, so lines run full.
+        {"你为等级1-3设置的图片将被替换。", 15, "你为等级\n1-3设置的图\n片将被替\n换。"},
+        {"配置列表已满（100个）– 请先删除一个", 24, "配置列表已满\n（100个）– 请先\n删除一个"},
+        {"图片1起始", 7, "图片\n1起始"},
+        {"紧凑：你的首领 DPS、占小队伤害的比例", 18, "紧凑：你的首\n领 DPS、占小\n队伤害的比例"},
+        {"文件名为 stage1.png 至 stage3.png。", 14, "文件名为\nstage1.png 至\nstage3.png。"},
+        // A Chinese name with Latin in it, without blanks.
+        {"基于arcdps和Nexus", 12, "基于arcdps\n和Nexus"},
         // A word wider than the line is broken, not cut; a line break in the text stays.
         {"Kampfeintritt ab", 6, "Kampfe\nintrit\nt ab"},
+        // Broken so, it still starts no line with a closing mark nor ends one with an opening mark.
+        {"至 stage3.png。", 12, "至\nstage3.pn\ng。"},
+        {"目录（%APPDATA%）", 12, "目录\n（%APPDATA\n%）"},
+        {"abcdefghij(klm", 11, "abcdefghij\n(klm"},
         {"eins\nzwei drei", 9, "eins\nzwei drei"},
     };
     for (const Case& c : cases)
