@@ -80,6 +80,18 @@ std::string resolve_links(const std::string& path)
     // Opening follows every link on the way; the handle then names the file at the end of them.
     HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // No file, or a link whose file does not exist yet. Wine shows such a link (one of the file
+        // system) as no file at all; only a create at the name tells the two apart, and the handle of
+        // a file made through the link names where it points. A file made at the name itself goes
+        // again at the close; under Wine the create fails on the link, and the file is then made
+        // where the link points (as the write would make it).
+        h = CreateFileW(w.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE)
         return path;
     std::wstring final_path(MAX_PATH, L'\0');
