@@ -221,6 +221,50 @@ TEST_F(IconWorker, DownloadsBecomeCacheFiles)
               "texture_get_or_create_from_file QEL_IC_1 " + build_icon_cache_path("/file/GOOD/1.png"));
 }
 
+// A link planted at a cache file's name, to a file of the user's or to one that does not exist, is
+// replaced by the icon: the file it points to is never written, nor made. The Windows build cannot
+// make a link of the file system: tests/win/planted_icon_links.sh plants the same two and names the
+// add-on folder in QEL_PLANTED_ICON_LINKS.
+TEST_F(IconWorker, PlantedLinksAreReplacedNotWrittenThrough)
+{
+    const std::string saved_dir = g_addon_dir;
+#ifdef _WIN32
+    const char* planted = std::getenv("QEL_PLANTED_ICON_LINKS");
+    if (!planted || !*planted)
+        GTEST_SKIP() << "runs under tests/win/planted_icon_links.sh";
+    g_addon_dir = planted;
+#else
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(platform::create_directory(platform::join_path(g_addon_dir, "icons")));
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(g_addon_dir, "user.txt"), "the user's file\n"));
+    fs::create_symlink("../user.txt", build_icon_cache_path("/file/GOOD/1.png"));
+    fs::create_symlink("../later.txt", build_icon_cache_path("/file/GOOD/2.png"));
+#endif
+    ASSERT_TRUE(server.set_body(png(300), "/file/GOOD"));
+    {
+        // Queued as a first sight of a missing file queues them; a link to a file there may be
+        // planted after that sight.
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        g_icon_download_queue = {"/file/GOOD/1.png", "/file/GOOD/2.png"};
+    }
+    IconWorkerState state;
+    EXPECT_EQ(run_icon_worker_pass(state), 50u);
+    EXPECT_EQ(run_icon_worker_pass(state), 50u);
+    std::string text;
+    EXPECT_TRUE(platform::read_file(platform::join_path(g_addon_dir, "user.txt"), text));
+    EXPECT_EQ(text, "the user's file\n") << "the icon was written through the link";
+    EXPECT_FALSE(platform::stat_file(platform::join_path(g_addon_dir, "later.txt")).exists) << "made through the link";
+    for (const char* path : {"/file/GOOD/1.png", "/file/GOOD/2.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(platform::read_file(build_icon_cache_path(path), text));
+        EXPECT_EQ(text, png(300));
+#ifndef _WIN32
+        EXPECT_FALSE(fs::is_symlink(build_icon_cache_path(path)));
+#endif
+    }
+    g_addon_dir = saved_dir;
+}
+
 TEST_F(IconWorker, LookupsInBatchesOfAHundred)
 {
     const std::string prefix = "https://" + g_render_server.host;
