@@ -308,6 +308,16 @@ TEST_F(IconWorker, LookupsInBatchesOfAHundred)
     EXPECT_EQ(path_of(500), "");
     const std::string after = index_text();
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 75);
+
+    // An index at its read bound gets no more lines: they would never be read.
+    ASSERT_TRUE(server.set_status(200, "/v2/skills"));
+    ASSERT_TRUE(server.set_body("[{\"id\":201,\"icon\":\"" + prefix + "/file/S201/201.png\"}]", "/v2/skills"));
+    const std::string full = std::string(k_icon_index_max, '#');
+    ASSERT_TRUE(platform::write_file_replace(build_icon_index_path(), full));
+    pend({201});
+    EXPECT_EQ(run_icon_worker_pass(state), 1000u);
+    EXPECT_EQ(path_of(201), "/file/S201/201.png");
+    EXPECT_TRUE(index_text() == full) << "a line added past the bound";
 }
 
 TEST_F(IconWorker, FailedLookupsAreRetriedTwice)
