@@ -47,6 +47,10 @@ bool write_own_file(const std::string& path, std::string_view data, std::string_
 // `path` itself when it is no link. On Windows a link whose file does not exist is told from no file
 // only by a create at the name: that file is then made, empty, where the link points.
 std::string resolve_links(const std::string& path);
+// True when the name `path` is a symbolic link (or another link to a file elsewhere), also one to a
+// file that does not exist; false for a file, a folder, or nothing there. A folder link on the way to
+// the name does not count.
+bool name_is_link(const std::string& path);
 // True when an existing file may not be written (see write_file_replace); false when there is none.
 bool write_protected(const std::string& path);
 // Overwrites an existing file from its start with `data`, cuts it there and flushes it to the disk;

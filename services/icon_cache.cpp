@@ -351,6 +351,10 @@ void append_index(const std::vector<IconCacheEntry>& results)
         lines += e.path;
         lines += '\n';
     }
+    // A link planted at the index's name is first replaced by an empty index of its own: the lines
+    // never go where it points.
+    if (platform::name_is_link(path) && !platform::write_own_file(path, "", ".part"))
+        return;
     // All or nothing: a full disk leaves no cut line behind (the lookup is simply made again next load).
     platform::append_lines(path, lines);
 }

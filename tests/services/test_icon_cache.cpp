@@ -222,9 +222,10 @@ TEST_F(IconWorker, DownloadsBecomeCacheFiles)
 }
 
 // A link planted at a cache file's name, to a file of the user's or to one that does not exist, is
-// replaced by the icon: the file it points to is never written, nor made. The Windows build cannot
-// make a link of the file system: tests/win/planted_icon_links.sh plants the same two and names the
-// add-on folder in QEL_PLANTED_ICON_LINKS.
+// replaced by the icon, and one at the index's name by the index: the file it points to is never
+// written, nor made. The Windows build cannot make a link of the file system:
+// tests/win/planted_icon_links.sh plants the same three and names the add-on folder in
+// QEL_PLANTED_ICON_LINKS.
 TEST_F(IconWorker, PlantedLinksAreReplacedNotWrittenThrough)
 {
     const std::string saved_dir = g_addon_dir;
@@ -239,7 +240,17 @@ TEST_F(IconWorker, PlantedLinksAreReplacedNotWrittenThrough)
     ASSERT_TRUE(platform::write_file_replace(platform::join_path(g_addon_dir, "user.txt"), "the user's file\n"));
     fs::create_symlink("../user.txt", build_icon_cache_path("/file/GOOD/1.png"));
     fs::create_symlink("../later.txt", build_icon_cache_path("/file/GOOD/2.png"));
+    fs::create_symlink("user.txt", build_icon_index_path());
 #endif
+    EXPECT_TRUE(platform::name_is_link(build_icon_index_path()));
+    EXPECT_TRUE(platform::name_is_link(build_icon_cache_path("/file/GOOD/2.png"))) << "a link to no file";
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "user.txt")));
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "icons")));
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "nothing.txt")));
+    EXPECT_FALSE(platform::stat_file(platform::join_path(g_addon_dir, "nothing.txt")).exists);
+    const std::string prefix = "https://" + g_render_server.host;
+    ASSERT_TRUE(server.set_body("[{\"id\":201,\"icon\":\"" + prefix + "/file/S201/201.png\"}]", "/v2/skills"));
+    pend({201});
     ASSERT_TRUE(server.set_body(png(300), "/file/GOOD"));
     {
         // Queued as a first sight of a missing file queues them; a link to a file there may be
@@ -248,11 +259,13 @@ TEST_F(IconWorker, PlantedLinksAreReplacedNotWrittenThrough)
         g_icon_download_queue = {"/file/GOOD/1.png", "/file/GOOD/2.png"};
     }
     IconWorkerState state;
+    EXPECT_EQ(run_icon_worker_pass(state), 1000u); // an icon and the lookup
     EXPECT_EQ(run_icon_worker_pass(state), 50u);
-    EXPECT_EQ(run_icon_worker_pass(state), 50u);
+    EXPECT_EQ(index_text(), "201\t/file/S201/201.png\n");
+    EXPECT_FALSE(platform::name_is_link(build_icon_index_path()));
     std::string text;
     EXPECT_TRUE(platform::read_file(platform::join_path(g_addon_dir, "user.txt"), text));
-    EXPECT_EQ(text, "the user's file\n") << "the icon was written through the link";
+    EXPECT_EQ(text, "the user's file\n") << "written through a link";
     EXPECT_FALSE(platform::stat_file(platform::join_path(g_addon_dir, "later.txt")).exists) << "made through the link";
     for (const char* path : {"/file/GOOD/1.png", "/file/GOOD/2.png"}) {
         SCOPED_TRACE(path);
