@@ -33,12 +33,16 @@ bool read_settings_file(const std::string& path)
     }
     // The file is read up to the bound; one that holds more was not written by this add-on, and is
     // then taken as unread past it (never written over).
-    std::string text(k_settings_file_max + 1, '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), f);
+    std::string text;
+    char piece[16384];
+    size_t got = 0;
+    while (text.size() <= k_settings_file_max && (got = std::fread(piece, 1, sizeof piece, f)) > 0)
+        text.append(piece, got);
     // A read that failed part way (a folder opened as a file, a disk error) left lines unread.
-    const bool whole = !std::ferror(f) && got <= k_settings_file_max;
+    const bool whole = !std::ferror(f) && text.size() <= k_settings_file_max;
     std::fclose(f);
-    text.resize(got < k_settings_file_max ? got : k_settings_file_max);
+    if (text.size() > k_settings_file_max)
+        text.resize(k_settings_file_max);
     // Lines end at LF (a CR before it goes too). A line longer than 255 bytes arrives in 255-byte
     // pieces, each handled as a line of its own, and a NUL byte ends a piece's text.
     char line[256];
