@@ -8,16 +8,17 @@
 set -u
 runner=$1 exe=$2 dir=$3
 folder="$dir/Guild Wars 2"
-[ -d "$folder" ] && chattr -i "$folder" 2>/dev/null
+let_in() { chattr -i "$folder" 2>/dev/null; chmod 755 "$folder" 2>/dev/null; }
+[ -d "$folder" ] && let_in
 rm -rf "$dir"
 mkdir -p "$folder" || exit 1
 printf 'a=1\nb=2\n' >"$folder/fenster.ini"
 printf 'kept' >"$folder/profile.txt"
 chmod 444 "$folder/profile.txt"
 chmod 555 "$folder"
+trap let_in EXIT
 if [ "$(id -u)" = 0 ]; then
     chattr +i "$folder" 2>/dev/null || { echo "cannot make the folder immutable: skipped"; exit 77; }
-    trap 'chattr -i "$folder"' EXIT
 fi
 QEL_FOLDER_WITHOUT_ROOM="Z:$(printf '%s' "$folder" | tr / '\\')" \
     "$runner" "$exe" --gtest_filter=Files.FolderWithoutRoomIsWrittenInPlace || exit 1
