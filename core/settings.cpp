@@ -433,7 +433,9 @@ bool read_real(const char* s, float& out)
     return true;
 }
 
-void apply_field(const SettingField& f, WindowSettings& record, const char* value)
+// False when the value is refused: a text with a control byte (a line end, a Ctrl-Z that the C
+// runtime's text mode reads as the end of the file) keeps the field as it was.
+bool apply_field(const SettingField& f, WindowSettings& record, const char* value)
 {
     void* p = f.place(record);
     switch (f.kind) {
@@ -456,20 +458,30 @@ void apply_field(const SettingField& f, WindowSettings& record, const char* valu
         break;
     }
     case SettingKind::text:
+        if (has_control_byte(value))
+            return false;
         copy_line_bounded(static_cast<char*>(p), f.size, value);
         break;
     }
+    return true;
 }
 
 } // namespace
 
+bool has_control_byte(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+            return true;
+    return false;
+}
+
 // [SECTION] Setting from a key and a value ----------------------------------------------------------
 
-void apply_setting(const char* key, const char* value)
+bool apply_setting(const char* key, const char* value)
 {
     const SettingField* f = find_setting_field(key);
-    if (f && value)
-        apply_field(*f, g_settings, value);
+    return !f || !value || apply_field(*f, g_settings, value);
 }
 
 bool apply_window_setting(WindowSettings& settings, const char* name, const char* value)
@@ -481,29 +493,29 @@ bool apply_window_setting(WindowSettings& settings, const char* name, const char
     return true;
 }
 
-void apply_setting_line(const char* key, const char* value)
+bool apply_setting_line(const char* key, const char* value)
 {
     if (!key || !value)
-        return;
+        return true;
     if (key[0] == 'w' && key[1] >= '2' && key[1] <= '4' && key[2] == '.') {
         const int32_t slot = key[1] - '1';
         const char* name = key + 3;
         if (std::strcmp(name, "used") == 0) {
             set_window_slot_used(slot, read_decimal(value) != 0); // the used flag is never swapped
-            return;
+            return true;
         }
         if (!is_window_setting_key(name) || g_active_window != 0)
-            return;
+            return true;
         if (std::strcmp(name, "ce") == 0)
             g_window_ce_seen = 1;
         WindowSettings& parked = *parked_window_settings(slot);
-        apply_window_setting(parked, name, value);
+        const bool taken = apply_field(*find_setting_field(name), parked, value);
         // As if the window were swapped in and validate_settings ran: the globals and that window.
         validate_global_settings();
         validate_window_settings(parked, slot);
-        return;
+        return taken;
     }
-    apply_setting(key, value);
+    return apply_setting(key, value);
 }
 
 // [SECTION] Value text ------------------------------------------------------------------------------

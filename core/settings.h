@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // [SECTION] Flags shared with the event threads
 
@@ -238,13 +239,18 @@ bool is_window_setting_key(const char* key);
 // [SECTION] Setting from a key and a value
 
 // Sets the setting named by `key` in `g_settings` from the value text; an unknown key is ignored. No
-// validation, no dirty flag. Floats that read as infinite or not a number keep the old value.
-void apply_setting(const char* key, const char* value);
+// validation, no dirty flag. Floats that read as infinite or not a number keep the old value. A text
+// with a control byte (see has_control_byte) is refused: the setting keeps its value and the result is
+// false (true otherwise, an unknown key included).
+bool apply_setting(const char* key, const char* value);
 // The same for a per-window key on a parked window's settings; false when `name` is no per-window key.
 bool apply_window_setting(WindowSettings& settings, const char* name, const char* value);
 // One pair of the settings file or a profile text: "w2." to "w4." keys go to that window, all other
-// keys to apply_setting.
-void apply_setting_line(const char* key, const char* value);
+// keys to apply_setting. False when the value was refused, as apply_setting says.
+bool apply_setting_line(const char* key, const char* value);
+// A byte below 0x20 or 0x7F: never part of a text setting (a line end would split its line of the
+// file, a Ctrl-Z ends a file read as text on Windows).
+bool has_control_byte(std::string_view text);
 
 // Appends the value of one setting of `g_settings` in its file form ("%d", the text, or a float with
 // its fixed decimals); false for an unknown key.
@@ -283,9 +289,10 @@ void reset_parked_window_settings(int32_t slot);
 
 // [SECTION] The settings file and the autosave
 
-// Reads the file line by line (256-byte line buffer) into apply_setting_line, spreads window 1's `ce`
-// to windows 2 to 4 when no window line had one, then validate_settings, and notes what it found in
-// g_settings_file_state. False when the file did not open (nothing changed then) or a read failed.
+// Reads the file (binary, lines ending at LF or CR LF, at most k_settings_file_max bytes) line by line
+// (256-byte line buffer) into apply_setting_line, spreads window 1's `ce` to windows 2 to 4 when no
+// window line had one, then validate_settings, and notes what it found in g_settings_file_state. False
+// when the file did not open (nothing changed then), a read failed or the file holds more than the bound.
 bool read_settings_file(const std::string& path);
 
 // The whole text of "fenster.ini" for the current settings: the 128 keys with window 1's values, then
@@ -306,6 +313,9 @@ bool save_settings_file();
 // k_settings_not_written_text; either once for each change.
 bool autosave_settings_if_due(uint64_t now_ms);
 constexpr uint64_t k_settings_autosave_delay_ms = 1500;
+// What is read of "fenster.ini" (the add-on writes some 10 KB): a larger file is read up to here and
+// counts as unreadable, so it is never written over.
+constexpr size_t k_settings_file_max = 1024u * 1024u;
 constexpr uint64_t k_settings_save_retry_ms = 1000;
 constexpr const char* k_settings_not_saved_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden";
 constexpr const char* k_settings_not_written_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden";

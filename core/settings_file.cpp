@@ -23,17 +23,40 @@ SettingsFileState g_settings_file_state = SettingsFileState::missing;
 bool read_settings_file(const std::string& path)
 {
     g_settings_file_state = SettingsFileState::missing;
-    FILE* f = platform::open_file(path, "r");
+    // Binary: the Windows C runtime's text mode would end the file at a Ctrl-Z byte.
+    FILE* f = platform::open_file(path, "rb");
     if (!f) {
         // Missing, or there but not to be opened now: only a missing file may be written anew.
         if (platform::stat_file(path).exists)
             g_settings_file_state = SettingsFileState::unreadable;
         return false;
     }
-    // A line longer than the buffer arrives in 255-byte pieces, each handled as a line of its own.
+    // The file is read up to the bound; one that holds more was not written by this add-on, and is
+    // then taken as unread past it (never written over).
+    std::string text;
+    char piece[16384];
+    size_t got = 0;
+    while (text.size() <= k_settings_file_max && (got = std::fread(piece, 1, sizeof piece, f)) > 0)
+        text.append(piece, got);
+    // A read that failed part way (a folder opened as a file, a disk error) left lines unread.
+    const bool whole = !std::ferror(f) && text.size() <= k_settings_file_max;
+    std::fclose(f);
+    if (text.size() > k_settings_file_max)
+        text.resize(k_settings_file_max);
+    // Lines end at LF (a CR before it goes too). A line longer than 255 bytes arrives in 255-byte
+    // pieces, each handled as a line of its own, and a NUL byte ends a piece's text.
     char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        size_t n = std::strlen(line);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t n = 0;
+        while (n < sizeof line - 1 && at < text.size()) {
+            const char c = text[at++];
+            line[n++] = c;
+            if (c == '\n')
+                break;
+        }
+        line[n] = '\0';
+        n = std::strlen(line);
         while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n'))
             line[--n] = '\0';
         char* eq = std::strchr(line, '=');
@@ -42,9 +65,6 @@ bool read_settings_file(const std::string& path)
         *eq = '\0'; // only the first "=" splits; the value may hold more
         apply_setting_line(line, eq + 1);
     }
-    // A read that failed part way (a folder opened as a file, a disk error) left lines unread.
-    const bool whole = !std::ferror(f);
-    std::fclose(f);
     // Files from before `ce` was a per-window setting carry only window 1's.
     if (!g_window_ce_seen && g_settings.ce)
         for (int32_t slot = 1; slot <= 3; ++slot)

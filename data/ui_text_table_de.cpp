@@ -720,4 +720,5 @@ const char* const k_german_source_texts[k_german_source_text_count] = {
     "1 Spieler",
     "{} Spieler",
     "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden",
+    "Profil übernommen – Wert von {} abgelehnt",
 };

@@ -678,4 +678,5 @@ const UiTextPair k_english_text_table[k_english_text_table_size] = {
     {"1 Spieler", "1 player"},
     {"{} Spieler", "{} players"},
     {"Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden", "Settings not saved – fenster.ini could not be written"},
+    {"Profil übernommen – Wert von {} abgelehnt", "Profile applied – value of {} refused"},
 };

@@ -720,4 +720,5 @@ const UiTextPair k_chinese_text_table[k_chinese_text_table_size] = {
     {"1 Spieler", "1 名玩家"},
     {"{} Spieler", "{} 名玩家"},
     {"Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden", "设置未保存 – 无法写入 fenster.ini"},
+    {"Profil übernommen – Wert von {} abgelehnt", "已应用配置 – 已拒绝 {} 的值"},
 };

@@ -247,7 +247,8 @@ void read_skill_icon_index()
 {
     const std::string path = build_icon_index_path();
     std::string text;
-    if (path.empty() || !platform::read_file(path, text))
+    // Bounded: the render thread waits for the read.
+    if (path.empty() || !platform::read_file(path, text, k_icon_index_max))
         return;
     std::lock_guard<std::mutex> lock(g_icon_lock);
     size_t pos = 0;

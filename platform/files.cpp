@@ -67,18 +67,21 @@ bool read_file(const std::string& path, std::string& out, size_t max_bytes)
     return ok;
 }
 
-bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix)
+namespace {
+
+enum class Written { done, not_created, denied, failed };
+
+// `data` into a new temporary file beside `file` (every write and the close checked), renamed over
+// `file`; the temporary file goes again when anything fails after it was made.
+Written write_beside_and_rename(const std::string& file, std::string_view data, std::string_view suffix)
 {
-    const std::string file = resolve_links(path);
-    if (write_protected(file))
-        return false;
     const std::string tmp = temporary_path(file, suffix);
     // Something already standing at the name (a stale file, a folder, a planted link) fails the
     // write: the next write takes the next name.
     bool denied = false;
     FILE* f = create_new_file(tmp, &denied);
     if (!f)
-        return denied && stat_file(file).exists && write_file_in_place(file, data);
+        return denied ? Written::denied : Written::not_created;
     bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
     ok = (fflush(f) == 0) && ok;
     ok = (fclose(f) == 0) && ok;
@@ -86,7 +89,25 @@ bool write_file_replace(const std::string& path, std::string_view data, std::str
         ok = replace_file(tmp, file);
     if (!ok)
         delete_file(tmp);
-    return ok;
+    return ok ? Written::done : Written::failed;
+}
+
+} // namespace
+
+bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix)
+{
+    const std::string file = resolve_links(path);
+    if (write_protected(file))
+        return false;
+    const Written w = write_beside_and_rename(file, data, suffix);
+    if (w == Written::denied)
+        return stat_file(file).exists && write_file_in_place(file, data);
+    return w == Written::done;
+}
+
+bool write_own_file(const std::string& path, std::string_view data, std::string_view suffix)
+{
+    return write_beside_and_rename(path, data, suffix) == Written::done;
 }
 
 } // namespace platform

@@ -39,9 +39,18 @@ FILE* create_new_file(const std::string& path, bool* denied = nullptr);
 // and a second writer at the same time never renames this one's half. Where the folder takes no new
 // file but the file is there to be written, the file is written in place instead.
 bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix = ".tmp");
+// Writes a file of the add-on's own (a cache file) the same way, but `path` is the file: a link
+// standing at the name (even one to a file that does not exist) is replaced by the new file, never
+// written through, and there is no write in place.
+bool write_own_file(const std::string& path, std::string_view data, std::string_view suffix);
 // The file a chain of symbolic links at `path` ends in (also when that file does not exist yet);
-// `path` itself when it is no link.
+// `path` itself when it is no link. On Windows a link whose file does not exist is told from no file
+// only by a create at the name: that file is then made, empty, where the link points.
 std::string resolve_links(const std::string& path);
+// True when the name `path` is a symbolic link (or another link to a file elsewhere), also one to a
+// file that does not exist; false for a file, a folder, or nothing there. A folder link on the way to
+// the name does not count.
+bool name_is_link(const std::string& path);
 // True when an existing file may not be written (see write_file_replace); false when there is none.
 bool write_protected(const std::string& path);
 // Overwrites an existing file from its start with `data`, cuts it there and flushes it to the disk;

@@ -326,15 +326,16 @@ void download_icon(const std::string& render_path, const std::string& cache, Ico
     if (status != 200 || !plausible_png(body))
         return;
     platform::create_directory(platform::join_path(g_addon_dir, "icons"));
-    // A ".part" file of its own, created new: a second game client downloading the same icon, or a
-    // link planted at the name, never gets its bytes mixed with these or written through.
-    platform::write_file_replace(cache, body, ".part");
+    // A ".part" file of its own, created new and renamed over the cache file's name: a second game
+    // client downloading the same icon never gets its bytes mixed with these, and a link planted at
+    // either name is replaced, never written through.
+    platform::write_own_file(cache, body, ".part");
 }
 
 void append_index(const std::vector<IconCacheEntry>& results)
 {
     const std::string path = build_icon_index_path();
-    if (path.empty())
+    if (path.empty() || platform::stat_file(path).size >= k_icon_index_max)
         return;
     std::vector<IconCacheEntry> sorted;
     for (const IconCacheEntry& e : results)
@@ -350,6 +351,10 @@ void append_index(const std::vector<IconCacheEntry>& results)
         lines += e.path;
         lines += '\n';
     }
+    // A link planted at the index's name is first replaced by an empty index of its own: the lines
+    // never go where it points.
+    if (platform::name_is_link(path) && !platform::write_own_file(path, "", ".part"))
+        return;
     // All or nothing: a full disk leaves no cut line behind (the lookup is simply made again next load).
     platform::append_lines(path, lines);
 }

@@ -55,6 +55,9 @@ constexpr size_t k_lookup_batch = 100;
 constexpr size_t k_icon_response_limit = 2u * 1024u * 1024u;
 constexpr size_t k_icon_min_bytes = 64;
 constexpr size_t k_icon_max_bytes = 1024u * 1024u;
+// What is read of the index "skillicons.txt" (a line per skill looked up, some 60 bytes each): lines
+// past it are not used, and an index as large gets no more lines.
+constexpr size_t k_icon_index_max = 1024u * 1024u;
 
 // Empties the skill-id index, pending ids, download queue, the downloads-disabled flag (under
 // g_icon_lock) and the first-sight map.

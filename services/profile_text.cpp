@@ -309,7 +309,12 @@ ProfileImportResult import_profile_text(std::string_view input)
             return;
         const std::string k(key);
         const std::string v(value);
-        apply_setting_line(k.c_str(), v.c_str());
+        if (!apply_setting_line(k.c_str(), v.c_str())) {
+            if (!result.refused.empty())
+                result.refused += ", ";
+            result.refused += k;
+            return;
+        }
         ++result.keys_applied;
     });
     result.success = result.keys_applied > 0;
@@ -354,7 +359,10 @@ void serve_profile_import()
         return;
     }
     const ProfileImportResult result = import_profile_text(input);
-    show_toast(translate(result.success ? "Profil übernommen" : "Kein QEL-Profil in der Zwischenablage"));
+    if (result.success && !result.refused.empty())
+        show_toast(format_translated(k_profile_value_refused_text, result.refused, ""));
+    else
+        show_toast(translate(result.success ? "Profil übernommen" : "Kein QEL-Profil in der Zwischenablage"));
     if (result.success && g_pending_profile_from_paste)
         store_pasted_profile(input);
     g_pending_profile_from_paste = 0;

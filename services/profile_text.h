@@ -35,9 +35,13 @@ std::string build_profile_text();
 
 // [SECTION] The frame's steps
 
+// The import's toast when a value was refused ("{}": the keys).
+constexpr char k_profile_value_refused_text[] = "Profil übernommen – Wert von {} abgelehnt";
+
 struct ProfileImportResult {
     bool success = false; // at least one key was applied
     int32_t keys_applied = 0;
+    std::string refused; // the keys whose values were refused (a control byte), ", " between them
 };
 // Applies a profile text to the settings and windows (steps of the import without the toast and the
 // saved-profile store).

@@ -64,11 +64,17 @@ void load_saved_profiles()
     std::string data;
     if (path.empty() || !platform::stat_file(path).exists)
         return;
-    if (platform::stat_file(path).is_directory || !platform::read_file(path, data)) {
+    if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1)) {
         g_saved_profiles_file = ProfileFileState::unreadable;
         return;
     }
     g_saved_profiles_file = ProfileFileState::read;
+    if (data.size() > k_saved_profiles_file_max) {
+        // Not a list this add-on wrote: the profiles within the bound are shown, and the file is
+        // never written over (that would lose the rest).
+        data.resize(k_saved_profiles_file_max);
+        g_saved_profiles_file = ProfileFileState::unreadable;
+    }
     size_t at = 0;
     while (at < data.size()) {
         const size_t nl = data.find('\n', at);

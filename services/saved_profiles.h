@@ -29,6 +29,9 @@ extern ProfileFileState g_saved_profiles_file;
 constexpr size_t k_saved_profile_cap = 100;
 constexpr size_t k_profile_name_max = 40;
 constexpr size_t k_profile_text_max = 8000;
+// What is read of the file: the list at its cap of names and texts stays below this. A larger file is
+// read up to here and never written over.
+constexpr size_t k_saved_profiles_file_max = 1024u * 1024u;
 
 enum class ProfileField : uint8_t { name, text };
 

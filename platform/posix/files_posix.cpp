@@ -62,6 +62,12 @@ std::string resolve_links(const std::string& path)
     return at;
 }
 
+bool name_is_link(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool write_protected(const std::string& path)
 {
     struct stat st {};

@@ -80,6 +80,18 @@ std::string resolve_links(const std::string& path)
     // Opening follows every link on the way; the handle then names the file at the end of them.
     HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        // No file, or a link whose file does not exist yet. Wine shows such a link (one of the file
+        // system) as no file at all; only a create at the name tells the two apart, and the handle of
+        // a file made through the link names where it points. A file made at the name itself goes
+        // again at the close; under Wine the create fails on the link, and the file is then made
+        // where the link points (as the write would make it).
+        h = CreateFileW(w.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS)
+            h = CreateFileW(w.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE)
         return path;
     std::wstring final_path(MAX_PATH, L'\0');
@@ -104,6 +116,71 @@ std::string resolve_links(const std::string& path)
     if (CompareStringOrdinal(final_path.c_str(), -1, w.c_str(), -1, TRUE) == CSTR_EQUAL)
         return path;
     return win32::narrow(final_path);
+}
+
+namespace {
+
+// The name of the file an open handle reaches, in the "\\?\" form; empty when it cannot be told.
+std::wstring final_name(HANDLE h)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    if (n >= name.size()) {
+        name.resize(n + 1);
+        n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), FILE_NAME_NORMALIZED);
+    }
+    if (n == 0 || n >= name.size())
+        return {};
+    name.resize(n);
+    return name;
+}
+
+std::wstring final_name_of(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring name = final_name(h);
+    CloseHandle(h);
+    return name;
+}
+
+} // namespace
+
+bool name_is_link(const std::string& path)
+{
+    const std::wstring w = widen(path);
+    const DWORD attrs = GetFileAttributesW(w.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return false;
+        // Wine shows a link of the file system whose file does not exist as no file at all: only a
+        // create at the name fails on it. A file made at the name itself goes again at the close.
+        HANDLE probe = CreateFileW(w.c_str(), GENERIC_READ | DELETE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (probe != INVALID_HANDLE_VALUE) {
+            CloseHandle(probe);
+            return false;
+        }
+        return GetLastError() == ERROR_FILE_EXISTS;
+    }
+    // Under Wine a link of the file system to a file looks like that file: the name the open reaches
+    // then differs from the name in its folder (the folder's own name taken as it is reached, so that a
+    // linked folder on the way does not count).
+    const size_t slash = w.find_last_of(L"\\/");
+    const bool at_root = slash != std::wstring::npos && (slash == 0 || w[slash - 1] == L':');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : w.substr(0, at_root ? slash + 1 : slash);
+    const std::wstring reached = final_name_of(w);
+    std::wstring expected = final_name_of(folder);
+    if (reached.empty() || expected.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected.push_back(L'\\');
+    expected.append(slash == std::wstring::npos ? w : w.substr(slash + 1));
+    return CompareStringOrdinal(reached.c_str(), -1, expected.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
 bool write_protected(const std::string& path)

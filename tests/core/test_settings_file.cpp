@@ -465,6 +465,33 @@ TEST_F(SettingsFile, FullFileRoundTripsUnchanged)
     EXPECT_EQ(parked_window_settings(2)->ce, 0) << "windows 2 and 4 had ce lines: window 3 keeps its own";
 }
 
+// A text value of control bytes (a Ctrl-Z that a pasted profile once brought in, a DEL) is refused,
+// and every line after it still counts, with CR LF and LF line ends alike: read as text, the Windows
+// C runtime would end the file at the Ctrl-Z and the next save would write defaults for the rest.
+TEST_F(SettingsFile, AControlByteLosesNoLaterLine)
+{
+    const std::string text = "theme=classic\r\nfont=\x1a\r\nfnum=\x1a" "fira\nbar=fl\x7f" "ach\nlang=2\r\n"
+                             "rowgap=3\nbgc=\x01\r\nw2.used=1\r\nw2.tab=boons\nw2.x=10\r\n";
+    ASSERT_TRUE(platform::write_file_replace(path, text));
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the file as given" : "as saved and read again");
+        reset_settings_to_defaults();
+        ASSERT_TRUE(read_settings_file(path));
+        EXPECT_STREQ(g_settings.theme, "classic");
+        EXPECT_STREQ(g_settings.font, "nexus") << "the Ctrl-Z value is refused";
+        EXPECT_STREQ(g_settings.fnum, "same");
+        EXPECT_STREQ(g_settings.bar, "glanz");
+        EXPECT_STREQ(g_settings.bgc, "");
+        EXPECT_EQ(g_settings.lang, 2) << "the lines after the Ctrl-Z were lost";
+        EXPECT_EQ(g_settings.rowgap, 3);
+        EXPECT_TRUE(window_slot_used(1));
+        EXPECT_STREQ(parked_window_settings(1)->tab, "boons");
+        EXPECT_FLOAT_EQ(parked_window_settings(1)->x, 10.0f);
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_EQ(file_text(path).find_first_of(std::string("\x1a\x7f\x01\r", 4)), std::string::npos);
+    }
+}
+
 TEST_F(SettingsFile, FloatsAreRoundedToTheirFormat)
 {
     ASSERT_TRUE(platform::write_file_replace(path, "opacity=0.456\nx=12.6\nwup=2.25\nrowh=2.004\nwt0=1234.5\n"));
@@ -555,8 +582,11 @@ TEST_F(SettingsFile, FailingAutosaveRetriesOncePerSecond)
 TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
 {
     const std::string user_text = "tfx=0\nbar=flach\ntheme=classic\ndv=1\n";
-    enum class Way { folder, link_to_folder, held_open, no_permission };
-    std::vector<Way> ways = {Way::folder};
+    enum class Way { folder, link_to_folder, held_open, no_permission, too_large };
+    std::vector<Way> ways = {Way::folder, Way::too_large};
+    // A file past the read's bound was not written by the add-on: its settings past the bound are not
+    // read, and it is never written over.
+    const std::string too_large_text = std::string(k_settings_file_max, '#') + "\n" + user_text;
 #ifdef _WIN32
     ways.push_back(Way::held_open);
 #else
@@ -585,6 +615,9 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
             ASSERT_TRUE(platform::write_file_replace(path, user_text));
             held = platform::open_file_unshared(path, "rb");
             ASSERT_NE(held, nullptr);
+            break;
+        case Way::too_large:
+            ASSERT_TRUE(platform::write_file_replace(path, too_large_text));
             break;
         case Way::no_permission:
 #ifndef _WIN32
@@ -638,6 +671,10 @@ TEST_F(SettingsFile, UnreadableFileIsNeverWrittenOver)
             no_permission.reset();
 #endif
             EXPECT_EQ(file_text(path), user_text) << "the user's file was written over";
+            std::filesystem::remove(path);
+            break;
+        case Way::too_large:
+            EXPECT_TRUE(file_text(path) == too_large_text) << "the user's file was written over";
             std::filesystem::remove(path);
             break;
         }

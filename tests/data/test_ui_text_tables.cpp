@@ -68,7 +68,7 @@ TEST(UiTextTables, EveryRowIsFilledAndEveryKeyIsUnique)
         EXPECT_NE(s[0], '\0');
         EXPECT_TRUE(german.insert(s).second) << "German text twice: " << s;
     }
-    EXPECT_EQ(german.size(), 713u);
+    EXPECT_EQ(german.size(), 714u);
 }
 
 TEST(UiTextTables, ChineseFollowsTheGermanTextsRowByRow)
@@ -115,6 +115,7 @@ TEST(UiTextTables, OrderAnchors)
     EXPECT_TRUE(std::string_view(k_german_source_texts[709]).starts_with("Farben der Boon-Tabelle für dieses Fenster."));
     EXPECT_STREQ(k_german_source_texts[711], "{} Spieler");
     EXPECT_STREQ(k_german_source_texts[712], k_settings_not_written_text);
+    EXPECT_STREQ(k_german_source_texts[713], "Profil übernommen – Wert von {} abgelehnt");
 }
 
 // [SECTION] Placeholders

@@ -498,3 +498,29 @@ TEST_F(OverlayFrames, UnknownSkillsAreQueuedOnceUpToTheCapAndTheIndexIsRead)
     g_pending_skill_ids.clear();
     g_skill_icon_paths.clear();
 }
+
+// An index far larger than the add-on's lookups make is read on the frame up to its bound only: the
+// lines past it are not used.
+TEST_F(OverlayFrames, TheIndexIsReadUpToItsBound)
+{
+    std::string text = "12\t/file/AB12/2.png\n";
+    while (text.size() <= k_icon_index_max)
+        text += "13\t/file/AB12/3.png\n";
+    text += "14\t/file/AB12/4.png\n";
+    ASSERT_TRUE(platform::write_file_replace(build_icon_index_path(), text));
+    g_icon_lock_ready.store(1);
+    g_icon_index_loaded = false;
+    {
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        g_skill_icon_paths.clear();
+    }
+    ImGui::NewFrame();
+    find_skill_icon_texture(StreamerCast{7, "", 0, 1});
+    ImGui::EndFrame();
+    std::lock_guard<std::mutex> lock(g_icon_lock);
+    EXPECT_EQ(g_skill_icon_paths.count(12), 1u);
+    EXPECT_EQ(g_skill_icon_paths.count(13), 1u);
+    EXPECT_EQ(g_skill_icon_paths.count(14), 0u) << "read past the bound";
+    g_pending_skill_ids.clear();
+    g_skill_icon_paths.clear();
+}

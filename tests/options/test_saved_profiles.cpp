@@ -158,6 +158,28 @@ TEST_F(SavedProfiles, UnreadableFileIsNeverReplaced)
 }
 #endif
 
+// A "profile.txt" far larger than the list at its cap was not written by the add-on (the block reads
+// it on the frame): it is read up to the bound, and a save never replaces it, which would lose the
+// rest. The change stays in memory and the toast says it was not saved.
+TEST_F(SavedProfiles, FileLargerThanTheBoundIsReadUpToItAndNeverReplaced)
+{
+    std::string user_text = "Eins\tQEL-PROFIL 2;top=5\n";
+    while (user_text.size() <= k_saved_profiles_file_max)
+        user_text += std::string(1000, '#') + "\n";
+    user_text += "Danach\tQEL-PROFIL 2;top=7\n";
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), user_text));
+    g_profiles_loaded = 0;
+    g_saved_profiles.clear();
+    open_on(12);
+    frame();
+    ASSERT_EQ(g_saved_profiles.size(), 1u) << "read past the bound";
+    EXPECT_EQ(g_saved_profiles[0].name, "Eins");
+    save_as("Neu");
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(g_saved_profiles.size(), 2u) << "kept in memory";
+    EXPECT_TRUE(file_text() == user_text) << "the file was replaced";
+}
+
 TEST_F(SavedProfiles, FileCutInALineKeepsTheWholeLinesBeforeIt)
 {
     ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(),

@@ -183,12 +183,40 @@ TEST(Files, ReadOnlyFileIsKept)
     EXPECT_EQ(text_of(file), "new");
 }
 
-#ifndef _WIN32
 // A folder that takes no new file (a protected game folder, one shared between accounts) with a file
 // there that may be written: the file is written in place, longer or shorter than before, and nothing
-// else appears. Without a file there, or with a read-only one, nothing can be written.
+// else appears. Without a file there, or with a read-only one, nothing can be written. The Windows
+// build cannot take a folder's rights itself: tests/win/folder_without_room.sh makes the folder (with
+// "fenster.ini" and a read-only "profile.txt") and names it in QEL_FOLDER_WITHOUT_ROOM.
+namespace {
+
+void write_in_folder_without_room(const std::string& dir)
+{
+    const std::string file = platform::join_path(dir, "fenster.ini");
+    const std::string pinned = platform::join_path(dir, "profile.txt");
+    bool denied = false;
+    EXPECT_EQ(platform::create_new_file(platform::join_path(dir, "probe"), &denied), nullptr);
+    EXPECT_TRUE(denied) << "the folder must take no new file";
+    EXPECT_TRUE(platform::write_file_replace(file, "a=1\nb=2\nc=3\n"));
+    EXPECT_EQ(text_of(file), "a=1\nb=2\nc=3\n");
+    EXPECT_TRUE(platform::write_file_replace(file, "z=9\n"));
+    EXPECT_EQ(text_of(file), "z=9\n") << "cut after the new text";
+    EXPECT_FALSE(platform::write_file_replace(pinned, "new"));
+    EXPECT_FALSE(platform::write_file_replace(platform::join_path(dir, "missing.txt"), "new"));
+    EXPECT_EQ(text_of(pinned), "kept");
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
+}
+
+} // namespace
+
 TEST(Files, FolderWithoutRoomIsWrittenInPlace)
 {
+#ifdef _WIN32
+    const char* given = std::getenv("QEL_FOLDER_WITHOUT_ROOM");
+    if (!given || !*given)
+        GTEST_SKIP() << "runs under tests/win/folder_without_room.sh";
+    write_in_folder_without_room(given);
+#else
     ScratchDir scratch;
     const std::string dir = scratch.file("Guild Wars 2");
     ASSERT_TRUE(platform::create_directory(dir));
@@ -204,21 +232,13 @@ TEST(Files, FolderWithoutRoomIsWrittenInPlace)
             chmod(dir.c_str(), 0755);
             GTEST_SKIP() << plain.why();
         }
-        bool denied = false;
-        EXPECT_EQ(platform::create_new_file(platform::join_path(dir, "probe"), &denied), nullptr);
-        EXPECT_TRUE(denied) << "the folder must take no new file";
-        EXPECT_TRUE(platform::write_file_replace(file, "a=1\nb=2\nc=3\n"));
-        EXPECT_EQ(text_of(file), "a=1\nb=2\nc=3\n");
-        EXPECT_TRUE(platform::write_file_replace(file, "z=9\n"));
-        EXPECT_EQ(text_of(file), "z=9\n") << "cut after the new text";
-        EXPECT_FALSE(platform::write_file_replace(pinned, "new"));
-        EXPECT_FALSE(platform::write_file_replace(platform::join_path(dir, "missing.txt"), "new"));
+        write_in_folder_without_room(dir);
     }
     ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(text_of(pinned), "kept");
     EXPECT_EQ(names_in(dir), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
-}
 #endif
+}
 
 // A file kept elsewhere behind a symbolic link (a synced folder), directly or through a second link
 // with a relative target: the file the last link names gets the text and the links stay links. A link
@@ -319,6 +339,42 @@ TEST(Files, ReplaceWaitsForAReaderToLetGo)
         RecordProperty("held_ms_" + std::to_string(timely), static_cast<int>(held_ms));
     }
     EXPECT_EQ(timely, 3) << "the machine was too busy to let a reader go within the bound";
+
+    // A reader that holds the file past the bound: the write gives up soon after the bound, not ten
+    // times as late (the frame's autosave waits for it). The reader holds the file from before the
+    // write began until after it returned; of five rounds the fastest counts, as a busy machine only
+    // makes a round slower. Elsewhere a held file is replaced at once.
+#ifdef _WIN32
+    long fastest_ms = -1;
+#endif
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        FILE* held = platform::open_file_unshared(file, "rb");
+        ASSERT_NE(held, nullptr);
+        const std::string text = "held " + std::to_string(round);
+        const auto began = Clock::now();
+        const bool written = platform::write_file_replace(file, text);
+        const auto ended = Clock::now();
+        std::fclose(held);
+        if (written)
+            current = text;
+        EXPECT_EQ(text_of(file), current);
+#ifdef _WIN32
+        EXPECT_FALSE(written) << "the reader never let go";
+        const long took_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(ended - began).count());
+        EXPECT_GE(took_ms, static_cast<long>(platform::k_replace_retry_ms) - 20) << "gave up before the bound";
+        if (fastest_ms < 0 || took_ms < fastest_ms)
+            fastest_ms = took_ms;
+#else
+        EXPECT_TRUE(written);
+        (void)began;
+        (void)ended;
+#endif
+    }
+#ifdef _WIN32
+    EXPECT_LT(fastest_ms, 250) << "the write that gave up took " << fastest_ms << " ms at best";
+    RecordProperty("gave_up_after_ms", static_cast<int>(fastest_ms));
+#endif
     EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});
 }
 

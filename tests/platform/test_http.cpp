@@ -236,6 +236,7 @@ namespace {
 struct AbortRun {
     platform::HttpTransfer* transfer;
     platform::HttpEndpoint endpoint;
+    uint32_t receive_ms = 0;
     std::atomic<int> done{0};
     bool answered = true;
 };
@@ -246,7 +247,8 @@ void perform_long(void* arg)
     platform::HttpRequest request;
     request.path = "/stalled";
     request.user_agent = "test";
-    request.timeouts.receive_ms = 600000; // only the abort can end this wait
+    request.timeouts.receive_ms = run->receive_ms;
+    request.timeouts.total_ms = 600000;
     platform::HttpResponse response;
     run->answered = platform::http_perform(run->transfer, run->endpoint, request, response);
     run->done = 1;
@@ -254,30 +256,55 @@ void perform_long(void* arg)
 
 } // namespace
 
+// An abort from another thread ends the request at once, wherever it waits: for an answer that never
+// comes (no time-out but the abort's), or inside a chunk that never comes (a size of FFFFFFFF) with
+// the receive time-out of the companion link's requests, which a wait in the calling thread would
+// wait out.
 TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
 {
-    TestServer server = TestServer::start();
-    ASSERT_NE(server.port, 0);
-    ASSERT_TRUE(server.set_mode("stall"));
-    AbortRun run;
-    run.transfer = platform::http_open();
-    run.endpoint.port = server.port;
-    platform::Thread* thread = platform::start_thread(perform_long, &run);
-    ASSERT_NE(thread, nullptr);
-    // Wait until the server holds the request, then abort it.
-    for (int i = 0; i < 500 && server.requests().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server.requests().size(), 1u);
-    platform::http_abort(run.transfer);
-    ASSERT_TRUE(platform::wait_thread(thread, platform::k_wait_forever));
-    platform::close_thread(thread);
-    EXPECT_FALSE(run.answered);
-    // An aborted transfer stays aborted: nothing further is sent.
-    platform::HttpRequest request;
-    request.path = "/after";
-    platform::HttpResponse response;
-    EXPECT_FALSE(platform::http_perform(run.transfer, run.endpoint, request, response));
-    EXPECT_EQ(server.requests().size(), 1u);
-    platform::http_close(run.transfer);
-    server.stop();
+    struct Case {
+        const char* mode;
+        uint32_t receive_ms;
+        int settle_ms; // after the request arrived, for the answer to reach the wait in question
+    };
+    const Case cases[] = {
+        {"stall", 600000, 0},
+        {"chunked-huge", 1500, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TestServer server = TestServer::start();
+        ASSERT_NE(server.port, 0);
+        ASSERT_TRUE(server.set_body("hello"));
+        ASSERT_TRUE(server.set_mode(c.mode));
+        AbortRun run;
+        run.transfer = platform::http_open();
+        run.endpoint.port = server.port;
+        run.receive_ms = c.receive_ms;
+        platform::Thread* thread = platform::start_thread(perform_long, &run);
+        ASSERT_NE(thread, nullptr);
+        // Wait until the server holds the request, then abort it.
+        for (int i = 0; i < 500 && server.requests().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(server.requests().size(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.settle_ms));
+        const auto aborted = std::chrono::steady_clock::now();
+        platform::http_abort(run.transfer);
+        ASSERT_TRUE(platform::wait_thread(thread, platform::k_wait_forever));
+        const auto ended_ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - aborted).count();
+        platform::close_thread(thread);
+        EXPECT_FALSE(run.answered);
+        RecordProperty(std::string(c.mode) + "_abort_ms", static_cast<int>(ended_ms));
+        // Far below the receive time-out, with room for a busy machine.
+        EXPECT_LT(ended_ms, 500) << "the request ended " << ended_ms << " ms after the abort";
+        // An aborted transfer stays aborted: nothing further is sent.
+        platform::HttpRequest request;
+        request.path = "/after";
+        platform::HttpResponse response;
+        EXPECT_FALSE(platform::http_perform(run.transfer, run.endpoint, request, response));
+        EXPECT_EQ(server.requests().size(), 1u);
+        platform::http_close(run.transfer);
+        server.stop();
+    }
 }

@@ -221,6 +221,63 @@ TEST_F(IconWorker, DownloadsBecomeCacheFiles)
               "texture_get_or_create_from_file QEL_IC_1 " + build_icon_cache_path("/file/GOOD/1.png"));
 }
 
+// A link planted at a cache file's name, to a file of the user's or to one that does not exist, is
+// replaced by the icon, and one at the index's name by the index: the file it points to is never
+// written, nor made. The Windows build cannot make a link of the file system:
+// tests/win/planted_icon_links.sh plants the same three and names the add-on folder in
+// QEL_PLANTED_ICON_LINKS.
+TEST_F(IconWorker, PlantedLinksAreReplacedNotWrittenThrough)
+{
+    const std::string saved_dir = g_addon_dir;
+#ifdef _WIN32
+    const char* planted = std::getenv("QEL_PLANTED_ICON_LINKS");
+    if (!planted || !*planted)
+        GTEST_SKIP() << "runs under tests/win/planted_icon_links.sh";
+    g_addon_dir = planted;
+#else
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(platform::create_directory(platform::join_path(g_addon_dir, "icons")));
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(g_addon_dir, "user.txt"), "the user's file\n"));
+    fs::create_symlink("../user.txt", build_icon_cache_path("/file/GOOD/1.png"));
+    fs::create_symlink("../later.txt", build_icon_cache_path("/file/GOOD/2.png"));
+    fs::create_symlink("user.txt", build_icon_index_path());
+#endif
+    EXPECT_TRUE(platform::name_is_link(build_icon_index_path()));
+    EXPECT_TRUE(platform::name_is_link(build_icon_cache_path("/file/GOOD/2.png"))) << "a link to no file";
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "user.txt")));
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "icons")));
+    EXPECT_FALSE(platform::name_is_link(platform::join_path(g_addon_dir, "nothing.txt")));
+    EXPECT_FALSE(platform::stat_file(platform::join_path(g_addon_dir, "nothing.txt")).exists);
+    const std::string prefix = "https://" + g_render_server.host;
+    ASSERT_TRUE(server.set_body("[{\"id\":201,\"icon\":\"" + prefix + "/file/S201/201.png\"}]", "/v2/skills"));
+    pend({201});
+    ASSERT_TRUE(server.set_body(png(300), "/file/GOOD"));
+    {
+        // Queued as a first sight of a missing file queues them; a link to a file there may be
+        // planted after that sight.
+        std::lock_guard<std::mutex> lock(g_icon_lock);
+        g_icon_download_queue = {"/file/GOOD/1.png", "/file/GOOD/2.png"};
+    }
+    IconWorkerState state;
+    EXPECT_EQ(run_icon_worker_pass(state), 1000u); // an icon and the lookup
+    EXPECT_EQ(run_icon_worker_pass(state), 50u);
+    EXPECT_EQ(index_text(), "201\t/file/S201/201.png\n");
+    EXPECT_FALSE(platform::name_is_link(build_icon_index_path()));
+    std::string text;
+    EXPECT_TRUE(platform::read_file(platform::join_path(g_addon_dir, "user.txt"), text));
+    EXPECT_EQ(text, "the user's file\n") << "written through a link";
+    EXPECT_FALSE(platform::stat_file(platform::join_path(g_addon_dir, "later.txt")).exists) << "made through the link";
+    for (const char* path : {"/file/GOOD/1.png", "/file/GOOD/2.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(platform::read_file(build_icon_cache_path(path), text));
+        EXPECT_EQ(text, png(300));
+#ifndef _WIN32
+        EXPECT_FALSE(fs::is_symlink(build_icon_cache_path(path)));
+#endif
+    }
+    g_addon_dir = saved_dir;
+}
+
 TEST_F(IconWorker, LookupsInBatchesOfAHundred)
 {
     const std::string prefix = "https://" + g_render_server.host;
@@ -264,6 +321,16 @@ TEST_F(IconWorker, LookupsInBatchesOfAHundred)
     EXPECT_EQ(path_of(500), "");
     const std::string after = index_text();
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 75);
+
+    // An index at its read bound gets no more lines: they would never be read.
+    ASSERT_TRUE(server.set_status(200, "/v2/skills"));
+    ASSERT_TRUE(server.set_body("[{\"id\":201,\"icon\":\"" + prefix + "/file/S201/201.png\"}]", "/v2/skills"));
+    const std::string full = std::string(k_icon_index_max, '#');
+    ASSERT_TRUE(platform::write_file_replace(build_icon_index_path(), full));
+    pend({201});
+    EXPECT_EQ(run_icon_worker_pass(state), 1000u);
+    EXPECT_EQ(path_of(201), "/file/S201/201.png");
+    EXPECT_TRUE(index_text() == full) << "a line added past the bound";
 }
 
 TEST_F(IconWorker, FailedLookupsAreRetriedTwice)

@@ -7,6 +7,7 @@
 #include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/toast.h"
+#include "core/ui_text.h"
 #include "core/window_records.h"
 #include "services/companion_link.h"
 #include "services/profile_text.h"
@@ -131,6 +132,7 @@ TEST_F(ProfileText, ImportCases)
         const char* theme;   // afterwards
         bool window2_open;   // window 2 was open before
         const char* tab;
+        const char* toast = nullptr; // by success when null
     };
     const Case cases[] = {
         {"chat line before the marker", "look: QEL-PROFIL 2;theme=classic;tab=boons", true, "classic", false, "boons"},
@@ -143,6 +145,10 @@ TEST_F(ProfileText, ImportCases)
         {"trailing blanks", "QEL-PROFIL 2;theme=fairy  \r\n", true, "fairy", false, "dmg"},
         {"leading blank", "QEL-PROFIL 2; theme=fairy;tab=boons", true, "details", false, "boons"},
         {"no design key", "QEL-PROFIL 2;theme=neon", true, "classic", false, "dmg"},
+        // Values of control bytes are refused (a Ctrl-Z would end "fenster.ini" for the Windows C
+        // runtime's text mode): the rest applies, and the toast names the refused keys.
+        {"control bytes in values", "QEL-PROFIL 2;theme=classic;font=\x1a;w3.used=1;w3.tab=d\x1amg\x7f;tab=boons", true,
+         "classic", false, "boons", "Profil übernommen – Wert von font, w3.tab abgelehnt"},
         {"window 2 keys", "QEL-PROFIL 2;w2.used=1;w2.visible=0;w2.opacity=0.4;w5.used=1", true, "details", true, "dmg"},
         // Lock and click-through of the other windows never travel: a pasted profile cannot make a
         // window that ignores the mouse.
@@ -159,8 +165,11 @@ TEST_F(ProfileText, ImportCases)
         g_window_slots[1].settings.locked = 0;
         take_posts();
         import(c.text);
-        EXPECT_EQ(g_toast_text, c.success ? "Profil übernommen" : "Kein QEL-Profil in der Zwischenablage");
+        EXPECT_EQ(g_toast_text, fold_typography_to_ascii(c.toast ? c.toast
+                                                         : c.success ? "Profil übernommen"
+                                                                     : "Kein QEL-Profil in der Zwischenablage"));
         EXPECT_STREQ(g_settings.theme, c.theme);
+        EXPECT_STREQ(g_settings.font, "nexus");
         EXPECT_STREQ(g_settings.tab, c.tab);
         EXPECT_EQ(window_slot_used(1), c.window2_open);
         const bool touched = c.success && c.text.find("QEL-PROFIL 2") != std::string::npos;

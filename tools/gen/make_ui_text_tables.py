@@ -15,8 +15,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 TSV = os.path.join(ROOT, "tools", "gen", "ui_texts.tsv")
 OUT = os.path.join(ROOT, "data")
 
-GERMAN_COUNT = 713
-ENGLISH_COUNT = 671
+GERMAN_COUNT = 714
+ENGLISH_COUNT = 672
 
 
 def read_rows():

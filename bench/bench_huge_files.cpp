@@ -1,0 +1,95 @@
+// Files the add-on reads on the render thread, at sizes it never writes itself: a skill-icon index of
+// 2 million lines (84 MB), a "profile.txt" of 100 MB and a "fenster.ini" of 100 MB. Each iteration is
+// the read a frame waits for (the first icon lookup of a load, the profile block's first frame, the
+// settings read at load); the bounds keep each to what the add-on's own files can hold.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/addon_state.h"
+#include "core/settings.h"
+#include "meter/side_overlays.h"
+#include "platform/files.h"
+#include "services/icon_cache.h"
+#include "services/saved_profiles.h"
+
+namespace {
+
+struct HugeFiles {
+    std::filesystem::path dir;
+    HugeFiles()
+    {
+        dir = std::filesystem::temp_directory_path() / "kestrix-bench-huge-files";
+        std::filesystem::create_directories(dir);
+        g_addon_dir = dir.string();
+        std::string index;
+        index.reserve(85u << 20);
+        for (uint32_t id = 1; index.size() < 84u * 1000u * 1000u; ++id)
+            index += std::to_string(id) + "\t/file/0123456789ABCDEF0123456789ABCDEF01234567/" + std::to_string(id) + ".png\n";
+        platform::write_file_replace(build_icon_index_path(), index);
+        std::string profiles;
+        profiles.reserve(101u << 20);
+        for (int i = 0; profiles.size() < 100u * 1000u * 1000u; ++i)
+            profiles += "Profil " + std::to_string(i) + "\tQEL-PROFIL 2;theme=classic;tab=dmg;top=" + std::to_string(i % 50) +
+                        ";" + std::string(900, 'x') + "\n";
+        platform::write_file_replace(saved_profiles_path(), profiles);
+        std::string settings;
+        settings.reserve(101u << 20);
+        while (settings.size() < 100u * 1000u * 1000u)
+            settings += "theme=classic\nlang=2\nrowgap=3\nfont=nexus\n";
+        platform::write_file_replace((dir / "fenster.ini").string(), settings);
+    }
+    ~HugeFiles()
+    {
+        g_addon_dir.clear();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+HugeFiles& huge_files()
+{
+    static HugeFiles files;
+    return files;
+}
+
+} // namespace
+
+static void BM_skill_icon_index_of_84_mb(benchmark::State& state)
+{
+    huge_files();
+    g_icon_lock_ready.store(1);
+    for (auto _ : state) {
+        read_skill_icon_index();
+        state.PauseTiming();
+        {
+            std::lock_guard<std::mutex> lock(g_icon_lock);
+            state.counters["skills"] = static_cast<double>(g_skill_icon_paths.size());
+            g_skill_icon_paths.clear();
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_skill_icon_index_of_84_mb)->Unit(benchmark::kMillisecond);
+
+static void BM_profile_list_of_100_mb(benchmark::State& state)
+{
+    huge_files();
+    for (auto _ : state) {
+        load_saved_profiles();
+        state.counters["profiles"] = static_cast<double>(g_saved_profiles.size());
+    }
+    g_saved_profiles.clear();
+    g_profiles_loaded = 0;
+}
+BENCHMARK(BM_profile_list_of_100_mb)->Unit(benchmark::kMillisecond);
+
+static void BM_settings_file_of_100_mb(benchmark::State& state)
+{
+    const std::string path = (huge_files().dir / "fenster.ini").string();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_settings_file(path));
+    reset_settings_to_defaults();
+}
+BENCHMARK(BM_settings_file_of_100_mb)->Unit(benchmark::kMillisecond);
