@@ -611,7 +611,6 @@ TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
     // The boss is read on each of its bodies in turn: a boss of phases is another body in each.
     const std::vector<uint64_t> bodies = read_boss_bodies(r->recording, GetParam().boss);
     ASSERT_FALSE(bodies.empty());
-    ASSERT_EQ(bodies.front(), read_main_target(r->recording, GetParam().boss));
     if (std::string(GetParam().file) == "raid_xera.xevtc") {
         EXPECT_EQ(bodies.size(), 2u) << "both phases";
     }

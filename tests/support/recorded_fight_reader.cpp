@@ -705,33 +705,6 @@ std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, u
     return out;
 }
 
-uint64_t read_main_target(const Recording& r, const std::string& name)
-{
-    const std::set<uint64_t> squad = squad_members(r);
-    std::set<uint16_t> instances;
-    for (const RecordedCallback& cb : r.callbacks)
-        if (cb.has_event && squad.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
-            instances.insert(uint16_t(cb.ev.src_instid));
-    std::map<uint64_t, int64_t> taken;
-    for (const RecordedCallback& cb : r.callbacks) {
-        const ArcCombatEvent& e = cb.ev;
-        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc ||
-            !cb.dst.name || name != cb.dst.name)
-            continue;
-        const uint16_t master = e.src_master_instid;
-        if ((squad.count(e.src_agent) || (master != 0 && instances.count(master))) && squad_damage_hit(e))
-            taken[e.dst_agent] += e.buff ? e.buff_dmg : e.value;
-    }
-    uint64_t best = 0;
-    int64_t most = -1;
-    for (const auto& [agent, damage] : taken)
-        if (damage > most) {
-            best = agent;
-            most = damage;
-        }
-    return best;
-}
-
 std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& name)
 {
     const std::set<uint64_t> squad = squad_members(r);

@@ -109,9 +109,6 @@ std::vector<uint64_t> read_squad(const Recording& r);
 // an agent the feed could not resolve (prof 0, named "0") is "#0".
 std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, uint64_t player);
 
-// Of the agents of this name, the one that took the most squad damage (0 none).
-uint64_t read_main_target(const Recording& r, const std::string& name);
-
 // The bodies of this name that the squad fought one after the other: the main target first, then by
 // squad damage taken each body of its kind (gadget or not) whose squad hits all fell outside the time
 // from the first to the last squad hit of every body taken before.
