@@ -266,6 +266,7 @@ protected:
     }
 
     NoGpuTextures textures;
+    bool loader_font_used = false;
     bool chinese = false; // frames keep the Chinese atlas up to date and draw with its font pushed
     std::map<std::string, ImRect> items;
     float panel_width = 420;
@@ -663,25 +664,42 @@ int check_class_names(const ImDrawList* dl, const std::string& where)
 
 // Narrow windows of every design, as a user drags them: the defence table keeps each name's first
 // eight characters, its numbers in columns as wide as they need and its headers whole or cut with
-// "..."; the picture design's level marks run through no text of a row, names included; and a
-// class name stands only after a whole name, never after one cut with "...".
+// "..." after at least their first letter; the picture design's level marks run through no text of
+// a row, names included; and a class name stands only after a whole name, never after one cut with
+// "...". The last cases in the loader's font (the sandbox's), German and English.
 TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
 {
     struct Case {
         const char* theme;
         float w;
+        bool loader_font = false;
+        int32_t lang = 0;
     };
-    const Case cases[] = {{"zevuzizuvo", 260}, {"zevuzizuvo", 300}, {"zevuzizuvo", 360}, {"zevuzizuvo", 420},
-                          {"classic", 260},    {"classic", 300},    {"classic", 360},    {"classic", 420},
-                          {"details", 300},    {"details", 360},    {"details", 420},    {"fairy", 300},
-                          {"fairy", 360},      {"fairy", 420}};
+    const Case cases[] = {{"zevuzizuvo", 260},         {"zevuzizuvo", 300},         {"zevuzizuvo", 360},
+                          {"zevuzizuvo", 420},         {"classic", 260},            {"classic", 300},
+                          {"classic", 360},            {"classic", 420},            {"details", 300},
+                          {"details", 360},            {"details", 420},            {"fairy", 300},
+                          {"fairy", 360},              {"fairy", 420},              {"classic", 300, true, 1},
+                          {"zevuzizuvo", 300, true, 1}, {"classic", 300, true, 2},  {"zevuzizuvo", 300, true, 2}};
     const std::string players = narrow_roster_rows();
     const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
     for (const Case& at : cases) {
-        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w));
+        if (at.loader_font && !loader_font_used) {
+            ASSERT_TRUE(use_sandbox_loader_font(loader));
+            loader_font_used = true;
+        }
+        g_settings.lang = at.lang;
+        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w)) +
+                                 (at.loader_font ? " in the loader's font, lang " + std::to_string(at.lang) : "");
         // The defence table, its rows named after the players.
         std::string text = fight_text(at.theme, players);
         text.replace(text.find("DR\t1\tEd\t"), std::string("DR\t1\tEd\t").size(), "DR\t1\tAurelia Dawnguard\t");
+        if (at.loader_font) // the roster and a squad of ten, the table scrolling, its dodges adding up to two digits
+            for (int i = 2; i <= 10; ++i) {
+                const char* name = i <= 4 ? k_narrow_roster[i == 2 ? 0 : i - 1].name : "Garrick Mistvale";
+                text.insert(text.find("XL\t"), "DR\t" + std::to_string(i) + "\t" + name + "\t#FFD166\t1\t0\t0\t0\t" +
+                                                     std::to_string(i % 4) + "\t" + std::to_string(i % 2) + "\t0\t0\tBerserker\n");
+            }
         use(Look{at.theme, "nexus", 0, at.w, 300}, "def");
         settle(text);
         bool table_seen = false;
