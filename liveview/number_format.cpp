@@ -317,7 +317,7 @@ BarTextStyle current_bar_text_style()
     return s;
 }
 
-void format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out)
+size_t format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out)
 {
     const std::string_view tab = g_settings.tab;
     const std::string_view metric = g_settings.metric;
@@ -376,10 +376,11 @@ void format_bar_value_text(const PlayerRow& row, double total_base, double top_b
 
     out.clear();
     append_part(primary);
+    const size_t primary_size = out.size();
     const bool show_first = enabled(first);
     const bool show_second = enabled(second);
     if (!show_first && !show_second)
-        return;
+        return primary_size;
     const char* const* brackets = k_bar_text_brackets[style_index(g_settings.rt_br)];
     out += ' ';
     out += brackets[0];
@@ -391,6 +392,7 @@ void format_bar_value_text(const PlayerRow& row, double total_base, double top_b
     if (show_second)
         append_part(second);
     out += brackets[1];
+    return primary_size;
 }
 
 std::string format_bar_value_text(const PlayerRow& row, double total_base, double top_base)

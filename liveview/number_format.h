@@ -77,5 +77,6 @@ BarTextStyle current_bar_text_style();
 // of `total_base` (`pctrel` 0; the row's own percentage when the base is not above 0) or its sort
 // value against `top_base` (`pctrel` 1).
 std::string format_bar_value_text(const PlayerRow& row, double total_base, double top_base);
-// The same into `out`, which keeps its capacity (the row lists format into their cached texts).
-void format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out);
+// The same into `out`, which keeps its capacity (the row lists format into their cached texts);
+// returns the length of the primary part, the start of `out` before the bracket.
+size_t format_bar_value_text(const PlayerRow& row, double total_base, double top_base, std::string& out);

@@ -278,6 +278,38 @@ static void run_strip_action(int32_t index)
     }
 }
 
+static size_t first_character_size(std::string_view text)
+{
+    size_t end = text.empty() ? 0 : 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
+}
+
+// The least a title shows: the whole title where it is short, else its first letter and "...".
+static float least_title_width(ImFont* font, std::string_view title)
+{
+    const float whole = measure_text_width(font, title);
+    const size_t first = first_character_size(title);
+    if (first >= title.size())
+        return whole;
+    return std::min(whole, measure_text_width(font, title.substr(0, first)) + measure_text_width(font, "..."));
+}
+
+// `title` shortened to `room`, but never to less than its first letter (that alone where not even
+// the dots fit beside it).
+static std::string title_in_room(ImFont* font, std::string_view title, float room)
+{
+    std::string shown = ellipsize_to_width(font, title, room);
+    const size_t first = first_character_size(title);
+    if (shown.compare(0, first, title.substr(0, first)) == 0)
+        return shown;
+    const std::string letter(title.substr(0, first));
+    if (measure_text_width(font, letter) + measure_text_width(font, "...") <= room)
+        return letter + "...";
+    return letter;
+}
+
 // Steps of the strip itself; returns its height (0 when hidden).
 static float draw_strip(ImFont* header_font, bool lct, bool shown)
 {
@@ -330,8 +362,11 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
         title.insert(0, std::string(1, '#').append(std::to_string(wi + 1)).append(1, ' '));
     const float tx = x + 18.0f;
     const float r = x + w - 3.0f - static_cast<float>(nb) * side;
-    const float time_x = r - tw;
-    title = ellipsize_to_width(header_font, title, std::max(time_x - tx - 6.0f, 10.0f));
+    // The title keeps at least its first letter; the time stands between it and the buttons only
+    // where both fit there, else it gives way (never onto the title or the status dot).
+    const bool time_shown = g_settings.tb_time && r - tw - tx - 6.0f >= least_title_width(header_font, title);
+    const float time_x = time_shown ? r - tw : r;
+    title = title_in_room(header_font, title, std::max(time_x - tx - 6.0f, 10.0f));
     const float title_w = measure_text_width(header_font, title);
     const float title_y = y + (h - fs) * 0.5f;
     draw_text_effect(dl, header_font, fs, ImVec2(tx, title_y), g_fairy_look ? 0xffffffffu : 0xffecececu, title);
@@ -348,7 +383,7 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
             tooltip_text(translate(click_tip));
     }
 
-    if (g_settings.tb_time) {
+    if (time_shown) {
         draw_text_effect(dl, g_number_font, fs, ImVec2(time_x + 2.0f, title_y), g_fairy_look ? 0xfffaeeffu : 0xffc2bebeu,
                          time_text);
         if (!lct && hovering_own_rect(ImVec2(time_x, y), ImVec2(r, y + h)))

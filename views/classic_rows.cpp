@@ -218,12 +218,12 @@ void draw_classic_rows(const MeterPalette& palette)
     // Relative to the row's left edge: the comparison column, the right edge of the main values.
     const float cmp_x = W - 10 - maxC;
     const float wide_main_right = any_beside ? cmp_x - maxE - 8 : cmp_x;
-    // Wide when every name fits before the numbers with 60 pixels to spare, or can be cut to a room
-    // that still holds a few characters.
+    // Wide (the extra column and the comparison) when every name keeps, 60 pixels before the
+    // numbers, the room the narrow layout gives it.
     bool wide = true;
     for (const RowMeasure& m : measures) {
         const float room = wide_main_right - maxM - 60 - 5 - 1 - m.lead;
-        if (m.name_w > room && room < 4 * fs)
+        if (!name_keeps_its_room(m.name_w, W - 10 - maxM - 8 - m.lead, room, fs))
             wide = false;
     }
     bool show_s = !wide;
@@ -270,7 +270,8 @@ void draw_classic_rows(const MeterPalette& palette)
 
         // Where the numbers stand: the main value right-aligned in its column, the extra text
         // right-aligned before the comparison column (wide), or " · n %" at the right (narrow).
-        const float main_x = x0 + main_right - m.wM;
+        // (The main value alone always shows, over the name where it must, but never on the icon.)
+        const float main_x = std::max(x0 + main_right - m.wM, x0 + m.lead);
         const float extra_x = x0 + cmp_x - m.wE;
         const float s_x = right - 10 - m.wS;
         // A name that would run into the numbers is cut to the room the list's layout leaves it.

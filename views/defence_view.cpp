@@ -82,9 +82,10 @@ void draw_defence_view(const MeterPalette& palette)
         number_w[i] = std::max(number_w[i], measure_text_width(nullptr, buf));
         sums[i] = 0;
     }
-    // The number columns keep the width of their numbers; each gets its header's width as far as the
-    // window leaves room once the names keep their first eight characters. A header cut to its
-    // column ends in "..." and its tooltip names it in full.
+    // The number columns keep the width of their numbers and a start of their header ("D..."); each
+    // gets its whole header's width as far as the window leaves room once the names keep their
+    // first eight characters. A header cut to its column ends in "..." and its tooltip names it in
+    // full.
     std::string headers[6];
     float header_w[6];
     for (int i = 0; i < 6; ++i) {
@@ -110,17 +111,16 @@ void draw_defence_view(const MeterPalette& palette)
     const float icon_w = g_settings.sicon ? 1.1f * f + 4.0f : 7.0f;
     const float cell_pad = 2.0f * style.CellPadding.x + 1.0f; // both paddings and the border
     // (Each column is rounded up to whole pixels, so a pixel per column is kept back.)
-    float room = ImGui::GetContentRegionAvail().x - (icon_w + name_w + cell_pad) - 6.0f * (cell_pad + 1.0f);
-    // What is left goes first to a start of each header ("D..."), then to the whole headers; each
-    // step shares the room out evenly, the columns that need least first.
-    float width[6], shortest[6];
+    float room = ImGui::GetContentRegionAvail().x - (icon_w + cell_pad) - 6.0f * (cell_pad + 1.0f);
+    // A column without the start of its header cannot be told from the others, so the starts come
+    // before the names' eight characters (in the narrowest windows a name shows fewer), and what is
+    // left after both goes to the whole headers, shared out evenly, the columns that need least first.
+    float width[6];
     for (int i = 0; i < 6; ++i) {
-        width[i] = number_w[i];
-        room -= number_w[i];
-        shortest[i] = cut_table_header_width(headers[i]);
+        width[i] = std::max(number_w[i], cut_table_header_width(headers[i]));
+        room -= width[i];
     }
-    for (const float* goal : {shortest, header_w})
-        room = widen_columns(width, goal, room);
+    widen_columns(width, header_w, room - name_w);
     ImGui::TableSetupScrollFreeze(1, 1);
     const std::string player = translate("Spieler");
     ImGui::TableSetupColumn(player.c_str(), ImGuiTableColumnFlags_WidthStretch);

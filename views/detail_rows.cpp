@@ -156,7 +156,7 @@ void build_table_row_texts(const RankedRow& row, double total_base, double top_b
         out.label += ". ";
     }
     out.label += display_name(*row.row, g_settings.who);
-    format_bar_value_text(*row.row, total_base, top_base, out.value);
+    out.primary_size = format_bar_value_text(*row.row, total_base, top_base, out.value);
     out.comparison.clear();
     if (row.row->compare_percent >= 0) {
         out.comparison += "  ";
@@ -190,7 +190,7 @@ struct RowDrawKey {
     float x0, y0, width, height, xs, bar, radius, text_x, text_y, value_x, comparison_x;
     uint32_t row_colour, bar_colour, name_colour, value_colour, comparison_colour;
     KeptPieceInputs inputs;
-    uint8_t icon_cell;
+    uint8_t icon_cell, value_parts;
 };
 
 struct CachedRowTexts {
@@ -200,9 +200,10 @@ struct CachedRowTexts {
     int32_t rank_index = 0;
     double total = 0, per_second = 0, sort_value = 0;
     int32_t percent = 0, compare_percent = 0;
-    // The texts with the widths of the value and comparison in the number font.
+    // The texts with the widths of the value, its primary part and the comparison in the number
+    // font, and of the whole label.
     TableRowTexts texts;
-    float value_width = 0, comparison_width = 0;
+    float value_width = 0, primary_width = 0, comparison_width = 0, label_whole_width = 0;
     // The label as shown: texts.label shortened to label_room, and its width in the current font.
     std::string label;
     float label_room = -1; // below 0: not shortened yet
@@ -291,7 +292,11 @@ CachedRowTexts& cached_row_texts(RowTextCache& cache, size_t i, const RankedRow&
     build_table_row_texts(row, total_base, top_base, c.texts);
     ++c.serial;
     c.value_width = text_width_at(number_font, font_size, c.texts.value);
+    c.primary_width = c.texts.primary_size == c.texts.value.size()
+                          ? c.value_width
+                          : text_width_at(number_font, font_size, std::string_view(c.texts.value).substr(0, c.texts.primary_size));
     c.comparison_width = text_width_at(number_font, font_size, c.texts.comparison);
+    c.label_whole_width = text_width_at(nullptr, font_size, c.texts.label);
     c.label_room = -1;
     return c;
 }
@@ -629,11 +634,29 @@ void draw_table_rows(const MeterPalette& palette)
     static SpecTextureMemo spec_textures; // render thread only; emptied for every list
     spec_textures.clear();
 
+    // What the values show, the same in every row: all their parts (2), the primary part and the
+    // comparison (1), or the primary part alone (0). The bracket gives way first, then the
+    // comparison, as far as a name would lose room to them.
+    const size_t n = chosen.rows.size();
+    const float list_width = ImGui::GetContentRegionAvail().x;
+    int value_parts = 2;
+    for (size_t i = 0; i < n && value_parts > 0; ++i) {
+        const RankedRow& rr = chosen.rows[i];
+        const CachedRowTexts& c = cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs);
+        const bool inline_image = geo.inline_icon && spec_textures.get(rr.row->spec);
+        const float lead = (geo.icon_cell ? R + 1 : 0.0f) + 4 + (inline_image ? 4 + 0.86f * R : 0.0f);
+        auto room = [&](int parts) {
+            return list_width - 6 - (parts == 2 ? c.value_width : c.primary_width) -
+                   (parts >= 1 ? c.comparison_width : 0.0f) - lead - 8;
+        };
+        while (value_parts > 0 && !name_keeps_its_room(c.label_whole_width, room(0), room(value_parts), fs))
+            --value_parts;
+    }
+
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));
     if (fairy)
         dl->ChannelsSplit(2);
 
-    const size_t n = chosen.rows.size();
     for (size_t i = 0; i < n; ++i) {
         const RankedRow& rr = chosen.rows[i];
         const PlayerRow& row = *rr.row;
@@ -678,9 +701,15 @@ void draw_table_rows(const MeterPalette& palette)
         const float inline_size = 0.86f * R;
         const float tx = xs + 4 + (inline_image ? 4 + inline_size : 0.0f);
         cached_row_texts(cache, i, rr, total_base, top_base, number_font, fs); // made again when the row changed
-        const float wv = cached.value_width;
-        const float wc = cached.comparison_width;
+        const std::string_view value =
+            value_parts == 2 ? std::string_view(cached.texts.value)
+                             : std::string_view(cached.texts.value).substr(0, cached.texts.primary_size);
+        const std::string_view comparison = value_parts >= 1 ? std::string_view(cached.texts.comparison) : std::string_view();
+        const float wv = value_parts == 2 ? cached.value_width : cached.primary_width;
+        const float wc = value_parts >= 1 ? cached.comparison_width : 0.0f;
         const std::string& label = shown_label(cached, std::max(20.0f, x0 + W - 6 - wv - wc - tx - 8), fs);
+        // The value may run over the name (it keeps at least 20 pixels), never onto the icon.
+        const float value_x = std::max(x0 + W - 6 - wc - wv, tx);
         const uint32_t name_colour = g_settings.lt_cls                  ? row.colour
                                      : row.is_self && g_settings.hl == 2 ? k_own_name
                                                                          : palette.text;
@@ -701,7 +730,7 @@ void draw_table_rows(const MeterPalette& palette)
             key.radius = geo.radius;
             key.text_x = tx;
             key.text_y = ty;
-            key.value_x = x0 + W - 6 - wc - wv;
+            key.value_x = value_x;
             key.comparison_x = x0 + W - 6 - wc;
             key.row_colour = row.colour;
             key.bar_colour = colour;
@@ -711,6 +740,7 @@ void draw_table_rows(const MeterPalette& palette)
             fill_kept_piece_inputs(key.inputs, fs, palette.bar_track, cached.serial, cache.label_glyphs,
                                    cache.number_glyphs, number_font, hovered, row.is_self);
             key.icon_cell = geo.icon_cell ? 1 : 0;
+            key.value_parts = static_cast<uint8_t>(value_parts);
             if (cached.drawn.replay(dl, key, !spec_image))
                 continue;
         }
@@ -760,7 +790,7 @@ void draw_table_rows(const MeterPalette& palette)
         // A text that would not read on the bar or track under its middle is drawn so that it does
         // (uncached: rare, and only while the bar lies under it).
         const uint32_t ground = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
-        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, const std::string& s, TextLayersCache& kept,
+        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, TextLayersCache& kept,
                            GlyphGuard& guard) {
             const float middle = x + 0.5f * w;
             const uint32_t under =
@@ -772,17 +802,16 @@ void draw_table_rows(const MeterPalette& palette)
                 draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
         };
         text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);
-        if (!cached.texts.comparison.empty())
-            text_at(number_font, x0 + W - 6 - wc, wc, compare_colour, cached.texts.comparison, cached.comparison_drawn,
+        if (!comparison.empty())
+            text_at(number_font, x0 + W - 6 - wc, wc, compare_colour, comparison, cached.comparison_drawn,
                     cache.number_glyphs);
-        text_at(number_font, x0 + W - 6 - wc - wv, wv, value_colour, cached.texts.value, cached.value_drawn,
-                cache.number_glyphs);
+        text_at(number_font, value_x, wv, value_colour, value, cached.value_drawn, cache.number_glyphs);
         if (fairy) {
             texts.push_back(ScreenBox{ImVec2(tx, ty), ImVec2(tx + cached.label_width, ty + fs)});
-            texts.push_back(ScreenBox{ImVec2(x0 + W - 6 - wc - wv, ty), ImVec2(x0 + W - 6, ty + fs)});
+            texts.push_back(ScreenBox{ImVec2(value_x, ty), ImVec2(std::max(x0 + W - 6, value_x + wv), ty + fs)});
         }
         if (!fairy)
-            cached.drawn.drawn(dl, label.size() + cached.texts.comparison.size() + cached.texts.value.size());
+            cached.drawn.drawn(dl, label.size() + comparison.size() + value.size());
         else
             cached.drawn.forget();
     }

@@ -65,6 +65,7 @@ TableRowGeometry table_row_geometry(float font_size);
 struct TableRowTexts {
     std::string label;      // rank and display name (not yet shortened)
     std::string value;      // format_bar_value_text of the row
+    size_t primary_size = 0; // the length of its primary part, before the bracket
     std::string comparison; // "  n %" or empty
 };
 // The texts of one row for the two bases (total of all player rows, best shown sort value).

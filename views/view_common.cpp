@@ -1,5 +1,6 @@
 // [SECTION] Settings
 // [SECTION] Text
+// [SECTION] Room for names
 // [SECTION] Hovering
 #include "views/view_common.h"
 
@@ -9,6 +10,7 @@
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 // [SECTION] Settings
@@ -47,6 +49,15 @@ void draw_coloured_text(uint32_t colour, std::string_view text)
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
     draw_plain_text(text);
     ImGui::PopStyleColor();
+}
+
+// [SECTION] Room for names
+
+bool name_keeps_its_room(float name_width, float room_without, float room_with, float font_size)
+{
+    // Compared unclamped: where even the room without the part is negative (a value wider than the
+    // row), a part that takes more of it does not fit either.
+    return room_with >= std::min({name_width, room_without, k_long_name_room * font_size});
 }
 
 // [SECTION] Hovering

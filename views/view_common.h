@@ -1,9 +1,10 @@
 // Small pieces the table and event views share: setting texts as views, the bright fairy look, a
-// line of dim text, coloured text, hovering in a locked click-through window, and nested regions
-// that keep the font size.
+// line of dim text, coloured text, the room a row list's names keep, hovering in a locked
+// click-through window, and nested regions that keep the font size.
 //
 // [SECTION] Settings
 // [SECTION] Text
+// [SECTION] Room for names
 // [SECTION] Hovering
 // [SECTION] Nested regions
 //
@@ -43,6 +44,16 @@ std::string format_one_decimal(double value);
 void draw_dim_text(const MeterPalette& palette, const char* german);
 // `text` (already translated or formatted) in `colour`.
 void draw_coloured_text(uint32_t colour, std::string_view text);
+
+// [SECTION] Room for names
+
+// A row list's names share their rows with the values, whose less needed parts (a column, a bracket)
+// come in only when no name loses room to them: the part stands when every row's name keeps what it
+// shows without it, a long name at least k_long_name_room font sizes of it. Without that, a window
+// made wider would cut names that it showed whole a little narrower, where the part did not fit.
+inline constexpr float k_long_name_room = 12.0f;
+// One row of that test: the name's whole width and its room without the part and with it.
+bool name_keeps_its_room(float name_width, float room_without, float room_with, float font_size);
 
 // [SECTION] Hovering
 

@@ -155,6 +155,10 @@ protected:
         current() = nullptr;
         HeaderFrames::TearDown();
         set_font_texture_factory(nullptr);
+        if (chinese) {
+            g_ui_language_chinese = -1;
+            reset_cjk_glyphs_for_test();
+        }
     }
     static ReadableLooks*& current()
     {
@@ -188,9 +192,13 @@ protected:
     void panel_frame()
     {
         items.clear();
+        if (chinese)
+            update_cjk_font();
         new_frame();
-        draw_every_meter_window();
-        draw_deaths_window();
+        draw_with_chinese_font([] {
+            draw_every_meter_window();
+            draw_deaths_window();
+        });
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -244,7 +252,22 @@ protected:
         return false;
     }
 
+    // Frames until the Chinese atlas is built, for the Chinese interface (`lang` 3).
+    void settle_chinese_font()
+    {
+        chinese = true;
+        g_ui_language_chinese = 0;
+        for (int i = 0; i < 8 && !chinese_font_to_push(); ++i) {
+            panel_frame();
+            wait_for_font_builds();
+        }
+        panel_frame();
+        panel_frame();
+    }
+
     NoGpuTextures textures;
+    bool loader_font_used = false;
+    bool chinese = false; // frames keep the Chinese atlas up to date and draw with its font pushed
     std::map<std::string, ImRect> items;
     float panel_width = 420;
     float panel_font_scale = 1; // the loader's window drawn with its font scaled
@@ -341,6 +364,89 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
         EXPECT_TRUE(!sub_title || drawn_text::shows(m->DrawList, translate("Leeren")))
             << what << ": the sub-title stands while the toolbar lost its reset";
         EXPECT_TRUE(drawn_text::shows(m->DrawList, translate("Gesamt"))) << what << ": no metric row in the toolbar";
+    }
+}
+
+// The smallest window of the table designs at the largest Size, in every language, in the loader's
+// font: no value lies on a class icon and no text of the strip on its status dot or its buttons;
+// each row keeps the start of its name, since the least needed part of the values, the bracket,
+// gives way first and stands only beside whole names; and the strip's title keeps its first letter.
+TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    struct Case {
+        const char* theme;
+        int32_t lang;
+    };
+    const Case cases[] = {{"details", 1}, {"details", 2}, {"details", 3}, {"fairy", 1}, {"fairy", 2}, {"fairy", 3}};
+    struct Shown {
+        const char* name;
+        double dps;
+    };
+    const Shown first_rows[] = {{"Brakk Ironhide", 9000}, {"Aurelia Dawnguard", 8800}};
+    for (const Case& at : cases) {
+        use(Look{at.theme, "nexus", 28, 260, 180});
+        g_settings.lang = at.lang;
+        settle(fight_text(at.theme, five_players()));
+        if (at.lang == 3)
+            settle_chinese_font();
+        const std::string what = std::string(at.theme) + " 260x180 size 28 lang " + std::to_string(at.lang);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        auto shows = [&](const ImDrawList* dl, const std::string& text) {
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(dl, atlases))
+                if (r.text.find(drawn_text::without_spaces(text)) != std::string::npos)
+                    return true;
+            return false;
+        };
+
+        // The rows: the icon cells are the shapes in their background colour.
+        ImGuiWindow* c = content();
+        ASSERT_NE(c, nullptr) << what;
+        float cell_right = -1;
+        for (const ImDrawVert& v : c->DrawList->VtxBuffer)
+            if (v.col == 0x96000000u || v.col == 0x6e642846u)
+                cell_right = std::max(cell_right, v.pos.x);
+        ASSERT_GT(cell_right, 0) << what << ": no icon cell";
+        int values = 0;
+        bool all_whole = true, bracket = false;
+        for (const Shown& row : first_rows) {
+            const std::string value = drawn_text::without_spaces(format_grouped_integer(row.dps));
+            const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(c->DrawList, atlases);
+            const drawn_text::PlacedRun* leftmost = nullptr; // of its layers
+            for (const drawn_text::PlacedRun& r : runs) {
+                if (r.text.find(value) == std::string::npos)
+                    continue;
+                ++values;
+                bracket = bracket || r.text.find('(') != std::string::npos;
+                if (!leftmost || r.min.x < leftmost->min.x)
+                    leftmost = &r;
+            }
+            if (leftmost) {
+                EXPECT_GE(leftmost->min.x, cell_right - 0.5f) << what << ": \"" << leftmost->text << "\" lies on the class icon";
+            }
+            EXPECT_TRUE(shows(c->DrawList, std::string(row.name).substr(0, 4))) << what << ": no name in the " << row.name << " row";
+            all_whole = all_whole && shows(c->DrawList, row.name);
+        }
+        EXPECT_GE(values, 2) << what << ": the values of the first two rows";
+        EXPECT_TRUE(!bracket || all_whole) << what << ": the bracket stands beside a cut name";
+
+        // The strip: its texts between the status dot and the buttons, the title's first letter among them.
+        ImGuiWindow* m = meter();
+        ASSERT_NE(m, nullptr) << what;
+        const float h = g_header_strip_height;
+        const float dot_right = m->Pos.x + 9.0f + 3.2f;
+        const float buttons = m->Pos.x + m->Size.x - 3.0f - 6.0f * (h - 3.0f);
+        const std::string title = translate("DPS");
+        const std::string first_letter = title.substr(0, 1);
+        bool title_seen = false;
+        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(m->DrawList, atlases)) {
+            if (r.min.y > m->Pos.y + h)
+                continue;
+            EXPECT_GE(r.min.x, dot_right) << what << ": \"" << r.text << "\" lies on the status dot";
+            EXPECT_LE(r.max.x, buttons + 0.5f) << what << ": \"" << r.text << "\" lies on the buttons";
+            title_seen = title_seen || r.text.compare(0, first_letter.size(), first_letter) == 0;
+        }
+        EXPECT_TRUE(title_seen) << what << ": the title lost its first letter";
     }
 }
 
@@ -558,25 +664,42 @@ int check_class_names(const ImDrawList* dl, const std::string& where)
 
 // Narrow windows of every design, as a user drags them: the defence table keeps each name's first
 // eight characters, its numbers in columns as wide as they need and its headers whole or cut with
-// "..."; the picture design's level marks run through no text of a row, names included; and a
-// class name stands only after a whole name, never after one cut with "...".
+// "..." after at least their first letter; the picture design's level marks run through no text of
+// a row, names included; and a class name stands only after a whole name, never after one cut with
+// "...". The last cases in the loader's font (the sandbox's), German and English.
 TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
 {
     struct Case {
         const char* theme;
         float w;
+        bool loader_font = false;
+        int32_t lang = 0;
     };
-    const Case cases[] = {{"zevuzizuvo", 260}, {"zevuzizuvo", 300}, {"zevuzizuvo", 360}, {"zevuzizuvo", 420},
-                          {"classic", 260},    {"classic", 300},    {"classic", 360},    {"classic", 420},
-                          {"details", 300},    {"details", 360},    {"details", 420},    {"fairy", 300},
-                          {"fairy", 360},      {"fairy", 420}};
+    const Case cases[] = {{"zevuzizuvo", 260},         {"zevuzizuvo", 300},         {"zevuzizuvo", 360},
+                          {"zevuzizuvo", 420},         {"classic", 260},            {"classic", 300},
+                          {"classic", 360},            {"classic", 420},            {"details", 300},
+                          {"details", 360},            {"details", 420},            {"fairy", 300},
+                          {"fairy", 360},              {"fairy", 420},              {"classic", 300, true, 1},
+                          {"zevuzizuvo", 300, true, 1}, {"classic", 300, true, 2},  {"zevuzizuvo", 300, true, 2}};
     const std::string players = narrow_roster_rows();
     const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
     for (const Case& at : cases) {
-        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w));
+        if (at.loader_font && !loader_font_used) {
+            ASSERT_TRUE(use_sandbox_loader_font(loader));
+            loader_font_used = true;
+        }
+        g_settings.lang = at.lang;
+        const std::string what = std::string(at.theme) + " width " + std::to_string(static_cast<int>(at.w)) +
+                                 (at.loader_font ? " in the loader's font, lang " + std::to_string(at.lang) : "");
         // The defence table, its rows named after the players.
         std::string text = fight_text(at.theme, players);
         text.replace(text.find("DR\t1\tEd\t"), std::string("DR\t1\tEd\t").size(), "DR\t1\tAurelia Dawnguard\t");
+        if (at.loader_font) // the roster and a squad of ten, the table scrolling, its dodges adding up to two digits
+            for (int i = 2; i <= 10; ++i) {
+                const char* name = i <= 4 ? k_narrow_roster[i == 2 ? 0 : i - 1].name : "Garrick Mistvale";
+                text.insert(text.find("XL\t"), "DR\t" + std::to_string(i) + "\t" + name + "\t#FFD166\t1\t0\t0\t0\t" +
+                                                     std::to_string(i % 4) + "\t" + std::to_string(i % 2) + "\t0\t0\tBerserker\n");
+            }
         use(Look{at.theme, "nexus", 0, at.w, 300}, "def");
         settle(text);
         bool table_seen = false;
@@ -638,19 +761,35 @@ TEST_F(ReadableLooks, NarrowWindowsKeepNamesHeadersAndClassNames)
 
 // A user dragging a classic or picture window wider a few pixels at a time, in the loader's font (its
 // letters of many widths, so that a name cut by three letters and "..." can be as long as the whole
-// one): at every width a class name stands only after a whole name.
+// one): at every width a class name stands only after a whole name, and no name shows less of itself
+// than a little narrower (a column comes in only where the names keep their room).
 TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
 {
     ASSERT_TRUE(use_sandbox_loader_font(loader));
     const std::string players = narrow_roster_rows();
     for (const char* theme : {"zevuzizuvo", "classic"}) {
         int drawn = 0;
+        std::map<std::string, size_t> shown_before; // of each name: the characters shown, "..." left out
         for (float w = 260; w <= 420; w += 2) {
             use(Look{theme, "nexus", 0, w, 300});
             settle(fight_text(theme, players, 4000, 32000));
             ImGuiWindow* c = content();
-            ASSERT_NE(c, nullptr) << theme << " width " << w;
-            drawn += check_class_names(c->DrawList, std::string(theme) + " width " + std::to_string(int(w)));
+            const std::string what = std::string(theme) + " width " + std::to_string(int(w));
+            ASSERT_NE(c, nullptr) << what;
+            drawn += check_class_names(c->DrawList, what);
+            for (const RosterPlayer& p : k_narrow_roster) {
+                const std::string whole = drawn_text::without_spaces(p.name);
+                size_t shown = 0;
+                for (const std::string& r : drawn_text::runs(c->DrawList)) {
+                    const std::string start = r.size() > 3 && r.compare(r.size() - 3, 3, "...") == 0 ? r.substr(0, r.size() - 3) : r;
+                    if (start.size() >= 3 && whole.compare(0, start.size(), start) == 0)
+                        shown = std::max(shown, start.size());
+                }
+                if (shown == 0)
+                    continue; // its row out of sight (the header took more room)
+                EXPECT_GE(shown, shown_before[p.name]) << what << ": " << p.name << " shows less than a little narrower";
+                shown_before[p.name] = shown;
+            }
         }
         EXPECT_GE(drawn, 1) << theme << ": no class name drawn at any width";
     }

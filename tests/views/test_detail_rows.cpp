@@ -168,7 +168,8 @@ TEST_F(DetailRowsTest, GeometryByCornerSettingAndDesign)
 }
 
 // A name is shortened so that the value keeps its place, but its room never falls below 20 px: in a
-// window too narrow for any label a name of 14 px still shows whole.
+// window too narrow for any label a name of 14 px still shows whole. Where the bracket of the value
+// takes a name's room, the bracket gives way.
 TEST_F(DetailRowsTest, LabelRoomNeverBelowTwentyPixels)
 {
     struct Case {
@@ -177,8 +178,9 @@ TEST_F(DetailRowsTest, LabelRoomNeverBelowTwentyPixels)
         int glyphs; // of the name as drawn
     };
     const Case cases[] = {
-        {"Al", 160, 2},         // room below 0: 20 px hold "Al" (14 px)
-        {"Alexander", 160, 0},  // 20 px hold not even "..." (21 px)
+        {"Al", 80, 2},          // room below 0: 20 px hold "Al" (14 px)
+        {"Alexander", 80, 0},   // 20 px hold not even "..." (21 px)
+        {"Alexander", 160, 9},  // whole once the bracket gave way
         {"Al", 400, 2},
         {"Alexander", 400, 9},
     };
@@ -198,7 +200,7 @@ TEST_F(DetailRowsTest, LabelRoomNeverBelowTwentyPixels)
             if (draw_list()->VtxBuffer[i].col == colour)
                 right = std::max(right, draw_list()->VtxBuffer[i].pos.x);
         EXPECT_EQ(vertices_with_colour(from, colour), 4 * c.glyphs) << c.name << " at " << c.window_width;
-        if (c.window_width < 200 && c.glyphs > 0) {
+        if (c.window_width < 100 && c.glyphs > 0) {
             EXPECT_LE(right, 18 + 4 + 20) << "the label stays within its 20 px";
         }
         end_frame();
