@@ -757,19 +757,22 @@ void draw_table_rows(const MeterPalette& palette)
             dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + inline_size, i0.y + inline_size), ImVec2(0, 0),
                          ImVec2(1, 1), k_inline_icon_tint);
         }
-        // A text that would not read on the bar or track under its middle is drawn so that it does
-        // (uncached: rare, and only while the bar lies under it).
+        // Each text in the colour that reads on the bar or track under it; where the bar ends under a
+        // text, each side of the end in the colour that reads there.
         const uint32_t ground = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
+        const float bar_end = xs + b;
+        auto under_at = [&](float x) {
+            return x < bar_end ? colour_laid_over(styled_bar_fill_at(colour, (x - xs) / std::max(1.0f, b)), ground)
+                               : ground;
+        };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, const std::string& s, TextLayersCache& kept,
                            GlyphGuard& guard) {
-            const float middle = x + 0.5f * w;
-            const uint32_t under =
-                middle < xs + b ? colour_laid_over(styled_bar_fill_at(colour, (middle - xs) / std::max(1.0f, b)), ground)
-                                : ground;
-            if (text_reads_over(c, under))
-                draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
+            TextLayers layers;
+            if (b > 0 && bar_end > x && bar_end < x + w)
+                readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, under_at(0.5f * (x + bar_end)), ground, layers);
             else
-                draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
+                readable_text_layers(font, fs, ImVec2(x, ty), c, under_at(x + 0.5f * w), layers);
+            draw_text_layers(dl, layers, s, kept, guard);
         };
         text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);
         if (!cached.texts.comparison.empty())
