@@ -757,8 +757,8 @@ void draw_table_rows(const MeterPalette& palette)
             dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + inline_size, i0.y + inline_size), ImVec2(0, 0),
                          ImVec2(1, 1), k_inline_icon_tint);
         }
-        // Each text in the colour that reads on the bar or track under it; where the bar ends under a
-        // text, each side of the end in the colour that reads there.
+        // Each text in the colour that reads on the bar or track under it, drawn once; where the bar
+        // ends under a text, each side of the end in the colour that reads there.
         const uint32_t ground = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
         const float bar_end = xs + b;
         auto under_at = [&](float x) {
@@ -767,6 +767,16 @@ void draw_table_rows(const MeterPalette& palette)
         };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, const std::string& s, TextLayersCache& kept,
                            GlyphGuard& guard) {
+            if (fairy) {
+                // The backdrop's picture under the track differs from the body colour: a light text
+                // that needs it keeps the outline, which reads wherever it lies (fairy rows are not kept).
+                const uint32_t under = under_at(x + 0.5f * w);
+                if (text_reads_over(c, under))
+                    draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
+                else
+                    draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
+                return;
+            }
             TextLayers layers;
             if (b > 0 && bar_end > x && bar_end < x + w)
                 readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, under_at(0.5f * (x + bar_end)), ground, layers);

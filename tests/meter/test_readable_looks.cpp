@@ -23,6 +23,7 @@
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "tools/loader/jpeg_image.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
 #include "uikit/palette.h"
@@ -154,6 +155,7 @@ protected:
         g_option_item_receiver = nullptr;
         current() = nullptr;
         HeaderFrames::TearDown();
+        reset_cjk_glyphs_for_test();
         set_font_texture_factory(nullptr);
     }
     static ReadableLooks*& current()
@@ -188,9 +190,17 @@ protected:
     void panel_frame()
     {
         items.clear();
+        if (chinese)
+            update_cjk_font();
         new_frame();
+        // The Chinese font pushed around the windows while there is one, as the frame driver pushes it.
+        ImFont* pushed = chinese ? chinese_font_to_push() : nullptr;
+        if (pushed)
+            ImGui::PushFont(pushed);
         draw_every_meter_window();
         draw_deaths_window();
+        if (pushed)
+            ImGui::PopFont();
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -227,11 +237,36 @@ protected:
                 return w;
         return nullptr;
     }
-    // What lies under `p` in `w` before index `up_to` of its draw list: its parents in full, over black.
-    static ImU32 under(const ImGuiWindow* w, ImVec2 p, unsigned up_to)
+    // What lies under `p` in `w` before index `up_to` of its draw list: its parents in full, over black;
+    // the pictures whose pixels are known (see show_pictures) included.
+    ImU32 under(const ImGuiWindow* w, ImVec2 p, unsigned up_to) const
     {
         const ImU32 back = w->ParentWindow ? under(w->ParentWindow, p, UINT_MAX) : 0xff000000u;
-        return drawn_text::seen_under(w->DrawList, p, up_to, back);
+        return drawn_text::seen_under(w->DrawList, p, up_to, back, &pictures);
+    }
+    // The loader makes a texture of every picture, so that the add-on draws them; the pixels of a
+    // JPEG (the fairy backdrop) are kept where the build decodes JPEG.
+    void show_pictures()
+    {
+        clear_image_texture_cache();
+        loader->make_texture = [this](const void* data, size_t size, uint32_t&, uint32_t&) {
+            void* id = reinterpret_cast<void*>(++textures_made);
+#ifdef KESTRIX_HAVE_JPEG
+            drawn_text::Picture p;
+            if (looks_like_jpeg(data, size) && decode_jpeg_rgba(data, size, 4096, p.rgba, p.width, p.height))
+                pictures[id] = std::move(p);
+#else
+            (void)data;
+            (void)size;
+#endif
+            return id;
+        };
+    }
+    void hide_pictures()
+    {
+        loader->make_texture = nullptr;
+        clear_image_texture_cache();
+        pictures.clear();
     }
     // The run of `w` containing `text`, null when none.
     static bool find_run(const ImGuiWindow* w, const std::string& text, drawn_text::PlacedRun& out)
@@ -245,9 +280,12 @@ protected:
     }
 
     NoGpuTextures textures;
+    drawn_text::Pictures pictures;
+    uintptr_t textures_made = 0;
     std::map<std::string, ImRect> items;
     float panel_width = 420;
     float panel_font_scale = 1; // the loader's window drawn with its font scaled
+    bool chinese = false;       // the Chinese font looked after and pushed as the frame driver does
 };
 
 } // namespace
@@ -686,14 +724,22 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                               "BR\t1003\tSelvane\t#B679D5\t2\t0\t2\t5\t100\tChronomancer\n";
     struct View {
         const char* tab;
-        int32_t extra_width; // a wider window for the boon table
+        float w, h;
+        int32_t lang = 0;
     };
+    // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
+    // lies under the first rows, in German and Chinese.
+    const View views[] = {{"dmg", 420, 300},     {"boons", 620, 300},    {"boons", 560, 420, 1},
+                          {"boons", 560, 420, 3}, {"compact", 420, 74}, {"deaths", 420, 300}};
+    show_pictures();
     for (const Design& d : designs)
-        for (const View& v : {View{"dmg", 0}, View{"boons", 200}, View{"compact", 0}, View{"deaths", 0}}) {
+        for (const View& v : views) {
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
-                                     std::to_string(d.effect) + " " + v.tab;
-            const bool compact = std::strcmp(v.tab, "compact") == 0;
-            use(Look{d.theme, "nexus", 0, static_cast<float>(420 + v.extra_width), compact ? 74.0f : 300.0f}, v.tab);
+                                     std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
+                                     std::to_string(int(v.h)) + " lang " + std::to_string(v.lang);
+            use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
+            g_settings.lang = v.lang;
+            chinese = v.lang == 3;
             g_settings.fy_br = d.brightness;
             g_settings.tfx = d.effect;
             g_settings.dwclick = 0;
@@ -701,6 +747,15 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
             mouse = ImVec2(-100, -100);
             settle(text);
+            for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
+                wait_for_font_builds();
+                panel_frame();
+            }
+            if (chinese) {
+                ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                panel_frame();
+            }
+            const std::vector<const ImFontAtlas*> atlases = text_atlases();
             std::vector<ImGuiWindow*> windows = meter_windows();
             if (std::strcmp(v.tab, "deaths") == 0) {
                 // A click on the death opens it in the detail window, chosen.
@@ -721,7 +776,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
             int checked = 0;
             for (ImGuiWindow* w : windows) {
-                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList);
+                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList, atlases);
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const drawn_text::PlacedRun& r = runs[i];
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
@@ -755,7 +810,9 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 }
             }
             EXPECT_GE(checked, 4) << what;
+            chinese = false;
         }
+    hide_pictures();
 }
 
 
