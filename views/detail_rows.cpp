@@ -455,12 +455,15 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
 
     const float fs = ImGui::GetFontSize();
     begin_tooltip();
+    // The class colour and the ranks' gold in the nearest shade that reads on the tooltip's own
+    // background (a light one in the fairy design).
+    const uint32_t ground = colour_laid_over(ImGui::GetColorU32(ImGuiCol_PopupBg), 0xff000000u);
     if (const LoaderTexture* tex = spec_texture(row.spec)) {
         ImGui::Image(tex->resource, ImVec2(1.2f * fs, 1.2f * fs), ImVec2(0, 0), ImVec2(1, 1),
                      ImGui::ColorConvertU32ToFloat4(row.colour));
         ImGui::SameLine();
     }
-    ImGui::PushStyleColor(ImGuiCol_Text, row.colour);
+    ImGui::PushStyleColor(ImGuiCol_Text, readable_colour(row.colour, ground));
     draw_plain_text(ellipsize_to_screen(row.name));
     ImGui::PopStyleColor();
     dim_text(palette, ellipsize_to_screen(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
@@ -474,11 +477,13 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
                                                                 static_cast<size_t>(std::max(0, g_settings.tip_n))));
             if (ImGui::BeginTable("tipsk", 3, k_table_fit_contents)) {
                 const std::string minion = translate("Begleiter");
+                const ImVec4 gold =
+                    ImGui::ColorConvertU32ToFloat4(readable_colour(ImGui::ColorConvertFloat4ToU32(k_rank_gold), ground));
                 for (int i = 0; i < shown; ++i) {
                     const PlayerSkillRow& s = view.detail_skills[static_cast<size_t>(i)];
                     ImGui::TableNextRow();
                     ImGui::TableSetColumnIndex(0);
-                    ImGui::TextColored(k_rank_gold, "%d.", i + 1);
+                    ImGui::TextColored(gold, "%d.", i + 1);
                     ImGui::SameLine();
                     draw_plain_text(s.is_minion ? "[" + minion + "] " + ellipsize_to_screen(s.skill)
                                                 : ellipsize_to_screen(s.skill));

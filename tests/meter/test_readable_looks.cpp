@@ -9,6 +9,7 @@
 #include <climits>
 #include <map>
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
 #include "platform/thread.h"
+#include "services/companion_link.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
@@ -726,17 +728,25 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         const char* tab;
         float w, h;
         int32_t lang = 0;
+        bool hover = false; // the own row hovered: its tooltip with the top skills
     };
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
     // lies under the first rows, in German and Chinese.
-    const View views[] = {{"dmg", 420, 300},     {"boons", 620, 300},    {"boons", 560, 420, 1},
-                          {"boons", 560, 420, 3}, {"compact", 420, 74}, {"deaths", 420, 300}};
+    const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
+                          {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
+                          {"deaths", 420, 300}};
+    // The companion's answer for the tooltip: the own player's top skills.
+    const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
+                               "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
+                               "DS\t0\tBurning Edge\t500000\t31\t5882\t50\t0\t0\t9000\t1\n"
+                               "DS\t1\tSpirit Strike\t215000\t14\t2529\t20\t10\t0\t4000\t0\n";
     show_pictures();
     for (const Design& d : designs)
         for (const View& v : views) {
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
                                      std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
-                                     std::to_string(int(v.h)) + " lang " + std::to_string(v.lang);
+                                     std::to_string(int(v.h)) + " lang " + std::to_string(v.lang) +
+                                     (v.hover ? " hovered" : "");
             use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
             g_settings.lang = v.lang;
             chinese = v.lang == 3;
@@ -757,6 +767,36 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
             const std::vector<const ImFontAtlas*> atlases = text_atlases();
             std::vector<ImGuiWindow*> windows = meter_windows();
+            if (v.hover) {
+                drawn_text::PlacedRun own;
+                bool found = false;
+                for (ImGuiWindow* w : windows)
+                    found = found || find_run(w, "Aurelia", own);
+                ASSERT_TRUE(found) << what << ": no own row";
+                { // the companion online for this window and its answer to the tooltip's request
+                    std::lock_guard<std::mutex> lock(g_link_lock);
+                    g_companion_online = 1;
+                    g_view_text_ok[0] = 1;
+                    g_single_get_text = skills;
+                    ++g_single_get_seq;
+                }
+                mouse = own.centre();
+                for (int i = 0; i < 3; ++i)
+                    panel_frame();
+                windows = meter_windows();
+                bool tooltip = false, ranks = false;
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (std::strstr(w->Name, "##Tooltip") && w->LastFrameActive == ImGui::GetFrameCount()) {
+                        windows.push_back(w);
+                        drawn_text::PlacedRun first;
+                        tooltip = true;
+                        ranks = ranks || find_run(w, "Mighty", first);
+                    }
+                ASSERT_TRUE(tooltip) << what << ": no tooltip";
+                // The table designs' rows show the top skills.
+                ASSERT_TRUE(ranks || std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0)
+                    << what << ": no tooltip with the top skills";
+            }
             if (std::strcmp(v.tab, "deaths") == 0) {
                 // A click on the death opens it in the detail window, chosen.
                 drawn_text::PlacedRun death;
@@ -811,6 +851,11 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
             EXPECT_GE(checked, 4) << what;
             chinese = false;
+            if (v.hover) {
+                std::lock_guard<std::mutex> lock(g_link_lock);
+                g_companion_online = 0;
+                g_view_text_ok[0] = 0;
+            }
         }
     hide_pictures();
 }
