@@ -1188,12 +1188,13 @@ struct StyleColourValue {
     ImU32 value;
 };
 
+// The sliders' grab is a dark gold: the light value text that ImGui draws across it reads on it.
 constexpr StyleColourValue k_dark_window_colours[k_dark_window_colour_count] = {
     {ImGuiCol_WindowBg, 0xfa1b1818},         {ImGuiCol_ChildBg, 0x00000000},
     {ImGuiCol_Border, 0xff5c5656},           {ImGuiCol_FrameBg, 0xff343030},
     {ImGuiCol_FrameBgHovered, 0xff484242},   {ImGuiCol_FrameBgActive, 0xff2e4850},
-    {ImGuiCol_CheckMark, 0xff40ccff},        {ImGuiCol_SliderGrab, 0xff34b0dc},
-    {ImGuiCol_SliderGrabActive, 0xff40ccff}, {ImGuiCol_Button, 0xff383434},
+    {ImGuiCol_CheckMark, 0xff40ccff},        {ImGuiCol_SliderGrab, 0xff1a749a},
+    {ImGuiCol_SliderGrabActive, 0xff1c78a0}, {ImGuiCol_Button, 0xff383434},
     {ImGuiCol_ButtonHovered, 0xff2c4a54},    {ImGuiCol_ButtonActive, 0xff185c78},
     {ImGuiCol_Header, 0xff16546e},           {ImGuiCol_HeaderHovered, 0xff1e3c48},
     {ImGuiCol_PopupBg, 0xff181414},          {ImGuiCol_Text, 0xffe8e8e8},

@@ -18,8 +18,10 @@
 #include <imgui_internal.h>
 
 #include "addon/frame.h"
+#include "core/options_window.h"
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
+#include "options/options_frame.h"
 #include "platform/thread.h"
 #include "services/companion_link.h"
 #include "services/fonts.h"
@@ -203,6 +205,8 @@ protected:
         draw_deaths_window();
         if (pushed)
             ImGui::PopFont();
+        if (g_options_open)
+            draw_options_window();
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -269,6 +273,38 @@ protected:
         loader->make_texture = nullptr;
         clear_image_texture_cache();
         pictures.clear();
+    }
+    // The least contrast of the glyphs that `w` draws with their middle inside `box` with what lies
+    // under them (at a quarter, half and three quarters of their width); `worst` names that glyph.
+    double least_glyph_contrast(const ImGuiWindow* w, const ImRect& box, std::string& worst) const
+    {
+        const auto glyphs = drawn_text::atlas_glyphs();
+        const ImDrawList* dl = w->DrawList;
+        double least = 99;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+                const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+                const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+                const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+                if (found == glyphs.end() || !box.Contains(mid) || (v[0].col >> 24) < 0xc0)
+                    continue;
+                // Under its left, middle and right part: a glyph may lie half on a shape.
+                for (const float f : {0.25f, 0.5f, 0.75f}) {
+                    const ImVec2 p(v[0].pos.x + f * (v[2].pos.x - v[0].pos.x), mid.y);
+                    const ImU32 below = under(w, p, cmd.IdxOffset + k);
+                    const double c = drawn_text::contrast_ratio(drawn_text::over(v[0].col, below), below);
+                    if (c >= least)
+                        continue;
+                    least = c;
+                    std::string ch;
+                    drawn_text::append_utf8(ch, found->second.codepoint);
+                    char line[96];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x at %.0f, %.0f)", ch.c_str(), v[0].col, below,
+                                  p.x, p.y);
+                    worst = line;
+                }
+            }
+        return least;
     }
     // The run of `w` containing `text`, null when none.
     static bool find_run(const ImGuiWindow* w, const std::string& text, drawn_text::PlacedRun& out)
@@ -927,6 +963,52 @@ TEST_F(ReadableLooks, FairiesCoverNoNameOrNumber)
     EXPECT_GE(fairies, 100) << "fairies drawn";
     loader->make_texture = nullptr;
     clear_image_texture_cache();
+}
+
+// The options window's sliders: every glyph of a value keeps a contrast of 3 or more, where it lies
+// on the slider's grab as well as beside it: the window size in the title strip, the fairy count in
+// "Fairy" and the skill count in "Streamer-Werkzeuge", each section chosen with the mouse.
+TEST_F(ReadableLooks, SliderValuesReadOnTheirGrab)
+{
+    ImGui::GetIO().DisplaySize = ImVec2(1600, 900); // room for the options window
+    use(Look{"details", "nexus", 0, 420, 300});
+    mouse = ImVec2(-100, -100);
+    settle(fight_text("details", five_players()));
+    g_options_open = 1;
+    panel_frame();
+    panel_frame();
+    struct Slider {
+        const char* section; // null: the title strip's
+        const char* item;
+    };
+    for (const Slider& at : {Slider{nullptr, "##o_scale"}, Slider{"Fairy", "Anzahl"},
+                             Slider{"Streamer-Werkzeuge", "Anzahl Skills"}}) {
+        if (at.section) {
+            ASSERT_TRUE(items.count(at.section)) << at.section;
+            click_with(items[at.section].GetCenter(), [this] { panel_frame(); });
+            mouse = ImVec2(-100, -100);
+            panel_frame();
+            panel_frame();
+        }
+        ASSERT_TRUE(items.count(at.item)) << at.item;
+        const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+        ASSERT_NE(options, nullptr);
+        std::string worst;
+        double least = 99;
+        for (const ImGuiWindow* w : GImGui->Windows) // the window and its section's child
+            if (w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount()) {
+                std::string in_this;
+                const double c = least_glyph_contrast(w, items[at.item], in_this);
+                if (c < least) {
+                    least = c;
+                    worst = in_this;
+                }
+            }
+        EXPECT_LT(least, 99) << at.item << ": no value drawn";
+        EXPECT_GE(least, 3.0) << at.item << ": " << worst;
+    }
+    g_options_open = 0;
+    panel_frame();
 }
 
 // Whatever the host's style, the popups and tooltips of the loader tab's panel and of the lock
