@@ -18,6 +18,7 @@
 // belong to their callers). Colours are 0xAABBGGRR; g_fairy_look (uikit/palette.h) switches the icon
 // button and the text effect to the fairy colours.
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -84,8 +85,7 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
                       std::string_view text);
 // The colour in which draw_text_effect's drawing of `colour` reads over the opaque `under` (its
 // outline, where the effect draws one, counted as what it reads against): `colour` itself where it
-// stands out by k_readable_contrast or more, else the nearest shade of its hue that does. One layer
-// per text, the effect's own layers aside.
+// stands out by k_readable_contrast or more, else the nearest shade of its hue that does.
 ImU32 text_colour_over(ImU32 colour, uint32_t under);
 // Whether draw_text_effect's own drawing of `colour` reads over the opaque `under`.
 bool text_reads_over(ImU32 colour, uint32_t under);
@@ -107,7 +107,7 @@ struct TextLayers {
     bool unclipped = false;
     // The glyphs whose middle lies at or right of `split_x` take `right_colours` (a text that a
     // bar's end divides); FLT_MAX: none. A text with a line break is drawn in `colours` alone.
-    float split_x = 3.402823466e+38f;
+    float split_x = FLT_MAX;
     ImU32 right_colours[k_text_effect_max_layers] = {};
 };
 // The layers of the `tfx` effect for text at `pos`: the shadow at `shadow_offset` or the eight
