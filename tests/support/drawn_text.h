@@ -236,13 +236,13 @@ struct Picture {
 using Pictures = std::map<ImTextureID, Picture>;
 
 // The colour a user sees at `p` on `dl` before index `up_to` is drawn: every filled shape (triangles
-// on the atlas' white pixel, so no glyph) that covers `p`, its vertex colours interpolated, and every
+// on one texel, the white pixel of the atlas they are drawn with, so no glyph: the Chinese atlas
+// has its own) that covers `p`, its vertex colours interpolated, and every
 // image of `pictures` there, its pixel tinted by its vertex colour, laid over `backdrop` in drawing order.
 inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 backdrop, const Pictures* pictures = nullptr)
 {
     // Off the diagonal that two triangles of one rectangle share.
     p = ImVec2(p.x + 0.0137f, p.y + 0.0071f);
-    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     float rgb[3] = {float(backdrop & 0xff), float((backdrop >> 8) & 0xff), float((backdrop >> 16) & 0xff)};
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         if (p.x < cmd.ClipRect.x || p.x > cmd.ClipRect.z || p.y < cmd.ClipRect.y || p.y > cmd.ClipRect.w)
@@ -261,7 +261,7 @@ inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 ba
                                       dl->VtxBuffer.Data + cmd.VtxOffset + idx[2]};
             bool shape = true;
             for (const ImDrawVert* x : v)
-                shape = shape && std::abs(x->uv.x - white.x) < 1e-6f && std::abs(x->uv.y - white.y) < 1e-6f;
+                shape = shape && std::abs(x->uv.x - v[0]->uv.x) < 1e-6f && std::abs(x->uv.y - v[0]->uv.y) < 1e-6f;
             if (!shape && !picture)
                 continue;
             const ImVec2 a = v[0]->pos, b = v[1]->pos, c = v[2]->pos;
