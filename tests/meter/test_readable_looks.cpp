@@ -830,7 +830,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                     }
                 ASSERT_TRUE(tooltip) << what << ": no tooltip";
                 // The table designs' rows show the top skills.
-                ASSERT_TRUE(ranks || std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0)
+                ASSERT_TRUE(ranks || (std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0))
                     << what << ": no tooltip with the top skills";
             }
             if (std::strcmp(v.tab, "deaths") == 0) {
