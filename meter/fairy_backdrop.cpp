@@ -84,6 +84,7 @@ static void draw_background_picture(ImDrawList* dl, const BodyPlace& b)
     const uint32_t alpha = byte_of(std::trunc(g_settings.opacity * 255.0f));
     dl->AddImage(reinterpret_cast<ImTextureID>(tex->resource), ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h),
                  ImVec2(uv.x, uv.y), ImVec2(uv.z, uv.w), IM_COL32(grey, grey, grey, alpha));
+    note_fairy_picture(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), uv, IM_COL32(grey, grey, grey, alpha));
 }
 
 static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t)

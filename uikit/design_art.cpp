@@ -11,10 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <imgui_internal.h>
+
 #include "core/addon_state.h"
 #include "core/live_view_model.h"
 #include "core/settings.h"
 #include "uikit/image_table.h"
+#include "uikit/palette.h"
 
 // [SECTION] Helpers
 
@@ -392,4 +395,76 @@ void draw_gradient_frame(ImDrawList* dl, ImVec2 m, ImVec2 n, float d, uint32_t l
                                 left_colour);
     dl->AddRectFilled(ImVec2(m.x - e, m.y + e), ImVec2(m.x + e, n.y - e), left_colour);
     dl->AddRectFilled(ImVec2(n.x - e, m.y + e), ImVec2(n.x + e, n.y - e), right_colour);
+}
+
+namespace {
+
+struct FairyPicture {
+    ImVec2 min, max;
+    ImVec4 uv;
+    uint32_t tint = 0;
+    ImGuiID window = 0;
+    int frame = -1;
+};
+FairyPicture g_fairy_picture; // render thread only
+
+ImGuiID current_root_window()
+{
+    const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
+    return w && w->RootWindow ? w->RootWindow->ID : 0;
+}
+
+// `pixel` as the tint `tint` draws it, laid over `body`.
+uint32_t tinted_over(uint32_t pixel, uint32_t tint, uint32_t body)
+{
+    uint32_t out = tint & 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= (((pixel >> shift) & 0xffu) * ((tint >> shift) & 0xffu) / 255u) << shift;
+    return colour_laid_over(out, body);
+}
+
+} // namespace
+
+void note_fairy_picture(ImVec2 min, ImVec2 max, ImVec4 uv, uint32_t tint)
+{
+    g_fairy_picture = FairyPicture{min, max, uv, tint, current_root_window(), ImGui::GetFrameCount()};
+}
+
+bool fairy_picture_range(ImVec2 min, ImVec2 max, uint32_t body, uint32_t& darkest, uint32_t& lightest)
+{
+    const FairyPicture& p = g_fairy_picture;
+    if (p.frame != ImGui::GetFrameCount() || p.window != current_root_window() || p.window == 0)
+        return false;
+    const float x0 = std::max(min.x, p.min.x), x1 = std::min(max.x, p.max.x);
+    const float y0 = std::max(min.y, p.min.y), y1 = std::min(max.y, p.max.y);
+    if (x1 <= x0 || y1 <= y0 || p.max.x <= p.min.x || p.max.y <= p.min.y)
+        return false;
+    // The picture's blocks under the rectangle.
+    auto block_at = [](float screen, float lo, float hi, float u0, float u1, int pixels) {
+        const float u = u0 + (screen - lo) / (hi - lo) * (u1 - u0);
+        const int px = static_cast<int>(std::floor(u * static_cast<float>(pixels)));
+        return std::clamp(px, 0, pixels - 1) / k_fairy_background_block;
+    };
+    const int c0 = block_at(x0, p.min.x, p.max.x, p.uv.x, p.uv.z, k_fairy_background_width);
+    const int c1 = block_at(x1, p.min.x, p.max.x, p.uv.x, p.uv.z, k_fairy_background_width);
+    const int r0 = block_at(y0, p.min.y, p.max.y, p.uv.y, p.uv.w, k_fairy_background_height);
+    const int r1 = block_at(y1, p.min.y, p.max.y, p.uv.y, p.uv.w, k_fairy_background_height);
+    double low = 99, high = 0;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const int i = r * k_fairy_background_columns + c;
+            const uint32_t dark = tinted_over(k_fairy_background_darkest[i], p.tint, body);
+            const uint32_t light = tinted_over(k_fairy_background_lightest[i], p.tint, body);
+            // Contrast with black orders colours by their luminance.
+            const double ld = colour_contrast(dark, 0xff000000u), ll = colour_contrast(light, 0xff000000u);
+            if (ld < low) {
+                low = ld;
+                darkest = dark;
+            }
+            if (ll > high) {
+                high = ll;
+                lightest = light;
+            }
+        }
+    return true;
 }

@@ -82,3 +82,12 @@ void draw_fairy_wings(ImDrawList* draw_list, ImVec2 body_top_left, ImVec2 size, 
 // A frame whose top and bottom edges run from the left colour to the right colour.
 void draw_gradient_frame(ImDrawList* draw_list, ImVec2 top_left, ImVec2 bottom_right, float thickness,
                          uint32_t left_colour, uint32_t right_colour);
+
+// The backdrop's picture as the window being drawn shows it: noted by the backdrop each frame it
+// draws it (the screen rectangle, the part of the picture in it as texture coordinates u0, v0, u1,
+// v1, and its tint), read by whatever draws on it in the same window and frame.
+void note_fairy_picture(ImVec2 min, ImVec2 max, ImVec4 uv, uint32_t tint);
+// The darkest and the lightest colour that the picture noted for the current window's root in this
+// frame shows within the screen rectangle, each tinted and laid over the opaque `body`; false (and
+// nothing written) where no picture lies there.
+bool fairy_picture_range(ImVec2 min, ImVec2 max, uint32_t body, uint32_t& darkest, uint32_t& lightest);

@@ -389,7 +389,7 @@ struct LayerWriter {
 // line without wrapping or fine clipping, from the glyphs looked up before. Returns the quads drawn,
 // -1 when the layer lies outside the clip rectangle.
 int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos, ImU32 col, int text_bytes,
-                     const std::vector<const ImFontGlyph*>& glyphs, bool unclipped)
+                     const std::vector<const ImFontGlyph*>& glyphs, bool unclipped, float split_x, ImU32 right_col)
 {
     ImVec2 clip_min = dl->GetClipRectMin();
     ImVec2 clip_max = dl->GetClipRectMax();
@@ -406,6 +406,7 @@ int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos,
     LayerWriter w(dl, text_bytes);
     const ImDrawVert* first = w.vtx_write;
     const ImU32 col_untinted = col | ~IM_COL32_A_MASK;
+    const ImU32 right_untinted = right_col | ~IM_COL32_A_MASK;
     // 16-bit indices as two stores per quad (see quad_indices) when the layer cannot pass 65535.
     const bool packed =
         sizeof(ImDrawIdx) == 2 && w.vtx_current_idx + 4u * static_cast<unsigned int>(glyphs.size()) <= 0x10000u;
@@ -420,7 +421,13 @@ int emit_glyph_layer(ImDrawList* dl, const ImFont* font, float size, ImVec2 pos,
             const float y2 = y + glyph->Y1 * scale;
             if (x1 <= clip_max.x && x2 >= clip_min.x) {
                 const float u1 = glyph->U0, v1 = glyph->V0, u2 = glyph->U1, v2 = glyph->V1;
-                const ImU32 glyph_col = glyph_is_coloured(*glyph, 0) ? col_untinted : col;
+                const bool right = 0.5f * (x1 + x2) >= split_x;
+                const ImU32 glyph_col = glyph_is_coloured(*glyph, 0) ? (right ? right_untinted : col_untinted)
+                                                                     : (right ? right_col : col);
+                if ((glyph_col & IM_COL32_A_MASK) == 0) { // one side of a divided text draws nothing here
+                    x += char_width;
+                    continue;
+                }
                 if (packed) {
                     std::memcpy(w.idx_write, &head, sizeof head);
                     std::memcpy(w.idx_write + 4, &tail, sizeof tail);
@@ -494,11 +501,13 @@ bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::strin
     const FontTexture texture(draw_list, font);
     for (int i = 0; i < layers.count; ++i) {
         int quads = -1;
-        if ((layers.colours[i] & IM_COL32_A_MASK) == 0)
+        const bool split = layers.split_x != FLT_MAX && single_line;
+        if ((layers.colours[i] & IM_COL32_A_MASK) == 0 && !(split && (layers.right_colours[i] & IM_COL32_A_MASK) != 0))
             quads = -1;
         else if (single_line)
             quads = emit_glyph_layer(draw_list, font, size, layers.positions[i], layers.colours[i],
-                                     static_cast<int>(text.size()), scratch.glyphs, layers.unclipped);
+                                     static_cast<int>(text.size()), scratch.glyphs, layers.unclipped,
+                                     split ? layers.split_x : FLT_MAX, split ? layers.right_colours[i] : 0u);
         else
             draw_list->AddText(font, size, layers.positions[i], layers.colours[i], begin, end);
         if (layer_quads)
@@ -552,13 +561,18 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
     add_text_layers(draw_list, layers, text, nullptr);
 }
 
-bool text_reads_over(ImU32 colour, uint32_t under)
+ImU32 text_colour_over(ImU32 colour, uint32_t under)
 {
     TextLayers layers;
     text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
+    // The outline, where the effect draws one, is what the text reads against.
     const uint32_t ground = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), under) : under;
-    return colour_contrast(colour_laid_over(colour, ground), ground) >= k_readable_contrast;
+    if (colour_contrast(colour_laid_over(colour, ground), ground) >= k_readable_contrast)
+        return colour;
+    return readable_colour(colour, ground);
 }
+
+bool text_reads_over(ImU32 colour, uint32_t under) { return text_colour_over(colour, under) == colour; }
 
 void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                            std::string_view text, uint32_t under)
@@ -567,29 +581,65 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
         return;
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
-    const auto reads = [](ImU32 c, uint32_t ground) {
-        return colour_contrast(colour_laid_over(c, ground), ground) >= k_readable_contrast;
-    };
-    const bool outlined = layers.count == 9;
     const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
-    if (!reads(colour, outlined ? edged : under)) {
-        if (!outlined && reads(colour, edged)) {
-            // A light text on a light ground: its outline is what it reads against.
-            int n = 0;
-            for (const ImVec2& o : k_outline_offsets) {
-                layers.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
-                layers.colours[n++] = text_effect_colour(colour);
-            }
-            layers.positions[n] = pos;
-            layers.colours[n++] = colour;
-            layers.count = n;
-        } else {
-            // Else the nearest shade of its own hue that reads on what lies under it.
-            text_effect_layers(font, font_size, pos, readable_colour(colour, outlined ? edged : under), ImVec2(1, 1),
-                               layers);
+    if (layers.count != 9 && text_colour_over(colour, under) != colour &&
+        colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
+        // A light text on a light ground: its outline is what it reads against.
+        int n = 0;
+        for (const ImVec2& o : k_outline_offsets) {
+            layers.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+            layers.colours[n++] = text_effect_colour(colour);
         }
+        layers.positions[n] = pos;
+        layers.colours[n++] = colour;
+        layers.count = n;
+    } else {
+        // Else the nearest shade of its own hue that reads on what lies under it.
+        text_effect_layers(font, font_size, pos, text_colour_over(colour, under), ImVec2(1, 1), layers);
     }
     add_text_layers(draw_list, layers, text, nullptr);
+}
+
+namespace {
+
+// A text shaded darker than its ground has no use for a shadow, which would only blur it.
+bool drops_shadow(const TextLayers& layers, ImU32 colour, ImU32 shade, uint32_t under)
+{
+    return layers.count == 2 && shade != colour && colour_contrast(shade, 0xff000000u) < colour_contrast(under, 0xff000000u);
+}
+
+} // namespace
+
+void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, uint32_t under, TextLayers& out)
+{
+    const ImU32 shade = text_colour_over(colour, under);
+    text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
+    if (drops_shadow(out, colour, shade, under)) {
+        out.positions[0] = out.positions[1];
+        out.colours[0] = out.colours[1];
+        out.count = 1;
+    }
+}
+
+void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
+                           uint32_t left_under, uint32_t right_under, TextLayers& out)
+{
+    const ImU32 left = text_colour_over(colour, left_under), right = text_colour_over(colour, right_under);
+    if (left == right) {
+        readable_text_layers(font, font_size, pos, colour, left_under, out);
+        return;
+    }
+    TextLayers on_right;
+    text_effect_layers(font, font_size, pos, right, ImVec2(1, 1), on_right);
+    text_effect_layers(font, font_size, pos, left, ImVec2(1, 1), out);
+    out.split_x = split_x;
+    for (int i = 0; i < out.count; ++i)
+        out.right_colours[i] = on_right.colours[i];
+    // A side without its shadow draws nothing in the shadow's layer.
+    if (drops_shadow(out, colour, left, left_under))
+        out.colours[0] = 0;
+    if (drops_shadow(on_right, colour, right, right_under))
+        out.right_colours[0] = 0;
 }
 
 namespace {
@@ -918,6 +968,12 @@ bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
     for (int i = 0; i < layers.count; ++i)
         if (!same_vec(layers.positions[i], cache.positions[i]) || layers.colours[i] != cache.colours[i])
             return false;
+    if (!same_float(layers.split_x, cache.split_x))
+        return false;
+    if (layers.split_x != FLT_MAX)
+        for (int i = 0; i < layers.count; ++i)
+            if (layers.right_colours[i] != cache.right_colours[i])
+                return false;
 
     const ImDrawVert* source = cache.vertices.data();
     const FontTexture texture(draw_list, in.font);
@@ -966,9 +1022,11 @@ void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
     cache.clip_max = in.clip_max;
     cache.count = layers.count;
     cache.unclipped = layers.unclipped;
+    cache.split_x = layers.split_x;
     for (int i = 0; i < layers.count; ++i) {
         cache.positions[i] = layers.positions[i];
         cache.colours[i] = layers.colours[i];
+        cache.right_colours[i] = layers.right_colours[i];
         cache.quads[i] = layer_quads[i];
     }
     const ImDrawVert* vertices = draw_list->VtxBuffer.Data;
@@ -985,6 +1043,21 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
         return;
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
+    if (replay_text_layers(draw_list, layers, text, cache, guard))
+        return;
+    int quads[k_text_effect_max_layers];
+    const int first = draw_list->VtxBuffer.Size;
+    if (add_text_layers(draw_list, layers, text, quads))
+        record_text_layers(draw_list, layers, text, first, quads, cache, guard);
+    else
+        cache.valid = false;
+}
+
+void draw_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, TextLayersCache& cache,
+                      GlyphGuard& guard)
+{
+    if (!draw_list || text.empty())
+        return;
     if (replay_text_layers(draw_list, layers, text, cache, guard))
         return;
     int quads[k_text_effect_max_layers];
@@ -1133,12 +1206,13 @@ struct StyleColourValue {
     ImU32 value;
 };
 
+// The sliders' grab is a dark gold: the light value text that ImGui draws across it reads on it.
 constexpr StyleColourValue k_dark_window_colours[k_dark_window_colour_count] = {
     {ImGuiCol_WindowBg, 0xfa1b1818},         {ImGuiCol_ChildBg, 0x00000000},
     {ImGuiCol_Border, 0xff5c5656},           {ImGuiCol_FrameBg, 0xff343030},
     {ImGuiCol_FrameBgHovered, 0xff484242},   {ImGuiCol_FrameBgActive, 0xff2e4850},
-    {ImGuiCol_CheckMark, 0xff40ccff},        {ImGuiCol_SliderGrab, 0xff34b0dc},
-    {ImGuiCol_SliderGrabActive, 0xff40ccff}, {ImGuiCol_Button, 0xff383434},
+    {ImGuiCol_CheckMark, 0xff40ccff},        {ImGuiCol_SliderGrab, 0xff1a749a},
+    {ImGuiCol_SliderGrabActive, 0xff1c78a0}, {ImGuiCol_Button, 0xff383434},
     {ImGuiCol_ButtonHovered, 0xff2c4a54},    {ImGuiCol_ButtonActive, 0xff185c78},
     {ImGuiCol_Header, 0xff16546e},           {ImGuiCol_HeaderHovered, 0xff1e3c48},
     {ImGuiCol_PopupBg, 0xff181414},          {ImGuiCol_Text, 0xffe8e8e8},

@@ -18,6 +18,7 @@
 // belong to their callers). Colours are 0xAABBGGRR; g_fairy_look (uikit/palette.h) switches the icon
 // button and the text effect to the fairy colours.
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,14 +83,17 @@ bool draw_gear_button(ImU32 colour);
 // font null: the current font.
 void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                       std::string_view text);
+// The colour in which draw_text_effect's drawing of `colour` reads over the opaque `under` (its
+// outline, where the effect draws one, counted as what it reads against): `colour` itself where it
+// stands out by k_readable_contrast or more, else the nearest shade of its hue that does.
+ImU32 text_colour_over(ImU32 colour, uint32_t under);
+// Whether draw_text_effect's own drawing of `colour` reads over the opaque `under`.
+bool text_reads_over(ImU32 colour, uint32_t under);
 // draw_text_effect over the opaque colour `under`, so that the text reads: where `colour` stands out
-// less than k_readable_contrast from what it lies on (the outline of the `tfx` effect, else `under`),
-// a light text on a light ground gets an outline, any other the nearest shade of its hue that reads.
+// less than k_readable_contrast from what it lies on, a light text on a light ground gets an
+// outline, any other text_colour_over's shade.
 void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                            std::string_view text, uint32_t under);
-// Whether draw_text_effect's own drawing of `colour` reads over the opaque `under` (its outline,
-// where the effect draws one, counted as what it reads against).
-bool text_reads_over(ImU32 colour, uint32_t under);
 // One text drawn in layers (the effect's copies, then the text itself), each as AddText draws it.
 inline constexpr int k_text_effect_max_layers = 9;
 struct TextLayers {
@@ -101,10 +105,21 @@ struct TextLayers {
     // Every glyph is written, none dropped against the clip rectangle (for text that is moved after
     // it is written, such as turned text; a text with a line break is clipped all the same).
     bool unclipped = false;
+    // The glyphs whose middle lies at or right of `split_x` take `right_colours` (a text that a
+    // bar's end divides); FLT_MAX: none. A text with a line break is drawn in `colours` alone.
+    float split_x = FLT_MAX;
+    ImU32 right_colours[k_text_effect_max_layers] = {};
 };
 // The layers of the `tfx` effect for text at `pos`: the shadow at `shadow_offset` or the eight
 // outline copies in the effect colour, then the text itself.
 void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, ImVec2 shadow_offset, TextLayers& out);
+// The layers of the effect at `pos` for `colour` over the opaque `under`, in text_colour_over(colour,
+// under); a text shaded darker than its ground goes without the shadow, which would only blur it.
+void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, uint32_t under, TextLayers& out);
+// The same for a text that the edge at `split_x` divides (a bar ending under it): the glyphs whose
+// middle lies left of the edge read over `left_under`, the others over `right_under`.
+void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
+                           uint32_t left_under, uint32_t right_under, TextLayers& out);
 // `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
 // vertices, indices and commands), with the glyphs looked up once for all layers and without
 // AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer
@@ -161,8 +176,10 @@ struct TextLayersCache {
     ImVec2 clip_min, clip_max;
     int count = 0;
     bool unclipped = false;
+    float split_x = 0;
     ImVec2 positions[k_text_effect_max_layers];
     ImU32 colours[k_text_effect_max_layers] = {};
+    ImU32 right_colours[k_text_effect_max_layers] = {};
     int quads[k_text_effect_max_layers] = {};
     std::vector<ImDrawVert> vertices;
     const GlyphGuard* guard = nullptr;
@@ -181,6 +198,9 @@ void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::st
 // draw_text_effect through a kept text.
 void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
                       std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
+// `layers` drawn through a kept text.
+void draw_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, TextLayersCache& cache,
+                      GlyphGuard& guard);
 
 // [SECTION] Kept geometry
 // A row of a meter list draws the same shapes and texts frame after frame while its value stands

@@ -43,6 +43,14 @@ extern const uint64_t k_fairy_wing_right_png_size;
 // The fairy design's background picture ("QEL_FAIRY_BG", JPEG).
 extern const unsigned char k_fairy_background_jpg[];
 extern const uint64_t k_fairy_background_jpg_size;
+// Its size, and its darkest and lightest colour (0xAABBGGRR) in each block of
+// k_fairy_background_block pixels square, row by row: what a text on it reads against.
+inline constexpr int k_fairy_background_width = 384, k_fairy_background_height = 288;
+inline constexpr int k_fairy_background_block = 16;
+inline constexpr int k_fairy_background_columns = k_fairy_background_width / k_fairy_background_block;
+inline constexpr int k_fairy_background_rows = k_fairy_background_height / k_fairy_background_block;
+extern const uint32_t k_fairy_background_darkest[k_fairy_background_columns * k_fairy_background_rows];
+extern const uint32_t k_fairy_background_lightest[k_fairy_background_columns * k_fairy_background_rows];
 
 // [SECTION] Textures
 

@@ -272,14 +272,33 @@ MeterPalette& use_dark_backdrop_colours(MeterPalette& palette)
 
 // [SECTION] Contrast
 
+namespace {
+
+// The linear light of each channel value, computed once: the texts of a frame measure many colours.
+struct LinearChannels {
+    double v[256];
+    LinearChannels()
+    {
+        for (int i = 0; i < 256; ++i) {
+            const double c = static_cast<double>(i) / 255.0;
+            v[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+    }
+};
+
+const LinearChannels& linear_channels()
+{
+    static const LinearChannels table;
+    return table;
+}
+
+} // namespace
+
 double colour_contrast(uint32_t a, uint32_t b)
 {
-    auto luminance = [](uint32_t c) {
-        auto channel = [c](int shift) {
-            const double v = static_cast<double>((c >> shift) & 0xffu) / 255.0;
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(0) + 0.7152 * channel(8) + 0.0722 * channel(16);
+    const double* linear = linear_channels().v;
+    auto luminance = [linear](uint32_t c) {
+        return 0.2126 * linear[c & 0xffu] + 0.7152 * linear[(c >> 8) & 0xffu] + 0.0722 * linear[(c >> 16) & 0xffu];
     };
     const double la = luminance(a), lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
@@ -296,7 +315,9 @@ uint32_t colour_laid_over(uint32_t colour, uint32_t under)
     return out;
 }
 
-uint32_t readable_colour(uint32_t colour, uint32_t under)
+namespace {
+
+uint32_t find_readable_colour(uint32_t colour, uint32_t under)
 {
     auto reads = [under](uint32_t c) {
         return colour_contrast(colour_laid_over(c, under), under) >= k_readable_contrast + 0.05;
@@ -322,6 +343,24 @@ uint32_t readable_colour(uint32_t colour, uint32_t under)
             return mixed(second, step);
     }
     return (colour & 0xff000000u) | (first & 0xffffffu);
+}
+
+} // namespace
+
+uint32_t readable_colour(uint32_t colour, uint32_t under)
+{
+    // The same pairs come every frame: the last answers are kept (render thread only).
+    struct Kept {
+        uint32_t colour, under, shade;
+        bool valid;
+    };
+    static Kept kept[256] = {};
+    Kept& slot = kept[(colour * 0x9e3779b1u ^ under * 0x85ebca6bu) >> 24];
+    if (slot.valid && slot.colour == colour && slot.under == under)
+        return slot.shade;
+    const uint32_t shade = find_readable_colour(colour, under);
+    slot = Kept{colour, under, shade, true};
+    return shade;
 }
 
 uint32_t body_colour_at(const MeterPalette& palette, float t)

@@ -162,8 +162,9 @@ void draw_boon_cell(const BoonCellContext& context, double value, uint8_t is_mig
             ImGui::TableSetBgColor(ImGuiTableBgTarget_CellBg, look.background);
         }
     }
-    draw_coloured_text(readable_in_table(look.text_colour, *context.palette, look.has_background ? look.background : 0),
-                       look.text);
+    draw_coloured_text(
+        readable_text_in_table(look.text_colour, *context.palette, look.has_background ? look.background : 0, look.text),
+        look.text);
 }
 
 // [SECTION] Column order and widths
@@ -260,8 +261,10 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
     const bool own = g_settings.hl > 0 && m.is_self;
     const bool clicked = ImGui::Selectable("##n", own);
     // The own name lies on the selectable's highlight.
+    const ImVec2 size = ImGui::CalcTextSize(m.name.data(), m.name.data() + m.name.size());
     const uint32_t colour = readable_in_table(ImGui::GetColorU32(ImGuiCol_Text), palette,
-                                              own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u);
+                                              own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u, at,
+                                              ImVec2(at.x + size.x, at.y + size.y));
     ImGui::GetWindowDrawList()->AddText(at, colour, m.name.data(), m.name.data() + m.name.size());
     if (clicked && !locked_click_through()) {
         if (g_settings.pwclick != 0) {
@@ -408,7 +411,7 @@ void draw_boon_table(const MeterPalette& palette)
         ImGui::TableSetColumnIndex(0);
         char label[160];
         std::snprintf(label, sizeof label, "%s %d %s", group_word.c_str(), g.subgroup, mark);
-        draw_coloured_text(readable_in_table(palette.accent, palette), label);
+        draw_coloured_text(readable_text_in_table(palette.accent, palette, 0, label), label);
         for (int i = 0; i < n; ++i)
             if (static_cast<size_t>(visible[i]) < g.values.size()) {
                 ImGui::TableSetColumnIndex(i + 1);

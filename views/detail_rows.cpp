@@ -460,12 +460,15 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
 
     const float fs = ImGui::GetFontSize();
     begin_tooltip();
+    // The class colour and the ranks' gold in the nearest shade that reads on the tooltip's own
+    // background (a light one in the fairy design).
+    const uint32_t ground = colour_laid_over(ImGui::GetColorU32(ImGuiCol_PopupBg), 0xff000000u);
     if (const LoaderTexture* tex = spec_texture(row.spec)) {
         ImGui::Image(tex->resource, ImVec2(1.2f * fs, 1.2f * fs), ImVec2(0, 0), ImVec2(1, 1),
                      ImGui::ColorConvertU32ToFloat4(row.colour));
         ImGui::SameLine();
     }
-    ImGui::PushStyleColor(ImGuiCol_Text, row.colour);
+    ImGui::PushStyleColor(ImGuiCol_Text, readable_colour(row.colour, ground));
     draw_plain_text(ellipsize_to_screen(row.name));
     ImGui::PopStyleColor();
     dim_text(palette, ellipsize_to_screen(row.account) + " · " + row.spec + " · " + translate("Gruppe") + " " +
@@ -479,11 +482,13 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
                                                                 static_cast<size_t>(std::max(0, g_settings.tip_n))));
             if (ImGui::BeginTable("tipsk", 3, k_table_fit_contents)) {
                 const std::string minion = translate("Begleiter");
+                const ImVec4 gold =
+                    ImGui::ColorConvertU32ToFloat4(readable_colour(ImGui::ColorConvertFloat4ToU32(k_rank_gold), ground));
                 for (int i = 0; i < shown; ++i) {
                     const PlayerSkillRow& s = view.detail_skills[static_cast<size_t>(i)];
                     ImGui::TableNextRow();
                     ImGui::TableSetColumnIndex(0);
-                    ImGui::TextColored(k_rank_gold, "%d.", i + 1);
+                    ImGui::TextColored(gold, "%d.", i + 1);
                     ImGui::SameLine();
                     draw_plain_text(s.is_minion ? "[" + minion + "] " + ellipsize_to_screen(s.skill)
                                                 : ellipsize_to_screen(s.skill));
@@ -787,19 +792,32 @@ void draw_table_rows(const MeterPalette& palette)
             dl->AddImage(spec_image->resource, i0, ImVec2(i0.x + inline_size, i0.y + inline_size), ImVec2(0, 0),
                          ImVec2(1, 1), k_inline_icon_tint);
         }
-        // A text that would not read on the bar or track under its middle is drawn so that it does
-        // (uncached: rare, and only while the bar lies under it).
+        // Each text in the colour that reads on the bar or track under it, drawn once; where the bar
+        // ends under a text, each side of the end in the colour that reads there.
         const uint32_t ground = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
+        const float bar_end = xs + b;
+        auto under_at = [&](float x) {
+            return x < bar_end ? colour_laid_over(styled_bar_fill_at(colour, (x - xs) / std::max(1.0f, b)), ground)
+                               : ground;
+        };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, TextLayersCache& kept,
                            GlyphGuard& guard) {
-            const float middle = x + 0.5f * w;
-            const uint32_t under =
-                middle < xs + b ? colour_laid_over(styled_bar_fill_at(colour, (middle - xs) / std::max(1.0f, b)), ground)
-                                : ground;
-            if (text_reads_over(c, under))
-                draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
+            if (fairy) {
+                // The backdrop's picture under the track differs from the body colour: a light text
+                // that needs it keeps the outline, which reads wherever it lies (fairy rows are not kept).
+                const uint32_t under = under_at(x + 0.5f * w);
+                if (text_reads_over(c, under))
+                    draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
+                else
+                    draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
+                return;
+            }
+            TextLayers layers;
+            if (b > 0 && bar_end > x && bar_end < x + w)
+                readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, under_at(0.5f * (x + bar_end)), ground, layers);
             else
-                draw_text_effect_over(dl, font, fs, ImVec2(x, ty), c, s, under);
+                readable_text_layers(font, fs, ImVec2(x, ty), c, under_at(x + 0.5f * w), layers);
+            draw_text_layers(dl, layers, s, kept, guard);
         };
         text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);
         if (!comparison.empty())

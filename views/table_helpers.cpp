@@ -2,11 +2,13 @@
 // [SECTION] Cells
 #include "views/table_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "core/settings.h"
 #include "core/ui_text.h"
+#include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 
@@ -31,18 +33,77 @@ uint32_t table_row_alt_colour()
     return 0x46000000u;
 }
 
-uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell)
+namespace {
+
+// `colour`, or the first of its shades (towards black, then white, in steps of 5 %) that reads on
+// every one of the opaque `grounds`; where none does, the one that reads best on the worst of them.
+uint32_t readable_on_all(uint32_t colour, const uint32_t* grounds, int count)
 {
-    // Shades move away from the grounds they failed on; grounds of one kind (all light or all dark)
-    // keep reading once passed, so one pass over them serves.
-    for (const float t : {0.0f, 1.0f})
-        for (const uint32_t row : {0u, table_row_alt_colour()}) {
-            uint32_t under = colour_laid_over(row, body_colour_at(palette, t));
-            if (cell)
-                under = colour_laid_over(cell, under);
-            colour = readable_colour(colour, under);
+    auto worst = [&](uint32_t c) {
+        double least = 99;
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]));
+        return least;
+    };
+    const double wanted = k_readable_contrast + 0.05;
+    if (worst(colour) >= wanted)
+        return colour;
+    auto mixed = [colour](uint32_t to, int step) {
+        uint32_t out = colour & 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int from = static_cast<int>((colour >> shift) & 0xffu), goal = static_cast<int>((to >> shift) & 0xffu);
+            out |= static_cast<uint32_t>(from + (goal - from) * step / 20) << shift;
         }
-    return colour;
+        return out;
+    };
+    uint32_t best = colour;
+    double best_worst = worst(colour);
+    for (int step = 1; step <= 20; ++step)
+        for (const uint32_t to : {0xff000000u, 0xffffffffu}) {
+            const uint32_t c = mixed(to, step);
+            const double w = worst(c);
+            if (w >= wanted)
+                return c;
+            if (w > best_worst) {
+                best_worst = w;
+                best = c;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
+                           ImVec2 text_max)
+{
+    // The body at both ends of the window, or the backdrop's picture where it lies under the text's
+    // middle (its darkest and its lightest part there), each on a plain and on a tinted row, with and
+    // without the cell's background (a bar or highlight need not reach under the whole text).
+    uint32_t grounds[32];
+    int n = 0;
+    for (const float t : {0.0f, 1.0f}) {
+        const uint32_t body = body_colour_at(palette, t);
+        uint32_t darkest = 0, lightest = 0;
+        const ImVec2 mid(0.5f * (text_min.x + text_max.x), 0.5f * (text_min.y + text_max.y));
+        const bool picture =
+            fairy_picture_range(ImVec2(mid.x - 1, mid.y - 1), ImVec2(mid.x + 1, mid.y + 1), body, darkest, lightest);
+        for (const uint32_t row : {0u, table_row_alt_colour()})
+            for (const uint32_t below : {picture ? darkest : body, picture ? lightest : body}) {
+                const uint32_t under = colour_laid_over(row, below);
+                grounds[n++] = under;
+                if (cell)
+                    grounds[n++] = colour_laid_over(cell, under);
+            }
+    }
+    return readable_on_all(colour, grounds, n);
+}
+
+uint32_t readable_text_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, std::string_view text)
+{
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    return readable_in_table(colour, palette, cell, at, ImVec2(at.x + size.x, at.y + size.y));
 }
 
 void push_table_row_style()

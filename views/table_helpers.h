@@ -23,10 +23,15 @@ inline constexpr int k_table_row_style_vars = 1;
 ImVec2 table_row_cell_padding();
 // The tint of every other row in the active look.
 uint32_t table_row_alt_colour();
-// `colour`, or the nearest shade of its hue that reads (plain text) wherever a cell of the table may
-// lie: on both ends of the window's body, on a plain and on a tinted row, under the cell's own
-// background `cell` (0 none).
-uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell = 0);
+// `colour`, or the nearest shade of its hue that reads (plain text) wherever a text of the table
+// between `text_min` and `text_max` on the screen may lie: on both ends of the window's body, or on
+// the darkest and the lightest part of the backdrop's picture there, on a plain and on a tinted row,
+// with and without the cell's own background `cell` (0 none: a bar or highlight that need not reach
+// under the whole text).
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
+                           ImVec2 text_max);
+// readable_in_table for `text` about to be drawn at the cursor.
+uint32_t readable_text_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, std::string_view text);
 // Pushes the row colours and the cell padding; the caller pops k_table_row_style_vars style values
 // and k_table_row_style_colours colours after its table, also when the table was not drawn.
 void push_table_row_style();

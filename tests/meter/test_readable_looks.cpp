@@ -9,6 +9,7 @@
 #include <climits>
 #include <map>
 #include <cstdio>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,12 +18,16 @@
 #include <imgui_internal.h>
 
 #include "addon/frame.h"
+#include "core/options_window.h"
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
+#include "options/options_frame.h"
 #include "platform/thread.h"
+#include "services/companion_link.h"
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "tools/loader/jpeg_image.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
 #include "uikit/palette.h"
@@ -154,6 +159,7 @@ protected:
         g_option_item_receiver = nullptr;
         current() = nullptr;
         HeaderFrames::TearDown();
+        reset_cjk_glyphs_for_test();
         set_font_texture_factory(nullptr);
         if (chinese) {
             g_ui_language_chinese = -1;
@@ -199,6 +205,8 @@ protected:
             draw_every_meter_window();
             draw_deaths_window();
         });
+        if (g_options_open)
+            draw_options_window();
         ImGui::SetNextWindowPos(ImVec2(700, 40));
         ImGui::SetNextWindowSize(ImVec2(panel_width, 480));
         ImGui::Begin("Loader options##test", nullptr, ImGuiWindowFlags_NoSavedSettings);
@@ -235,11 +243,68 @@ protected:
                 return w;
         return nullptr;
     }
-    // What lies under `p` in `w` before index `up_to` of its draw list: its parents in full, over black.
-    static ImU32 under(const ImGuiWindow* w, ImVec2 p, unsigned up_to)
+    // What lies under `p` in `w` before index `up_to` of its draw list: its parents in full, over black;
+    // the pictures whose pixels are known (see show_pictures) included.
+    ImU32 under(const ImGuiWindow* w, ImVec2 p, unsigned up_to) const
     {
         const ImU32 back = w->ParentWindow ? under(w->ParentWindow, p, UINT_MAX) : 0xff000000u;
-        return drawn_text::seen_under(w->DrawList, p, up_to, back);
+        return drawn_text::seen_under(w->DrawList, p, up_to, back, &pictures);
+    }
+    // The loader makes a texture of every picture, so that the add-on draws them; the pixels of a
+    // JPEG (the fairy backdrop) are kept where the build decodes JPEG.
+    void show_pictures()
+    {
+        clear_image_texture_cache();
+        loader->make_texture = [this](const void* data, size_t size, uint32_t&, uint32_t&) {
+            void* id = reinterpret_cast<void*>(++textures_made);
+#ifdef KESTRIX_HAVE_JPEG
+            drawn_text::Picture p;
+            if (looks_like_jpeg(data, size) && decode_jpeg_rgba(data, size, 4096, p.rgba, p.width, p.height))
+                pictures[id] = std::move(p);
+#else
+            (void)data;
+            (void)size;
+#endif
+            return id;
+        };
+    }
+    void hide_pictures()
+    {
+        loader->make_texture = nullptr;
+        clear_image_texture_cache();
+        pictures.clear();
+    }
+    // The least contrast of the glyphs that `w` draws with their middle inside `box` with what lies
+    // under them (at a quarter, half and three quarters of their width); `worst` names that glyph.
+    double least_glyph_contrast(const ImGuiWindow* w, const ImRect& box, std::string& worst) const
+    {
+        const auto glyphs = drawn_text::atlas_glyphs();
+        const ImDrawList* dl = w->DrawList;
+        double least = 99;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+                const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+                const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+                const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+                if (found == glyphs.end() || !box.Contains(mid) || (v[0].col >> 24) < 0xc0)
+                    continue;
+                // Under its left, middle and right part: a glyph may lie half on a shape.
+                for (const float f : {0.25f, 0.5f, 0.75f}) {
+                    const ImVec2 p(v[0].pos.x + f * (v[2].pos.x - v[0].pos.x), mid.y);
+                    const ImU32 below = under(w, p, cmd.IdxOffset + k);
+                    const double c = drawn_text::contrast_ratio(drawn_text::over(v[0].col, below), below);
+                    if (c >= least)
+                        continue;
+                    least = c;
+                    std::string ch;
+                    drawn_text::append_utf8(ch, found->second.codepoint);
+                    char line[96];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x at %.0f, %.0f)", ch.c_str(), v[0].col, below,
+                                  p.x, p.y);
+                    worst = line;
+                }
+            }
+        return least;
     }
     // The run of `w` containing `text`, null when none.
     static bool find_run(const ImGuiWindow* w, const std::string& text, drawn_text::PlacedRun& out)
@@ -268,6 +333,8 @@ protected:
     NoGpuTextures textures;
     bool loader_font_used = false;
     bool chinese = false; // frames keep the Chinese atlas up to date and draw with its font pushed
+    drawn_text::Pictures pictures;
+    uintptr_t textures_made = 0;
     std::map<std::string, ImRect> items;
     float panel_width = 420;
     float panel_font_scale = 1; // the loader's window drawn with its font scaled
@@ -825,14 +892,30 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                               "BR\t1003\tSelvane\t#B679D5\t2\t0\t2\t5\t100\tChronomancer\n";
     struct View {
         const char* tab;
-        int32_t extra_width; // a wider window for the boon table
+        float w, h;
+        int32_t lang = 0;
+        bool hover = false; // the own row hovered: its tooltip with the top skills
     };
+    // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
+    // lies under the first rows, in German and Chinese.
+    const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
+                          {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
+                          {"deaths", 420, 300}};
+    // The companion's answer for the tooltip: the own player's top skills.
+    const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
+                               "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
+                               "DS\t0\tBurning Edge\t500000\t31\t5882\t50\t0\t0\t9000\t1\n"
+                               "DS\t1\tSpirit Strike\t215000\t14\t2529\t20\t10\t0\t4000\t0\n";
+    show_pictures();
     for (const Design& d : designs)
-        for (const View& v : {View{"dmg", 0}, View{"boons", 200}, View{"compact", 0}, View{"deaths", 0}}) {
+        for (const View& v : views) {
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
-                                     std::to_string(d.effect) + " " + v.tab;
-            const bool compact = std::strcmp(v.tab, "compact") == 0;
-            use(Look{d.theme, "nexus", 0, static_cast<float>(420 + v.extra_width), compact ? 74.0f : 300.0f}, v.tab);
+                                     std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
+                                     std::to_string(int(v.h)) + " lang " + std::to_string(v.lang) +
+                                     (v.hover ? " hovered" : "");
+            use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
+            g_settings.lang = v.lang;
+            chinese = v.lang == 3;
             g_settings.fy_br = d.brightness;
             g_settings.tfx = d.effect;
             g_settings.dwclick = 0;
@@ -840,7 +923,46 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
             mouse = ImVec2(-100, -100);
             settle(text);
+            for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
+                wait_for_font_builds();
+                panel_frame();
+            }
+            if (chinese) {
+                ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                panel_frame();
+            }
+            const std::vector<const ImFontAtlas*> atlases = text_atlases();
             std::vector<ImGuiWindow*> windows = meter_windows();
+            if (v.hover) {
+                drawn_text::PlacedRun own;
+                bool found = false;
+                for (ImGuiWindow* w : windows)
+                    found = found || find_run(w, "Aurelia", own);
+                ASSERT_TRUE(found) << what << ": no own row";
+                { // the companion online for this window and its answer to the tooltip's request
+                    std::lock_guard<std::mutex> lock(g_link_lock);
+                    g_companion_online = 1;
+                    g_view_text_ok[0] = 1;
+                    g_single_get_text = skills;
+                    ++g_single_get_seq;
+                }
+                mouse = own.centre();
+                for (int i = 0; i < 3; ++i)
+                    panel_frame();
+                windows = meter_windows();
+                bool tooltip = false, ranks = false;
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (std::strstr(w->Name, "##Tooltip") && w->LastFrameActive == ImGui::GetFrameCount()) {
+                        windows.push_back(w);
+                        drawn_text::PlacedRun first;
+                        tooltip = true;
+                        ranks = ranks || find_run(w, "Mighty", first);
+                    }
+                ASSERT_TRUE(tooltip) << what << ": no tooltip";
+                // The table designs' rows show the top skills.
+                ASSERT_TRUE(ranks || (std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0))
+                    << what << ": no tooltip with the top skills";
+            }
             if (std::strcmp(v.tab, "deaths") == 0) {
                 // A click on the death opens it in the detail window, chosen.
                 drawn_text::PlacedRun death;
@@ -860,7 +982,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
             int checked = 0;
             for (ImGuiWindow* w : windows) {
-                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList);
+                std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList, atlases);
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const drawn_text::PlacedRun& r = runs[i];
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
@@ -894,7 +1016,14 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 }
             }
             EXPECT_GE(checked, 4) << what;
+            chinese = false;
+            if (v.hover) {
+                std::lock_guard<std::mutex> lock(g_link_lock);
+                g_companion_online = 0;
+                g_view_text_ok[0] = 0;
+            }
         }
+    hide_pictures();
 }
 
 
@@ -964,6 +1093,52 @@ TEST_F(ReadableLooks, FairiesCoverNoNameOrNumber)
     EXPECT_GE(fairies, 100) << "fairies drawn";
     loader->make_texture = nullptr;
     clear_image_texture_cache();
+}
+
+// The options window's sliders: every glyph of a value keeps a contrast of 3 or more, where it lies
+// on the slider's grab as well as beside it: the window size in the title strip, the fairy count in
+// "Fairy" and the skill count in "Streamer-Werkzeuge", each section chosen with the mouse.
+TEST_F(ReadableLooks, SliderValuesReadOnTheirGrab)
+{
+    ImGui::GetIO().DisplaySize = ImVec2(1600, 900); // room for the options window
+    use(Look{"details", "nexus", 0, 420, 300});
+    mouse = ImVec2(-100, -100);
+    settle(fight_text("details", five_players()));
+    g_options_open = 1;
+    panel_frame();
+    panel_frame();
+    struct Slider {
+        const char* section; // null: the title strip's
+        const char* item;
+    };
+    for (const Slider& at : {Slider{nullptr, "##o_scale"}, Slider{"Fairy", "Anzahl"},
+                             Slider{"Streamer-Werkzeuge", "Anzahl Skills"}}) {
+        if (at.section) {
+            ASSERT_TRUE(items.count(at.section)) << at.section;
+            click_with(items[at.section].GetCenter(), [this] { panel_frame(); });
+            mouse = ImVec2(-100, -100);
+            panel_frame();
+            panel_frame();
+        }
+        ASSERT_TRUE(items.count(at.item)) << at.item;
+        const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+        ASSERT_NE(options, nullptr);
+        std::string worst;
+        double least = 99;
+        for (const ImGuiWindow* w : GImGui->Windows) // the window and its section's child
+            if (w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount()) {
+                std::string in_this;
+                const double c = least_glyph_contrast(w, items[at.item], in_this);
+                if (c < least) {
+                    least = c;
+                    worst = in_this;
+                }
+            }
+        EXPECT_LT(least, 99) << at.item << ": no value drawn";
+        EXPECT_GE(least, 3.0) << at.item << ": " << worst;
+    }
+    g_options_open = 0;
+    panel_frame();
 }
 
 // Whatever the host's style, the popups and tooltips of the loader tab's panel and of the lock

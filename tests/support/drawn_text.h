@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -218,14 +219,30 @@ inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
     return out;
 }
 
+// A picture's pixels as RGBA rows, for the textures whose pixels a test knows.
+struct Picture {
+    std::vector<uint8_t> rgba;
+    uint32_t width = 0, height = 0;
+    // The pixel nearest to texture coordinates (u, v), as 0xAABBGGRR.
+    ImU32 at(float u, float v) const
+    {
+        const auto clamp_to = [](float f, uint32_t n) {
+            return static_cast<uint32_t>(std::clamp(f * float(n), 0.0f, float(n - 1)));
+        };
+        const uint8_t* px = rgba.data() + 4 * (size_t(clamp_to(v, height)) * width + clamp_to(u, width));
+        return ImU32(px[0]) | ImU32(px[1]) << 8 | ImU32(px[2]) << 16 | ImU32(px[3]) << 24;
+    }
+};
+using Pictures = std::map<ImTextureID, Picture>;
+
 // The colour a user sees at `p` on `dl` before index `up_to` is drawn: every filled shape (triangles
-// on the atlas' white pixel, so no glyph and no image) that covers `p`, its vertex colours
-// interpolated, laid over `backdrop` in drawing order.
-inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 backdrop)
+// on one texel, the white pixel of the atlas they are drawn with, so no glyph: the Chinese atlas
+// has its own) that covers `p`, its vertex colours interpolated, and every
+// image of `pictures` there, its pixel tinted by its vertex colour, laid over `backdrop` in drawing order.
+inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 backdrop, const Pictures* pictures = nullptr)
 {
     // Off the diagonal that two triangles of one rectangle share.
     p = ImVec2(p.x + 0.0137f, p.y + 0.0071f);
-    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     float rgb[3] = {float(backdrop & 0xff), float((backdrop >> 8) & 0xff), float((backdrop >> 16) & 0xff)};
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         if (p.x < cmd.ClipRect.x || p.x > cmd.ClipRect.z || p.y < cmd.ClipRect.y || p.y > cmd.ClipRect.w)
@@ -233,14 +250,19 @@ inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 ba
         // The triangle that covered `p` last: the next one sharing an edge with it covers `p` only when
         // `p` lies on that edge (the diagonal of a rectangle), and is laid over it once.
         const ImDrawIdx* last_hit = nullptr;
+        const Picture* picture = nullptr;
+        if (pictures) {
+            const auto found = pictures->find(cmd.TextureId);
+            picture = found == pictures->end() ? nullptr : &found->second;
+        }
         for (unsigned k = 0; k + 3 <= cmd.ElemCount && cmd.IdxOffset + k < up_to; k += 3) {
             const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
             const ImDrawVert* v[3] = {dl->VtxBuffer.Data + cmd.VtxOffset + idx[0], dl->VtxBuffer.Data + cmd.VtxOffset + idx[1],
                                       dl->VtxBuffer.Data + cmd.VtxOffset + idx[2]};
             bool shape = true;
             for (const ImDrawVert* x : v)
-                shape = shape && std::abs(x->uv.x - white.x) < 1e-6f && std::abs(x->uv.y - white.y) < 1e-6f;
-            if (!shape)
+                shape = shape && std::abs(x->uv.x - v[0]->uv.x) < 1e-6f && std::abs(x->uv.y - v[0]->uv.y) < 1e-6f;
+            if (!shape && !picture)
                 continue;
             const ImVec2 a = v[0]->pos, b = v[1]->pos, c = v[2]->pos;
             const float d = (b.y - c.y) * (a.x - c.x) + (c.x - b.x) * (a.y - c.y);
@@ -267,6 +289,12 @@ inline ImU32 seen_under(const ImDrawList* dl, ImVec2 p, unsigned up_to, ImU32 ba
             for (int i = 0; i < 3; ++i)
                 for (int ch = 0; ch < 4; ++ch)
                     col[ch] += w[i] * float((v[i]->col >> (8 * ch)) & 0xff);
+            if (!shape) { // a picture's pixel, tinted
+                const ImU32 px = picture->at(w0 * v[0]->uv.x + w1 * v[1]->uv.x + w2 * v[2]->uv.x,
+                                             w0 * v[0]->uv.y + w1 * v[1]->uv.y + w2 * v[2]->uv.y);
+                for (int ch = 0; ch < 4; ++ch)
+                    col[ch] *= float((px >> (8 * ch)) & 0xff) / 255.0f;
+            }
             const float alpha = col[3] / 255.0f;
             for (int ch = 0; ch < 3; ++ch)
                 rgb[ch] = col[ch] * alpha + rgb[ch] * (1 - alpha);

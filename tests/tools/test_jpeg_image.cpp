@@ -1,6 +1,7 @@
 // JPEG pictures in the test loader and the sandbox host, on the embedded fairy background.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "tools/loader/jpeg_image.h"
@@ -28,6 +29,38 @@ TEST(JpegImage, EmbeddedBackgroundHasItsSizeAndPixels)
     EXPECT_FALSE(decode_jpeg_rgba(data, size, 300, rgba, w, h)) << "a side above the limit";
 #endif
 }
+
+#ifdef KESTRIX_HAVE_JPEG
+// The table of the background's darkest and lightest colours holds every pixel of the picture as
+// decoded: none of a block is darker than its darkest or lighter than its lightest.
+TEST(JpegImage, BackgroundBlocksHoldEveryDecodedPixel)
+{
+    std::vector<uint8_t> rgba;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(decode_jpeg_rgba(k_fairy_background_jpg, k_fairy_background_jpg_size, 4096, rgba, w, h));
+    ASSERT_EQ(w, uint32_t(k_fairy_background_width));
+    ASSERT_EQ(h, uint32_t(k_fairy_background_height));
+    auto luminance = [](uint32_t r, uint32_t g, uint32_t b) {
+        auto channel = [](uint32_t v) {
+            const double c = double(v) / 255.0;
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
+    };
+    auto of = [&](uint32_t c) { return luminance(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); };
+    int outside = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = rgba.data() + 4 * (size_t(y) * w + x);
+            const double l = luminance(p[0], p[1], p[2]);
+            const int block = int(y) / k_fairy_background_block * k_fairy_background_columns +
+                              int(x) / k_fairy_background_block;
+            if (l < of(k_fairy_background_darkest[block]) || l > of(k_fairy_background_lightest[block]))
+                ++outside;
+        }
+    EXPECT_EQ(outside, 0) << "pixels outside their block's darkest and lightest";
+}
+#endif
 
 TEST(JpegImage, BrokenOrForeignDataGivesNoPicture)
 {

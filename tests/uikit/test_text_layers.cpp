@@ -235,3 +235,82 @@ TEST_F(TextLayersTest, KeptTextReplaysOnlyWhileEveryInputStays)
     EXPECT_FALSE(draw(lines));
     EXPECT_FALSE(cache.valid);
 }
+
+// A text that a bar's end divides: each glyph is what AddText writes, in the colour of the side its
+// middle lies on, layer by layer; a kept divided text replays only while the edge and both sides'
+// colours stay.
+TEST_F(TextLayersTest, DividedTextTakesEachSidesColourGlyphByGlyph)
+{
+    const ImVec4 clip(10, 10, 300, 200);
+    const std::string text = "Player Name 12";
+    g_settings.tfx = 1;
+    TextLayers left;
+    text_effect_layers(font, 13.0f, ImVec2(20.5f, 30), 0xffe8e8e8u, ImVec2(1, 1), left);
+    ASSERT_EQ(left.count, 2);
+    TextLayers layers = left;
+    layers.split_x = 60;
+    layers.right_colours[0] = 0xc8000000u;
+    layers.right_colours[1] = 0xff202020u;
+    OwnList fast(clip, 0, false), plain(clip, 0, false);
+    add_text_layers(&fast.list, layers, text, nullptr);
+    reference_layers(plain.list, left, text);
+    // The plain way recoloured: the second half of the quads is the second layer.
+    ImVector<ImDrawVert>& v = plain.list.VtxBuffer;
+    const int per_layer = v.Size / 4 / 2;
+    int right_quads = 0;
+    for (int q = 0; q < v.Size / 4; ++q)
+        if (0.5f * (v[4 * q].pos.x + v[4 * q + 1].pos.x) >= layers.split_x) {
+            ++right_quads;
+            for (int k = 0; k < 4; ++k)
+                v[4 * q + k].col = layers.right_colours[q / per_layer];
+        }
+    EXPECT_GT(right_quads, 0);
+    EXPECT_LT(right_quads, v.Size / 4);
+    EXPECT_TRUE(ListBytes(fast.list) == ListBytes(plain.list));
+
+    GlyphGuard guard;
+    TextLayersCache cache;
+    auto replays = [&](const TextLayers& l) {
+        check_glyph_guard(guard, font);
+        OwnList kept(clip, 0, false);
+        if (replay_text_layers(&kept.list, l, text, cache, guard))
+            return true;
+        draw_text_layers(&kept.list, l, text, cache, guard);
+        return false;
+    };
+    EXPECT_FALSE(replays(layers));
+    EXPECT_TRUE(replays(layers));
+    TextLayers moved = layers;
+    moved.split_x = 61;
+    EXPECT_FALSE(replays(moved)) << "the edge moved";
+    EXPECT_TRUE(replays(moved));
+    moved.right_colours[1] = 0xff303030u;
+    EXPECT_FALSE(replays(moved)) << "the right side's colour changed";
+    EXPECT_FALSE(replays(left)) << "no longer divided";
+}
+
+// A text shaded to read on a light ground goes without its shadow, and a divided one keeps it only
+// on the side where it stays light.
+TEST_F(TextLayersTest, ReadableLayersShadeTheTextAndDropAShadowOnlyUnderADarkShade)
+{
+    g_settings.tfx = 1;
+    const ImU32 light = 0xffe8e8e8u;
+    const uint32_t light_bar = 0xff6ab2d8u, dark_track = 0xff201010u;
+    TextLayers on_bar;
+    readable_text_layers(font, 13.0f, ImVec2(20, 30), light, light_bar, on_bar);
+    ASSERT_EQ(on_bar.count, 1);
+    EXPECT_GE(colour_contrast(on_bar.colours[0], light_bar), k_readable_contrast);
+    TextLayers on_track;
+    readable_text_layers(font, 13.0f, ImVec2(20, 30), light, dark_track, on_track);
+    ASSERT_EQ(on_track.count, 2) << "the shadow stays";
+    EXPECT_EQ(on_track.colours[1], light);
+
+    TextLayers divided;
+    readable_split_layers(font, 13.0f, ImVec2(20, 30), light, 60, light_bar, dark_track, divided);
+    ASSERT_EQ(divided.count, 2);
+    EXPECT_EQ(divided.split_x, 60);
+    EXPECT_EQ(divided.colours[0] >> 24, 0u) << "no shadow on the bar";
+    EXPECT_EQ(divided.colours[1], on_bar.colours[0]);
+    EXPECT_EQ(divided.right_colours[0], on_track.colours[0]);
+    EXPECT_EQ(divided.right_colours[1], light);
+}

@@ -191,6 +191,7 @@ TEST_F(DetailRowsTest, LabelRoomNeverBelowTwentyPixels)
     for (const Case& c : cases) {
         rows(1);
         g_live_view.player_rows[0].name = c.name;
+        g_live_view.player_rows[0].colour = 0xff5a1e0au; // dark: it reads on the light bar as it stands
         begin_frame(ImVec2(c.window_width, 300));
         const int from = vertex_count();
         draw_table_rows(table_palette());
