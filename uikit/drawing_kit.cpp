@@ -1043,14 +1043,7 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
         return;
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
-    if (replay_text_layers(draw_list, layers, text, cache, guard))
-        return;
-    int quads[k_text_effect_max_layers];
-    const int first = draw_list->VtxBuffer.Size;
-    if (add_text_layers(draw_list, layers, text, quads))
-        record_text_layers(draw_list, layers, text, first, quads, cache, guard);
-    else
-        cache.valid = false;
+    draw_text_layers(draw_list, layers, text, cache, guard);
 }
 
 void draw_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, TextLayersCache& cache,

@@ -315,6 +315,16 @@ uint32_t colour_laid_over(uint32_t colour, uint32_t under)
     return out;
 }
 
+uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step)
+{
+    uint32_t out = colour & 0xff000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int from = static_cast<int>((colour >> shift) & 0xffu), goal = static_cast<int>((to >> shift) & 0xffu);
+        out |= static_cast<uint32_t>(from + (goal - from) * step / 20) << shift;
+    }
+    return out;
+}
+
 namespace {
 
 uint32_t find_readable_colour(uint32_t colour, uint32_t under)
@@ -326,14 +336,7 @@ uint32_t find_readable_colour(uint32_t colour, uint32_t under)
         return colour;
     // Mixed with black or white in steps of 5 %, the first shade that reads; the darker one first
     // under a light colour, the lighter one first under a dark one.
-    auto mixed = [colour](uint32_t to, int step) {
-        uint32_t out = colour & 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int from = static_cast<int>((colour >> shift) & 0xffu), goal = static_cast<int>((to >> shift) & 0xffu);
-            out |= static_cast<uint32_t>(from + (goal - from) * step / 20) << shift;
-        }
-        return out;
-    };
+    auto mixed = [colour](uint32_t to, int step) { return colour_mixed_toward(colour, to, step); };
     const bool light_under = colour_contrast(under, 0xff000000u) > colour_contrast(under, 0xffffffffu);
     const uint32_t first = light_under ? 0xff000000u : 0xffffffffu, second = light_under ? 0xffffffffu : 0xff000000u;
     for (int step = 1; step <= 20; ++step) {

@@ -114,6 +114,8 @@ double colour_contrast(uint32_t a, uint32_t b);
 uint32_t colour_laid_over(uint32_t colour, uint32_t under);
 // The least text contrast a user must be able to read.
 inline constexpr double k_readable_contrast = 3.0;
+// `colour` mixed `step` twentieths of the way towards the opaque `to`, its alpha kept.
+uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step);
 // `colour`, or the nearest shade of its hue (towards black or white, alpha kept) that, laid over the
 // opaque `under`, keeps a contrast of at least k_readable_contrast with it.
 uint32_t readable_colour(uint32_t colour, uint32_t under);

@@ -48,14 +48,7 @@ uint32_t readable_on_all(uint32_t colour, const uint32_t* grounds, int count)
     const double wanted = k_readable_contrast + 0.05;
     if (worst(colour) >= wanted)
         return colour;
-    auto mixed = [colour](uint32_t to, int step) {
-        uint32_t out = colour & 0xff000000u;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int from = static_cast<int>((colour >> shift) & 0xffu), goal = static_cast<int>((to >> shift) & 0xffu);
-            out |= static_cast<uint32_t>(from + (goal - from) * step / 20) << shift;
-        }
-        return out;
-    };
+    auto mixed = [colour](uint32_t to, int step) { return colour_mixed_toward(colour, to, step); };
     uint32_t best = colour;
     double best_worst = worst(colour);
     for (int step = 1; step <= 20; ++step)
