@@ -23,24 +23,19 @@ SettingsFileState g_settings_file_state = SettingsFileState::missing;
 bool read_settings_file(const std::string& path)
 {
     g_settings_file_state = SettingsFileState::missing;
-    // Binary: the Windows C runtime's text mode would end the file at a Ctrl-Z byte.
-    FILE* f = platform::open_file(path, "rb");
-    if (!f) {
-        // Missing, or there but not to be opened now: only a missing file may be written anew.
+    // Binary: the Windows C runtime's text mode would end the file at a Ctrl-Z byte. The file is read
+    // up to the bound; one that holds more was not written by this add-on, and is then taken as
+    // unread past it (never written over).
+    std::string text;
+    const bool read = platform::read_file(path, text, k_settings_file_max + 1);
+    if (!read && text.empty()) {
+        // Missing, or there but not to be read now: only a missing file may be written anew.
         if (platform::stat_file(path).exists)
             g_settings_file_state = SettingsFileState::unreadable;
         return false;
     }
-    // The file is read up to the bound; one that holds more was not written by this add-on, and is
-    // then taken as unread past it (never written over).
-    std::string text;
-    char piece[16384];
-    size_t got = 0;
-    while (text.size() <= k_settings_file_max && (got = std::fread(piece, 1, sizeof piece, f)) > 0)
-        text.append(piece, got);
-    // A read that failed part way (a folder opened as a file, a disk error) left lines unread.
-    const bool whole = !std::ferror(f) && text.size() <= k_settings_file_max;
-    std::fclose(f);
+    // A read that failed part way (a disk error) left lines unread.
+    const bool whole = read && text.size() <= k_settings_file_max;
     if (text.size() > k_settings_file_max)
         text.resize(k_settings_file_max);
     // Lines end at LF (a CR before it goes too). A line longer than 255 bytes arrives in 255-byte

@@ -96,7 +96,7 @@ void book_advance(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64
         target = uptimes.emplace(agent, std::unordered_map<uint32_t, BuffUptime>{}).first;
     }
     BuffUptime& up = target->second[buff];
-    if (uptime > 0) {
+    if (!boon && uptime > 0) { // which of a boss's bodies held conditions when
         const uint64_t from = time - std::min(time, uint64_t(uptime));
         up.first = up.uptime_ms > 0 ? std::min(up.first, from) : from;
         up.last = std::max(up.last, time);

@@ -256,12 +256,21 @@ BossBodies find_boss_bodies(const LiveEngine& engine, const FightRecord& fight)
     const TargetSpecies t = target_species(engine, fight);
     if (t.id == 0)
         return out;
-    // The target's bodies by damage taken, most first: the first is the main target.
+    // The target's most damaged bodies, most first: the first is the main target.
     const IndexedSum64::Entry* bodies[64];
     size_t n = 0;
-    for (const auto& e : agent_damage_with_barrier(engine, fight).entries)
-        if (n < std::size(bodies) && is_target_agent(engine, t, e.key))
+    for (const auto& e : agent_damage_with_barrier(engine, fight).entries) {
+        if (!is_target_agent(engine, t, e.key))
+            continue;
+        if (n < std::size(bodies)) {
             bodies[n++] = &e;
+            continue;
+        }
+        // More bodies than kept (a stream of bogus agents): the least damaged gives way.
+        auto least = std::min_element(bodies, bodies + n, [](const auto* a, const auto* b) { return a->sum < b->sum; });
+        if (e.sum > (*least)->sum)
+            *least = &e;
+    }
     std::stable_sort(bodies, bodies + n,
                      [](const IndexedSum64::Entry* a, const IndexedSum64::Entry* b) { return a->sum > b->sum; });
     struct Span {

@@ -246,8 +246,8 @@ struct DeathRecord {
 struct BuffUptime {
     int64_t uptime_ms = 0;
     int64_t stack_ms = 0;
-    // Event times of the first and the last booked moment with a stack (0, 0: none yet): which of a
-    // boss's bodies held conditions when.
+    // Conditions: event times of the first and the last booked moment with a stack (0, 0: none yet),
+    // which of a boss's bodies held conditions when.
     uint64_t first = 0;
     uint64_t last = 0;
 };

@@ -582,7 +582,8 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
     const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
-    if (layers.count != 9 && text_colour_over(colour, under) != colour &&
+    const ImU32 shade = text_colour_over(colour, under);
+    if (layers.count != 9 && shade != colour &&
         colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
         // A light text on a light ground: its outline is what it reads against.
         int n = 0;
@@ -595,7 +596,7 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
         layers.count = n;
     } else {
         // Else the nearest shade of its own hue that reads on what lies under it.
-        text_effect_layers(font, font_size, pos, text_colour_over(colour, under), ImVec2(1, 1), layers);
+        text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
     }
     add_text_layers(draw_list, layers, text, nullptr);
 }

@@ -48,12 +48,11 @@ uint32_t readable_on_all(uint32_t colour, const uint32_t* grounds, int count)
     const double wanted = k_readable_contrast + 0.05;
     if (worst(colour) >= wanted)
         return colour;
-    auto mixed = [colour](uint32_t to, int step) { return colour_mixed_toward(colour, to, step); };
     uint32_t best = colour;
     double best_worst = worst(colour);
     for (int step = 1; step <= 20; ++step)
         for (const uint32_t to : {0xff000000u, 0xffffffffu}) {
-            const uint32_t c = mixed(to, step);
+            const uint32_t c = colour_mixed_toward(colour, to, step);
             const double w = worst(c);
             if (w >= wanted)
                 return c;
