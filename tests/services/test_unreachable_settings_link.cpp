@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,8 +17,6 @@
 #endif
 
 #include "core/addon_state.h"
-#include "core/frame_state.h"
-#include "core/loader_api.h"
 #include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
@@ -38,11 +35,6 @@ protected:
     void SetUp() override
     {
         LoadedAddon::SetUp();
-        uint8_t* mumble = test_loader_add_data_link(loader, "DL_MUMBLE_LINK", 5460);
-        const uint32_t tick = 1;
-        std::memcpy(mumble + k_mumble_ui_tick, &tick, 4);
-        auto* nexus = reinterpret_cast<LoaderLinkBlock*>(test_loader_add_data_link(loader, "DL_NEXUS_LINK", sizeof(LoaderLinkBlock)));
-        nexus->is_gameplay = 1;
         g_saved_profiles.clear();
         g_profiles_loaded = 0;
     }
