@@ -196,8 +196,9 @@ void refresh_saved_profiles()
     const ProfileFileState state = read_profile_file(file_now);
     g_saved_profiles_file = state;
     // A file that could not be read whole tells nothing of the other writer: the list stays, and the
-    // write that follows is refused.
-    if (state == ProfileFileState::unreadable || same_list(file_now, g_file_list))
+    // write that follows is refused. Nor does a file that is gone: another client writes an empty
+    // list, never none, and a synced drive that is not mounted must not empty the list here.
+    if (state != ProfileFileState::read || same_list(file_now, g_file_list))
         return;
     const std::string selected = g_saved_profile_selection >= 0 &&
                                          g_saved_profile_selection < static_cast<int32_t>(g_saved_profiles.size())

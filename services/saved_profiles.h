@@ -47,7 +47,8 @@ void load_saved_profiles();
 // hand-edited file holds twice is two entries): another writer's new and changed entries come in,
 // the ones it deleted go, and a change or delete of ours that the file has not taken yet (its write
 // failed) stands. The selection follows its entry. A file that cannot be read whole leaves the list
-// as it is and marks the file unreadable (the next write is refused).
+// as it is and marks the file unreadable (the next write is refused); a file that is gone leaves it
+// as it is too.
 void refresh_saved_profiles();
 // Rewrites the file from the list through a temporary file; a failed write, or a file that could not
 // be read, keeps the old one and shows a toast (the list in memory keeps the change).

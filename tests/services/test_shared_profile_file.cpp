@@ -116,10 +116,11 @@ TEST_F(SharedProfileFile, OtherClient)
 
 // Each case: the file at the start, then our client reads it, then the steps in order ("we" are the
 // add-on in this process, "they" the other process; a failing step of ours finds the file not to be
-// written, its change kept in memory), then the file and our list at the end.
+// written, its change kept in memory; "gone" is the file removed by hand, or its synced drive not
+// mounted for a while), then the file and our list at the end.
 TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
 {
-    enum class Who { we, we_failing, they };
+    enum class Who { we, we_failing, they, gone };
     struct Step {
         Who who;
         std::string action; // as for OtherClient
@@ -132,7 +133,7 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
     };
     const std::string x1 = "X\t" + text(1) + "\n", x2 = "X\t" + text(2) + "\n", x3 = "X\t" + text(3) + "\n";
     const std::string y = "Y\t" + text(5) + "\n", z = "Z\t" + text(6) + "\n";
-    const Who we = Who::we, they = Who::they, failing = Who::we_failing;
+    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone;
     const Case cases[] = {
         {"both add a profile", "", {{they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         {"they change one, we add", x1, {{they, "store\tX\t2"}, {we, "store\tY\t5"}}, x2 + y},
@@ -147,6 +148,8 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
         {"our unwritten change", x1, {{failing, "store\tX\t3"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}},
          x3 + y + z},
         {"our unwritten delete", x1, {{failing, "delete\tX"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
+        // No other client removes the file (an empty list is still a file): ours stays whole.
+        {"the file gone meanwhile", x1 + y, {{gone, ""}, {we, "store\tZ\t6"}}, x1 + y + z},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +162,10 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
         for (const Step& step : c.steps) {
             if (step.who == Who::they) {
                 other_client(step.action);
+                continue;
+            }
+            if (step.who == Who::gone) {
+                ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
                 continue;
             }
             // A folder where our next temporary file would go fails our write.
