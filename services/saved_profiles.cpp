@@ -1,5 +1,7 @@
 #include "services/saved_profiles.h"
 
+#include <unordered_map>
+
 #include "core/addon_state.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
@@ -99,33 +101,31 @@ ProfileFileState read_profile_file(std::vector<SavedProfile>& out)
     return state;
 }
 
-// An entry's key for the merge: its name and how many entries of that name stand before it (a
-// hand-edited file may hold a name twice; each of them is an entry of its own).
-std::string entry_key(const std::vector<SavedProfile>& list, size_t index)
-{
-    size_t before = 0;
-    for (size_t i = 0; i < index; ++i)
-        before += list[i].name == list[index].name ? 1 : 0;
-    return list[index].name + '\t' + std::to_string(before);
-}
-
+// Entry keys for the merge: an entry's name and how many entries of that name stand before it (a
+// hand-edited file may hold a name twice; each of them is an entry of its own). A hand-edited file
+// may hold tens of thousands of lines: keys are found through a hash, never by a walk of the list.
 struct KeyedList {
-    std::vector<std::string> keys;
+    std::vector<std::string> keys; // one per entry, in list order
+    std::unordered_map<std::string, size_t> index;
     const std::string* text_of(const std::string& key, const std::vector<SavedProfile>& list) const
     {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key)
-                return &list[i].text;
-        return nullptr;
+        const auto it = index.find(key);
+        return it == index.end() ? nullptr : &list[it->second].text;
     }
 };
 
 KeyedList keyed(const std::vector<SavedProfile>& list)
 {
     KeyedList out;
+    std::unordered_map<std::string_view, size_t> seen;
+    seen.reserve(list.size());
+    out.index.reserve(list.size());
     out.keys.reserve(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
-        out.keys.push_back(entry_key(list, i));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const size_t before = seen[list[i].name]++;
+        out.keys.push_back(list[i].name + '\t' + std::to_string(before));
+        out.index.emplace(out.keys.back(), i);
+    }
     return out;
 }
 
@@ -177,6 +177,16 @@ std::vector<SavedProfile> merged_with_file(const std::vector<SavedProfile>& file
     return out;
 }
 
+// The index of the entry of `g_saved_profiles` with that key; -1 when none has it.
+int32_t index_of_key(const std::string& key)
+{
+    if (key.empty())
+        return -1;
+    const KeyedList now = keyed(g_saved_profiles);
+    const auto it = now.index.find(key);
+    return it == now.index.end() ? -1 : static_cast<int32_t>(it->second);
+}
+
 } // namespace
 
 void load_saved_profiles()
@@ -200,17 +210,14 @@ void refresh_saved_profiles()
     // list, never none, and a synced drive that is not mounted must not empty the list here.
     if (state != ProfileFileState::read || same_list(file_now, g_file_list))
         return;
-    const std::string selected = g_saved_profile_selection >= 0 &&
-                                         g_saved_profile_selection < static_cast<int32_t>(g_saved_profiles.size())
-                                     ? entry_key(g_saved_profiles, static_cast<size_t>(g_saved_profile_selection))
+    const int32_t at = g_saved_profile_selection;
+    const std::string selected = at >= 0 && at < static_cast<int32_t>(g_saved_profiles.size())
+                                     ? keyed(g_saved_profiles).keys[static_cast<size_t>(at)]
                                      : std::string();
     g_saved_profiles = merged_with_file(file_now);
     g_file_list = std::move(file_now);
     // The selection follows its entry; one another writer deleted is no longer selected.
-    g_saved_profile_selection = -1;
-    for (size_t i = 0; i < g_saved_profiles.size() && !selected.empty(); ++i)
-        if (entry_key(g_saved_profiles, i) == selected)
-            g_saved_profile_selection = static_cast<int32_t>(i);
+    g_saved_profile_selection = index_of_key(selected);
 }
 
 bool save_saved_profiles()
@@ -259,13 +266,11 @@ bool delete_saved_profile(int32_t index)
 {
     if (index < 0 || index >= static_cast<int32_t>(g_saved_profiles.size()))
         return false;
-    const std::string key = entry_key(g_saved_profiles, static_cast<size_t>(index));
+    const std::string key = keyed(g_saved_profiles).keys[static_cast<size_t>(index)];
     refresh_saved_profiles();
-    for (size_t i = 0; i < g_saved_profiles.size(); ++i)
-        if (entry_key(g_saved_profiles, i) == key) {
-            g_saved_profiles.erase(g_saved_profiles.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
-        }
+    const int32_t at = index_of_key(key);
+    if (at >= 0)
+        g_saved_profiles.erase(g_saved_profiles.begin() + at);
     // Gone from the file already (another writer deleted it): the write confirms the list as it is.
     g_saved_profile_selection = -1;
     return save_saved_profiles();
