@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include "core/addon_state.h"
 #include "core/toast.h"
@@ -71,11 +74,15 @@ protected:
         set_env(k_other_dir_env, g_addon_dir);
         set_env(k_other_env, action);
         const std::string self = ::testing::internal::GetArgvs()[0];
-        std::string command = "\"" + self + "\" --gtest_filter=SharedProfileFile.OtherClient --gtest_brief=1";
+        const char* filter = "--gtest_filter=SharedProfileFile.OtherClient";
 #ifdef _WIN32
-        command = "\"" + command + "\""; // cmd takes the outer quotes off
+        // Started directly, not through a command shell: under Wine each program start is most of
+        // the case's time. The arguments are joined by blanks into the command line.
+        const std::string quoted = "\"" + self + "\"";
+        const intptr_t status = _spawnl(_P_WAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
+#else
+        const int status = std::system(("\"" + self + "\" " + filter + " --gtest_brief=1").c_str());
 #endif
-        const int status = std::system(command.c_str());
         set_env(k_other_env, "");
         set_env(k_other_dir_env, "");
         ASSERT_EQ(status, 0) << "the other client failed: " << action;
