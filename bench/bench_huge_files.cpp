@@ -1,7 +1,9 @@
 // Files the add-on reads on the render thread, at sizes it never writes itself: a skill-icon index of
 // 2 million lines (84 MB), a "profile.txt" of 100 MB and a "fenster.ini" of 100 MB. Each iteration is
 // the read a frame waits for (the first icon lookup of a load, the profile block's first frame, the
-// settings read at load); the bounds keep each to what the add-on's own files can hold.
+// settings read at load); the bounds keep each to what the add-on's own files can hold. And a store
+// into a hand-made list of about 44,000 short lines up to the read bound (1 MB) that another client
+// on the folder has rewritten since: the merge that store waits for.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -84,6 +86,40 @@ static void BM_profile_list_of_100_mb(benchmark::State& state)
     g_profiles_loaded = 0;
 }
 BENCHMARK(BM_profile_list_of_100_mb)->Unit(benchmark::kMillisecond);
+
+static void BM_profile_store_merging_44000_lines(benchmark::State& state)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrix-bench-profile-merge";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir.string();
+    const std::string saved_dir = g_addon_dir;
+    g_addon_dir = path;
+    auto list = [](int changed) {
+        std::string out;
+        for (int i = 0; out.size() < k_saved_profiles_file_max - 100; ++i)
+            out += "P" + std::to_string(i) + "\tQEL-PROFIL 2;t=" + std::to_string(i == changed ? 1 : 0) + "\n";
+        return out;
+    };
+    const std::string a = list(-1), b = list(7);
+    platform::write_file_replace(saved_profiles_path(), a);
+    g_profiles_loaded = 0;
+    load_saved_profiles();
+    bool other = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other = !other;
+        platform::write_file_replace(saved_profiles_path(), other ? b : a); // the other client's save
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store_saved_profile("P3", other ? "QEL-PROFIL 2;t=5" : "QEL-PROFIL 2;t=0"));
+        state.counters["profiles"] = static_cast<double>(g_saved_profiles.size());
+    }
+    g_saved_profiles.clear();
+    g_profiles_loaded = 0;
+    g_addon_dir = saved_dir;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_profile_store_merging_44000_lines)->Unit(benchmark::kMillisecond);
 
 static void BM_settings_file_of_100_mb(benchmark::State& state)
 {

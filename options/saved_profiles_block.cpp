@@ -27,11 +27,9 @@ static bool labelled_button(const char* german, bool small)
 
 static void delete_selected()
 {
-    g_saved_profiles.erase(g_saved_profiles.begin() + g_saved_profile_selection);
-    g_saved_profile_selection = -1;
     g_saved_profile_delete_confirm = 0;
     // A failed write has shown its own toast; "deleted" is said only of a written file.
-    if (save_saved_profiles())
+    if (delete_saved_profile(g_saved_profile_selection))
         show_toast(translate("Profil gelöscht"));
 }
 

@@ -97,7 +97,11 @@ Written write_beside_and_rename(const std::string& file, std::string_view data, 
 bool write_file_replace(const std::string& path, std::string_view data, std::string_view suffix)
 {
     const std::string file = resolve_links(path);
-    if (write_protected(file))
+    // Still a link: one whose folder cannot take its file now (a synced drive not mounted, a folder
+    // that may not be written; the Windows build cannot follow such a link to its end), or a loop of
+    // links. The rename would put a plain file in its place, and the synced settings would no longer
+    // be read or written: the link stays and the write fails.
+    if (write_protected(file) || name_is_link(file))
         return false;
     const Written w = write_beside_and_rename(file, data, suffix);
     if (w == Written::denied)

@@ -31,7 +31,8 @@ std::string next_temporary_path(const std::string& path, std::string_view suffix
 // disk), not because of something at the name.
 FILE* create_new_file(const std::string& path, bool* denied = nullptr);
 // Writes the file that `path` names: through a chain of symbolic links to the file the last one
-// names (a settings file kept in a synced folder stays a link). A file that may not be written (the
+// names (a settings file kept in a synced folder stays a link). A link whose file cannot be made
+// (its folder does not exist or may not be written) or a loop of links is kept as it is: false. A file that may not be written (the
 // read-only attribute; elsewhere a file without any write permission, for root too, or one this
 // process cannot open for writing) is kept as it is: false. Otherwise `data` goes into a new
 // temporary file beside that file (temporary_path with `suffix`, created by create_new_file), every

@@ -206,8 +206,9 @@ void for_each_field(std::string_view s, Fn&& fn)
 
 void store_pasted_profile(std::string_view input)
 {
-    if (!g_profiles_loaded)
-        load_saved_profiles();
+    // The list as another client on the folder left it: its profiles count for the text already
+    // stored and for the names taken.
+    refresh_saved_profiles();
     const std::string text = sanitize_profile_field(input, ProfileField::text);
     if (text.empty())
         return;

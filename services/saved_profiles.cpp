@@ -1,5 +1,7 @@
 #include "services/saved_profiles.h"
 
+#include <unordered_map>
+
 #include "core/addon_state.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
@@ -55,25 +57,28 @@ std::string sanitize_profile_field(std::string_view input, ProfileField kind)
     return out;
 }
 
-void load_saved_profiles()
+namespace {
+
+// What "profile.txt" held when this client last read or wrote it. Another game client on the same
+// folder rewrites the file too: what it changed since then is what differs from this list.
+std::vector<SavedProfile> g_file_list;
+
+// The file's lines into `out` (the file order, duplicates kept); the file's state.
+ProfileFileState read_profile_file(std::vector<SavedProfile>& out)
 {
-    g_profiles_loaded = 1;
-    g_saved_profiles.clear();
-    g_saved_profiles_file = ProfileFileState::missing;
+    out.clear();
     const std::string path = saved_profiles_path();
     std::string data;
     if (path.empty() || !platform::stat_file(path).exists)
-        return;
-    if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1)) {
-        g_saved_profiles_file = ProfileFileState::unreadable;
-        return;
-    }
-    g_saved_profiles_file = ProfileFileState::read;
+        return ProfileFileState::missing;
+    if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1))
+        return ProfileFileState::unreadable;
+    ProfileFileState state = ProfileFileState::read;
     if (data.size() > k_saved_profiles_file_max) {
         // Not a list this add-on wrote: the profiles within the bound are shown, and the file is
         // never written over (that would lose the rest).
         data.resize(k_saved_profiles_file_max);
-        g_saved_profiles_file = ProfileFileState::unreadable;
+        state = ProfileFileState::unreadable;
     }
     size_t at = 0;
     while (at < data.size()) {
@@ -91,8 +96,128 @@ void load_saved_profiles()
         SavedProfile p{sanitize_profile_field(line.substr(0, tab), ProfileField::name),
                        sanitize_profile_field(line.substr(tab + 1), ProfileField::text)};
         if (!p.name.empty() && !p.text.empty())
-            g_saved_profiles.push_back(std::move(p));
+            out.push_back(std::move(p));
     }
+    return state;
+}
+
+// Entry keys for the merge: an entry's name and how many entries of that name stand before it (a
+// hand-edited file may hold a name twice; each of them is an entry of its own). A hand-edited file
+// may hold tens of thousands of lines: keys are found through a hash, never by a walk of the list.
+struct KeyedList {
+    std::vector<std::string> keys; // one per entry, in list order
+    std::unordered_map<std::string, size_t> index;
+    const std::string* text_of(const std::string& key, const std::vector<SavedProfile>& list) const
+    {
+        const auto it = index.find(key);
+        return it == index.end() ? nullptr : &list[it->second].text;
+    }
+};
+
+KeyedList keyed(const std::vector<SavedProfile>& list)
+{
+    KeyedList out;
+    std::unordered_map<std::string_view, size_t> seen;
+    seen.reserve(list.size());
+    out.index.reserve(list.size());
+    out.keys.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const size_t before = seen[list[i].name]++;
+        out.keys.push_back(list[i].name + '\t' + std::to_string(before));
+        out.index.emplace(out.keys.back(), i);
+    }
+    return out;
+}
+
+bool same_list(const std::vector<SavedProfile>& a, const std::vector<SavedProfile>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].text != b[i].text)
+            return false;
+    return true;
+}
+
+// The list in memory with what another writer put into the file since this client last read or
+// wrote it. Per entry: a change of this client that the file has not taken yet (its write failed)
+// stands, so does a delete of ours; otherwise the file's version counts, with another writer's new
+// or changed entries and without the ones it deleted. The file's order, then our own entries that
+// the file lacks.
+std::vector<SavedProfile> merged_with_file(const std::vector<SavedProfile>& file_now)
+{
+    const std::vector<SavedProfile>& base = g_file_list;
+    const std::vector<SavedProfile>& mine = g_saved_profiles;
+    const KeyedList base_keys = keyed(base);
+    const KeyedList mine_keys = keyed(mine);
+    const KeyedList file_keys = keyed(file_now);
+    auto changed_by_us = [&](const std::string& key, const std::string& text) {
+        const std::string* was = base_keys.text_of(key, base);
+        return !was || *was != text;
+    };
+    std::vector<SavedProfile> out;
+    for (size_t i = 0; i < file_now.size(); ++i) {
+        const std::string& key = file_keys.keys[i];
+        const std::string* ours = mine_keys.text_of(key, mine);
+        if (ours && changed_by_us(key, *ours))
+            out.push_back({file_now[i].name, *ours});
+        else if (ours || !base_keys.text_of(key, base))
+            out.push_back(file_now[i]);
+        // else: deleted here, and that delete is newer than anything the file holds of it
+    }
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const std::string& key = mine_keys.keys[i];
+        if (file_keys.text_of(key, file_now))
+            continue;
+        // Kept only when changed here: an entry we left as it was and the file lacks was deleted
+        // by another writer.
+        if (changed_by_us(key, mine[i].text))
+            out.push_back(mine[i]);
+    }
+    return out;
+}
+
+// The index of the entry of `g_saved_profiles` with that key; -1 when none has it.
+int32_t index_of_key(const std::string& key)
+{
+    if (key.empty())
+        return -1;
+    const KeyedList now = keyed(g_saved_profiles);
+    const auto it = now.index.find(key);
+    return it == now.index.end() ? -1 : static_cast<int32_t>(it->second);
+}
+
+} // namespace
+
+void load_saved_profiles()
+{
+    g_profiles_loaded = 1;
+    g_saved_profiles_file = read_profile_file(g_saved_profiles);
+    g_file_list = g_saved_profiles;
+}
+
+void refresh_saved_profiles()
+{
+    if (!g_profiles_loaded) {
+        load_saved_profiles();
+        return;
+    }
+    std::vector<SavedProfile> file_now;
+    const ProfileFileState state = read_profile_file(file_now);
+    g_saved_profiles_file = state;
+    // A file that could not be read whole tells nothing of the other writer: the list stays, and the
+    // write that follows is refused. Nor does a file that is gone: another client writes an empty
+    // list, never none, and a synced drive that is not mounted must not empty the list here.
+    if (state != ProfileFileState::read || same_list(file_now, g_file_list))
+        return;
+    const int32_t at = g_saved_profile_selection;
+    const std::string selected = at >= 0 && at < static_cast<int32_t>(g_saved_profiles.size())
+                                     ? keyed(g_saved_profiles).keys[static_cast<size_t>(at)]
+                                     : std::string();
+    g_saved_profiles = merged_with_file(file_now);
+    g_file_list = std::move(file_now);
+    // The selection follows its entry; one another writer deleted is no longer selected.
+    g_saved_profile_selection = index_of_key(selected);
 }
 
 bool save_saved_profiles()
@@ -113,13 +238,13 @@ bool save_saved_profiles()
     }
     g_saved_profiles_written = 1;
     g_saved_profiles_file = ProfileFileState::read;
+    g_file_list = g_saved_profiles;
     return true;
 }
 
 int32_t store_saved_profile(std::string_view name, std::string_view text)
 {
-    if (!g_profiles_loaded)
-        load_saved_profiles();
+    refresh_saved_profiles();
     const std::string n = sanitize_profile_field(name, ProfileField::name);
     const std::string t = sanitize_profile_field(text, ProfileField::text);
     if (n.empty() || t.empty())
@@ -135,4 +260,18 @@ int32_t store_saved_profile(std::string_view name, std::string_view text)
     g_saved_profiles.push_back({n, t});
     save_saved_profiles();
     return static_cast<int32_t>(g_saved_profiles.size() - 1);
+}
+
+bool delete_saved_profile(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(g_saved_profiles.size()))
+        return false;
+    const std::string key = keyed(g_saved_profiles).keys[static_cast<size_t>(index)];
+    refresh_saved_profiles();
+    const int32_t at = index_of_key(key);
+    if (at >= 0)
+        g_saved_profiles.erase(g_saved_profiles.begin() + at);
+    // Gone from the file already (another writer deleted it): the write confirms the list as it is.
+    g_saved_profile_selection = -1;
+    return save_saved_profiles();
 }

@@ -1,6 +1,10 @@
 // The saved-profile library "profile.txt": named profile texts, one "name TAB text" line each.
-// (Least form: the list, its file, the cleaning and the store that the profile import needs; the
-// options block that shows it comes with the options sections.)
+// (Least form: the list, its file, the cleaning, the store that the profile import needs and the
+// delete; the options block that shows it comes with the options sections.)
+//
+// Two game clients may share the add-on folder, each with the list in its memory: every store and
+// delete first takes in what another writer put into the file since this client last read or wrote
+// it, so that no profile saved or deleted there is lost or brought back here.
 //
 // Render thread only.
 #pragma once
@@ -38,10 +42,23 @@ enum class ProfileField : uint8_t { name, text };
 // "<add-on folder>/profile.txt", empty without an add-on folder.
 std::string saved_profiles_path();
 void load_saved_profiles();
-// Rewrites the file through a temporary file; a failed write, or a file that could not be read at load,
-// keeps the old one and shows a toast (the list in memory keeps the change).
+// Loads the list when it is not loaded; otherwise merges into it what another writer changed in the
+// file since this client last read or wrote it, entry by entry (an entry is its name; a name a
+// hand-edited file holds twice is two entries): another writer's new and changed entries come in,
+// the ones it deleted go, and a change or delete of ours that the file has not taken yet (its write
+// failed) stands. The selection follows its entry. A file that cannot be read whole leaves the list
+// as it is and marks the file unreadable (the next write is refused); a file that is gone leaves it
+// as it is too.
+void refresh_saved_profiles();
+// Rewrites the file from the list through a temporary file; a failed write, or a file that could not
+// be read, keeps the old one and shows a toast (the list in memory keeps the change).
 bool save_saved_profiles();
 // The cleaned field; empty when it cannot be used.
 std::string sanitize_profile_field(std::string_view input, ProfileField kind);
 // Index of the stored entry; -1 for an unusable name or text, -2 when the list is full and the name new.
+// Refreshes the list first, so the index is one of the list as it now stands.
 int32_t store_saved_profile(std::string_view name, std::string_view text);
+// Deletes the entry at `index` of the list as shown: refreshes the list, removes that entry (when
+// another writer has not deleted it already), clears the selection and rewrites the file; true when
+// the file was written.
+bool delete_saved_profile(int32_t index);

@@ -1,0 +1,252 @@
+// "profile.txt" shared by two game clients on one add-on folder: this test's add-on is one client,
+// a second process of this program (SharedProfileFile.OtherClient, started with the folder and one
+// store or delete) is the other. Whatever the other saved or deleted between two saves of ours
+// stays so; a name saved by both keeps the later save; our deletes stay deleted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+#ifdef _WIN32
+#include <process.h>
+#endif
+
+#include "core/addon_state.h"
+#include "core/toast.h"
+#include "core/ui_text.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "services/profile_text.h"
+#include "services/saved_profiles.h"
+#include "tests/support/fixtures.h"
+
+namespace {
+
+constexpr const char* k_other_env = "QEL_OTHER_CLIENT";
+constexpr const char* k_other_dir_env = "QEL_OTHER_CLIENT_DIR";
+
+// An empty value removes the variable.
+void set_env(const char* key, const std::string& value)
+{
+#ifdef _WIN32
+    _putenv((std::string(key) + "=" + value).c_str());
+#else
+    if (value.empty())
+        unsetenv(key);
+    else
+        setenv(key, value.c_str(), 1);
+#endif
+}
+
+std::string text(int top) { return "QEL-PROFIL 2;top=" + std::to_string(top); }
+
+class SharedProfileFile : public LoadedAddon {
+protected:
+    void SetUp() override
+    {
+        LoadedAddon::SetUp();
+        const char* other_dir = std::getenv(k_other_dir_env);
+        if (other_dir && *other_dir)
+            loader->addon_dir = other_dir;
+        load();
+        g_saved_profiles.clear();
+        g_profiles_loaded = 0;
+        g_saved_profile_selection = -1;
+    }
+    static std::string file_text()
+    {
+        std::string out;
+        platform::read_file(saved_profiles_path(), out);
+        return out;
+    }
+    static std::string list_text()
+    {
+        std::string out;
+        for (const SavedProfile& p : g_saved_profiles)
+            out += p.name + "\t" + p.text + "\n";
+        return out;
+    }
+    // The other client, a process of its own on our folder: loads, does `action`, exits.
+    void other_client(const std::string& action)
+    {
+        set_env(k_other_dir_env, g_addon_dir);
+        set_env(k_other_env, action);
+        const std::string self = ::testing::internal::GetArgvs()[0];
+        const char* filter = "--gtest_filter=SharedProfileFile.OtherClient";
+#ifdef _WIN32
+        // Started directly, not through a command shell: under Wine each program start is most of
+        // the case's time. The arguments are joined by blanks into the command line.
+        const std::string quoted = "\"" + self + "\"";
+        const intptr_t status = _spawnl(_P_WAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
+#else
+        const int status = std::system(("\"" + self + "\" " + filter + " --gtest_brief=1").c_str());
+#endif
+        set_env(k_other_env, "");
+        set_env(k_other_dir_env, "");
+        ASSERT_EQ(status, 0) << "the other client failed: " << action;
+    }
+};
+
+} // namespace
+
+// The other client's part: "store NAME TOP" or "delete NAME" (TAB-separated) in QEL_OTHER_CLIENT.
+TEST_F(SharedProfileFile, OtherClient)
+{
+    const char* action = std::getenv(k_other_env);
+    if (!action || !*action)
+        GTEST_SKIP() << "started by the other cases of this suite";
+    std::vector<std::string> words;
+    for (std::string rest = action;;) {
+        const size_t tab = rest.find('\t');
+        words.push_back(rest.substr(0, tab));
+        if (tab == std::string::npos)
+            break;
+        rest.erase(0, tab + 1);
+    }
+    load_saved_profiles(); // the block reads the list when it is first shown
+    if (words[0] == "store" && words.size() == 3) {
+        EXPECT_GE(store_saved_profile(words[1], text(std::atoi(words[2].c_str()))), 0);
+    } else if (words[0] == "delete" && words.size() == 2) {
+        int32_t index = -1;
+        for (size_t i = 0; i < g_saved_profiles.size(); ++i)
+            if (g_saved_profiles[i].name == words[1])
+                index = static_cast<int32_t>(i);
+        ASSERT_GE(index, 0) << words[1] << " is not in the list";
+        delete_saved_profile(index);
+    } else {
+        FAIL() << "no such action: " << action;
+    }
+    EXPECT_EQ(g_saved_profiles_written, 1) << "the other client's write failed";
+}
+
+// Each case: the file at the start, then our client reads it, then the steps in order ("we" are the
+// add-on in this process, "they" the other process; a failing step of ours finds the file not to be
+// written, its change kept in memory; "gone" is the file removed by hand, or its synced drive not
+// mounted for a while), then the file and our list at the end.
+TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
+{
+    enum class Who { we, we_failing, they, gone };
+    struct Step {
+        Who who;
+        std::string action; // as for OtherClient
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<Step> steps;
+        std::string after;
+    };
+    const std::string x1 = "X\t" + text(1) + "\n", x2 = "X\t" + text(2) + "\n", x3 = "X\t" + text(3) + "\n";
+    const std::string y = "Y\t" + text(5) + "\n", z = "Z\t" + text(6) + "\n";
+    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone;
+    const Case cases[] = {
+        {"both add a profile", "", {{they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
+        {"they change one, we add", x1, {{they, "store\tX\t2"}, {we, "store\tY\t5"}}, x2 + y},
+        {"both save one name, ours later", x1, {{they, "store\tX\t2"}, {we, "store\tX\t3"}}, x3},
+        {"both save one name, theirs later", x1, {{we, "store\tX\t3"}, {they, "store\tX\t2"}, {we, "store\tY\t5"}},
+         x2 + y},
+        {"they delete, we add", x1 + y, {{they, "delete\tX"}, {we, "store\tZ\t6"}}, y + z},
+        {"we delete, they had added", x1, {{they, "store\tY\t5"}, {we, "delete\tX"}}, y},
+        {"we delete what they changed", x1 + y, {{they, "store\tX\t2"}, {we, "delete\tX"}}, y},
+        {"they save again what we deleted", x1 + y, {{we, "delete\tX"}, {they, "store\tX\t2"}, {we, "store\tZ\t6"}},
+         y + x2 + z},
+        {"our unwritten change", x1, {{failing, "store\tX\t3"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}},
+         x3 + y + z},
+        {"our unwritten delete", x1, {{failing, "delete\tX"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
+        // No other client removes the file (an empty list is still a file): ours stays whole.
+        {"the file gone meanwhile", x1 + y, {{gone, ""}, {we, "store\tZ\t6"}}, x1 + y + z},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before.empty())
+            platform::delete_file(saved_profiles_path());
+        else
+            ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), c.before));
+        g_profiles_loaded = 0;
+        load_saved_profiles();
+        for (const Step& step : c.steps) {
+            if (step.who == Who::they) {
+                other_client(step.action);
+                continue;
+            }
+            if (step.who == Who::gone) {
+                ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
+                continue;
+            }
+            // A folder where our next temporary file would go fails our write.
+            const std::string blocker = platform::next_temporary_path(saved_profiles_path(), ".tmp");
+            if (step.who == Who::we_failing) {
+                ASSERT_TRUE(platform::create_directory(blocker));
+            }
+            const size_t tab = step.action.find('\t');
+            const std::string verb = step.action.substr(0, tab);
+            std::string name = step.action.substr(tab + 1);
+            if (verb == "store") {
+                const size_t tab2 = name.find('\t');
+                const int top = std::atoi(name.c_str() + tab2 + 1);
+                name.resize(tab2);
+                const int32_t index = store_saved_profile(name, text(top));
+                ASSERT_GE(index, 0);
+                EXPECT_EQ(g_saved_profiles[static_cast<size_t>(index)].name, name) << "the index is of the list as it stands";
+            } else {
+                int32_t index = -1;
+                for (size_t i = 0; i < g_saved_profiles.size(); ++i)
+                    if (g_saved_profiles[i].name == name)
+                        index = static_cast<int32_t>(i);
+                ASSERT_GE(index, 0);
+                g_saved_profile_selection = index;
+                EXPECT_EQ(delete_saved_profile(index), step.who == Who::we);
+                EXPECT_EQ(g_saved_profile_selection, -1);
+            }
+            EXPECT_EQ(g_saved_profiles_written, step.who == Who::we ? 1 : 0);
+            if (step.who == Who::we_failing) {
+                EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+                std::error_code ec;
+                std::filesystem::remove(blocker, ec);
+            }
+        }
+        EXPECT_EQ(file_text(), c.after);
+        EXPECT_EQ(list_text(), c.after) << "our list";
+    }
+}
+
+// The selection follows its entry when the other client's save moves it, and goes with an entry
+// the other client deleted.
+TEST_F(SharedProfileFile, SelectionFollowsItsEntry)
+{
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), "X\t" + text(1) + "\nY\t" + text(5) + "\n"));
+    load_saved_profiles();
+    g_saved_profile_selection = 1;
+    other_client("delete\tX");
+    ASSERT_EQ(store_saved_profile("W", text(9)), 1);
+    EXPECT_EQ(g_saved_profile_selection, 0) << "Y moved up";
+    other_client("delete\tY");
+    store_saved_profile("V", text(8));
+    EXPECT_EQ(g_saved_profile_selection, -1) << "the other client deleted the selected profile";
+    EXPECT_EQ(list_text(), "W\t" + text(9) + "\nV\t" + text(8) + "\n");
+}
+
+// A profile pasted in both clients within the same minute gets the same "Importiert" name: ours,
+// pasted later, takes the next free name instead of replacing theirs.
+TEST_F(SharedProfileFile, PastedProfileKeepsTheOtherClientsImport)
+{
+    load_saved_profiles();
+    const platform::LocalTime t = platform::local_time();
+    char when[32];
+    std::snprintf(when, sizeof when, "%02d.%02d. %02d:%02d", t.day, t.month, t.hour, t.minute);
+    const std::string theirs = translate("Importiert") + " " + when;
+    other_client("store\t" + theirs + "\t7");
+    const std::string pasted = build_profile_text();
+    g_pending_profile_text = pasted;
+    g_pending_profile_apply = 1;
+    g_pending_profile_from_paste = 1;
+    serve_profile_requests();
+    const std::string file = file_text();
+    EXPECT_EQ(file.rfind(theirs + "\t" + text(7) + "\n", 0), 0u) << file;
+    ASSERT_EQ(g_saved_profiles.size(), 2u) << file;
+    EXPECT_EQ(g_saved_profiles[1].text, pasted);
+    EXPECT_NE(g_saved_profiles[1].name, theirs);
+    EXPECT_EQ(g_saved_profile_selection, 1);
+}
