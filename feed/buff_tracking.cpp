@@ -72,6 +72,25 @@ void erase_all_stacks(LiveEngine& e, BuffTrack& track)
     mark_empty(track, track.last_update);
 }
 
+// A condition tracker's agent is a condition target for as long as it has trackers.
+void add_condition_target(LiveEngine& e, uint64_t agent, uint64_t time)
+{
+    ConditionTarget& c = e.condition_targets[agent];
+    ++c.trackers;
+    c.named = std::max(c.named, time);
+}
+
+BuffTrackerMap::iterator erase_tracker(LiveEngine& e, BuffTrackerMap::iterator it)
+{
+    e.buff_stack_count -= it->second.stacks.size();
+    if (!is_boon_row(it->second.row)) {
+        auto c = e.condition_targets.find(it->first.agent);
+        if (c != e.condition_targets.end() && --c->second.trackers == 0)
+            e.condition_targets.erase(c);
+    }
+    return e.buff_trackers.erase(it);
+}
+
 // Tracks whose agent is not of the tracked kind (a boon on a non-member, a condition on a member)
 // are never created, but an agent can join or leave the squad while its tracker lives.
 bool tracked_agent(const LiveEngine& e, const BuffTableRow* row, uint64_t agent)
@@ -96,11 +115,6 @@ void book_advance(LiveEngine& e, const BuffTableRow* row, uint64_t agent, uint64
         target = uptimes.emplace(agent, std::unordered_map<uint32_t, BuffUptime>{}).first;
     }
     BuffUptime& up = target->second[buff];
-    if (!boon && uptime > 0) { // which of a boss's bodies held conditions when
-        const uint64_t from = time - std::min(time, uint64_t(uptime));
-        up.first = up.uptime_ms > 0 ? std::min(up.first, from) : from;
-        up.last = std::max(up.last, time);
-    }
     up.uptime_ms += uptime;
     BuffBySourceTable& by_source = boon ? f->boon_by_source : f->condition_by_source;
     for (const BuffCredit& c : e.buff_credits) {
@@ -206,12 +220,10 @@ void sweep_trackers(LiveEngine& e)
     for (auto it = e.buff_trackers.begin(); it != e.buff_trackers.end();) {
         const BuffTrack& track = it->second;
         const bool boon = is_boon_row(track.row);
-        if ((!boon && track.stacks.empty()) || (boon && !is_current_squad_member(e, it->first.agent))) {
-            e.buff_stack_count -= track.stacks.size();
-            it = e.buff_trackers.erase(it);
-        } else {
+        if ((!boon && track.stacks.empty()) || (boon && !is_current_squad_member(e, it->first.agent)))
+            it = erase_tracker(e, it);
+        else
             ++it;
-        }
     }
 }
 
@@ -348,6 +360,8 @@ BuffTrack* advance_buff_tracker(LiveEngine& e, uint64_t agent, uint32_t buff_id,
         BuffTrack& track = e.buff_trackers[key];
         track.last_update = time;
         track.row = row;
+        if (!is_boon_row(row))
+            add_condition_target(e, agent, time);
         return &track;
     }
     run_forward(e, it->second, agent, time);
@@ -701,14 +715,43 @@ void book_held_buff_runs(LiveEngine& e, uint64_t end)
     tail.earliest_run = earliest;
 }
 
+void note_named_agents(LiveEngine& e, const CombatFields& ev)
+{
+    if (e.condition_targets.empty())
+        return;
+    auto note = [&](uint64_t agent) {
+        auto it = e.condition_targets.find(agent);
+        if (it != e.condition_targets.end())
+            it->second.named = std::max(it->second.named, ev.time);
+    };
+    note(ev.src_agent);
+    // Most state changes carry a value where an agent would be.
+    switch (ev.is_statechange) {
+    case 0: case 18: case 69: case 70: case 71: case 72:
+        note(ev.dst_agent);
+        break;
+    default:
+        break;
+    }
+}
+
 void prune_condition_trackers(LiveEngine& e, int64_t time)
 {
     const uint64_t t = time < 0 ? 0 : uint64_t(time);
+    const bool fight = e.current_fight != nullptr;
     for (auto it = e.buff_trackers.begin(); it != e.buff_trackers.end();) {
         BuffTrack& track = it->second;
-        run_forward(e, track, it->first.agent, t);
+        uint64_t to = t;
+        if (fight && !is_boon_row(track.row)) {
+            // A running fight counts an agent's conditions up to its last event only: the tracker waits
+            // there until a later event names the agent again (it lives on) or the fight ends (it left).
+            auto c = e.condition_targets.find(it->first.agent);
+            if (c != e.condition_targets.end())
+                to = std::min(to, c->second.named);
+        }
+        run_forward(e, track, it->first.agent, to);
         if (track.stacks.empty() && !is_boon_row(track.row))
-            it = e.buff_trackers.erase(it);
+            it = erase_tracker(e, it);
         else
             ++it;
     }

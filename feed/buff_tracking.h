@@ -84,6 +84,15 @@ struct BuffTrackKeyHash {
 
 using BuffTrackerMap = std::unordered_map<BuffTrackKey, BuffTrack, BuffTrackKeyHash>;
 
+// An agent with condition trackers and the time of the last event that named it. Its conditions
+// count in the running fight only up to that time: a body of a boss that leaves takes its stacks
+// with it, whether or not the feed removes them.
+struct ConditionTarget {
+    uint64_t named = 0;
+    uint32_t trackers = 0;
+};
+using ConditionTargetMap = std::unordered_map<uint64_t, ConditionTarget>;
+
 // One credit of an advance: stack time run by one source.
 struct BuffCredit {
     uint64_t source = 0;
@@ -152,5 +161,8 @@ BuffTrack* advance_buff_tracker(LiveEngine& engine, uint64_t agent, uint32_t buf
 void remove_buff_stack(LiveEngine& engine, uint64_t time, uint64_t agent, uint32_t buff_id, uint8_t kind,
                        int32_t removed_ms, uint32_t stack_id);
 void credit_buff_source(std::vector<BuffCredit>& credits, uint64_t source, int64_t ms);
-// Runs every tracker forward and deletes the condition trackers left without stacks.
+// Runs every tracker forward and deletes the condition trackers left without stacks. While a fight
+// runs, a condition tracker runs only up to the last event that named its agent.
 void prune_condition_trackers(LiveEngine& engine, int64_t time);
+// Every combat record, before it is applied: the condition targets it names were there at its time.
+void note_named_agents(LiveEngine& engine, const CombatFields& ev);

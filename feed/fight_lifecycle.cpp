@@ -273,34 +273,17 @@ BossBodies find_boss_bodies(const LiveEngine& engine, const FightRecord& fight)
     }
     std::stable_sort(bodies, bodies + n,
                      [](const IndexedSum64::Entry* a, const IndexedSum64::Entry* b) { return a->sum > b->sum; });
-    struct Span {
-        uint64_t first = 0, last = 0;
-    };
-    auto conditions_span = [&](uint64_t agent) {
-        Span s;
-        auto it = fight.condition_uptime.find(agent);
-        if (it == fight.condition_uptime.end())
-            return s;
-        bool any = false;
-        for (const auto& [buff, up] : it->second) {
-            if (up.uptime_ms <= 0)
-                continue;
-            s.first = any ? std::min(s.first, up.first) : up.first;
-            s.last = std::max(s.last, up.last);
-            any = true;
-        }
-        return s;
-    };
-    Span taken[k_max_boss_bodies];
+    // A body is fought from the squad's first hit on it to its last: another body counts when the
+    // squad fought it apart from every body taken before.
+    const HitSpan* taken[k_max_boss_bodies];
     for (size_t i = 0; i < n && out.count < k_max_boss_bodies; ++i) {
-        const Span s = conditions_span(bodies[i]->key);
+        const HitSpan* s = find_agent_row(fight.hit_spans, bodies[i]->key);
         if (out.count > 0) {
-            // Another body counts only for a time none of the bodies before held conditions in.
-            if (s.last == 0)
+            if (!s || !taken[0])
                 continue;
             bool apart = true;
             for (size_t j = 0; j < out.count && apart; ++j)
-                apart = s.last < taken[j].first || s.first > taken[j].last;
+                apart = s->last < taken[j]->first || s->first > taken[j]->last;
             if (!apart)
                 continue;
         }

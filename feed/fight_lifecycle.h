@@ -42,9 +42,10 @@ const IndexedSum64& agent_damage_with_barrier(const LiveEngine& engine, const Fi
 int32_t get_fight_target_id(const LiveEngine& engine, const FightRecord& fight);
 std::string get_fight_name(const LiveEngine& engine, const FightRecord& fight, int32_t target);
 uint64_t find_main_target_agent(const LiveEngine& engine, const FightRecord& fight);
-// The target's bodies the squad fought one after the other (a boss of phases): the main target first,
-// then, by damage taken, each other body of the target whose conditions came outside the time of the
-// bodies taken before. Empty without a main target.
+// The target's bodies the squad fought one after the other (a boss of phases, an event's adds of one
+// name): the main target first, then, by damage taken, each other agent of the target's name, gadgets
+// too, whose squad hits (from the first to the last) all fell outside those of the bodies taken
+// before. Empty without a main target.
 BossBodies find_boss_bodies(const LiveEngine& engine, const FightRecord& fight);
 
 // [SECTION] Damage sets -----------------------------------------------------------------------------

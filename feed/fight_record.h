@@ -246,10 +246,6 @@ struct DeathRecord {
 struct BuffUptime {
     int64_t uptime_ms = 0;
     int64_t stack_ms = 0;
-    // Conditions: event times of the first and the last booked moment with a stack (0, 0: none yet),
-    // which of a boss's bodies held conditions when.
-    uint64_t first = 0;
-    uint64_t last = 0;
 };
 
 // (buff id, target agent), ordered by buff id, then target.
@@ -260,6 +256,14 @@ struct BuffTargetKey {
     {
         return a.buff != b.buff ? a.buff < b.buff : a.target < b.target;
     }
+};
+
+// The event times of the squad's first and last hit on one NPC or gadget in a plain fight: which of a
+// boss's bodies the squad fought when.
+struct HitSpan {
+    uint64_t agent = 0;
+    int64_t first = 0;
+    int64_t last = 0;
 };
 
 // The bodies of a fight's boss that the squad fought one after the other, the main one first.
@@ -317,6 +321,7 @@ struct FightRecord {
     std::unordered_map<uint64_t, uint32_t> player_index; // same position in both sets
     IndexedSum32 species_damage;
     IndexedSum64 agent_damage;
+    AgentTable<HitSpan> hit_spans; // plain fights: every agent of agent_damage
     std::vector<PlayerDamage> players_no_barrier;
     IndexedSum32 species_damage_no_barrier;
     IndexedSum64 agent_damage_no_barrier;

@@ -182,6 +182,14 @@ void apply_hit(LiveEngine& e, const CombatFields& ev, int64_t amount, uint8_t co
     hc.moving = ev.is_moving;
     hc.second = fight_second_of(f, t);
     register_player_hit(f, p, hc, amount, ev.overstack_value);
+    const size_t spans = f.hit_spans.rows.size();
+    HitSpan& span = get_agent_row(f.hit_spans, ev.dst_agent);
+    if (f.hit_spans.rows.size() != spans) {
+        span.first = span.last = t;
+    } else {
+        span.first = std::min(span.first, t);
+        span.last = std::max(span.last, t);
+    }
     if (!e.npc_names.count(ev.dst_agent))
         e.npc_names.emplace(ev.dst_agent, NpcInfo{std::string(), int32_t(species_key_of(ev.dst_prof))});
 }
@@ -262,6 +270,7 @@ void apply_combat_record(LiveEngine& e, const CombatFields& raw, uint64_t tick)
         (ev.buff == 18 || (ev.buff == 1 && (ev.buff_dmg == 0 || ev.is_buffremove != 0))))
         ev.is_statechange = ev.buff == 18 ? 18 : 0;
     const int64_t t = int64_t(ev.time);
+    note_named_agents(e, ev);
     if (ev.src_instid != 0 && is_squad_member(e, ev.src_agent))
         e.instance_owners[ev.src_instid] = ev.src_agent;
     if (t > e.newest_event_time && advances_newest_time(ev.is_statechange))

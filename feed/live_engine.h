@@ -71,6 +71,7 @@ struct LiveEngine {
     std::unordered_map<uint32_t, std::string> species_names;
     std::unordered_map<uint32_t, std::string> skill_names;
     BuffTrackerMap buff_trackers;
+    ConditionTargetMap condition_targets; // the agents of the condition trackers
     size_t buff_stack_count = 0; // stacks in all trackers, against k_max_buff_stacks
     // The credit list of one tracker advance, kept so that a busy stream stops allocating for it
     // once it has seen its widest list (a thread_local would outlive the unloaded library).

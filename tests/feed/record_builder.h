@@ -132,6 +132,8 @@ struct Combat {
     Combat& res(uint8_t r) { result = r; return *this; }
     Combat& state(uint8_t s) { statechange = s; return *this; }
     Combat& act(uint8_t a) { activation = a; return *this; }
+    // An application of the buff on the agent for the duration (the source set with from).
+    Combat& applies(uint32_t b, uint64_t target, int32_t duration) { buff = 1; skill = b; dst = target; value = duration; return *this; }
 
     Bytes bytes() const
     {
@@ -172,6 +174,7 @@ struct Combat {
 constexpr uint64_t k_p1 = 1001, k_p2 = 1002, k_p3 = 1003;
 constexpr uint64_t k_boss = 5001, k_add = 5002;
 constexpr uint32_t k_boss_species = 15438, k_add_species = 777;
+constexpr uint32_t k_bleeding = 736, k_weakness = 742;
 
 // The agent's row, or a failure and a zeroed row.
 template <class Row>

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t k_might = 740, k_fury = 725, k_quickness = 1187, k_bleeding = 736, k_weakness = 742;
+constexpr uint32_t k_might = 740, k_fury = 725, k_quickness = 1187;
 
 class BuffTracking : public EngineTest {
 protected:
@@ -363,6 +363,7 @@ TEST_F(BuffTracking, CapsOnTrackersStacksAndTargets)
     EXPECT_EQ(engine().buff_trackers.size(), k_max_buff_trackers);
     run_to(5000);
     EXPECT_TRUE(engine().buff_trackers.empty());
+    EXPECT_TRUE(engine().condition_targets.empty()) << "the agents go with their last tracker";
 
     // A duration queue without a cap of its own stops at 64 stacks.
     for (size_t i = 0; i < k_max_queued_stacks + 5; ++i)
@@ -373,6 +374,8 @@ TEST_F(BuffTracking, CapsOnTrackersStacksAndTargets)
     strike(10000, k_p1, 10);
     for (uint64_t i = 0; i < k_max_condition_targets + 10; ++i)
         apply(10000, k_p1, 200000 + i, k_weakness, 1000);
+    for (uint64_t i = 0; i < k_max_condition_targets + 10; ++i)
+        strike(10500, k_p1, 1, 200000 + i, k_add_species); // all of them are still there
     run_to(10500);
     EXPECT_EQ(running()->condition_uptime.size(), k_max_condition_targets);
     EXPECT_EQ(engine().buff_stack_count, counted_stacks());
@@ -494,21 +497,42 @@ TEST_F(RealStreamForms, AnOlderFeedsActivationStartsTheStackWithTheTimeItWaitedW
 
     // Buff-initial records do not say which of their stacks runs. An extension of a waiting one that
     // names less time left than it had shows it was the running one: it runs on, and the time the
-    // queue gave the first stack was its own.
+    // queue gave the first stack was its own. Less than 250 ms less is the feed's own jitter: the
+    // stack waited. p1's stack 5 and p2's stack 6 come at 8000, the queue runs stack 5; at 11000
+    // stack 6 is extended by 3000 ms, naming its new time left.
+    struct Case {
+        const char* what;
+        uint32_t named_left;
+        std::vector<uint32_t> queue;
+        std::vector<int64_t> left;
+        int64_t p1, p2; // credited by 11000
+    };
+    const Case cases[] = {
+        {"its time left as it waited", 10000 + 3000, {5, 6}, {7000, 13000}, 3000, 0},
+        {"250 ms less: it waited", 10000 + 3000 - 250, {5, 6}, {7000, 13000}, 3000, 0},
+        {"251 ms less: it ran since 10749", 10000 + 3000 - 251, {6, 5}, {12749, 7251}, 3000 - 251, 251},
+        {"it ran from the start", 7000 + 3000, {6, 5}, {10000, 10000}, 0, 3000},
+    };
     constexpr uint32_t k_fury_id = 725;
-    for (uint32_t id : {5u, 6u}) {
-        Combat initial = Combat().at(8000).from(id == 5 ? k_p1 : k_p2).sk(k_fury_id).val(10000).state(18);
-        initial.dst = k_p1;
-        feed(with_id(initial, id));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineTest::TearDown();
+        SetUp();
+        strike(8000, k_p1, 10);
+        for (uint32_t id : {5u, 6u}) {
+            Combat initial = Combat().at(8000).from(id == 5 ? k_p1 : k_p2).sk(k_fury_id).val(10000).state(18);
+            initial.dst = k_p1;
+            feed(with_id(initial, id));
+        }
+        run_to(11000);
+        Combat ext = application(11000, 0, k_p1, k_fury_id, 3000, c.named_left);
+        ext.offcycle = 1;
+        feed(with_id(ext, 6));
+        EXPECT_EQ(ids(k_p1, k_fury_id), c.queue);
+        EXPECT_EQ(time_left(k_p1, k_fury_id), c.left);
+        EXPECT_EQ(credited(k_p1, k_p1, k_fury_id), c.p1);
+        EXPECT_EQ(credited(k_p2, k_p1, k_fury_id), c.p2);
     }
-    run_to(11000);
-    Combat ext = application(11000, 0, k_p1, k_fury_id, 3000, 7000 + 3000);
-    ext.offcycle = 1;
-    feed(with_id(ext, 6));
-    EXPECT_EQ(ids(k_p1, k_fury_id), (std::vector<uint32_t>{6, 5}));
-    EXPECT_EQ(time_left(k_p1, k_fury_id), (std::vector<int64_t>{10000, 10000}));
-    EXPECT_EQ(credited(k_p2, k_p1, k_fury_id), 3000);
-    EXPECT_EQ(credited(k_p1, k_p1, k_fury_id), 0);
 }
 
 TEST_F(RealStreamForms, AnActivationOfAHeldStackSetsItsTimeLeft)
@@ -684,7 +708,8 @@ TEST_F(RealStreamForms, AStackResetHandsTheRunToTheStackOfItsMoment)
 {
     // Regeneration as the feed sends it when a stronger stack comes: state change 28 names the running
     // stack (its id in the pad bytes, the agent as source) with its time left in value; it waits, and
-    // the stack applied in that moment, or a millisecond later, runs.
+    // the stack applied in that moment, or up to 50 ms later, runs. p1's stack 1 of 6000 ms from 1000,
+    // reset at 2000 with 4000 ms left; p2's stack 2 of 3000 ms.
     constexpr uint32_t k_regeneration = 718;
     auto reset = [](uint64_t t, uint64_t agent, uint32_t id, int32_t left) {
         return with_id(Combat().at(t).from(agent).sk(k_regeneration).val(left).state(28), id);
@@ -700,6 +725,8 @@ TEST_F(RealStreamForms, AStackResetHandsTheRunToTheStackOfItsMoment)
     const Case cases[] = {
         {"the same moment", 2000, false, 1000, 2000, {2, 1}},
         {"a millisecond later", 2001, false, 1001, 1999, {2, 1}},
+        {"50 ms later", 2050, false, 1050, 1950, {2, 1}},
+        {"51 ms later: it waits", 2051, false, 3000, 0, {1, 2}},
         {"the new stack first", 2000, true, 1000, 2000, {2, 1}},
         {"a later stack waits", 3000, false, 3000, 0, {1, 2}},
     };
@@ -713,7 +740,7 @@ TEST_F(RealStreamForms, AStackResetHandsTheRunToTheStackOfItsMoment)
         feed(with_id(application(1000, k_p1, agent, k_regeneration, 6000), 1));
         if (c.applied_first)
             feed(with_id(application(c.applied_at, k_p2, agent, k_regeneration, 3000), 2));
-        feed(reset(2000, agent, 1, 5000));
+        feed(reset(2000, agent, 1, 4000));
         if (!c.applied_first)
             feed(with_id(application(c.applied_at, k_p2, agent, k_regeneration, 3000), 2));
         run_to(4000);
@@ -721,12 +748,13 @@ TEST_F(RealStreamForms, AStackResetHandsTheRunToTheStackOfItsMoment)
         EXPECT_EQ(credited(k_p2, agent, k_regeneration), c.p2_at_4000);
         EXPECT_EQ(ids(agent, k_regeneration), c.queue);
         EXPECT_EQ(boon(agent, k_regeneration).uptime_ms, 3000);
+        // The reset stack runs on with the time left the reset named, before or after the new one.
+        run_to(20000);
+        EXPECT_EQ(credited(k_p1, agent, k_regeneration), 1000 + 4000);
+        EXPECT_EQ(credited(k_p2, agent, k_regeneration), 3000);
+        EXPECT_EQ(boon(agent, k_regeneration).uptime_ms, 1000 + 4000 + 3000);
+        EXPECT_EQ(engine().buff_stack_count, counted_stacks());
     }
-    // The reset stack waits with the time left it names and runs once the new one is gone.
-    run_to(20000);
-    EXPECT_EQ(credited(k_p1, agent, k_regeneration) + credited(k_p2, agent, k_regeneration),
-              boon(agent, k_regeneration).uptime_ms);
-    EXPECT_EQ(engine().buff_stack_count, counted_stacks());
 }
 
 TEST_F(RealStreamForms, LateEventsWrappedInStateChange41)

@@ -28,6 +28,16 @@ protected:
         register_player_hit(*f, p, hit, 10, 0);
         return f;
     }
+    // A hit of the fight's first player on another agent, in the fight's second 0.
+    static void hit_other(FightRecord& f, uint64_t agent, uint32_t species, uint32_t skill, int64_t amount)
+    {
+        HitContext hit;
+        hit.target_species = species;
+        hit.target_agent = agent;
+        hit.skill_id = skill;
+        hit.group_key = skill_group_key(skill, 0, 0);
+        register_player_hit(f, 0, hit, amount, 0);
+    }
     static DeathRecord death(int64_t at)
     {
         DeathRecord d;
@@ -125,12 +135,7 @@ TEST_F(Aggregate, BossTargetCarriesBit31)
     FightPtr boss = plain_fight(0, 5000, k_p1, 1234);
     boss->boss = 1;
     boss->target_species = 1234;
-    HitContext other;
-    other.target_species = k_add_species;
-    other.target_agent = k_add;
-    other.skill_id = 6;
-    other.group_key = skill_group_key(6, 0, 0);
-    register_player_hit(*boss, 0, other, 50, 0);
+    hit_other(*boss, k_add, k_add_species, 6, 50);
 
     FightPtr total = create_aggregate_fight(k_fight_total, 0, "Gesamt");
     merge_fight_into(engine(), *total, *boss);
@@ -215,6 +220,27 @@ TEST_F(Aggregate, BossConditionsGoUnderTargetZero)
     merge_fight_into(engine(), *outer, *a);
     EXPECT_EQ(outer->condition_uptime.at(0).at(736).uptime_ms, 300);
     EXPECT_EQ(outer->boss_condition_basis, 1000);
+
+    // A boss of two phases, each a body of its name that the squad fought in turn: both bodies'
+    // conditions and shares go under target 0.
+    constexpr uint64_t k_second_phase = 5003;
+    feed(npc_name_record(k_second_phase, k_add_species, "Ziel"));
+    FightPtr phases = plain_fight(0, 20000);
+    phases->boss = 1;
+    hit_other(*phases, k_second_phase, k_add_species, 5, 500);
+    get_agent_row(phases->hit_spans, k_add) = HitSpan{k_add, 0, 8000};
+    get_agent_row(phases->hit_spans, k_second_phase) = HitSpan{k_second_phase, 12000, 20000};
+    phases->condition_uptime[k_add][736] = BuffUptime{3000, 6000};
+    phases->condition_uptime[k_second_phase][736] = BuffUptime{4000, 4000};
+    phases->condition_by_source[k_p1][BuffTargetKey{736, k_add}] = 6000;
+    phases->condition_by_source[k_p2][BuffTargetKey{736, k_second_phase}] = 4000;
+    FightPtr total = create_aggregate_fight(k_fight_total, 0, "Gesamt");
+    merge_fight_into(engine(), *total, *phases);
+    EXPECT_EQ(total->condition_uptime.at(0).at(736).uptime_ms, 3000 + 4000);
+    EXPECT_EQ(total->condition_uptime.at(0).at(736).stack_ms, 6000 + 4000);
+    EXPECT_EQ((total->condition_by_source[k_p1][BuffTargetKey{736, 0}]), 6000);
+    EXPECT_EQ((total->condition_by_source[k_p2][BuffTargetKey{736, 0}]), 4000);
+    EXPECT_EQ(total->boss_condition_basis, 20000);
 }
 
 TEST_F(Aggregate, AggregateSeriesAreBounded)

@@ -1,6 +1,14 @@
 // Fight lifecycle: the keep test, the "Trash" rule, the segment gap, the history cap, the log rules,
 // the idle end and the fight names.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/live_view_model.h"
 #include "feed/fight_lifecycle.h"
+#include "liveview/live_view_parser.h"
+#include "liveview/live_view_writer.h"
 #include "tests/feed/record_builder.h"
 
 namespace {
@@ -412,6 +420,156 @@ TEST_F(Lifecycle, ClosingMarksTheCachedTotalViewForARebuild)
     close_current_fight(engine()); // no fight: marked all the same
     EXPECT_EQ(engine().total_view.get(), kept);
     EXPECT_EQ(engine().total_view_invalid, 1);
+}
+
+// [SECTION] A boss of several bodies --------------------------------------------------------------
+// The bodies are the agents of the target's name that the squad fought one after the other, each
+// from its first squad hit to its last; a body's conditions count while it is there, up to the last
+// event that names it. A meter builds its view every 100 ms while the fight runs, and that runs the
+// trackers forward: the fight must read the same with views as without.
+
+class BossOfSeveralBodies : public Lifecycle {
+protected:
+    // The script's events in time order, a view built whenever `view_every` ms of event time passed
+    // since the last (0: none); the tick moves with the event time.
+    void play(std::vector<Combat> script, uint64_t view_every)
+    {
+        std::stable_sort(script.begin(), script.end(), [](const Combat& a, const Combat& b) { return a.time < b.time; });
+        uint64_t now = script.front().time, viewed = now;
+        for (const Combat& c : script) {
+            advance(c.time - now);
+            now = c.time;
+            if (view_every != 0 && now - viewed >= view_every) {
+                viewed = now;
+                ViewRequest r;
+                r.tab = "debuff";
+                build_live_view_text(r, tick);
+            }
+            feed(c);
+        }
+    }
+    std::string debuff_text(const std::string& fight)
+    {
+        ViewRequest r;
+        r.tab = "debuff";
+        r.fight = fight;
+        return build_live_view_text(r, tick);
+    }
+    static BuffUptime uptime(const FightRecord& f, uint64_t agent, uint32_t condition)
+    {
+        auto a = f.condition_uptime.find(agent);
+        if (a == f.condition_uptime.end())
+            return {};
+        auto c = a->second.find(condition);
+        return c == a->second.end() ? BuffUptime{} : c->second;
+    }
+    static int64_t share(const FightRecord& f, uint64_t source, uint64_t agent, uint32_t condition)
+    {
+        auto s = f.condition_by_source.find(source);
+        if (s == f.condition_by_source.end())
+            return 0;
+        auto it = s->second.find(BuffTargetKey{condition, agent});
+        return it == s->second.end() ? 0 : it->second;
+    }
+    static std::vector<uint64_t> agents_of(const BossBodies& b) { return {b.agents, b.agents + b.count}; }
+    static std::map<std::string, double> columns(const std::string& text)
+    {
+        LiveViewModel m;
+        parse_live_view_text(text, m);
+        std::map<std::string, double> out;
+        for (const DebuffColumn& c : m.debuff_columns)
+            out[c.name] = c.value;
+        return out;
+    }
+};
+
+TEST_F(BossOfSeveralBodies, EachBodyWhileItWasThereWhateverTheViewsDid)
+{
+    // Phase 1 (species k_boss_species) fought from 100 s to 110 s; phase 2, another species of the
+    // name, from 120 s to 160 s. A third agent of the name took hits while phase 2 was fought: no body.
+    constexpr uint32_t k_phase2_species = 15439;
+    constexpr uint64_t k_phase1 = k_boss, k_phase2 = 5003, k_beside = 5004;
+    std::vector<Combat> script;
+    for (uint64_t t = 100000; t <= 110000; t += 1000)
+        script.push_back(Combat().at(t).from(k_p1).to_npc(k_phase1, k_boss_species).val(1000));
+    for (uint64_t t = 120000; t <= 160000; t += 1000)
+        script.push_back(Combat().at(t).from(k_p1).to_npc(k_phase2, k_phase2_species).val(2000));
+    for (uint64_t t : {140000, 141000})
+        script.push_back(Combat().at(t).from(k_p2).to_npc(k_beside, k_phase2_species).val(500));
+    // Phase 1's last stacks outlive it unremoved: they count up to its last hit at 110 s.
+    script.push_back(Combat().at(105000).from(k_p1).applies(k_bleeding, k_phase1, 3000));
+    script.push_back(Combat().at(109000).from(k_p2).applies(k_bleeding, k_phase1, 6000));
+    script.push_back(Combat().at(108000).from(k_p1).applies(k_weakness, k_phase1, 10000));
+    script.push_back(Combat().at(125000).from(k_p1).applies(k_bleeding, k_phase2, 10000));
+    script.push_back(Combat().at(130000).from(k_p2).applies(k_weakness, k_phase2, 5000));
+    script.push_back(Combat().at(140000).from(k_p2).applies(k_bleeding, k_beside, 8000));
+
+    struct Case {
+        const char* what;
+        uint64_t view_every;
+    };
+    std::string fight_text, total_text;
+    for (const Case c : {Case{"no view during the fight", 0}, Case{"a view every second", 1000},
+                         Case{"a view every 100 ms", 100}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        feed(npc_name_record(k_phase1, k_boss_species, "Wächter"));
+        feed(npc_name_record(k_phase2, k_phase2_species, "Wächter"));
+        feed(npc_name_record(k_beside, k_phase2_species, "Wächter"));
+        log_start(99500);
+        play(script, c.view_every);
+        log_end(160500);
+        ASSERT_EQ(history_size(), 1u);
+        const FightRecord& f = history(0);
+        EXPECT_EQ(agents_of(find_boss_bodies(engine(), f)), (std::vector<uint64_t>{k_phase2, k_phase1}));
+        EXPECT_EQ(uptime(f, k_phase1, k_bleeding).stack_ms, 3000 + 1000);
+        EXPECT_EQ(share(f, k_p2, k_phase1, k_bleeding), 1000);
+        EXPECT_EQ(uptime(f, k_phase1, k_weakness).uptime_ms, 2000);
+        EXPECT_EQ(uptime(f, k_phase2, k_bleeding).stack_ms, 10000);
+        EXPECT_EQ(uptime(f, k_phase2, k_weakness).uptime_ms, 5000);
+        // The overall total holds both bodies' conditions under target 0, and nothing of the agent beside.
+        ASSERT_TRUE(engine().overall_total);
+        const FightRecord& total = *engine().overall_total;
+        EXPECT_EQ(uptime(total, 0, k_bleeding).stack_ms, 14000);
+        EXPECT_EQ(uptime(total, 0, k_weakness).uptime_ms, 7000);
+        EXPECT_EQ(share(total, k_p2, 0, k_bleeding), 1000);
+        EXPECT_EQ(share(total, k_p1, 0, k_weakness), 2000);
+
+        // The view over the fight's 60 s: 7 s of Weakness, 14 s of Bleeding stacks.
+        const std::string text = debuff_text(""), overall = debuff_text("g");
+        EXPECT_EQ(columns(text), (std::map<std::string, double>{{"Weakness", 11.7}, {"Bleeding", 0.2}}));
+        EXPECT_EQ(columns(overall), columns(text));
+        if (fight_text.empty()) {
+            fight_text = text;
+            total_text = overall;
+        }
+        EXPECT_EQ(text, fight_text) << "the same as without views";
+        EXPECT_EQ(overall, total_text);
+    }
+}
+
+TEST_F(BossOfSeveralBodies, AnEventsAddsOfOneNameFoughtOneAfterAnother)
+{
+    // Five adds of one name, each fought for 10 s with 2 s between them, the third taking the most
+    // damage; each gets 4 s of Weakness 2 s before its last hit. No log: the fight's target is their
+    // species, and its conditions are all five bodies', each while it was there.
+    constexpr uint32_t k_brood = 900;
+    std::vector<Combat> script;
+    std::vector<uint64_t> expected;
+    for (uint64_t i = 0; i < 5; ++i) {
+        const uint64_t agent = 6001 + i, from = 100000 + 12000 * i;
+        feed(npc_name_record(agent, k_brood, "Brut"));
+        const int32_t damage = i == 2 ? 5000 : 1000 + int32_t(i) * 100;
+        for (uint64_t t = from; t <= from + 10000; t += 1000)
+            script.push_back(Combat().at(t).from(k_p1).to_npc(agent, k_brood).val(damage));
+        script.push_back(Combat().at(from + 8000).from(k_p2).applies(k_weakness, agent, 4000));
+    }
+    play(script, 0);
+    const FightRecord& f = *running();
+    EXPECT_EQ(agents_of(find_boss_bodies(engine(), f)), (std::vector<uint64_t>{6003, 6005, 6004, 6002, 6001}));
+    // 10 s of Weakness over the fight's 58 s.
+    EXPECT_EQ(columns(debuff_text("")), (std::map<std::string, double>{{"Weakness", 17.2}}));
 }
 
 } // namespace

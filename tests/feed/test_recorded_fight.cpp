@@ -15,11 +15,13 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/live_view_model.h"
 #include "core/settings.h"
 #include "feed/buff_tracking.h"
 #include "feed/combat_callbacks.h"
+#include "feed/fight_lifecycle.h"
 #include "feed/live_engine.h"
 #include "feed/skill_casts.h"
 #include "liveview/live_view_parser.h"
@@ -385,6 +387,7 @@ struct ReplayedSquadFight {
     size_t fights = 0; // fights the engine holds after the replay
     int64_t start = 0; // the newest fight's own time
     int64_t end = 0;
+    std::vector<uint64_t> bodies; // the newest fight's boss bodies, the main one first
     double replay_ms = 0;
     std::map<std::string, std::string> texts; // by view: "boss", "all", "total boss", "total all", ...
 };
@@ -457,6 +460,8 @@ protected:
             if (f) {
                 out.start = f->start;
                 out.end = f->end;
+                const BossBodies bodies = find_boss_bodies(e, *f);
+                out.bodies.assign(bodies.agents, bodies.agents + bodies.count);
             }
         }
         unload();
@@ -609,11 +614,15 @@ TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
     const LiveViewModel m = model(*r, "debuff");
     ASSERT_EQ(m.debuff_present, 1);
     // The boss is read on each of its bodies in turn: a boss of phases is another body in each.
-    const std::vector<uint64_t> bodies = read_boss_bodies(r->recording, GetParam().boss);
+    const std::vector<BossBody> bodies = read_boss_bodies(r->recording, GetParam().boss);
     ASSERT_FALSE(bodies.empty());
     if (std::string(GetParam().file) == "raid_xera.xevtc") {
         EXPECT_EQ(bodies.size(), 2u) << "both phases";
     }
+    std::vector<uint64_t> agents;
+    for (const BossBody& b : bodies)
+        agents.push_back(b.agent);
+    EXPECT_EQ(r->bodies, agents) << "the add-on takes the bodies the squad fought";
     const int64_t basis = int64_t(m.debuff_duration_ms);
     ASSERT_EQ(basis, r->end - r->start);
     ASSERT_FALSE(m.debuff_columns.empty());
@@ -621,10 +630,13 @@ TEST_P(RecordedSquadFight, BossConditionColumnsAndShares)
         const DebuffColumn& c = m.debuff_columns[i];
         SCOPED_TRACE(c.name);
         BoonReading got;
-        for (uint64_t body : bodies) {
-            const BoonReading on_body = read_boon(r->recording, body, uint32_t(c.condition_id), r->start, r->start + basis);
-            got.uptime_percent += on_body.uptime_percent;
-            got.average_stacks += on_body.average_stacks;
+        for (const BossBody& body : bodies) {
+            // A body's conditions count while it is there, up to the last event that names it.
+            const int64_t lived = std::min(r->start + basis, int64_t(body.last_event));
+            const BoonReading on_body = read_boon(r->recording, body.agent, uint32_t(c.condition_id), r->start, lived);
+            const double part = double(lived - r->start) / double(basis); // of the fight's time
+            got.uptime_percent += on_body.uptime_percent * part;
+            got.average_stacks += on_body.average_stacks * part;
         }
         const BuffTableRow* row = find_buff_table_row(uint32_t(c.condition_id));
         ASSERT_NE(row, nullptr);

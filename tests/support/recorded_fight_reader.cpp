@@ -705,7 +705,7 @@ std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, u
     return out;
 }
 
-std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& name)
+std::vector<BossBody> read_boss_bodies(const Recording& r, const std::string& name)
 {
     const std::set<uint64_t> squad = squad_members(r);
     std::set<uint16_t> instances;
@@ -713,39 +713,49 @@ std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& na
         if (cb.has_event && squad.count(cb.ev.src_agent) && cb.ev.src_instid != 0)
             instances.insert(uint16_t(cb.ev.src_instid));
     struct Body {
+        BossBody body;
         int64_t damage = 0;
-        uint64_t first = ~uint64_t(0), last = 0;
-        bool gadget = false;
     };
     std::map<uint64_t, Body> bodies;
+    std::map<uint64_t, uint64_t> last_event;
     for (const RecordedCallback& cb : r.callbacks) {
-        const ArcCombatEvent& e = cb.ev;
-        if (!cb.has_event || cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc ||
-            !cb.dst.name || name != cb.dst.name)
+        if (!cb.has_event)
+            continue;
+        const ArcCombatEvent e = unwrapped(cb.ev);
+        const uint8_t sc = e.is_statechange;
+        const bool names_destination = sc == 0 || sc == 18 || (sc >= 69 && sc <= 72);
+        for (uint64_t agent : {uint64_t(e.src_agent), names_destination ? uint64_t(e.dst_agent) : 0})
+            if (agent != 0)
+                last_event[agent] = std::max(last_event[agent], uint64_t(e.time));
+        if (cb.feed != RecordedFeed::squad || !cb.has_dst || cb.dst.elite != k_npc || !cb.dst.name ||
+            name != cb.dst.name)
             continue;
         const uint16_t master = e.src_master_instid;
         if ((squad.count(e.src_agent) || (master != 0 && instances.count(master))) && squad_damage_hit(e)) {
             Body& b = bodies[e.dst_agent];
-            b.gadget = (cb.dst.prof >> 16) == 0xFFFF;
             b.damage += e.buff ? e.buff_dmg : e.value;
-            b.first = std::min(b.first, e.time);
-            b.last = std::max(b.last, e.time);
+            if (b.body.agent == 0) {
+                b.body.agent = e.dst_agent;
+                b.body.first_hit = b.body.last_hit = e.time;
+            }
+            b.body.first_hit = std::min<uint64_t>(b.body.first_hit, e.time);
+            b.body.last_hit = std::max<uint64_t>(b.body.last_hit, e.time);
         }
     }
-    std::vector<std::pair<uint64_t, Body>> by_damage(bodies.begin(), bodies.end());
+    std::vector<Body> by_damage;
+    for (const auto& [agent, b] : bodies)
+        by_damage.push_back(b);
     std::stable_sort(by_damage.begin(), by_damage.end(),
-                     [](const auto& a, const auto& b) { return a.second.damage > b.second.damage; });
-    std::vector<uint64_t> out;
-    std::vector<Body> taken;
-    for (const auto& [agent, body] : by_damage) {
-        // A boss's bodies are all gadgets or none (gadgets that bear a boss's name are no body of it).
-        bool apart = taken.empty() || body.gadget == taken.front().gadget;
-        for (const Body& t : taken)
-            apart = apart && (body.last < t.first || body.first > t.last);
+                     [](const Body& a, const Body& b) { return a.damage > b.damage; });
+    std::vector<BossBody> out;
+    for (Body& b : by_damage) {
+        bool apart = true;
+        for (const BossBody& t : out)
+            apart = apart && (b.body.last_hit < t.first_hit || b.body.first_hit > t.last_hit);
         if (!apart)
             continue;
-        out.push_back(agent);
-        taken.push_back(body);
+        b.body.last_event = last_event[b.body.agent];
+        out.push_back(b.body);
     }
     return out;
 }

@@ -109,7 +109,14 @@ std::vector<uint64_t> read_squad(const Recording& r);
 // an agent the feed could not resolve (prof 0, named "0") is "#0".
 std::map<std::string, int64_t> read_squad_damage_by_target(const Recording& r, uint64_t player);
 
+struct BossBody {
+    uint64_t agent = 0;
+    uint64_t first_hit = 0, last_hit = 0; // the squad's
+    uint64_t last_event = 0;              // the last event that names it: it was there until then
+};
+
 // The bodies of this name that the squad fought one after the other: the main target first, then by
-// squad damage taken each body of its kind (gadget or not) whose squad hits all fell outside the time
-// from the first to the last squad hit of every body taken before.
-std::vector<uint64_t> read_boss_bodies(const Recording& r, const std::string& name);
+// squad damage taken each agent of the name (gadgets too) whose squad hits all fell outside the time
+// from the first to the last squad hit of every body taken before. An event names an agent as its
+// source, or as its destination when it is no state change or one of a buff's.
+std::vector<BossBody> read_boss_bodies(const Recording& r, const std::string& name);
