@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -382,6 +383,7 @@ const SquadFight k_squad_fights[] = {
 
 struct ReplayedSquadFight {
     bool present = false;
+    bool unreadable = false; // there, but not a recording this reader takes
     Recording recording;
     std::vector<uint64_t> squad;
     size_t fights = 0; // fights the engine holds after the replay
@@ -422,8 +424,13 @@ protected:
             return *slot;
         slot = std::make_unique<ReplayedSquadFight>();
         ReplayedSquadFight& out = *slot;
-        if (!load_recording(shared_recording_path(s.file), &out.recording))
+        const std::string path = shared_recording_path(s.file);
+        if (!std::filesystem::exists(path))
             return out;
+        if (!load_recording(path, &out.recording)) {
+            out.unreadable = true;
+            return out;
+        }
         out.present = true;
         EXPECT_EQ(out.recording.callbacks.size(), s.callbacks);
         out.squad = read_squad(out.recording);
@@ -474,6 +481,9 @@ protected:
     const ReplayedSquadFight* replay_or_skip()
     {
         const ReplayedSquadFight& r = replayed();
+        // A recording that is there but cut short or of another format fails every case, not skips it.
+        if (r.unreadable)
+            ADD_FAILURE() << shared_recording_path(GetParam().file) << " is there but could not be read";
         return r.present ? &r : nullptr;
     }
 
