@@ -5,6 +5,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -67,6 +68,7 @@ struct HttpTransfer {
     HINTERNET request = nullptr; // the running transaction's request handle
     Call* call = nullptr;
     bool aborted = false;
+    std::atomic<size_t> body_received{0};
 };
 
 namespace {
@@ -409,6 +411,8 @@ void http_abort(HttpTransfer* transfer)
 
 void http_close(HttpTransfer* transfer) { delete transfer; }
 
+size_t http_body_received(const HttpTransfer* transfer) { return transfer ? transfer->body_received.load() : 0; }
+
 namespace {
 
 // The final response's header lines as one text (CR LF separated).
@@ -444,6 +448,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
+    transfer->body_received = 0;
     std::vector<std::string> trusted;
     const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
     if (check_trust) {
@@ -562,6 +567,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     }
                     const DWORD got = std::min<DWORD>(call->bytes, available);
                     response.body.append(call->buffer.data(), got);
+                    transfer->body_received = response.body.size();
                     if (got == 0)
                         break;
                     if (response.body.size() > request.body_limit) {
