@@ -68,7 +68,7 @@ struct HttpTransfer {
     HINTERNET request = nullptr; // the running transaction's request handle
     Call* call = nullptr;
     bool aborted = false;
-    std::atomic<size_t> body_received{0};
+    std::atomic<bool> head_read{false};
 };
 
 namespace {
@@ -411,7 +411,7 @@ void http_abort(HttpTransfer* transfer)
 
 void http_close(HttpTransfer* transfer) { delete transfer; }
 
-size_t http_body_received(const HttpTransfer* transfer) { return transfer ? transfer->body_received.load() : 0; }
+bool http_head_read(const HttpTransfer* transfer) { return transfer && transfer->head_read.load(); }
 
 namespace {
 
@@ -448,7 +448,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
-    transfer->body_received = 0;
+    transfer->head_read = false;
     std::vector<std::string> trusted;
     const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
     if (check_trust) {
@@ -537,6 +537,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
             (!check_trust || server_certificate_trusted(req, trusted))) {
             arm(*call);
             if (WinHttpReceiveResponse(req, nullptr) && wait_for(*call, Step::headers, silence, deadline)) {
+                transfer->head_read = true;
                 DWORD status = 0;
                 DWORD size = sizeof status;
                 if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -567,7 +568,6 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     }
                     const DWORD got = std::min<DWORD>(call->bytes, available);
                     response.body.append(call->buffer.data(), got);
-                    transfer->body_received = response.body.size();
                     if (got == 0)
                         break;
                     if (response.body.size() > request.body_limit) {

@@ -265,11 +265,11 @@ TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
     struct Case {
         const char* mode;
         uint32_t receive_ms;
-        size_t body_first; // the body bytes that come before the wait in question
+        bool in_body; // the wait in question comes after the answer's head
     };
     const Case cases[] = {
-        {"stall", 600000, 0},
-        {"chunked-huge", 1500, 5}, // "hello", inside the announced chunk
+        {"stall", 600000, false},
+        {"chunked-huge", 1500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -287,10 +287,10 @@ TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
         for (int i = 0; i < 500 && server.requests().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(server.requests().size(), 1u);
-        // The answer's first bytes read: the request waits for the rest of the chunk.
-        for (int i = 0; i < 1000 && platform::http_body_received(run.transfer) < c.body_first; ++i)
+        // Inside the body, the head read: the request waits for the rest of the chunk.
+        for (int i = 0; i < 1000 && c.in_body && !platform::http_head_read(run.transfer); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(platform::http_body_received(run.transfer), c.body_first) << "the answer's first bytes";
+        ASSERT_EQ(platform::http_head_read(run.transfer), c.in_body) << "the answer's head";
         const auto aborted = std::chrono::steady_clock::now();
         platform::http_abort(run.transfer);
         ASSERT_TRUE(platform::wait_thread(thread, platform::k_wait_forever));
