@@ -5,9 +5,9 @@
 #   unload_free.sh [--netns] [--no-companion] RUNNER HOST LIBRARY DIR PYTHON SERVER
 # --netns runs everything in a private network namespace (native builds: the port is then ours
 # alone; the system may keep the freed library mapped). Without it the port is the machine's: when someone else holds it the test is skipped (77).
-# The bound of unload (a held request's time-out or a sleeping worker's rest of its sleep would pass
-# it, see tests/win/unload_host.cpp) holds when one of up to three hosts meets it (host exit code 3:
-# only the bound missed); any other failure of any host fails at once.
+# The bound of unload (a second: a held request's time-out would pass it, see tests/win/unload_host.cpp)
+# holds when one of up to three hosts meets it (host exit code 3: only the bound missed); any other
+# failure of any host fails at once.
 set -u
 netns=0
 companion=1
