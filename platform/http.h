@@ -81,6 +81,9 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
 void http_abort(HttpTransfer* transfer);
 // After http_perform has returned (or never ran).
 void http_close(HttpTransfer* transfer);
+// From any thread: whether the running transaction (or the last one) has read the status line and
+// headers of its final answer; what it waits for after that is the body.
+bool http_head_read(const HttpTransfer* transfer);
 
 // The length check of both builds: false when `raw_headers` (the final response's header lines, CR LF
 // separated) carry a Content-Length that `body_size` does not match, one that is no plain decimal,

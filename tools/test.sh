@@ -11,6 +11,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/tools/setup.sh"
+. "$root/tools/compiler_cache.sh"
 presets=("$@")
 # The loader's Dear ImGui: next to the tree, or where KESTRIX_IMGUI180_DIR says.
 imgui180=${KESTRIX_IMGUI180_DIR:-$root/../shared/imgui-1.80}
@@ -82,11 +83,9 @@ run_preset() {
   case "$p" in *-imgui180) extra=(-DIMGUI_DIR="$imgui180") ;; esac
   # The builds against either ImGui compile what does not draw (the platform layer, the feed, the
   # engine, the live view text and their tests) to the same objects: one compiler cache in build/
-  # makes them once. Paths under the tree are hashed as relative ones and the build folder not at all,
-  # so the objects of two build folders meet.
+  # (tools/compiler_cache.sh) makes them once.
   case "$p" in native|native-imgui180|mingw|mingw-imgui180)
-    local launcher="/usr/bin/env;CCACHE_DIR=$root/build/ccache;CCACHE_BASEDIR=$root;CCACHE_NOHASHDIR=1;ccache"
-    extra+=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher") ;;
+    extra+=(-DCMAKE_C_COMPILER_LAUNCHER="$compiler_cache_launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$compiler_cache_launcher") ;;
   esac
   cmake --preset "$p" "${extra[@]}" >/dev/null || return 1
   cmake --build --preset "$p" -j "$jobs" || return 1

@@ -14,6 +14,7 @@ namespace platform {
 struct HttpTransfer {
     CURLM* multi = nullptr;
     std::atomic<bool> aborted{false};
+    std::atomic<bool> head_read{false};
 };
 
 namespace {
@@ -27,6 +28,7 @@ struct Progress {
     int interim = 0;      // interim (1xx) responses so far
     bool headers_over_limit = false;
     bool excess = false;  // more body bytes came than the Content-Length announced
+    std::atomic<bool>* head_read = nullptr;
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user)
@@ -45,6 +47,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user)
         return 0; // ends the transfer
     }
     p->headers.append(data, n);
+    // The blank line ends a head; an interim one's status starts with 1.
+    const size_t space = p->headers.find(' ');
+    if (n == 2 && data[0] == '\r' && data[1] == '\n' && space != std::string::npos && space + 1 < p->headers.size() &&
+        p->headers[space + 1] != '1')
+        p->head_read->store(true);
     return n;
 }
 
@@ -138,12 +145,15 @@ void http_close(HttpTransfer* transfer)
     delete transfer;
 }
 
+bool http_head_read(const HttpTransfer* transfer) { return transfer && transfer->head_read.load(); }
+
 bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const HttpRequest& request,
                   HttpResponse& response)
 {
     response = HttpResponse{};
     if (!transfer || transfer->aborted.load())
         return false;
+    transfer->head_read = false;
     if (endpoint.secure && !endpoint.trust_file.empty() && !readable(endpoint.trust_file))
         return false;
     CURL* easy = curl_easy_init();
@@ -170,6 +180,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
     Progress progress{&response, request.body_limit, -1, {}, {}, 0, false, false};
     const auto started = std::chrono::steady_clock::now();
     progress.last_activity = started;
+    progress.head_read = &transfer->head_read;
     const auto total = std::chrono::milliseconds(request.timeouts.total());
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());

@@ -5,6 +5,7 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -67,6 +68,7 @@ struct HttpTransfer {
     HINTERNET request = nullptr; // the running transaction's request handle
     Call* call = nullptr;
     bool aborted = false;
+    std::atomic<bool> head_read{false};
 };
 
 namespace {
@@ -409,6 +411,8 @@ void http_abort(HttpTransfer* transfer)
 
 void http_close(HttpTransfer* transfer) { delete transfer; }
 
+bool http_head_read(const HttpTransfer* transfer) { return transfer && transfer->head_read.load(); }
+
 namespace {
 
 // The final response's header lines as one text (CR LF separated).
@@ -444,6 +448,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
         if (transfer->aborted)
             return false;
     }
+    transfer->head_read = false;
     std::vector<std::string> trusted;
     const bool check_trust = endpoint.secure && !endpoint.trust_file.empty();
     if (check_trust) {
@@ -532,6 +537,7 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
             (!check_trust || server_certificate_trusted(req, trusted))) {
             arm(*call);
             if (WinHttpReceiveResponse(req, nullptr) && wait_for(*call, Step::headers, silence, deadline)) {
+                transfer->head_read = true;
                 DWORD status = 0;
                 DWORD size = sizeof status;
                 if (!WinHttpQueryHeaders(req, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,

@@ -8,6 +8,10 @@
 // busy the machine, four callbacks write into the stream and the engine while unload waits for them,
 // and none is left waiting longer than it takes unload to clear the flag.
 //
+// A callback may also stay inside longer than unload waits for it (a second) on any machine: one is
+// held past the wait on purpose, so unload has to give up, keep the stream and the engine under it,
+// and say why; the held callback then writes into what was kept, and the next load takes it over.
+//
 // A released callback still has to be scheduled: on a loaded machine one can stay off its core for
 // longer than unload waits (a second), and then unload keeps the stream and the engine rather than
 // free them under it, by design, and the next load takes them over. A round may end so only when
@@ -36,10 +40,21 @@ std::atomic<int> g_held{0};
 thread_local int t_held_round = 0;
 CombatSink g_real_sink;
 
+// While set, every callback waits before its event goes on (the callbacks held past unload's wait),
+// and g_past_wait_held counts those inside.
+std::atomic<bool> g_hold_past_wait{false};
+std::atomic<int> g_past_wait_held{0};
+
 // Inside a callback, before its event goes on: the first callback of this thread in a holding round
 // waits until unload has cleared the running flag.
 void hold_once()
 {
+    if (g_hold_past_wait.load()) {
+        g_past_wait_held.fetch_add(1);
+        while (g_hold_past_wait.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
     const int round = g_hold_round.load();
     if (round == 0 || t_held_round == round)
         return;
@@ -98,11 +113,14 @@ protected:
         g_combat_sink = {held_agent, held_combat, held_cast};
         g_hold_round = 0;
         g_held = 0;
+        g_hold_past_wait = false;
+        g_past_wait_held = 0;
     }
     void TearDown() override
     {
         g_combat_sink = default_combat_sink();
         g_hold_round = 0;
+        g_hold_past_wait = false;
         LoadedAddon::TearDown();
     }
 };
@@ -151,4 +169,57 @@ TEST_F(UnloadRace, UnloadWhileFourThreadsRaiseEvents)
     EXPECT_FALSE(stream_state_leaked());
     if (kept > 0)
         std::printf("unload kept the stream in %d of 200 rounds: callbacks still running after its wait\n", kept);
+}
+
+// Callbacks that stay inside past unload's whole wait: unload waits its full second, keeps the stream
+// and the engine whenever any callback is still in flight (one as much as several), and records how
+// many were running and how long it waited. The held callbacks then write into what was kept, and the
+// next load and unload free it.
+TEST_F(UnloadRace, CallbacksHeldPastTheWaitKeepTheStream)
+{
+    struct Case {
+        int held;
+        const char* event;
+    };
+    const Case cases[] = {
+        {1, "EV_ARCDPS_COMBATEVENT_SQUAD_RAW"},
+        {3, "EV_ARCDPS_COMBATEVENT_LOCAL_RAW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.held << " held, " << c.event);
+        load();
+        g_past_wait_held = 0;
+        g_hold_past_wait = true;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < c.held; ++i)
+            threads.emplace_back([&, i] {
+                ArcAgent src = player_agent(2101 + static_cast<uint64_t>(i), true, "Holder");
+                ArcAgent dst = npc_agent(9101);
+                ArcCombatEvent ev = EventBuilder().from(src.id).to(9101).value(-321).skill(5).build();
+                ArcCombatPayload payload{&ev, &src, &dst, "Skill"};
+                test_loader_raise(loader, c.event, &payload);
+            });
+        while (g_past_wait_held.load() < c.held)
+            std::this_thread::yield();
+        const auto unload_start = std::chrono::steady_clock::now();
+        unload();
+        const long unload_ms = ms_since(unload_start);
+        const bool kept = stream_state_leaked();
+        const StreamLeak leak = stream_leak();
+        EXPECT_EQ(g_combat_callbacks_in_flight.load(), c.held) << "the held callbacks are still inside";
+        g_hold_past_wait = false; // they go on into the stream and the engine that unload kept
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_TRUE(kept) << "unload freed the stream with a callback still running";
+        EXPECT_EQ(leak.callbacks_running, c.held);
+        EXPECT_GE(leak.waited_ms, 1000u) << "unload gave up before a second of waiting";
+        EXPECT_GE(unload_ms, 1000) << "unload gave up before a second of waiting";
+        // The next load takes the kept stream over; with no callback left, its unload frees it.
+        load();
+        EXPECT_FALSE(stream_state_leaked());
+        unload();
+        EXPECT_FALSE(stream_state_leaked());
+        EXPECT_EQ(stream_leak().callbacks_running, 0);
+        EXPECT_EQ(stream_leak().waited_ms, 0u);
+    }
 }

@@ -372,7 +372,8 @@ TEST(Files, ReplaceWaitsForAReaderToLetGo)
 #endif
     }
 #ifdef _WIN32
-    EXPECT_LT(fastest_ms, 250) << "the write that gave up took " << fastest_ms << " ms at best";
+    EXPECT_LT(fastest_ms, 10 * static_cast<long>(platform::k_replace_retry_ms))
+        << "the write that gave up took " << fastest_ms << " ms at best";
     RecordProperty("gave_up_after_ms", static_cast<int>(fastest_ms));
 #endif
     EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"fenster.ini"});

@@ -265,11 +265,11 @@ TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
     struct Case {
         const char* mode;
         uint32_t receive_ms;
-        int settle_ms; // after the request arrived, for the answer to reach the wait in question
+        bool in_body; // the wait in question comes after the answer's head
     };
     const Case cases[] = {
-        {"stall", 600000, 0},
-        {"chunked-huge", 1500, 200},
+        {"stall", 600000, false},
+        {"chunked-huge", 1500, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -287,7 +287,10 @@ TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
         for (int i = 0; i < 500 && server.requests().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(server.requests().size(), 1u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.settle_ms));
+        // Inside the body, the head read: the request waits for the rest of the chunk.
+        for (int i = 0; i < 1000 && c.in_body && !platform::http_head_read(run.transfer); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(platform::http_head_read(run.transfer), c.in_body) << "the answer's head";
         const auto aborted = std::chrono::steady_clock::now();
         platform::http_abort(run.transfer);
         ASSERT_TRUE(platform::wait_thread(thread, platform::k_wait_forever));
@@ -296,8 +299,8 @@ TEST(Http, AbortFromAnotherThreadEndsAStalledRequest)
         platform::close_thread(thread);
         EXPECT_FALSE(run.answered);
         RecordProperty(std::string(c.mode) + "_abort_ms", static_cast<int>(ended_ms));
-        // Far below the receive time-out, with room for a busy machine.
-        EXPECT_LT(ended_ms, 500) << "the request ended " << ended_ms << " ms after the abort";
+        // Well below the receive time-out (1.5 s) that a wait not ended by the abort would last.
+        EXPECT_LT(ended_ms, 1000) << "the request ended " << ended_ms << " ms after the abort";
         // An aborted transfer stays aborted: nothing further is sent.
         platform::HttpRequest request;
         request.path = "/after";

@@ -284,6 +284,16 @@ TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
     };
     const platform::HttpEndpoint saved = g_companion_endpoint;
     platform::remove_manual_clock(); // the worker sleeps for real
+    // What unload takes on this machine with no worker to end; a worker left asleep adds the rest of
+    // its sleep to that (about 240 ms of the idle one, 300 of the failed one), a held request its
+    // time-out.
+    const long alone = fastest_of_three(0, [&] {
+        load();
+        const auto start = std::chrono::steady_clock::now();
+        unload();
+        return ms_since(start);
+    });
+    RecordProperty("unload_ms_alone", static_cast<int>(alone));
     g_companion_worker_autostart = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
@@ -294,7 +304,8 @@ TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
             ASSERT_TRUE(server.set_mode(c.mode));
         else
             server.stop(); // its port is left with nothing listening
-        const long best = fastest_of_three(100, [&] {
+        const long bound = c.mode ? k_unload_held_bound_ms : alone + 150;
+        const long best = fastest_of_three(bound, [&] {
             const size_t held = c.mode ? server.requests().size() : 0;
             load();
             g_poll_mask = c.poll;
@@ -304,7 +315,9 @@ TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
                 EXPECT_EQ(server.requests().size(), held + 1) << "the request is held";
                 std::this_thread::sleep_for(std::chrono::milliseconds(50)); // into the answer's body
             } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(60)); // the first cycle is over
+                // Asleep: after the first cycle (idle, or its posts sent and 100 ms of sleep when a
+                // window polls), and when a window polls, after the second, failed one.
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.poll ? 200 : 60));
             }
             const auto start = std::chrono::steady_clock::now();
             unload();
@@ -313,8 +326,7 @@ TEST_F(CompanionUnload, HeldRequestOrNoCompanionDoesNotHoldUnload)
             return took;
         });
         RecordProperty(c.property, static_cast<int>(best));
-        // The loader expects unload back within 100 ms, with a companion or without.
-        EXPECT_LT(best, 100) << "the fastest of three unloads";
+        EXPECT_LT(best, bound) << "the fastest of three unloads; " << alone << " ms with no worker";
         if (c.mode)
             server.stop();
     }

@@ -373,7 +373,7 @@ TEST_F(IconWorker, UnloadDuringADownload)
     for (const char* mode : {"stall", "chunked-huge"}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(server.set_mode(mode));
-        const long best = fastest_of_three(100, [&] {
+        const long best = fastest_of_three(k_unload_held_bound_ms, [&] {
             if (!loaded)
                 load();
             const size_t held = server.requests().size();
@@ -393,7 +393,7 @@ TEST_F(IconWorker, UnloadDuringADownload)
             return took;
         });
         RecordProperty(std::string("unload_ms_") + mode, static_cast<int>(best));
-        EXPECT_LT(best, 100) << "unload is bounded by 100 ms, a download in flight or not (the fastest of three)";
+        EXPECT_LT(best, k_unload_held_bound_ms) << "unload waited for the download in flight (the fastest of three)";
     }
 }
 
@@ -422,7 +422,7 @@ TEST_F(IconLookup, UnloadDuringANameLookup)
     g_icon_worker_running = 0;
     g_icon_worker_autostart = 1;
     platform::remove_manual_clock(); // the worker sleeps for real
-    const long best = fastest_of_three(100, [&] {
+    const long best = fastest_of_three(k_unload_held_bound_ms, [&] {
         if (!loaded)
             load();
         const size_t before = lookups(asked);
@@ -438,6 +438,6 @@ TEST_F(IconLookup, UnloadDuringANameLookup)
         return took;
     });
     RecordProperty("unload_ms", static_cast<int>(best));
-    EXPECT_LT(best, 100) << "unload waited for the name lookup (the fastest of three)";
+    EXPECT_LT(best, k_unload_held_bound_ms) << "unload waited for the name lookup (the fastest of three)";
     g_render_server = saved;
 }

@@ -55,6 +55,11 @@ inline long ms_since(std::chrono::steady_clock::time_point start)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+// The bound of an unload that must not wait on something held: a request until its receive time-out
+// (1.5 s) or its deadline, a name lookup until its own time-out (1.2 s and more). It catches that
+// wait, not a slow machine: the loader's goal of 100 ms is measured by bench/bench_unload.cpp.
+constexpr long k_unload_held_bound_ms = 1000;
+
 // A time bound measured on a shared machine: up to three tries, each returning the milliseconds it
 // took, stopping at the first within `bound_ms`; returns the fastest. A busy moment stretches one
 // try, a fault that holds unload stretches all three.

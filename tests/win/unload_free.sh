@@ -5,8 +5,9 @@
 #   unload_free.sh [--netns] [--no-companion] RUNNER HOST LIBRARY DIR PYTHON SERVER
 # --netns runs everything in a private network namespace (native builds: the port is then ours
 # alone; the system may keep the freed library mapped). Without it the port is the machine's: when someone else holds it the test is skipped (77).
-# The 100 ms bound of unload holds when one of up to three hosts meets it (host exit code 3: only the
-# bound missed); any other failure of any host fails at once.
+# The bound of unload (a second: a held request's time-out would pass it, see tests/win/unload_host.cpp)
+# holds when one of up to three hosts meets it (host exit code 3: only the bound missed); any other
+# failure of any host fails at once.
 set -u
 netns=0
 companion=1
@@ -66,6 +67,6 @@ while [ "$rc" = 3 ] && [ "$try" -lt 3 ]; do
   fi
   rc=$?
 done
-[ "$rc" = 3 ] && echo "unload took 100 ms or more in all three hosts"
+[ "$rc" = 3 ] && echo "unload waited past its bound in all three hosts"
 [ -n "$pid" ] && kill "$pid" 2>/dev/null
 exit "$rc"

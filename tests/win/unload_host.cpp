@@ -2,11 +2,15 @@
 // poll a companion that takes every request and never answers (it notes each held request in
 // HELD_FILE), unloads it while the request is held (HELD_FILE "-": no companion at all, the usual
 // setup; it unloads after 450 ms of frames, its worker asleep after a failed cycle),
-// frees the library and keeps running. Passes when unload returned within 100 ms, the library left
-// the process once its HTTP stack was done with it, and nothing called into it afterwards (a call
-// into the freed library ends the process before the last line is printed). Exit code 3: everything
-// held but the 100 ms (the script runs up to three hosts for that bound, as a busy machine may
-// stretch one); 1: any other failure. "may-stay": the system
+// frees the library and keeps running. Passes when unload did not wait on what holds the worker, the
+// library left the process once its HTTP stack was done with it, and nothing called into it
+// afterwards (a call into the freed library ends the process before the last line is printed).
+// Unload's bound of a second catches a wait on what holds the worker, the held request's receive
+// time-out (1.5 s) or a lookup's, not a slow machine: under a sanitizer on a busy machine unload
+// takes a few hundred ms. The loader's goal of 100 ms is bench/bench_unload.cpp's to measure, and a
+// worker left asleep (the rest of a 400 ms sleep) the link test's, against unload without a worker
+// in the same process. Exit code 3: everything held but the bound (the script runs up to three
+// hosts for it, as a busy machine may stretch one); 1: any other failure. "may-stay": the system
 // may keep a freed library mapped (glibc keeps one with unique C++ symbols), so only the rest counts.
 // The host itself uses no HTTP: the add-on library is the only user of the system's HTTP stack, as
 // in the game, so that stack goes with it when it is freed.
@@ -113,5 +117,5 @@ int main(int argc, char** argv)
                 gone ? "yes" : "NO", gone_ms);
     if (!gone && !may_stay)
         return 1;
-    return unload_ms < 100 ? 0 : 3;
+    return unload_ms < 1000 ? 0 : 3;
 }

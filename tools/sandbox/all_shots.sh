@@ -9,7 +9,8 @@
 #
 #   tools/sandbox/all_shots.sh [--no-build] [OUT_DIR]     (default: docs)
 #
-# The build goes to build/shots (configured afresh; the shared compiler cache keeps it quick).
+# The build goes to build/shots (configured afresh; the compiler cache tools/test.sh uses keeps it
+# quick: tools/compiler_cache.sh).
 # Needs what tools/setup.sh installs, Xvfb and python3.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,7 +25,9 @@ bin=$root/build/shots/tools
 
 if [ "$build" = 1 ] && [ -z "${QEL_SHOTS_INSIDE:-}" ]; then
     rm -rf "$root/build/shots"
-    cmake -S "$root" -B "$root/build/shots" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_TESTS=OFF > /dev/null
+    . "$root/tools/compiler_cache.sh"
+    cmake -S "$root" -B "$root/build/shots" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_TESTS=OFF \
+        -DCMAKE_C_COMPILER_LAUNCHER="$compiler_cache_launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$compiler_cache_launcher" > /dev/null
     cmake --build "$root/build/shots" -j 3 --target qel-sandbox qel-viewshot qel-liveview QEL_Kestrix > /dev/null
 fi
 

@@ -6,6 +6,12 @@
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview.
+//
+// Where a picture is taken (--screenshot or --capture) the add-on built with this host runs in this
+// process, linked in, on a clock the frames drive: 1/60 s of its time a frame, however fast or late
+// the frames come. So the same flags give the same picture on an idle machine and a loaded one, with
+// --fast as without. Otherwise (and with --addon) the library is loaded as the loader loads it and
+// keeps the system's clock.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +25,7 @@
 
 #include "addon/addon.h"
 #include "fonts/embedded_fonts.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "tools/livetext/capture.h"
@@ -51,9 +58,11 @@ const char* const k_help =
     "  --dir DIR             the add-on's folder (default ./sandbox-data); fenster.ini lives there\n"
     "  --frames N            stop after N frames (default: until the window closes; headless: the fight)\n"
     "  --speed X             time scale of the fight's script (default 1)\n"
-    "  --fast                do not hold frames to 60 per second (the add-on's own clock then runs slow);\n"
-    "                        without it frames that come too late are left out (unless scripted input\n"
-    "                        runs), so frame N falls at N / 60 s\n"
+    "  --fast                do not hold frames to 60 per second; without it frames that come too late\n"
+    "                        are left out (unless scripted input runs), so frame N falls at N / 60 s. Where\n"
+    "                        a picture is taken (--screenshot, --capture) the add-on's clock follows the\n"
+    "                        frames instead, 1/60 s a frame, and no frame is left out; otherwise --fast\n"
+    "                        lets the add-on's own clock run slow\n"
     "  --headless            no window; with --screenshot the frames are drawn offscreen (needs a\n"
     "                        display for the OpenGL context, e.g. xvfb-run -a)\n"
     "  --screenshot FILE     PNG of the last frame (uncompressed; tools/sandbox/shrink_png.py crops it);\n"
@@ -89,6 +98,7 @@ const char* const k_help =
 
 struct Options {
     std::string addon = KESTRIX_DEFAULT_ADDON;
+    bool addon_given = false; // --addon: loaded as a library even where a picture is taken
     std::string dir;
     std::string screenshot;
     bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
@@ -144,7 +154,10 @@ bool parse(int argc, char** argv, Options& o)
             std::fputs(k_help, stdout);
             std::exit(0);
         }
-        if (a == "--addon") o.addon = value("--addon");
+        if (a == "--addon") {
+            o.addon = value("--addon");
+            o.addon_given = true;
+        }
         else if (a == "--frames") o.frames = number("--frames");
         else if (a == "--speed") o.speed = std::strtod(value("--speed"), nullptr);
         else if (a == "--screenshot") o.screenshot = value("--screenshot");
@@ -249,9 +262,15 @@ bool write_settings(const Options& o, const std::string& dir)
 }
 
 struct Addon {
-    void* library = nullptr;
+    void* library = nullptr; // null: the add-on linked into this host
     AddonDefinition* def = nullptr;
 };
+
+// The frame clock's time at frame 0.
+constexpr uint64_t k_frame_clock_start_ms = 1'000'000;
+
+// Whether the add-on runs linked in, on the frame clock (see the top of this file).
+bool on_frame_clock(const Options& o) { return (!o.screenshot.empty() || !o.capture.empty()) && !o.addon_given; }
 
 bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
 {
@@ -259,14 +278,19 @@ bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
         std::fprintf(stderr, "qel-sandbox: cannot write the settings into %s\n", loader->addon_dir.c_str());
         return false;
     }
-    addon.library = platform::load_library(o.addon);
-    if (!addon.library) {
-        std::fprintf(stderr, "qel-sandbox: cannot load %s: %s\n", o.addon.c_str(), platform::last_library_error().c_str());
-        return false;
+    if (on_frame_clock(o)) {
+        platform::install_manual_clock(k_frame_clock_start_ms);
+        addon.def = get_addon_definition();
+    } else {
+        addon.library = platform::load_library(o.addon);
+        if (!addon.library) {
+            std::fprintf(stderr, "qel-sandbox: cannot load %s: %s\n", o.addon.c_str(), platform::last_library_error().c_str());
+            return false;
+        }
+        using GetDef = AddonDefinition* (*)();
+        auto get_def = reinterpret_cast<GetDef>(platform::library_symbol(addon.library, "GetAddonDef"));
+        addon.def = get_def ? get_def() : nullptr;
     }
-    using GetDef = AddonDefinition* (*)();
-    auto get_def = reinterpret_cast<GetDef>(platform::library_symbol(addon.library, "GetAddonDef"));
-    addon.def = get_def ? get_def() : nullptr;
     if (!addon.def || !addon.def->load || !addon.def->unload) {
         std::fprintf(stderr, "qel-sandbox: %s has no usable GetAddonDef\n", o.addon.c_str());
         return false;
@@ -282,6 +306,7 @@ void unload_addon(Addon& addon)
     if (addon.def)
         addon.def->unload();
     platform::free_library(addon.library);
+    platform::remove_manual_clock();
 }
 
 std::string default_dir()
@@ -329,7 +354,8 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
     if (!o.screenshot.empty() && frames < 0)
         std::fprintf(stderr, "qel-sandbox: --screenshot without --frames: no picture\n");
     const bool pace = !o.fast && gl;
-    const bool skip_late = pace && !o.script.scripted();
+    const bool frame_clock = platform::manual_clock_installed();
+    const bool skip_late = pace && !o.script.scripted() && !frame_clock;
     ImGuiIO& io = ImGui::GetIO();
 #if defined(KESTRIX_SANDBOX_GLFW)
     const bool platform_input = gl && gl->platform_backend;
@@ -354,6 +380,8 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
         if (gl && gl_host_should_close(*gl))
             break;
 #endif
+        if (frame_clock)
+            platform::manual_clock().set(k_frame_clock_start_ms + static_cast<uint64_t>(frame * 1000 / 60));
         test_loader_deliver_fonts(loader);
         raised += play_scripted_fight(fight, loader, script_time(hold_from >= 0 && frame > hold_from ? hold_from : frame, o.speed));
 #if defined(KESTRIX_SANDBOX_GLFW)

@@ -6,8 +6,10 @@ them (a total is its rows' sum, shares add up to 100 %, a group row is its membe
 capped sum). Then two headless screenshots of the built-in fight that differ only in the meter's
 text font (their settings, written from the --set lines, are a new user's first start's but for
 those lines). The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
-both runs, unlike the values, which follow the real clock) must differ between the two fonts, which it
-does only when the host builds and hands back the fonts the add-on registers.
+both runs) must differ between the two fonts, which it does only when the host builds and hands back
+the fonts the add-on registers. A third screenshot repeats the first with its frames held to 60 per
+second instead of as fast as they come: the add-on's clock follows the frames, so the picture must be
+the same to the pixel.
 
 usage: smoke_test.py SANDBOX LIVEVIEW WORK_DIR
 Runs the sandbox under xvfb-run -a when there is no display; the pictures are skipped (exit 77) when
@@ -28,13 +30,13 @@ TITLE = (X, Y, 200, 22)
 FRAMES = "90"
 
 
-def shot(sandbox, work, name, font):
+def shot(sandbox, work, name, font, fast=True):
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     png = os.path.join(work, name + ".png")
-    command = [sandbox, "--headless", "--fast", "--frames", FRAMES, "--speed", "20", "--dir", folder,
-               "--screenshot", png]
+    command = [sandbox, "--headless"] + (["--fast"] if fast else []) + ["--frames", FRAMES, "--speed", "20",
+                                                                       "--dir", folder, "--screenshot", png]
     for line in ("visible=1", f"x={X}", f"y={Y}", f"w={W}", f"h={H}", "tab=dmg", f"font={font}"):
         command += ["--set", line]
     if not os.environ.get("DISPLAY"):
@@ -188,6 +190,13 @@ def main():
         sys.exit(f"the meter's title looks the same in Inter and Press Start 2P ({differing} pixels differ): "
                  "the registered fonts were not delivered")
     print(f"ok: {len(colours)} colours, {differing} pixels of the title differ between the two fonts")
+
+    paced = shot(sandbox, work, "inter_paced", "inter", fast=False)
+    if paced != a:
+        changed = sum(ra != rp for ra, rp in zip(rows, paced[3]))
+        sys.exit(f"the same screenshot held to 60 frames per second differs in {changed} rows from the one "
+                 "taken as fast as the frames came: the picture depends on the machine's speed")
+    print("ok: the screenshot is the same with its frames held to 60 per second")
 
 
 if __name__ == "__main__":
