@@ -865,9 +865,11 @@ TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
 
 // Every text a user must read keeps a contrast of 3 or more with what is drawn under it, in each
 // design's own colours: the rows (the leader's bar runs under its numbers), the boon table with its
-// group rows and the own name, the compact view with its second line, and the detail window's
-// list with the entry chosen by a click on the deaths view. Measured on the drawn colours: of each
-// text only its top layer (its shadow and outline lie under it), against the shapes under its middle.
+// group rows and the own name, the raid check, the defence table and the deaths list, the compact
+// view with its second line, and the detail window's list with the entry chosen by a click on the
+// deaths view. Measured on the drawn colours: of each
+// text only its top layer (its shadow and outline lie under it), against the shapes under its middle
+// (in the table designs also near its ends).
 TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
 {
     struct Design {
@@ -877,7 +879,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
     };
     const Design designs[] = {{"classic", 100, 1},    {"classic", 100, 0}, {"zevuzizuvo", 100, 1},
                               {"zevuzizuvo", 100, 2}, {"details", 100, 2}, {"fairy", 100, 2},
-                              {"fairy", 100, 1},      {"fairy", 50, 2}};
+                              {"fairy", 100, 1},      {"fairy", 50, 2},    {"details", 100, 0}};
     // The own player leads, far ahead: the leader's bar runs under every number of its row.
     const std::string players = player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 19000, 104) +
                                 player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
@@ -895,12 +897,17 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         float w, h;
         int32_t lang = 0;
         bool hover = false; // the own row hovered: its tooltip with the top skills
+        bool open_death = true; // deaths: the list read in the detail window, a death chosen in it
     };
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
-    // lies under the first rows, in German and Chinese.
+    // lies under the first rows, in German and Chinese; the raid check, the defence table and the deaths list in a window of
+    // 400 x 340, the picture under their rows; the compact view taller than its own height, the
+    // picture under its second line.
     const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
                           {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
-                          {"deaths", 420, 300}};
+                          {"deaths", 420, 300},   {"raid", 400, 340, 1},
+                          {"def", 400, 340, 1},   {"deaths", 400, 340, 1, false, false},
+                          {"compact", 420, 110, 1}};
     // The companion's answer for the tooltip: the own player's top skills.
     const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
@@ -912,7 +919,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
                                      std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
                                      std::to_string(int(v.h)) + " lang " + std::to_string(v.lang) +
-                                     (v.hover ? " hovered" : "");
+                                     (v.hover ? " hovered" : "") + (v.open_death ? "" : " list");
             use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
             g_settings.lang = v.lang;
             chinese = v.lang == 3;
@@ -963,7 +970,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 ASSERT_TRUE(ranks || (std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0))
                     << what << ": no tooltip with the top skills";
             }
-            if (std::strcmp(v.tab, "deaths") == 0) {
+            if (std::strcmp(v.tab, "deaths") == 0 && v.open_death) {
                 // A click on the death opens it in the detail window, chosen.
                 drawn_text::PlacedRun death;
                 bool found = false;
@@ -995,7 +1002,6 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                     if (covered)
                         continue;
                     // An outline (the same text drawn all around it a pixel away) is what it reads against.
-                    ImU32 below = under(w, r.centre(), r.first_index);
                     int outline = 0;
                     ImU32 edge = 0;
                     for (size_t j = 0; j < i; ++j)
@@ -1005,9 +1011,23 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             ++outline;
                             edge = runs[j].colour;
                         }
-                    if (outline >= 8)
-                        below = drawn_text::over(edge, below);
-                    const double c = drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below);
+                    // Under its middle; in the table designs near both ends too, where a bar's
+                    // gradient changes under a long name.
+                    double c = 99;
+                    ImU32 below = 0;
+                    for (const float f : {0.5f, 0.1f, 0.9f}) {
+                        if (f != 0.5f && classic_design(Look{d.theme, "", 0, 0, 0}))
+                            continue;
+                        const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
+                        ImU32 here = under(w, p, r.first_index);
+                        if (outline >= 8)
+                            here = drawn_text::over(edge, here);
+                        const double at = drawn_text::contrast_ratio(drawn_text::over(r.colour, here), here);
+                        if (at < c) {
+                            c = at;
+                            below = here;
+                        }
+                    }
                     ++checked;
                     char line[160];
                     std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x) in %s", r.text.c_str(), r.colour, below,
