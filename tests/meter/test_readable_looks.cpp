@@ -451,6 +451,7 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
         int32_t lang;
         Roster roster = five;
         float w = 260;
+        bool two_windows = false; // a second window open: the titles start with the window's number
     };
     const Case cases[] = {{"details", 1},
                           {"details", 2},
@@ -463,7 +464,10 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
                           {"classic", 2, wide_leader},
                           {"zevuzizuvo", 2, wide_leader},
                           {"details", 2, one_long_name},
-                          {"fairy", 2, one_long_name}};
+                          {"fairy", 2, one_long_name},
+                          {"details", 2, five, 260, true},
+                          {"fairy", 1, five, 260, true},
+                          {"details", 2, five, 420, true}};
     // Wider, as a user drags the window: the time comes in beside a title cut to its first letters.
     std::vector<Case> all(std::begin(cases), std::end(cases));
     for (float w = 290; w <= 350; w += 4)
@@ -487,13 +491,20 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
                       player(10, "Al", "Chronomancer", "#B679D5", 0, 8400, 101);
         }
         const bool table_design = !classic_design(Look{at.theme, "", 0, 0, 0});
+        g_window_slots[1].used = at.two_windows;
+        if (at.two_windows) {
+            g_window_slots[1].settings = g_settings;
+            g_window_slots[1].settings.x = 900;
+            g_window_alpha[1] = 1.0f;
+        }
         use(Look{at.theme, "nexus", 28, at.w, 180});
         g_settings.lang = at.lang;
         settle(fight_text(at.theme, players));
         if (at.lang == 3)
             settle_chinese_font();
         const std::string what = std::string(at.theme) + " " + std::to_string(static_cast<int>(at.w)) +
-                                 "x180 size 28 lang " + std::to_string(at.lang) + " roster " + std::to_string(at.roster);
+                                 "x180 size 28 lang " + std::to_string(at.lang) + " roster " + std::to_string(at.roster) +
+                                 (at.two_windows ? " of two windows" : "");
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         auto shows = [&](const ImDrawList* dl, const std::string& text) {
             for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(dl, atlases))
@@ -574,17 +585,20 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
                 continue;
             EXPECT_GE(r.min.x, dot_right) << what << ": \"" << r.text << "\" lies on the status dot";
             EXPECT_LE(r.max.x, buttons + 0.5f) << what << ": \"" << r.text << "\" lies on the buttons";
-            if (!title && r.text.compare(0, first_letter.size(), first_letter) == 0)
+            const std::string numbered = "#1" + first_letter; // the window's number before it
+            if (!title && (r.text.compare(0, first_letter.size(), first_letter) == 0 ||
+                           (at.two_windows && r.text.compare(0, numbered.size(), numbered) == 0)))
                 title = &r;
             time = time || r.text == drawn_text::without_spaces(header_time_text());
         }
         ASSERT_NE(title, nullptr) << what << ": the title lost its first letter";
         if (time) {
-            EXPECT_TRUE(title->text.compare(0, whole_title.size(), whole_title) == 0 ||
+            EXPECT_TRUE(title->text.find(whole_title) != std::string::npos ||
                         (title->text.size() > 3 && title->text.compare(title->text.size() - 3, 3, "...") == 0))
                 << what << ": the title reads " << title->text << " beside the time";
         }
     }
+    g_window_slots[1].used = 0;
 }
 
 // The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the

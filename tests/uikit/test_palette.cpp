@@ -1,8 +1,6 @@
 // The design choice and the palette of each design.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <cstdio>
 #include <string>
 #include <vector>
