@@ -22,6 +22,7 @@
 #include "meter/meter_window.h"
 #include "meter/picture_levels.h"
 #include "services/fonts.h"
+#include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/vector_icons.h"
 
@@ -223,11 +224,18 @@ void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& p
         // A colour that stands out too little from the body (light texts on the fairy's light
         // body) is drawn so that it reads: with an outline, or a shade of it.
         const float w = text_width(font, f, items[i].text);
-        const uint32_t under = body_under(pal, pf, x + 0.5f * w);
-        if (colour_contrast(colour_laid_over(items[i].colour, under), under) >= k_readable_contrast)
+        // Where the backdrop's picture lies under the text, its darkest and its lightest part there too.
+        uint32_t grounds[3] = {body_under(pal, pf, x + 0.5f * w), 0, 0};
+        const int n = fairy_picture_range(ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds[0], grounds[1], grounds[2]) ? 3 : 1;
+        bool reads = true;
+        for (int k = 0; k < n; ++k)
+            reads = reads && colour_contrast(colour_laid_over(items[i].colour, grounds[k]), grounds[k]) >= k_readable_contrast;
+        if (reads)
             dl->AddText(font, f, ImVec2(x, at.y), items[i].colour, items[i].text.c_str());
+        else if (n == 1)
+            draw_text_effect_over(dl, font, f, ImVec2(x, at.y), items[i].colour, items[i].text, grounds[0]);
         else
-            draw_text_effect_over(dl, font, f, ImVec2(x, at.y), items[i].colour, items[i].text, under);
+            draw_text_effect(dl, font, f, ImVec2(x, at.y), text_colour_over_all(items[i].colour, grounds, n), items[i].text);
         x += w;
     }
 }

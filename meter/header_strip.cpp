@@ -286,25 +286,26 @@ static size_t first_character_size(std::string_view text)
     return end;
 }
 
-// The least a title shows: the whole title where it is short, else its first letter and "...".
-static float least_title_width(ImFont* font, std::string_view title)
+// The least a title shows: the whole title where it is short, else its first `kept` bytes (its first
+// letter, after the window's number) and "...".
+static float least_title_width(ImFont* font, std::string_view title, size_t kept)
 {
     const float whole = measure_text_width(font, title);
-    const size_t first = first_character_size(title);
-    if (first >= title.size())
+    if (kept >= title.size())
         return whole;
-    return std::min(whole, measure_text_width(font, title.substr(0, first)) + measure_text_width(font, "..."));
+    return std::min(whole, measure_text_width(font, title.substr(0, kept)) + measure_text_width(font, "..."));
 }
 
-// `title` shortened to `room`, but never to less than its first letter (that alone where not even
-// the dots fit beside it).
-static std::string title_in_room(ImFont* font, std::string_view title, float room)
+// `title` shortened to `room`, but never to less than its first `kept` bytes (those alone where not
+// even the dots fit beside them).
+static std::string title_in_room(ImFont* font, std::string_view title, float room, size_t kept)
 {
     std::string shown = ellipsize_to_width(font, title, room);
-    const size_t first = first_character_size(title);
-    if (shown.compare(0, first, title.substr(0, first)) == 0)
+    if (shown.size() > kept && shown.compare(0, kept, title.substr(0, kept)) == 0)
         return shown;
-    const std::string letter(title.substr(0, first));
+    if (shown == title)
+        return shown;
+    const std::string letter(title.substr(0, kept));
     if (measure_text_width(font, letter) + measure_text_width(font, "...") <= room)
         return letter + "...";
     return letter;
@@ -357,16 +358,24 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
     const std::string time_text = header_time_text();
     const float tw = g_settings.tb_time ? measure_text_width(g_number_font, time_text) + 8.0f : 0.0f;
 
-    std::string title = header_strip_title();
-    if (used_window_count() > 1)
-        title.insert(0, std::string(1, '#').append(std::to_string(wi + 1)).append(1, ' '));
     const float tx = x + 18.0f;
     const float r = x + w - 3.0f - static_cast<float>(nb) * side;
+    std::string title = header_strip_title();
+    // With several windows the title starts with the window's number where that leaves room for the
+    // title's own first letter: the number alone would not name the view.
+    size_t kept = first_character_size(title);
+    if (used_window_count() > 1) {
+        const std::string number = std::string(1, '#').append(std::to_string(wi + 1)).append(1, ' ');
+        if (least_title_width(header_font, number + title, number.size() + kept) <= r - tx - 6.0f) {
+            title.insert(0, number);
+            kept += number.size();
+        }
+    }
     // The title keeps at least its first letter; the time stands between it and the buttons only
     // where both fit there, else it gives way (never onto the title or the status dot).
-    const bool time_shown = g_settings.tb_time && r - tw - tx - 6.0f >= least_title_width(header_font, title);
+    const bool time_shown = g_settings.tb_time && r - tw - tx - 6.0f >= least_title_width(header_font, title, kept);
     const float time_x = time_shown ? r - tw : r;
-    title = title_in_room(header_font, title, std::max(time_x - tx - 6.0f, 10.0f));
+    title = title_in_room(header_font, title, std::max(time_x - tx - 6.0f, 10.0f), kept);
     const float title_w = measure_text_width(header_font, title);
     const float title_y = y + (h - fs) * 0.5f;
     draw_text_effect(dl, header_font, fs, ImVec2(tx, title_y), g_fairy_look ? 0xffffffffu : 0xffecececu, title);

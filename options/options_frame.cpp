@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/addon_state.h"
 #include "core/options_window.h"
@@ -485,18 +486,31 @@ static void draw_open_window()
     const ImGuiIO& io = ImGui::GetIO();
     const bool appearing = !g_options_was_open;
     const float scale = std::isfinite(g_settings.oscale) ? std::clamp(g_settings.oscale, 0.7f, 1.6f) : 1.0f;
+    // Laid out for a 16-pixel font: a larger loader font grows the window with it, so that the rows of
+    // the two columns keep their room. The window keeps to the display, as large as it fits.
+    const float grow = std::max(1.0f, ImGui::GetFontSize() / 16.0f);
+    ImVec2 size(1000 * scale * grow, 600 * scale * grow);
+    if (io.DisplaySize.x > 0 && io.DisplaySize.y > 0)
+        size = ImVec2(std::min(size.x, io.DisplaySize.x), std::min(size.y, io.DisplaySize.y));
+    // Where the window would reach past the display, it is moved back onto it.
+    auto on_display = [&](ImVec2 p) {
+        if (io.DisplaySize.x <= 0 || io.DisplaySize.y <= 0)
+            return p;
+        return ImVec2(std::clamp(p.x, 0.0f, io.DisplaySize.x - size.x), std::clamp(p.y, 0.0f, io.DisplaySize.y - size.y));
+    };
     if (appearing) {
         const float ox = g_settings.ox, oy = g_settings.oy;
         if (ox >= 0 && oy >= 0 && ox < io.DisplaySize.x - 60 && oy < io.DisplaySize.y - 40 && ox + 1000 * scale > 60)
-            ImGui::SetNextWindowPos(ImVec2(ox, oy), ImGuiCond_Always, ImVec2(0, 0));
+            ImGui::SetNextWindowPos(on_display(ImVec2(ox, oy)), ImGuiCond_Always, ImVec2(0, 0));
         else
-            ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x / 2, io.DisplaySize.y / 2), ImGuiCond_Always,
-                                    ImVec2(0.5f, 0.5f));
+            ImGui::SetNextWindowPos(on_display(ImVec2((io.DisplaySize.x - size.x) / 2, (io.DisplaySize.y - size.y) / 2)),
+                                    ImGuiCond_Always, ImVec2(0, 0));
+    } else if (const ImGuiWindow* last = ImGui::FindWindowByName("###qelopt")) {
+        const ImVec2 kept = on_display(last->Pos);
+        if (kept.x != last->Pos.x || kept.y != last->Pos.y)
+            ImGui::SetNextWindowPos(kept, ImGuiCond_Always, ImVec2(0, 0));
     }
-    // Laid out for a 16-pixel font: a larger loader font grows the window with it, so that the rows of
-    // the two columns keep their room.
-    const float grow = std::max(1.0f, ImGui::GetFontSize() / 16.0f);
-    ImGui::SetNextWindowSize(ImVec2(1000 * scale * grow, 600 * scale * grow), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(size, ImGuiCond_Always);
     push_dark_window_style();
     const std::string title = translate("QEL Kestrix – Optionen") + "###qelopt";
     bool open = true;

@@ -611,23 +611,57 @@ bool drops_shadow(const TextLayers& layers, ImU32 colour, ImU32 shade, uint32_t 
 
 } // namespace
 
-void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, uint32_t under, TextLayers& out)
+namespace {
+
+// Of the opaque `unders`, the darkest: a shade darker than even that one has no use for a shadow.
+uint32_t darkest_of(const uint32_t* unders, int count)
 {
-    const ImU32 shade = text_colour_over(colour, under);
+    uint32_t darkest = unders[0];
+    for (int i = 1; i < count; ++i)
+        if (colour_contrast(unders[i], 0xff000000u) < colour_contrast(darkest, 0xff000000u))
+            darkest = unders[i];
+    return darkest;
+}
+
+} // namespace
+
+ImU32 text_colour_over_all(ImU32 colour, const uint32_t* unders, int count)
+{
+    if (count <= 1)
+        return text_colour_over(colour, unders[0]);
+    TextLayers layers;
+    text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
+    uint32_t grounds[k_readable_grounds_max];
+    count = std::min(count, k_readable_grounds_max);
+    for (int i = 0; i < count; ++i)
+        grounds[i] = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), unders[i]) : unders[i];
+    return readable_colour_on_all(colour, grounds, count);
+}
+
+void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                          TextLayers& out)
+{
+    const ImU32 shade = text_colour_over_all(colour, unders, count);
     text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
-    if (drops_shadow(out, colour, shade, under)) {
+    if (drops_shadow(out, colour, shade, darkest_of(unders, count))) {
         out.positions[0] = out.positions[1];
         out.colours[0] = out.colours[1];
         out.count = 1;
     }
 }
 
-void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
-                           uint32_t left_under, uint32_t right_under, TextLayers& out)
+void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, uint32_t under, TextLayers& out)
 {
-    const ImU32 left = text_colour_over(colour, left_under), right = text_colour_over(colour, right_under);
+    readable_text_layers(font, font_size, pos, colour, &under, 1, out);
+}
+
+void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
+                           const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out)
+{
+    const ImU32 left = text_colour_over_all(colour, left_unders, left_count),
+                right = text_colour_over(colour, right_under);
     if (left == right) {
-        readable_text_layers(font, font_size, pos, colour, left_under, out);
+        readable_text_layers(font, font_size, pos, colour, left_unders, left_count, out);
         return;
     }
     TextLayers on_right;
@@ -637,10 +671,16 @@ void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
     for (int i = 0; i < out.count; ++i)
         out.right_colours[i] = on_right.colours[i];
     // A side without its shadow draws nothing in the shadow's layer.
-    if (drops_shadow(out, colour, left, left_under))
+    if (drops_shadow(out, colour, left, darkest_of(left_unders, left_count)))
         out.colours[0] = 0;
     if (drops_shadow(on_right, colour, right, right_under))
         out.right_colours[0] = 0;
+}
+
+void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
+                           uint32_t left_under, uint32_t right_under, TextLayers& out)
+{
+    readable_split_layers(font, font_size, pos, colour, split_x, &left_under, 1, right_under, out);
 }
 
 namespace {

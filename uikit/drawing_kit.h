@@ -120,6 +120,15 @@ void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colou
 // middle lies left of the edge read over `left_under`, the others over `right_under`.
 void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
                            uint32_t left_under, uint32_t right_under, TextLayers& out);
+// The same over a ground that changes under the text (a bar's gradient): the shade reads on each of
+// the `count` opaque `unders` (at most k_readable_grounds_max), the shadow kept unless the shade is
+// darker than the darkest of them; for a divided text, so does its left side on `left_unders`.
+inline constexpr int k_readable_grounds_max = 8;
+ImU32 text_colour_over_all(ImU32 colour, const uint32_t* unders, int count);
+void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                          TextLayers& out);
+void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
+                           const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out);
 // `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
 // vertices, indices and commands), with the glyphs looked up once for all layers and without
 // AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer

@@ -366,6 +366,33 @@ uint32_t readable_colour(uint32_t colour, uint32_t under)
     return shade;
 }
 
+uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
+{
+    auto worst = [&](uint32_t c) {
+        double least = 99;
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]));
+        return least;
+    };
+    const double wanted = k_readable_contrast + 0.05;
+    if (worst(colour) >= wanted)
+        return colour;
+    uint32_t best = colour;
+    double best_worst = worst(colour);
+    for (int step = 1; step <= 20; ++step)
+        for (const uint32_t to : {0xff000000u, 0xffffffffu}) {
+            const uint32_t c = colour_mixed_toward(colour, to, step);
+            const double w = worst(c);
+            if (w >= wanted)
+                return c;
+            if (w > best_worst) {
+                best_worst = w;
+                best = c;
+            }
+        }
+    return best;
+}
+
 uint32_t body_colour_at(const MeterPalette& palette, float t)
 {
     const uint32_t left = colour_laid_over(palette.background_left, 0xff000000u);

@@ -119,6 +119,10 @@ uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step);
 // `colour`, or the nearest shade of its hue (towards black or white, alpha kept) that, laid over the
 // opaque `under`, keeps a contrast of at least k_readable_contrast with it.
 uint32_t readable_colour(uint32_t colour, uint32_t under);
+// `colour`, or the first of its shades (towards black, then white, in steps of 5 %) that reads on
+// every one of the `count` opaque `grounds`; where none does, the one that reads best on the worst
+// of them.
+uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count);
 // The opaque colour of the window's body gradient of `palette` at `t` of the window's width (0 left,
 // 1 right), laid over black as the game's picture shows through a see-through window at worst.
 uint32_t body_colour_at(const MeterPalette& palette, float t);

@@ -18,6 +18,7 @@
 #include "uikit/image_table.h"
 #include "views/event_views.h"
 #include "views/row_order.h"
+#include "views/table_helpers.h"
 #include "views/view_common.h"
 #include "views/view_dispatch.h"
 
@@ -90,10 +91,10 @@ void draw_boss_conditions_view(const MeterPalette& palette)
     const std::string explanation = translate("Ø Stapel bzw. % der Zeit");
     const float name_room = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x -
                             ImGui::CalcTextSize(explanation.c_str()).x;
-    draw_coloured_text(bright_fairy_look() ? palette.cell_text : 0xff40ccffu,
+    draw_readable_text(palette, bright_fairy_look() ? palette.cell_text : 0xff40ccffu,
                        ellipsize_to_width(nullptr, m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name, name_room));
     ImGui::SameLine();
-    draw_coloured_text(palette.dim_text, explanation);
+    draw_readable_text(palette, palette.dim_text, explanation);
     if (columns.empty()) {
         draw_dim_text(palette, "Noch keine Zustände am Boss.");
         return;

@@ -141,9 +141,9 @@ void player_page(const MeterPalette& palette)
         draw_dim_text(palette, "Kein Cleanse oder Strip von diesem Spieler im gewählten Kampf.");
         return;
     }
-    draw_coloured_text(row->colour, row->name);
+    draw_readable_text(palette, row->colour, row->name);
     ImGui::PushTextWrapPos(0.0f);
-    draw_coloured_text(palette.dim_text,
+    draw_readable_text(palette, palette.dim_text,
                        two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) + " · " +
                            format_translated("Strips {}", std::to_string(row->strip_count), ""));
     ImGui::PopTextWrapPos();
@@ -175,15 +175,15 @@ void player_page(const MeterPalette& palette)
                                                      ImVec2(p.x + 1.1f * f, p.y + 1.05f * f));
                 ImGui::SetCursorScreenPos(ImVec2(p.x + 1.1f * f + 4, p.y));
             }
-            draw_clipped_text(b.kind == 2 ? palette.cell_text : c.condition, b.name, false);
+            draw_readable_clipped_text(palette, b.kind == 2 ? palette.cell_text : c.condition, b.name, false);
             ImGui::TableNextColumn();
-            draw_coloured_text(palette.dim_text, translate(kinds[std::clamp(b.kind, 0, 2)]));
+            draw_readable_text(palette, palette.dim_text, translate(kinds[std::clamp(b.kind, 0, 2)]));
             ImGui::TableNextColumn();
             std::snprintf(buf, sizeof buf, "%d", b.count);
-            draw_coloured_text(palette.cell_text, buf);
+            draw_readable_text(palette, palette.cell_text, buf);
             if (wide) {
                 ImGui::TableNextColumn();
-                draw_coloured_text(palette.dim_text, format_one_decimal(b.ms / 1000) + " s");
+                draw_readable_text(palette, palette.dim_text, format_one_decimal(b.ms / 1000) + " s");
             }
         }
         ImGui::EndTable();
@@ -265,7 +265,7 @@ void draw_cleanses_view(const MeterPalette& palette)
             update_view_request_path();
         }
     }
-    draw_coloured_text(palette.dim_text, two("Cleanses {} (+{} selbst)", others, std::to_string(self)) + " · " +
+    draw_readable_text(palette, palette.dim_text, two("Cleanses {} (+{} selbst)", others, std::to_string(self)) + " · " +
                                              format_translated("Strips {}", std::to_string(strips), ""));
     if (mode == 0)
         draw_dim_text(palette, "Rechts: Cleanses / Strips");

@@ -102,11 +102,11 @@ void draw_deaths_view(const MeterPalette& palette)
         return;
     }
     const EventColours c = event_colours();
-    draw_coloured_text(c.down, count_text(downs, "1 Down", "{} Downs"));
+    draw_readable_text(palette, c.down, count_text(downs, "1 Down", "{} Downs"));
     ImGui::SameLine();
-    draw_coloured_text(palette.dim_text, "·");
+    draw_readable_text(palette, palette.dim_text, "·");
     ImGui::SameLine();
-    draw_coloured_text(c.death, count_text(deaths, "1 Tod", "{} Tode"));
+    draw_readable_text(palette, c.death, count_text(deaths, "1 Tod", "{} Tode"));
 
     const float w = g_content_width_em, f = ImGui::GetFontSize();
     const bool fit = g_settings.tblfit != 0;
@@ -160,7 +160,7 @@ void draw_deaths_view(const MeterPalette& palette)
             ImGui::PopID();
             ImGui::TableSetColumnIndex(1);
             draw_spec_icon(e.spec, e.colour);
-            draw_clipped_text(e.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, e.name, false);
+            draw_readable_clipped_text(palette, e.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, e.name, false);
             ImGui::TableSetColumnIndex(2);
             const uint32_t kind = e.is_dead ? c.death : c.down;
             if (narrow18) {
@@ -168,14 +168,14 @@ void draw_deaths_view(const MeterPalette& palette)
                 ImGui::GetWindowDrawList()->AddCircleFilled(ImVec2(p.x + 0.45f * f, p.y + 0.55f * f), 0.3f * f, kind, 12);
                 ImGui::Dummy(ImVec2(0.9f * f, f));
             } else {
-                draw_coloured_text(kind, e.is_dead ? dead_word : down_word);
+                draw_readable_text(palette, kind, e.is_dead ? dead_word : down_word);
             }
             ImGui::TableSetColumnIndex(3);
-            draw_clipped_text(e.skill == "?" ? palette.dim_text : e.is_condition ? c.condition : palette.cell_text, e.skill,
+            draw_readable_clipped_text(palette, e.skill == "?" ? palette.dim_text : e.is_condition ? c.condition : palette.cell_text, e.skill,
                               false);
             if (!narrow26) {
                 ImGui::TableSetColumnIndex(4);
-                draw_clipped_text(palette.dim_text, e.source, false);
+                draw_readable_clipped_text(palette, palette.dim_text, e.source, false);
             }
         }
         ImGui::EndTable();

@@ -146,29 +146,29 @@ void draw_defence_view(const MeterPalette& palette)
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
         draw_spec_icon(r.spec, r.colour);
-        draw_clipped_text(g_settings.hl > 0 && r.is_self ? palette.accent : palette.cell_text, r.name, true);
+        draw_readable_clipped_text(palette, g_settings.hl > 0 && r.is_self ? palette.accent : palette.cell_text, r.name, true);
         const int32_t values[6] = {r.downs, r.deaths, r.dodges, r.blocked, r.evaded, r.invulnerable};
         for (int i = 0; i < 6; ++i) {
             ImGui::TableSetColumnIndex(i + 1);
             sums[i] += values[i];
             if (values[i] == 0) {
-                draw_coloured_text(k_zero_grey, "-");
+                draw_readable_text(palette, k_zero_grey, "-");
                 continue;
             }
             std::snprintf(buf, sizeof buf, "%d", values[i]);
             const uint32_t colour = values[i] > 0 && i == 0   ? downs_colour
                                     : values[i] > 0 && i == 1 ? deaths_colour
                                                               : palette.cell_text;
-            draw_coloured_text(colour, buf);
+            draw_readable_text(palette, colour, buf);
         }
     }
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
-    draw_coloured_text(palette.accent, translate("Summe"));
+    draw_readable_text(palette, palette.accent, translate("Summe"));
     for (int i = 0; i < 6; ++i) {
         ImGui::TableSetColumnIndex(i + 1);
         std::snprintf(buf, sizeof buf, "%" PRId64, sums[i]);
-        draw_coloured_text(palette.accent, buf);
+        draw_readable_text(palette, palette.accent, buf);
     }
     ImGui::EndTable();
 }

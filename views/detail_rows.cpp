@@ -611,9 +611,7 @@ void draw_table_rows(const MeterPalette& palette)
         const char* empty = tab == "taken" ? "Noch kein erlittener Schaden."
                             : tab == "cc"  ? "Noch kein Breakbar-Schaden."
                                            : "Noch kein Schaden auf den Boss.";
-        ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-        draw_translated_text(empty);
-        ImGui::PopStyleColor();
+        draw_dim_text(palette, empty);
         return;
     }
 
@@ -800,6 +798,13 @@ void draw_table_rows(const MeterPalette& palette)
             return x < bar_end ? colour_laid_over(styled_bar_fill_at(colour, (x - xs) / std::max(1.0f, b)), ground)
                                : ground;
         };
+        // The bar's gradient runs lighter towards its start: what lies under the part of the row
+        // between `from` and `to`, at both ends and between them.
+        auto grounds_under = [&](float from, float to, uint32_t (&out)[k_readable_grounds_max]) {
+            for (int k = 0; k < k_readable_grounds_max; ++k)
+                out[k] = under_at(from + (to - from - 0.5f) * static_cast<float>(k) / (k_readable_grounds_max - 1));
+            return k_readable_grounds_max;
+        };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, TextLayersCache& kept,
                            GlyphGuard& guard) {
             if (fairy) {
@@ -813,10 +818,12 @@ void draw_table_rows(const MeterPalette& palette)
                 return;
             }
             TextLayers layers;
+            uint32_t grounds[k_readable_grounds_max];
             if (b > 0 && bar_end > x && bar_end < x + w)
-                readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, under_at(0.5f * (x + bar_end)), ground, layers);
+                readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, grounds, grounds_under(x, bar_end, grounds),
+                                      ground, layers);
             else
-                readable_text_layers(font, fs, ImVec2(x, ty), c, under_at(x + 0.5f * w), layers);
+                readable_text_layers(font, fs, ImVec2(x, ty), c, grounds, grounds_under(x, x + w, grounds), layers);
             draw_text_layers(dl, layers, s, kept, guard);
         };
         text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);

@@ -135,7 +135,7 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             outline_rounded_rect(dl, P, P1, 0xc840ccffu, 4.0f, 1.0f);
         ImGui::PopID();
     }
-    draw_coloured_text(palette.dim_text, one("Erlitten gesamt {}", format_short_number(total)));
+    draw_readable_text(palette, palette.dim_text, one("Erlitten gesamt {}", format_short_number(total)));
     ImGui::EndChild();
 }
 
@@ -163,10 +163,10 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
     const std::string condition = row->is_condition ? "(" + translate("Zustand") + ")" : std::string();
     const float name_room = ImGui::GetContentRegionAvail().x -
                             (row->is_condition ? ImGui::GetStyle().ItemSpacing.x + ImGui::CalcTextSize(condition.c_str()).x : 0.0f);
-    draw_coloured_text(row->is_condition ? c.condition : palette.cell_text, ellipsize_to_width(nullptr, row->name, name_room));
+    draw_readable_text(palette, row->is_condition ? c.condition : palette.cell_text, ellipsize_to_width(nullptr, row->name, name_room));
     if (row->is_condition) {
         ImGui::SameLine();
-        draw_coloured_text(palette.dim_text, condition);
+        draw_readable_text(palette, palette.dim_text, condition);
     }
     ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
     draw_wrapped_text(format_short_number(row->damage) + " · " + one("{} Treffer", std::to_string(row->hits)) + " · " +
@@ -201,7 +201,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
             ImGui::TableNextRow();
             ImGui::TableNextColumn();
             draw_spec_icon(v.spec, v.colour);
-            draw_clipped_text(v.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, v.name, false);
+            draw_readable_clipped_text(palette, v.is_self && g_settings.hl > 0 ? palette.accent : palette.cell_text, v.name, false);
             if (item_hovered_for_tooltip()) {
                 begin_tooltip();
                 draw_plain_text(ellipsize_to_screen(v.name) + "\n" + format_short_number(v.damage) + " · " +
@@ -210,22 +210,22 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
                 ImGui::EndTooltip();
             }
             ImGui::TableNextColumn();
-            draw_coloured_text(palette.cell_text, format_short_number(v.damage));
+            draw_readable_text(palette, palette.cell_text, format_short_number(v.damage));
             if (show_hits) {
                 ImGui::TableNextColumn();
                 std::snprintf(buf, sizeof buf, "%d", v.hits);
-                draw_coloured_text(palette.cell_text, buf);
+                draw_readable_text(palette, palette.cell_text, buf);
             }
             if (show_max) {
                 ImGui::TableNextColumn();
-                draw_coloured_text(palette.dim_text, format_short_number(v.max_hit));
+                draw_readable_text(palette, palette.dim_text, format_short_number(v.max_hit));
             }
             ImGui::TableNextColumn();
             std::snprintf(buf, sizeof buf, "%d", v.downs);
-            draw_coloured_text(v.downs > 0 ? c.down : zero_grey, v.downs > 0 ? buf : "-");
+            draw_readable_text(palette, v.downs > 0 ? c.down : zero_grey, v.downs > 0 ? buf : "-");
             ImGui::TableNextColumn();
             std::snprintf(buf, sizeof buf, "%d", v.deaths);
-            draw_coloured_text(v.deaths > 0 ? c.death : zero_grey, v.deaths > 0 ? buf : "-");
+            draw_readable_text(palette, v.deaths > 0 ? c.death : zero_grey, v.deaths > 0 ? buf : "-");
         }
         ImGui::EndTable();
     }

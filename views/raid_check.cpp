@@ -50,12 +50,12 @@ void draw_buff_time_cell(const MeterPalette& palette, double ms, std::string_vie
     const RaidColours& c = raid_colours();
     const std::string t = format_minutes_left(ms);
     if (!(ms > 0) || !wide) {
-        draw_clipped_text(!(ms > 0) ? c.missing : ms < 300000 ? c.soon : palette.cell_text, t, false);
+        draw_readable_clipped_text(palette, !(ms > 0) ? c.missing : ms < 300000 ? c.soon : palette.cell_text, t, false);
         return;
     }
-    draw_coloured_text(ms < 300000 ? c.soon : palette.cell_text, t);
+    draw_readable_text(palette, ms < 300000 ? c.soon : palette.cell_text, t);
     ImGui::SameLine(0, 4);
-    draw_clipped_text(palette.dim_text, item, false);
+    draw_readable_clipped_text(palette, palette.dim_text, item, false);
 }
 
 // [SECTION] Drawing
@@ -82,12 +82,12 @@ void draw_raid_check_view(const MeterPalette& palette)
         return;
     }
     const RaidColours& c = raid_colours();
-    draw_coloured_text(F == n ? c.complete : c.missing,
+    draw_readable_text(palette, F == n ? c.complete : c.missing,
                        format_translated("Essen {}/{}", std::to_string(F), std::to_string(n)));
     ImGui::SameLine();
-    draw_coloured_text(palette.dim_text, "·");
+    draw_readable_text(palette, palette.dim_text, "·");
     ImGui::SameLine();
-    draw_coloured_text(U == n ? c.complete : c.missing,
+    draw_readable_text(palette, U == n ? c.complete : c.missing,
                        format_translated("Utility {}/{}", std::to_string(U), std::to_string(n)));
     if (model.raid_with_food == 0 && model.raid_with_utility == 0) {
         ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
@@ -140,7 +140,7 @@ void draw_raid_check_view(const MeterPalette& palette)
             ImGui::SetCursorPos(at);
             draw_spec_icon(r.spec, r.colour);
             const bool account = g_settings.who == 1 && !r.account.empty();
-            draw_clipped_text(g_settings.hl > 0 && r.is_self ? palette.accent : palette.cell_text,
+            draw_readable_clipped_text(palette, g_settings.hl > 0 && r.is_self ? palette.accent : palette.cell_text,
                               account ? r.account : r.name, false);
             ImGui::PopID();
             ImGui::TableSetColumnIndex(1);

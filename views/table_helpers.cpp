@@ -33,39 +33,6 @@ uint32_t table_row_alt_colour()
     return 0x46000000u;
 }
 
-namespace {
-
-// `colour`, or the first of its shades (towards black, then white, in steps of 5 %) that reads on
-// every one of the opaque `grounds`; where none does, the one that reads best on the worst of them.
-uint32_t readable_on_all(uint32_t colour, const uint32_t* grounds, int count)
-{
-    auto worst = [&](uint32_t c) {
-        double least = 99;
-        for (int i = 0; i < count; ++i)
-            least = std::min(least, colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]));
-        return least;
-    };
-    const double wanted = k_readable_contrast + 0.05;
-    if (worst(colour) >= wanted)
-        return colour;
-    uint32_t best = colour;
-    double best_worst = worst(colour);
-    for (int step = 1; step <= 20; ++step)
-        for (const uint32_t to : {0xff000000u, 0xffffffffu}) {
-            const uint32_t c = colour_mixed_toward(colour, to, step);
-            const double w = worst(c);
-            if (w >= wanted)
-                return c;
-            if (w > best_worst) {
-                best_worst = w;
-                best = c;
-            }
-        }
-    return best;
-}
-
-} // namespace
-
 uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
                            ImVec2 text_max)
 {
@@ -88,7 +55,7 @@ uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_
                     grounds[n++] = colour_laid_over(cell, under);
             }
     }
-    return readable_on_all(colour, grounds, n);
+    return readable_colour_on_all(colour, grounds, n);
 }
 
 uint32_t readable_text_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, std::string_view text)
@@ -142,6 +109,19 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip)
         draw_plain_text(ellipsize_to_screen(text));
         ImGui::EndTooltip();
     }
+}
+
+void draw_readable_clipped_text(const MeterPalette& palette, uint32_t colour, std::string_view text, bool tooltip,
+                                uint32_t cell)
+{
+    draw_clipped_text(readable_text_in_table(colour, palette, cell, text), text, tooltip);
+}
+
+void draw_readable_text(const MeterPalette& palette, uint32_t colour, std::string_view text, uint32_t cell)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, readable_text_in_table(colour, palette, cell, text));
+    draw_plain_text(text);
+    ImGui::PopStyleColor();
 }
 
 void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value)

@@ -44,6 +44,12 @@ void draw_spec_icon(std::string_view spec, uint32_t colour);
 // `text` in `colour`, shortened with "..." to the available width (at least 8 pixels); with
 // `tooltip` a shortened text shows the whole one on hover.
 void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
+// draw_clipped_text in the shade of `colour` that reads wherever the table's text may lie
+// (readable_text_in_table, over the cell's own background `cell`, 0 none).
+void draw_readable_clipped_text(const MeterPalette& palette, uint32_t colour, std::string_view text, bool tooltip,
+                                uint32_t cell = 0);
+// `text` at the cursor, in the shade of `colour` that reads on the table's ground (as above).
+void draw_readable_text(const MeterPalette& palette, uint32_t colour, std::string_view text, uint32_t cell = 0);
 // The width of a fixed table column: `at_least`, or the width of its header text where the text is
 // wider, so that no font or language cuts a header.
 float header_column_width(std::string_view header, float at_least);

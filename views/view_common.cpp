@@ -9,6 +9,7 @@
 #include "core/live_view_model.h"
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
+#include "views/table_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +40,7 @@ std::string format_one_decimal(double value)
 
 void draw_dim_text(const MeterPalette& palette, const char* german)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-    draw_translated_text(german);
-    ImGui::PopStyleColor();
+    draw_readable_text(palette, palette.dim_text, translate(german));
 }
 
 void draw_coloured_text(uint32_t colour, std::string_view text)

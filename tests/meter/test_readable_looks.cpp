@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <map>
 #include <cstdio>
@@ -437,27 +438,73 @@ TEST_F(ReadableLooks, SmallestWindowShowsRowsAndWholeButtons)
 // The smallest window of the table designs at the largest Size, in every language, in the loader's
 // font: no value lies on a class icon and no text of the strip on its status dot or its buttons;
 // each row keeps the start of its name, since the least needed part of the values, the bracket,
-// gives way first and stands only beside whole names; and the strip's title keeps its first letter.
+// gives way first and stands only beside whole names; and the strip's title keeps its first letter,
+// and where it is cut beside the time, its "...". A leader's value as wide as the row stands right of
+// the start of its name in every design, on no icon; where one long name among short ones lacks the
+// room, every part of the values that takes it gives way, the comparison too.
 TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
 {
     ASSERT_TRUE(use_sandbox_loader_font(loader));
+    enum Roster { five, wide_leader, one_long_name };
     struct Case {
         const char* theme;
         int32_t lang;
+        Roster roster = five;
+        float w = 260;
+        bool two_windows = false; // a second window open: the titles start with the window's number
     };
-    const Case cases[] = {{"details", 1}, {"details", 2}, {"details", 3}, {"fairy", 1}, {"fairy", 2}, {"fairy", 3}};
+    const Case cases[] = {{"details", 1},
+                          {"details", 2},
+                          {"details", 3},
+                          {"fairy", 1},
+                          {"fairy", 2},
+                          {"fairy", 3},
+                          {"details", 2, wide_leader},
+                          {"fairy", 2, wide_leader},
+                          {"classic", 2, wide_leader},
+                          {"zevuzizuvo", 2, wide_leader},
+                          {"details", 2, one_long_name},
+                          {"fairy", 2, one_long_name},
+                          {"details", 2, five, 260, true},
+                          {"fairy", 1, five, 260, true},
+                          {"details", 2, five, 420, true}};
+    // Wider, as a user drags the window: the time comes in beside a title cut to its first letters.
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    for (float w = 290; w <= 350; w += 4)
+        all.push_back({"details", 2, five, w});
     struct Shown {
         const char* name;
         double dps;
     };
-    const Shown first_rows[] = {{"Brakk Ironhide", 9000}, {"Aurelia Dawnguard", 8800}};
-    for (const Case& at : cases) {
-        use(Look{at.theme, "nexus", 28, 260, 180});
+    for (const Case& at : all) {
+        std::vector<Shown> first_rows = {{"Brakk Ironhide", 9000}, {"Aurelia Dawnguard", 8800}};
+        std::string players = five_players();
+        if (at.roster == wide_leader) {
+            first_rows[0].dps = 99999999999999;
+            players = "R\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t99999999999999\t99999999999999\t"
+                      "999999999999999\t99999\t-1\tacc.7\n" +
+                      players.substr(players.find("R\t8\t"));
+        } else if (at.roster == one_long_name) {
+            first_rows = {{"Brakk Ironhide the Unbroken", 9000}, {"Ed", 8800}};
+            players = player(7, first_rows[0].name, "Berserker", "#FFD166", 0, 9000, 104) +
+                      player(8, "Ed", "Firebrand", "#72C1D9", 1, 8800, 103) + player(9, "Bo", "Scourge", "#52A76F", 0, 8600, 102) +
+                      player(10, "Al", "Chronomancer", "#B679D5", 0, 8400, 101);
+        }
+        const bool table_design = !classic_design(Look{at.theme, "", 0, 0, 0});
+        g_window_slots[1].used = at.two_windows;
+        if (at.two_windows) {
+            g_window_slots[1].settings = g_settings;
+            g_window_slots[1].settings.x = 900;
+            g_window_alpha[1] = 1.0f;
+        }
+        use(Look{at.theme, "nexus", 28, at.w, 180});
         g_settings.lang = at.lang;
-        settle(fight_text(at.theme, five_players()));
+        settle(fight_text(at.theme, players));
         if (at.lang == 3)
             settle_chinese_font();
-        const std::string what = std::string(at.theme) + " 260x180 size 28 lang " + std::to_string(at.lang);
+        const std::string what = std::string(at.theme) + " " + std::to_string(static_cast<int>(at.w)) +
+                                 "x180 size 28 lang " + std::to_string(at.lang) + " roster " + std::to_string(at.roster) +
+                                 (at.two_windows ? " of two windows" : "");
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         auto shows = [&](const ImDrawList* dl, const std::string& text) {
             for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(dl, atlases))
@@ -473,12 +520,14 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
         for (const ImDrawVert& v : c->DrawList->VtxBuffer)
             if (v.col == 0x96000000u || v.col == 0x6e642846u)
                 cell_right = std::max(cell_right, v.pos.x);
-        ASSERT_GT(cell_right, 0) << what << ": no icon cell";
+        if (table_design)
+            ASSERT_GT(cell_right, 0) << what << ": no icon cell";
         int values = 0;
-        bool all_whole = true, bracket = false;
+        bool all_whole = true, bracket = false, comparison = false;
+        const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(c->DrawList, atlases);
         for (const Shown& row : first_rows) {
-            const std::string value = drawn_text::without_spaces(format_grouped_integer(row.dps));
-            const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(c->DrawList, atlases);
+            // (Of a value wider than the window, the start the window shows.)
+            const std::string value = drawn_text::without_spaces(format_grouped_integer(row.dps)).substr(0, 8);
             const drawn_text::PlacedRun* leftmost = nullptr; // of its layers
             for (const drawn_text::PlacedRun& r : runs) {
                 if (r.text.find(value) == std::string::npos)
@@ -490,31 +539,66 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
             }
             if (leftmost) {
                 EXPECT_GE(leftmost->min.x, cell_right - 0.5f) << what << ": \"" << leftmost->text << "\" lies on the class icon";
+                // Nor left of where the row's name starts: on no rank drawn alone, and not before a
+                // rank and name drawn as one text (the value may run over a name's end).
+                for (const drawn_text::PlacedRun& r : runs) {
+                    if (r.text.find(value) != std::string::npos || std::abs(r.centre().y - leftmost->centre().y) >= 4)
+                        continue;
+                    const bool rank = r.text.find_first_not_of("0123456789.") == std::string::npos;
+                    const bool letters = std::any_of(r.text.begin(), r.text.end(), [](char ch) {
+                        return std::isalpha(static_cast<unsigned char>(ch)) || (ch & 0x80) != 0;
+                    });
+                    if (!rank && !letters)
+                        continue; // a comparison or another number of the row
+
+                    EXPECT_GE(leftmost->min.x, rank ? r.max.x - 0.5f : r.min.x - 1.5f)
+                        << what << ": \"" << leftmost->text << "\" starts left of the row's name, on \"" << r.text << "\"";
+                }
             }
-            EXPECT_TRUE(shows(c->DrawList, std::string(row.name).substr(0, 4))) << what << ": no name in the " << row.name << " row";
+            // (A value as wide as the row takes the room of the names.)
+            EXPECT_TRUE(at.roster == wide_leader || shows(c->DrawList, std::string(row.name).substr(0, 4)))
+                << what << ": no name in the " << row.name << " row";
             all_whole = all_whole && shows(c->DrawList, row.name);
         }
-        EXPECT_GE(values, 2) << what << ": the values of the first two rows";
+        for (const drawn_text::PlacedRun& r : runs)
+            comparison = comparison || r.text.find("104") != std::string::npos;
+        EXPECT_GE(values, at.roster == wide_leader ? 1 : 2) << what << ": the values of the first rows";
         EXPECT_TRUE(!bracket || all_whole) << what << ": the bracket stands beside a cut name";
+        EXPECT_TRUE(!comparison || all_whole) << what << ": the comparison stands beside a cut name";
 
-        // The strip: its texts between the status dot and the buttons, the title's first letter among them.
+        if (!table_design)
+            continue; // the classic designs' head has no strip
+        // The strip: its texts between the status dot and the buttons, the title's first letter among
+        // them; a title cut where the time stands beside it ends in "...".
         ImGuiWindow* m = meter();
         ASSERT_NE(m, nullptr) << what;
         const float h = g_header_strip_height;
         const float dot_right = m->Pos.x + 9.0f + 3.2f;
         const float buttons = m->Pos.x + m->Size.x - 3.0f - 6.0f * (h - 3.0f);
-        const std::string title = translate("DPS");
-        const std::string first_letter = title.substr(0, 1);
-        bool title_seen = false;
-        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(m->DrawList, atlases)) {
+        const std::string whole_title = drawn_text::without_spaces(translate("DPS"));
+        const std::string first_letter = whole_title.substr(0, 1);
+        const drawn_text::PlacedRun* title = nullptr;
+        bool time = false;
+        const std::vector<drawn_text::PlacedRun> strip = drawn_text::placed_runs(m->DrawList, atlases);
+        for (const drawn_text::PlacedRun& r : strip) {
             if (r.min.y > m->Pos.y + h)
                 continue;
             EXPECT_GE(r.min.x, dot_right) << what << ": \"" << r.text << "\" lies on the status dot";
             EXPECT_LE(r.max.x, buttons + 0.5f) << what << ": \"" << r.text << "\" lies on the buttons";
-            title_seen = title_seen || r.text.compare(0, first_letter.size(), first_letter) == 0;
+            const std::string numbered = "#1" + first_letter; // the window's number before it
+            if (!title && (r.text.compare(0, first_letter.size(), first_letter) == 0 ||
+                           (at.two_windows && r.text.compare(0, numbered.size(), numbered) == 0)))
+                title = &r;
+            time = time || r.text == drawn_text::without_spaces(header_time_text());
         }
-        EXPECT_TRUE(title_seen) << what << ": the title lost its first letter";
+        ASSERT_NE(title, nullptr) << what << ": the title lost its first letter";
+        if (time) {
+            EXPECT_TRUE(title->text.find(whole_title) != std::string::npos ||
+                        (title->text.size() > 3 && title->text.compare(title->text.size() - 3, 3, "...") == 0))
+                << what << ": the title reads " << title->text << " beside the time";
+        }
     }
+    g_window_slots[1].used = 0;
 }
 
 // The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the
@@ -865,9 +949,11 @@ TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
 
 // Every text a user must read keeps a contrast of 3 or more with what is drawn under it, in each
 // design's own colours: the rows (the leader's bar runs under its numbers), the boon table with its
-// group rows and the own name, the compact view with its second line, and the detail window's
-// list with the entry chosen by a click on the deaths view. Measured on the drawn colours: of each
-// text only its top layer (its shadow and outline lie under it), against the shapes under its middle.
+// group rows and the own name, the raid check, the defence table and the deaths list, the compact
+// view with its second line, and the detail window's list with the entry chosen by a click on the
+// deaths view. Measured on the drawn colours: of each
+// text only its top layer (its shadow and outline lie under it), against the shapes under its middle
+// (in the table designs also near its ends).
 TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
 {
     struct Design {
@@ -877,7 +963,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
     };
     const Design designs[] = {{"classic", 100, 1},    {"classic", 100, 0}, {"zevuzizuvo", 100, 1},
                               {"zevuzizuvo", 100, 2}, {"details", 100, 2}, {"fairy", 100, 2},
-                              {"fairy", 100, 1},      {"fairy", 50, 2}};
+                              {"fairy", 100, 1},      {"fairy", 50, 2},    {"details", 100, 0}};
     // The own player leads, far ahead: the leader's bar runs under every number of its row.
     const std::string players = player(8, "Aurelia Dawnguard", "Firebrand", "#72C1D9", 1, 19000, 104) +
                                 player(7, "Brakk Ironhide", "Berserker", "#FFD166", 0, 9000) +
@@ -895,12 +981,17 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         float w, h;
         int32_t lang = 0;
         bool hover = false; // the own row hovered: its tooltip with the top skills
+        bool open_death = true; // deaths: the list read in the detail window, a death chosen in it
     };
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
-    // lies under the first rows, in German and Chinese.
+    // lies under the first rows, in German and Chinese; the raid check, the defence table and the deaths list in a window of
+    // 400 x 340, the picture under their rows; the compact view taller than its own height, the
+    // picture under its second line.
     const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
                           {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
-                          {"deaths", 420, 300}};
+                          {"deaths", 420, 300},   {"raid", 400, 340, 1},
+                          {"def", 400, 340, 1},   {"deaths", 400, 340, 1, false, false},
+                          {"compact", 420, 110, 1}};
     // The companion's answer for the tooltip: the own player's top skills.
     const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
@@ -912,7 +1003,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
                                      std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
                                      std::to_string(int(v.h)) + " lang " + std::to_string(v.lang) +
-                                     (v.hover ? " hovered" : "");
+                                     (v.hover ? " hovered" : "") + (v.open_death ? "" : " list");
             use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
             g_settings.lang = v.lang;
             chinese = v.lang == 3;
@@ -963,7 +1054,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 ASSERT_TRUE(ranks || (std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0))
                     << what << ": no tooltip with the top skills";
             }
-            if (std::strcmp(v.tab, "deaths") == 0) {
+            if (std::strcmp(v.tab, "deaths") == 0 && v.open_death) {
                 // A click on the death opens it in the detail window, chosen.
                 drawn_text::PlacedRun death;
                 bool found = false;
@@ -995,7 +1086,6 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                     if (covered)
                         continue;
                     // An outline (the same text drawn all around it a pixel away) is what it reads against.
-                    ImU32 below = under(w, r.centre(), r.first_index);
                     int outline = 0;
                     ImU32 edge = 0;
                     for (size_t j = 0; j < i; ++j)
@@ -1005,9 +1095,23 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             ++outline;
                             edge = runs[j].colour;
                         }
-                    if (outline >= 8)
-                        below = drawn_text::over(edge, below);
-                    const double c = drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below);
+                    // Under its middle; in the table designs near both ends too, where a bar's
+                    // gradient changes under a long name.
+                    double c = 99;
+                    ImU32 below = 0;
+                    for (const float f : {0.5f, 0.1f, 0.9f}) {
+                        if (f != 0.5f && classic_design(Look{d.theme, "", 0, 0, 0}))
+                            continue;
+                        const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
+                        ImU32 here = under(w, p, r.first_index);
+                        if (outline >= 8)
+                            here = drawn_text::over(edge, here);
+                        const double at = drawn_text::contrast_ratio(drawn_text::over(r.colour, here), here);
+                        if (at < c) {
+                            c = at;
+                            below = here;
+                        }
+                    }
                     ++checked;
                     char line[160];
                     std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x) in %s", r.text.c_str(), r.colour, below,

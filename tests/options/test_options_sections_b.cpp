@@ -1,6 +1,7 @@
 // Sections 8 to 14 and the loader-tab panel, driven through ImGui's input: the font size slider,
 // the default-pictures confirmation, the side-overlay position reset, and where the panel differs
 // from the options window (size reset, test mode, its toast time).
+#include <algorithm>
 #include <mutex>
 
 #include "core/toast.h"
@@ -35,8 +36,9 @@ TEST_F(SectionsB, FontSizeNineIsTheDefaultSize)
 }
 
 // The help texts of sections 8 and 14 in German, in the loader's font, at every size of the options
-// window: a line break falls between words only, so "2.0" stays whole and no line begins with the
-// ")." or the closing quote mark of the line before.
+// window (on a display of 1280 x 720, which the larger ones fill): a line break falls between words
+// only, so "2.0" stays whole and no line begins with the ")." or the closing quote mark of the line
+// before.
 TEST_F(SectionsB, HelpTextsBreakBetweenWordsOnly)
 {
     ASSERT_TRUE(use_sandbox_loader_font(loader));
@@ -52,10 +54,12 @@ TEST_F(SectionsB, HelpTextsBreakBetweenWordsOnly)
                 lists.push_back(child);
             for (const ImGuiWindow* l : lists) {
                 const std::vector<std::string> runs = drawn_text::runs(l->DrawList);
+                int quotes = 0; // before this run: an odd count leaves a quotation open
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const char first = runs[i][0];
-                    EXPECT_TRUE(first != ')' && first != '.' && first != ',' && first != '"')
+                    EXPECT_TRUE(first != ')' && first != '.' && first != ',' && (first != '"' || quotes % 2 == 0))
                         << "section " << section << " at scale " << scale << ": a line begins with " << runs[i];
+                    quotes += static_cast<int>(std::count(runs[i].begin(), runs[i].end(), '"'));
                     if (i > 0 && runs[i - 1].size() >= 2 && runs[i - 1].compare(runs[i - 1].size() - 2, 2, "2.") == 0) {
                         EXPECT_NE(first, '0') << "section " << section << " at scale " << scale << ": "
                                               << runs[i - 1] << " / " << runs[i];

@@ -57,27 +57,39 @@ TEST(OptionSearch, IndexHoldsNinetyThreeRowsOfKnownSections)
 
 class OptionsWindow : public OptionsFrames {};
 
+// On a display of 1280 x 720: the window of 1000 x 600 at its saved place or centred; larger by
+// `oscale`, as large as the display lets it be and moved onto it, its title and footer in reach.
 TEST_F(OptionsWindow, OpensAtItsSavedPlaceOrCentred)
 {
     struct Case {
         float ox, oy;
-        ImVec2 pos; // display 1280 x 720, window 1000 x 600
+        ImVec2 pos;
+        float scale = 1;
+        ImVec2 size = ImVec2(1000, 600);
     } cases[] = {
         {100, 50, ImVec2(100, 50)},
         {-1, -1, ImVec2(140, 60)},
         {1280 - 50, 50, ImVec2(140, 60)},
         {100, 720 - 30, ImVec2(140, 60)},
+        {-1, -1, ImVec2(0, 0), 1.5f, ImVec2(1280, 720)},
+        {100, 50, ImVec2(0, 0), 1.5f, ImVec2(1280, 720)},
+        {300, 100, ImVec2(80, 0), 1.2f, ImVec2(1200, 720)},
     };
     for (const Case& c : cases) {
         g_settings.ox = c.ox;
         g_settings.oy = c.oy;
+        g_settings.oscale = c.scale;
         open_on(0);
+        const std::string what = std::to_string(c.ox) + ", " + std::to_string(c.oy) + " scale " + std::to_string(c.scale);
         ASSERT_NE(options_window(), nullptr);
-        EXPECT_FLOAT_EQ(options_window()->Pos.x, c.pos.x) << c.ox;
-        EXPECT_FLOAT_EQ(options_window()->Pos.y, c.pos.y) << c.ox;
+        EXPECT_FLOAT_EQ(options_window()->Pos.x, c.pos.x) << what;
+        EXPECT_FLOAT_EQ(options_window()->Pos.y, c.pos.y) << what;
+        EXPECT_FLOAT_EQ(options_window()->Size.x, c.size.x) << what;
+        EXPECT_FLOAT_EQ(options_window()->Size.y, c.size.y) << what;
         g_options_open = 0;
         frame();
     }
+    g_settings.oscale = 1;
 }
 
 TEST_F(OptionsWindow, ScaleIsAppliedOnRelease)
@@ -99,7 +111,9 @@ TEST_F(OptionsWindow, ScaleIsAppliedOnRelease)
     frames(2);
     EXPECT_GT(g_settings.oscale, 1.5f);
     EXPECT_FLOAT_EQ(g_options_scale_pending, 0.0f);
-    EXPECT_FLOAT_EQ(options_window()->Size.x, 1000 * g_settings.oscale);
+    // (As wide as the display lets it be.)
+    EXPECT_FLOAT_EQ(options_window()->Size.x, std::min(1280.0f, 1000 * g_settings.oscale));
+    EXPECT_GE(options_window()->Pos.x, 0.0f);
 
     // Typed: 1.3 is taken when the field lets go.
     g_settings.oscale = 1.0f;
@@ -111,8 +125,8 @@ TEST_F(OptionsWindow, ScaleIsAppliedOnRelease)
     key = 13;
     frames(3);
     EXPECT_FLOAT_EQ(g_settings.oscale, 1.3f);
-    EXPECT_FLOAT_EQ(options_window()->Size.x, 1300);
-    EXPECT_FLOAT_EQ(options_window()->Size.y, 780);
+    EXPECT_FLOAT_EQ(options_window()->Size.x, 1280);
+    EXPECT_FLOAT_EQ(options_window()->Size.y, 720);
 }
 
 TEST_F(OptionsWindow, SearchTypedInCapitalsFindsTheSectionAndAClickEndsIt)

@@ -315,4 +315,54 @@ TEST_F(DesignArt, GradientFrameRunsLeftColourToRightColour)
     }
 }
 
+// The fairy backdrop's picture noted where it is drawn: a small rectangle over any of its blocks
+// reads that block's darkest and lightest colour, the picture drawn whole or with a part of it cut
+// away, tinted and over the body, and nothing outside the picture.
+TEST_F(DesignArt, FairyPictureRangeReadsTheBlockUnderTheRectangle)
+{
+    struct Case {
+        ImVec2 min, max;
+        ImVec4 uv;
+        uint32_t tint;
+    };
+    const Case cases[] = {{{0, 0}, {768, 576}, {0, 0, 1, 1}, 0xffffffffu},
+                          {{20, 10}, {404, 298}, {0, 0, 1, 1}, 0xc0ffc0ffu},
+                          {{0, 0}, {576, 576}, {0.125f, 0, 0.875f, 1}, 0xffffffffu}};
+    const uint32_t body = 0xff402030u;
+    for (const Case& c : cases) {
+        begin_at(0.0);
+        note_fairy_picture(c.min, c.max, c.uv, c.tint);
+        uint32_t darkest = 0, lightest = 0;
+        EXPECT_FALSE(fairy_picture_range(ImVec2(c.max.x + 2, c.min.y), ImVec2(c.max.x + 4, c.min.y + 2), body, darkest,
+                                         lightest));
+        const float per_u = (c.max.x - c.min.x) / ((c.uv.z - c.uv.x) * k_fairy_background_width);
+        const float per_v = (c.max.y - c.min.y) / ((c.uv.w - c.uv.y) * k_fairy_background_height);
+        int checked = 0;
+        for (int row = 0; row < k_fairy_background_rows; row += 3)
+            for (int col = 0; col < k_fairy_background_columns; col += 2) {
+                // The middle of the block on the screen.
+                const float px = (static_cast<float>(col) + 0.5f) * k_fairy_background_block;
+                const float py = (static_cast<float>(row) + 0.5f) * k_fairy_background_block;
+                const ImVec2 at(c.min.x + (px - c.uv.x * k_fairy_background_width) * per_u,
+                                c.min.y + (py - c.uv.y * k_fairy_background_height) * per_v);
+                if (at.x <= c.min.x || at.x >= c.max.x)
+                    continue; // cut away
+                ASSERT_TRUE(fairy_picture_range(ImVec2(at.x - 1, at.y - 1), ImVec2(at.x + 1, at.y + 1), body, darkest,
+                                                lightest));
+                const int block = row * k_fairy_background_columns + col;
+                auto tinted = [&](uint32_t pixel) {
+                    uint32_t t = c.tint & 0xff000000u;
+                    for (int shift = 0; shift < 24; shift += 8)
+                        t |= (((pixel >> shift) & 0xffu) * ((c.tint >> shift) & 0xffu) / 255u) << shift;
+                    return colour_laid_over(t, body);
+                };
+                EXPECT_EQ(darkest, tinted(k_fairy_background_darkest[block])) << "row " << row << " column " << col;
+                EXPECT_EQ(lightest, tinted(k_fairy_background_lightest[block])) << "row " << row << " column " << col;
+                ++checked;
+            }
+        EXPECT_GE(checked, 40);
+        end_frame();
+    }
+}
+
 } // namespace

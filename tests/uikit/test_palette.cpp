@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/live_view_model.h"
 #include "core/settings.h"
@@ -184,6 +185,31 @@ TEST(Palette, CustomBackground)
     // The fairy design ignores it.
     const MeterPalette fairy = palette_for(palette_inputs("fairy", 1.0f, "#102030"));
     EXPECT_EQ(fairy.background_left, 0xfff0cd96u);
+}
+
+// A text's readable shade, asked for one colour over one ground after another as the rows of a
+// list ask it every frame, over bars of every shade from black to white in three hues (more grounds
+// than answers are kept): each answer reads on its own ground (the shade found for another ground is
+// not kept for the next), and a colour that reads already stays itself.
+TEST(Palette, ReadableShadeReadsOnEachGroundInTurn)
+{
+    const uint32_t text = 0xffe8e8e8u;
+    std::vector<uint32_t> grounds = {0xff201010u, 0xff6ab2d8u, 0xff201010u, 0xffd8e8f0u, 0xff6ab2d8u};
+    for (const uint32_t hue : {0xffffffu, 0xd8b26au, 0x6a8ad8u})
+        for (uint32_t level = 0; level < 256; ++level) {
+            uint32_t g = 0xff000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+                g |= (((hue >> shift) & 0xffu) * level / 255u) << shift;
+            grounds.push_back(g);
+        }
+    for (int round = 0; round < 2; ++round)
+        for (const uint32_t ground : grounds) {
+            const uint32_t shade = readable_colour(text, ground);
+            EXPECT_GE(colour_contrast(colour_laid_over(shade, ground), ground), k_readable_contrast)
+                << std::hex << text << " on " << ground << " read as " << shade;
+            if (colour_contrast(text, ground) >= k_readable_contrast + 0.05)
+                EXPECT_EQ(shade, text) << std::hex << ground;
+        }
 }
 
 TEST(Palette, FairyBrightness)

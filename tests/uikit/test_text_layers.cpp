@@ -290,7 +290,8 @@ TEST_F(TextLayersTest, DividedTextTakesEachSidesColourGlyphByGlyph)
 }
 
 // A text shaded to read on a light ground goes without its shadow, and a divided one keeps it only
-// on the side where it stays light.
+// on the side where it stays light, the bar's side or the track's; drawn, the shadow that stays lies
+// under its own glyphs, those after the skipped ones included.
 TEST_F(TextLayersTest, ReadableLayersShadeTheTextAndDropAShadowOnlyUnderADarkShade)
 {
     g_settings.tfx = 1;
@@ -313,4 +314,38 @@ TEST_F(TextLayersTest, ReadableLayersShadeTheTextAndDropAShadowOnlyUnderADarkSha
     EXPECT_EQ(divided.colours[1], on_bar.colours[0]);
     EXPECT_EQ(divided.right_colours[0], on_track.colours[0]);
     EXPECT_EQ(divided.right_colours[1], light);
+
+    // The other way round: the dark track left of the edge, a light ground right of it.
+    TextLayers reversed;
+    readable_split_layers(font, 13.0f, ImVec2(20, 30), light, 60, dark_track, light_bar, reversed);
+    ASSERT_EQ(reversed.count, 2);
+    EXPECT_EQ(reversed.colours[0], on_track.colours[0]) << "the shadow on the track";
+    EXPECT_EQ(reversed.right_colours[0] >> 24, 0u) << "no shadow under the dark shade";
+    EXPECT_EQ(reversed.right_colours[1], on_bar.colours[0]);
+
+    // Each shadow glyph drawn lies one offset from a glyph of the text with the same picture.
+    const std::string text = "Player Name 12";
+    for (const TextLayers* l : {&divided, &reversed}) {
+        OwnList drawn(ImVec4(0, 0, 400, 200), 0, false);
+        add_text_layers(&drawn.list, *l, text, nullptr);
+        const ImVec2 offset(l->positions[0].x - l->positions[1].x, l->positions[0].y - l->positions[1].y);
+        const ImVector<ImDrawVert>& v = drawn.list.VtxBuffer;
+        int shadows = 0;
+        for (int q = 0; q < v.Size / 4; ++q) {
+            const ImDrawVert& s0 = v[4 * q];
+            if (s0.col != l->colours[0] && s0.col != l->right_colours[0])
+                continue;
+            ++shadows;
+            bool under_its_glyph = false;
+            for (int t = 0; t < v.Size / 4 && !under_its_glyph; ++t) {
+                const ImDrawVert& t0 = v[4 * t];
+                under_its_glyph = t != q && t0.uv.x == s0.uv.x && t0.uv.y == s0.uv.y &&
+                                  std::abs(t0.pos.x + offset.x - s0.pos.x) < 0.01f &&
+                                  std::abs(t0.pos.y + offset.y - s0.pos.y) < 0.01f;
+            }
+            EXPECT_TRUE(under_its_glyph) << "a shadow glyph at " << s0.pos.x << " lies under none of the text";
+        }
+        EXPECT_GT(shadows, 0);
+        EXPECT_LT(shadows, static_cast<int>(text.size()) - 2) << "the shadow on one side only";
+    }
 }

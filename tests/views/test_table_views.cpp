@@ -15,6 +15,7 @@
 #include "core/ui_text.h"
 #include "views/content_area.h"
 #include "views/raid_check.h"
+#include "views/table_helpers.h"
 #include "views/view_dispatch.h"
 
 namespace {
@@ -147,11 +148,14 @@ TEST_F(TableViews, DefenceSumsAndColours)
     g_settings.grp = 1;
     EXPECT_EQ(rows_drawn(), 1 + 1 + 1);
     g_settings.grp = 0;
-    // Downs in orange, deaths in red; the bright fairy look's darker red.
+    // Downs in orange, deaths in red; the bright fairy look's darker red, in the shade of it that reads
+    // on this body.
     EXPECT_GT(drawn_with(0xff6ebeffu, [&] { draw_defence_view(palette); }), 0);
     EXPECT_GT(drawn_with(0xff6478ffu, [&] { draw_defence_view(palette); }), 0);
     g_fairy_look = 1;
-    EXPECT_GT(drawn_with(0xff3a28ceu, [&] { draw_defence_view(palette); }), 0);
+    EXPECT_GT(drawn_with(readable_in_table(0xff3a28ceu, palette, 0, ImVec2(0, 0), ImVec2(0, 0)),
+                         [&] { draw_defence_view(palette); }),
+              0);
     g_fairy_look = 0;
 }
 
