@@ -24,7 +24,9 @@
 #include "meter/meter_window.h"
 #include "services/companion_link.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/menus.h"
+#include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
 #include "views/content_area.h"
 

@@ -24,6 +24,7 @@
 #include "services/fonts.h"
 #include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
 
 // [SECTION] State ------------------------------------------------------------------------------------

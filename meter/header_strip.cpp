@@ -26,7 +26,9 @@
 #include "services/companion_link.h"
 #include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/menus.h"
+#include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
 #include "views/content_area.h"
 

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "views/bar_painter.h"
 

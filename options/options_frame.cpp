@@ -30,6 +30,7 @@
 #include "platform/clock.h"
 #include "services/fonts.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 #include "uikit/vector_icons.h"

@@ -27,6 +27,7 @@
 #include "options/saved_profiles_block.h"
 #include "platform/clock.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/menus.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"

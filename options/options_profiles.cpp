@@ -10,6 +10,7 @@
 #include "options/saved_profiles_block.h"
 #include "services/profile_text.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 

@@ -27,6 +27,7 @@
 #include "services/companion_link.h"
 #include "services/fonts.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/menus.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"

@@ -24,6 +24,7 @@
 #include "services/design_file.h"
 #include "services/fonts.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 #include "uikit/side_window_data.h"

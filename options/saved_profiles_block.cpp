@@ -11,6 +11,7 @@
 #include "services/profile_text.h"
 #include "services/saved_profiles.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 

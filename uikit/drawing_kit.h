@@ -1,26 +1,23 @@
 // Small drawing routines shared by the meter window, the views, the player and detail windows and
 // the options: measuring and shortening texts, keeping items on one line, icon and gear buttons,
-// text with a shadow or outline, choice-button rows, the missing-module notice, the dark style of the
-// auxiliary windows, grey help text and the fight names of the fight lists.
+// kept geometry, choice-button rows, the missing-module notice, the dark style of the auxiliary
+// windows and the fight names of the fight lists. How a text looks (its effect, its shade on a
+// ground, kept text) is uikit/text_look.h; where its lines break is uikit/line_breaking.h.
 //
 // [SECTION] Window state
 // [SECTION] Measuring and layout
 // [SECTION] Tooltips
 // [SECTION] Buttons
-// [SECTION] Text
-// [SECTION] Kept text
 // [SECTION] Kept geometry
 // [SECTION] Choice buttons
 // [SECTION] Notices and styles
 // [SECTION] Fight names
 //
-// Everything draws through ImGui into the current window and keeps no state of its own (kept texts
-// belong to their callers). Colours are 0xAABBGGRR; g_fairy_look (uikit/palette.h) switches the icon
-// button and the text effect to the fairy colours.
+// Everything draws through ImGui into the current window and keeps no state of its own (kept
+// geometry belongs to its callers). Colours are 0xAABBGGRR; g_fairy_look (uikit/palette.h) switches
+// the icon button to the fairy colours.
 #pragma once
-#include <cfloat>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,140 +73,6 @@ inline constexpr float k_tooltip_least_padding_y = 4.0f;
 bool draw_icon_button(const char* id, int32_t icon, float size, const char* tooltip);
 // The settings button "##set" of the frame height, with a gear in `colour`.
 bool draw_gear_button(ImU32 colour);
-
-// [SECTION] Text
-
-// `text` with the `tfx` effect (0 plain, 1 shadow, 2 outline; the fairy look turns 0 into 2).
-// font null: the current font.
-void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
-                      std::string_view text);
-// The colour in which draw_text_effect's drawing of `colour` reads over the opaque `under` (its
-// outline, where the effect draws one, counted as what it reads against): `colour` itself where it
-// stands out by k_readable_contrast or more, else the nearest shade of its hue that does.
-ImU32 text_colour_over(ImU32 colour, uint32_t under);
-// Whether draw_text_effect's own drawing of `colour` reads over the opaque `under`.
-bool text_reads_over(ImU32 colour, uint32_t under);
-// draw_text_effect over the opaque colour `under`, so that the text reads: where `colour` stands out
-// less than k_readable_contrast from what it lies on, a light text on a light ground gets an
-// outline, any other text_colour_over's shade.
-void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
-                           std::string_view text, uint32_t under);
-// One text drawn in layers (the effect's copies, then the text itself), each as AddText draws it.
-inline constexpr int k_text_effect_max_layers = 9;
-struct TextLayers {
-    ImFont* font = nullptr; // null: the current font
-    float size = 0;         // 0: the draw list's font size
-    int count = 0;
-    ImVec2 positions[k_text_effect_max_layers];
-    ImU32 colours[k_text_effect_max_layers] = {};
-    // Every glyph is written, none dropped against the clip rectangle (for text that is moved after
-    // it is written, such as turned text; a text with a line break is clipped all the same).
-    bool unclipped = false;
-    // The glyphs whose middle lies at or right of `split_x` take `right_colours` (a text that a
-    // bar's end divides); FLT_MAX: none. A text with a line break is drawn in `colours` alone.
-    float split_x = FLT_MAX;
-    ImU32 right_colours[k_text_effect_max_layers] = {};
-};
-// The layers of the `tfx` effect for text at `pos`: the shadow at `shadow_offset` or the eight
-// outline copies in the effect colour, then the text itself.
-void text_effect_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, ImVec2 shadow_offset, TextLayers& out);
-// The layers of the effect at `pos` for `colour` over the opaque `under`, in text_colour_over(colour,
-// under); a text shaded darker than its ground goes without the shadow, which would only blur it.
-void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, uint32_t under, TextLayers& out);
-// The same for a text that the edge at `split_x` divides (a bar ending under it): the glyphs whose
-// middle lies left of the edge read over `left_under`, the others over `right_under`.
-void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
-                           uint32_t left_under, uint32_t right_under, TextLayers& out);
-// The same over a ground that changes under the text (a bar's gradient): the shade reads on each of
-// the `count` opaque `unders` (at most k_readable_grounds_max), the shadow kept unless the shade is
-// darker than the darkest of them; for a divided text, so does its left side on `left_unders`.
-inline constexpr int k_readable_grounds_max = 8;
-ImU32 text_colour_over_all(ImU32 colour, const uint32_t* unders, int count);
-void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
-                          TextLayers& out);
-void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
-                           const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out);
-// `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
-// vertices, indices and commands), with the glyphs looked up once for all layers and without
-// AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer
-// not drawn at all (transparent, or above or below the clip rectangle). False when nothing was drawn
-// or the text has a line break (then drawn through AddText, which these counts do not describe).
-bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int* layer_quads);
-// The translated German text wrapped at the window's right edge as draw_wrapped_text wraps it.
-void draw_translated_text_wrapped(const char* german);
-// The same in grey.
-void draw_help_text(const char* german);
-// `text` wrapped by wrap_text_lines at the window's right edge, or at `wrap_pos_x` (in the window's
-// own coordinates, as ImGui::PushTextWrapPos takes it) when that is above 0: a tooltip grows to fit
-// its text and has no edge of its own to wrap at.
-void draw_wrapped_text(std::string_view text, float wrap_pos_x = 0.0f);
-// `text` with line breaks where the next piece would run past `width`: at blanks, and between two
-// characters where one is Chinese, Japanese or Korean (never before a closing mark such as "，" or
-// ")" nor after an opening one); never inside a number with its unit ("100 %", "3 s"). The blank at
-// a break is dropped; a piece wider than `width` is broken between its characters, by the same marks'
-// rule where the line leaves room for it.
-std::string wrap_text_lines(std::string_view text, float width, const std::function<float(std::string_view)>& measure);
-
-// [SECTION] Kept text
-// A meter's texts stay the same for many frames while their glyph vertices cost the most of a row.
-// A TextLayersCache keeps what add_text_layers wrote for one text together with every input:
-// drawing the same text with the same layers, font, size and clip rectangle again copies the kept
-// vertices (the draw list receives the same bytes and commands as from AddText). The glyphs are the
-// one input that can change behind a text's back (a font atlas rebuilt between frames), so a
-// GlyphGuard keeps a copy of every glyph its kept texts were made from; check_glyph_guard compares
-// them with the font and starts a new generation on any difference. Replays need a guard checked in
-// the same frame. Render thread only.
-
-inline constexpr size_t k_glyph_guard_max = 2048;
-
-struct GlyphGuard {
-    struct Entry {
-        ImWchar c = 0;
-        bool present = false;
-        ImFontGlyph glyph;
-    };
-    const ImFont* font = nullptr;
-    float font_size = 0;
-    uint32_t generation = 0;
-    const ImGuiContext* checked_context = nullptr;
-    int checked_frame = -1;
-    std::vector<Entry> entries;  // each character once
-    std::vector<uint64_t> noted; // one bit per character below 65536 that has an entry
-};
-
-struct TextLayersCache {
-    bool valid = false;
-    std::string text;
-    const ImFont* font = nullptr;
-    float size = 0;
-    ImVec2 clip_min, clip_max;
-    int count = 0;
-    bool unclipped = false;
-    float split_x = 0;
-    ImVec2 positions[k_text_effect_max_layers];
-    ImU32 colours[k_text_effect_max_layers] = {};
-    ImU32 right_colours[k_text_effect_max_layers] = {};
-    int quads[k_text_effect_max_layers] = {};
-    std::vector<ImDrawVert> vertices;
-    const GlyphGuard* guard = nullptr;
-    uint32_t generation = 0;
-};
-
-// Once per frame before replaying texts of `font` (null: the current font) kept under this guard.
-void check_glyph_guard(GlyphGuard& guard, const ImFont* font);
-// Replays the kept vertices when every input equals the kept one; false (nothing drawn) otherwise.
-bool replay_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text,
-                        const TextLayersCache& cache, const GlyphGuard& guard);
-// Keeps the vertices from `first_vertex` to the end of the draw list, which add_text_layers has just
-// written for these inputs (with its `layer_quads`), possibly moved in place by the caller.
-void record_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, int first_vertex,
-                        const int* layer_quads, TextLayersCache& cache, GlyphGuard& guard);
-// draw_text_effect through a kept text.
-void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVec2 pos, ImU32 colour,
-                      std::string_view text, TextLayersCache& cache, GlyphGuard& guard);
-// `layers` drawn through a kept text.
-void draw_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::string_view text, TextLayersCache& cache,
-                      GlyphGuard& guard);
 
 // [SECTION] Kept geometry
 // A row of a meter list draws the same shapes and texts frame after frame while its value stands

@@ -23,6 +23,7 @@
 #include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "uikit/line_breaking.h"
 #include "uikit/menus.h"
 #include "uikit/palette.h"
 

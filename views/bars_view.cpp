@@ -25,6 +25,7 @@
 #include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
 #include "views/bar_painter.h"
 #include "views/detail_rows.h"

@@ -20,6 +20,7 @@
 #include <imgui.h>
 
 #include "uikit/palette.h"
+#include "uikit/text_look.h"
 #include "views/row_order.h"
 #include "views/value_series.h"
 

@@ -21,6 +21,7 @@
 #include "services/companion_link.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "uikit/line_breaking.h"
 #include "views/row_order.h"
 #include "views/table_helpers.h"
 #include "views/table_internals.h"

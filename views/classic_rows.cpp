@@ -19,6 +19,7 @@
 #include "liveview/number_format.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "uikit/text_look.h"
 #include "views/bar_painter.h"
 #include "views/bars_view.h"
 #include "views/classic_rows.h"

@@ -20,6 +20,7 @@
 #include "liveview/number_format.h"
 #include "services/companion_link.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "views/bar_painter.h"
 #include "views/content_area.h"
 #include "views/event_views.h"

@@ -17,6 +17,7 @@
 #include "liveview/number_format.h"
 #include "services/companion_link.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/text_look.h"
 #include "views/bars_view.h"
 #include "views/table_helpers.h"
 #include "views/view_common.h"

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "core/settings.h"
+#include "uikit/text_look.h"
 
 // [SECTION] Kept buttons
 

@@ -17,6 +17,7 @@
 #include <imgui.h>
 
 #include "uikit/drawing_kit.h"
+#include "uikit/text_look.h"
 
 // [SECTION] Kept buttons
 

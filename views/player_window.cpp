@@ -20,8 +20,10 @@
 #include "services/companion_link.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
+#include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
 #include "views/view_common.h"
 

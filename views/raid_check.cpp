@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "views/content_area.h"
 #include "views/row_order.h"
 #include "views/table_helpers.h"

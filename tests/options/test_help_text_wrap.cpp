@@ -28,6 +28,7 @@
 #include "tests/support/drawn_text.h"
 #include "tests/support/wrapped_lines.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 
 using namespace wrapped_lines;
 

@@ -1,5 +1,5 @@
 // The drawing kit in a headless frame: text shortening, keeping items on a line, icon and gear
-// buttons, the text effects, choice buttons, the dark window style, help text and the notice.
+// buttons, choice buttons, the dark window style and the notice.
 #include "tests/meter/headless_frame.h"
 
 #include <algorithm>
@@ -284,42 +284,6 @@ TEST_F(IconButtonTest, GearButtonIsTheFrameHeightAndClicks)
     EXPECT_TRUE(clicked);
 }
 
-// [SECTION] Text effects
-
-using TextEffectTest = HeadlessFrame;
-
-TEST_F(TextEffectTest, CopiesAndColoursPerEffect)
-{
-    const int32_t saved_tfx = g_settings.tfx;
-    struct Case {
-        int32_t tfx;
-        bool fairy;
-        int copies;
-        ImU32 effect_colour;
-    };
-    // Text colour 0x80ffffff: the effect alpha is 128 x 200 / 255 = 100 (fairy: x 215 / 255 = 107).
-    const Case cases[] = {
-        {0, false, 0, 0},          {1, false, 1, 0x64000000}, {2, false, 8, 0x64000000},
-        {3, false, 0, 0},          {0, true, 8, 0x6b4a1634},  {1, true, 1, 0x6b4a1634},
-    };
-    for (const Case& c : cases) {
-        g_settings.tfx = c.tfx;
-        g_fairy_look = c.fairy;
-        begin_frame();
-        const int before = vertex_count();
-        draw_text_effect(draw_list(), nullptr, 13.0f, ImVec2(50, 50), 0x80ffffff, "ab");
-        const int per_copy = vertices_with_colour(before, 0x80ffffff);
-        EXPECT_EQ(per_copy, 8) << "tfx " << c.tfx; // two glyph quads
-        if (c.copies) {
-            EXPECT_EQ(vertices_with_colour(before, c.effect_colour), c.copies * per_copy) << "tfx " << c.tfx;
-        }
-        EXPECT_EQ(vertex_count() - before, (c.copies + 1) * per_copy) << "tfx " << c.tfx;
-        end_frame();
-    }
-    g_settings.tfx = saved_tfx;
-    g_fairy_look = 0;
-}
-
 // [SECTION] Choice buttons
 
 using ChoiceButtonTest = HeadlessFrame;
@@ -401,7 +365,7 @@ TEST_F(ChoiceButtonTest, UnknownValueEmptyListAndBoundedCopy)
     EXPECT_STREQ(buffer, "a");
 }
 
-// [SECTION] Styles, help text and the notice
+// [SECTION] Styles and the notice
 
 using WindowStyleTest = HeadlessFrame;
 
@@ -432,28 +396,6 @@ TEST_F(WindowStyleTest, DarkStylePushesSeventeenColoursInOrderAndThreeValues)
     ImGui::PopStyleVar(k_dark_window_style_var_count);
     ImGui::PopStyleColor(k_dark_window_colour_count);
     end_frame();
-}
-
-TEST_F(WindowStyleTest, HelpTextIsGreyAndWrapsAtTheWindowEdge)
-{
-    begin_frame(ImVec2(120, 300));
-    const int before = vertex_count();
-    draw_help_text("Eingeschaltet gelten Änderungen an Liste, Fenster und Boons sofort für alle Fenster.");
-    EXPECT_GT(vertices_with_colour(before, 0xff9a9696), 0);
-    EXPECT_GT(ImGui::GetItemRectSize().y, 2.5f * ImGui::GetTextLineHeight()); // several lines
-    EXPECT_LE(ImGui::GetItemRectMax().x, ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x + 1.0f);
-    end_frame();
-}
-
-TEST_F(WindowStyleTest, WrappedTranslationStaysInsideTheWindow)
-{
-    begin_frame(ImVec2(200, 400));
-    draw_translated_text_wrapped("Bei 0 % siehst du nur die Balken – Titelleiste und Knöpfe erscheinen beim Drüberfahren.");
-    const ImVec2 size = ImGui::GetItemRectSize();
-    const float line = ImGui::GetTextLineHeight();
-    end_frame();
-    EXPECT_LE(size.x, 200.0f);
-    EXPECT_GT(size.y, 2 * line);
 }
 
 TEST_F(WindowStyleTest, MissingAddonNoticeCopiesTheAddressAndShowsTheToast)

@@ -1,10 +1,11 @@
 // Where wrap_text_lines breaks a line: at blanks, between Chinese characters but not before a closing
-// mark nor after an opening one, never between a number and its unit.
-#include <gtest/gtest.h>
+// mark nor after an opening one, never between a number and its unit; the wrapped and help texts
+// drawn with its breaks in a headless frame.
+#include "tests/meter/headless_frame.h"
 
 #include <string_view>
 
-#include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 
 // The break rules on their own, with every character as wide as its bytes: Chinese breaks between
 // characters, but not before closing marks nor after opening ones, and a number keeps its unit.
@@ -49,4 +50,30 @@ TEST(LineBreaks, BreakRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(wrap_text_lines(c.text, c.width, bytes), c.lines) << c.text;
+}
+
+// [SECTION] Wrapped and help texts
+
+using WindowStyleTest = HeadlessFrame;
+
+TEST_F(WindowStyleTest, HelpTextIsGreyAndWrapsAtTheWindowEdge)
+{
+    begin_frame(ImVec2(120, 300));
+    const int before = vertex_count();
+    draw_help_text("Eingeschaltet gelten Änderungen an Liste, Fenster und Boons sofort für alle Fenster.");
+    EXPECT_GT(vertices_with_colour(before, 0xff9a9696), 0);
+    EXPECT_GT(ImGui::GetItemRectSize().y, 2.5f * ImGui::GetTextLineHeight()); // several lines
+    EXPECT_LE(ImGui::GetItemRectMax().x, ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x + 1.0f);
+    end_frame();
+}
+
+TEST_F(WindowStyleTest, WrappedTranslationStaysInsideTheWindow)
+{
+    begin_frame(ImVec2(200, 400));
+    draw_translated_text_wrapped("Bei 0 % siehst du nur die Balken – Titelleiste und Knöpfe erscheinen beim Drüberfahren.");
+    const ImVec2 size = ImGui::GetItemRectSize();
+    const float line = ImGui::GetTextLineHeight();
+    end_frame();
+    EXPECT_LE(size.x, 200.0f);
+    EXPECT_GT(size.y, 2 * line);
 }

@@ -1,7 +1,7 @@
 // Text layers and kept texts write exactly what ImDrawList::AddText writes: the same vertices,
 // indices and commands, for any text, place, clip rectangle, colour and size, also where a draw list
 // starts a new command for its 16-bit indices; a kept text replays only while all its inputs and
-// the font's glyphs stay the same.
+// the font's glyphs stay the same. The effects' copies and colours per `tfx` and look.
 #include "tests/meter/headless_frame.h"
 
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/palette.h"
+#include "uikit/text_look.h"
 
 namespace {
 
@@ -348,4 +349,40 @@ TEST_F(TextLayersTest, ReadableLayersShadeTheTextAndDropAShadowOnlyUnderADarkSha
         EXPECT_GT(shadows, 0);
         EXPECT_LT(shadows, static_cast<int>(text.size()) - 2) << "the shadow on one side only";
     }
+}
+
+// [SECTION] Text effects
+
+using TextEffectTest = HeadlessFrame;
+
+TEST_F(TextEffectTest, CopiesAndColoursPerEffect)
+{
+    const int32_t saved_tfx = g_settings.tfx;
+    struct Case {
+        int32_t tfx;
+        bool fairy;
+        int copies;
+        ImU32 effect_colour;
+    };
+    // Text colour 0x80ffffff: the effect alpha is 128 x 200 / 255 = 100 (fairy: x 215 / 255 = 107).
+    const Case cases[] = {
+        {0, false, 0, 0},          {1, false, 1, 0x64000000}, {2, false, 8, 0x64000000},
+        {3, false, 0, 0},          {0, true, 8, 0x6b4a1634},  {1, true, 1, 0x6b4a1634},
+    };
+    for (const Case& c : cases) {
+        g_settings.tfx = c.tfx;
+        g_fairy_look = c.fairy;
+        begin_frame();
+        const int before = vertex_count();
+        draw_text_effect(draw_list(), nullptr, 13.0f, ImVec2(50, 50), 0x80ffffff, "ab");
+        const int per_copy = vertices_with_colour(before, 0x80ffffff);
+        EXPECT_EQ(per_copy, 8) << "tfx " << c.tfx; // two glyph quads
+        if (c.copies) {
+            EXPECT_EQ(vertices_with_colour(before, c.effect_colour), c.copies * per_copy) << "tfx " << c.tfx;
+        }
+        EXPECT_EQ(vertex_count() - before, (c.copies + 1) * per_copy) << "tfx " << c.tfx;
+        end_frame();
+    }
+    g_settings.tfx = saved_tfx;
+    g_fairy_look = 0;
 }
