@@ -328,12 +328,13 @@ void draw_classic_rows(const MeterPalette& palette)
 
         const float ty = y0 + (bar_h - fs) / 2;
         float tx = x0 + 10;
-        // Each text in the shade that reads on the bar or track under the whole of it.
+        // What lies under the middle of a text from `x` of width `w`: the bar, or the track beside it.
         const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
-        auto text_over = [&](ImFont* font, float x, uint32_t c, std::string_view s, float w) {
-            TextLayers layers;
-            bar_text_layers(font, fs, ImVec2(x, ty), c, w, x0, b, colour, ground, layers);
-            add_text_layers(dl, layers, s, nullptr);
+        auto under_text = [&](float x, float w) {
+            const float middle = x + 0.5f * w;
+            if (middle >= x0 + b)
+                return ground;
+            return colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground);
         };
         if (g_settings.col_rank) {
             char rank[16];
@@ -345,7 +346,8 @@ void draw_classic_rows(const MeterPalette& palette)
                 dl->AddText(ImVec2(c.x - sz.x / 2, c.y - sz.y / 2), k_medal_number, rank);
             } else {
                 const std::string shown = std::string(rank) + ".";
-                text_over(nullptr, tx, palette.text, shown, text_width_at(nullptr, fs, shown));
+                draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty), palette.text, shown,
+                                      under_text(tx, text_width_at(nullptr, fs, shown)));
             }
         }
         if (m.icon) {
@@ -358,18 +360,22 @@ void draw_classic_rows(const MeterPalette& palette)
         }
         tx = x0 + m.lead;
 
-        text_over(nullptr, tx, row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name, name_w);
+        draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty),
+                              row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name, under_text(tx, name_w));
         const float name_end = tx + name_w + 5;
         if (wide) {
             if (!m.texts.extra.empty())
-                text_over(number_font, extra_x, palette.dim_text, m.texts.extra, m.wE);
+                draw_text_effect_over(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra,
+                                      under_text(extra_x, m.wE));
             if (!m.texts.comparison.empty())
-                text_over(number_font, x0 + cmp_x, comparison_colour(row.compare_percent, palette.text),
-                          m.texts.comparison, m.wC);
+                draw_text_effect_over(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
+                                      comparison_colour(row.compare_percent, palette.text), m.texts.comparison,
+                                      under_text(x0 + cmp_x, m.wC));
         } else if (show_s) {
-            text_over(number_font, s_x, palette.dim_text, m.s, m.wS);
+            draw_text_effect_over(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s, under_text(s_x, m.wS));
         }
-        text_over(number_font, main_x, palette.text, m.texts.main, m.wM);
+        draw_text_effect_over(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main,
+                              under_text(main_x, m.wM));
         if (spec_w > 0) {
             const char* spec = row.spec.data();
             const char* spec_end = spec + row.spec.size();
@@ -393,13 +399,8 @@ void draw_classic_rows(const MeterPalette& palette)
                 dl->AddText(ImVec2(name_end, ty + 1),
                             spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
             }
-            if (split < spec_end) {
-                // The first glyph beside the bar may start on the bar's end: there too the dim shade reads.
-                const uint32_t dim = scale_alpha(palette.dim_text, 0.9f);
-                const uint32_t grounds[2] = {ground, colour_laid_over(styled_bar_fill_at(colour, 1.0f), ground)};
-                dl->AddText(ImVec2(name_end + split_w, ty + 1),
-                            name_end + split_w < bar_end ? readable_colour_on_all(dim, grounds, 2) : dim, split, spec_end);
-            }
+            if (split < spec_end)
+                dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
         }
         ImGui::PopID();
     }

@@ -165,26 +165,6 @@ void build_table_row_texts(const RankedRow& row, double total_base, double top_b
     }
 }
 
-void bar_text_layers(ImFont* font, float font_size, ImVec2 pos, uint32_t colour, float width, float bar_x,
-                     float bar_w, uint32_t bar_colour, uint32_t ground, TextLayers& out)
-{
-    const float bar_end = bar_x + bar_w;
-    uint32_t grounds[k_readable_grounds_max];
-    // What lies under the text between `from` and `to`: the bar's fill, or the track beyond its end.
-    auto grounds_under = [&](float from, float to) {
-        for (int k = 0; k < k_readable_grounds_max; ++k) {
-            const float x = from + (to - from - 0.5f) * static_cast<float>(k) / (k_readable_grounds_max - 1);
-            grounds[k] = x < bar_end ? colour_laid_over(styled_bar_fill_at(bar_colour, (x - bar_x) / std::max(1.0f, bar_w)), ground)
-                                     : ground;
-        }
-        return k_readable_grounds_max;
-    };
-    if (bar_w > 0 && bar_end > pos.x && bar_end < pos.x + width)
-        readable_split_layers(font, font_size, pos, colour, bar_end, grounds, grounds_under(pos.x, bar_end), ground, out);
-    else
-        readable_text_layers(font, font_size, pos, colour, grounds, grounds_under(pos.x, pos.x + width), out);
-}
-
 uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour)
 {
     if (compare_percent < 75)
@@ -818,6 +798,13 @@ void draw_table_rows(const MeterPalette& palette)
             return x < bar_end ? colour_laid_over(styled_bar_fill_at(colour, (x - xs) / std::max(1.0f, b)), ground)
                                : ground;
         };
+        // The bar's gradient runs lighter towards its start: what lies under the part of the row
+        // between `from` and `to`, at both ends and between them.
+        auto grounds_under = [&](float from, float to, uint32_t (&out)[k_readable_grounds_max]) {
+            for (int k = 0; k < k_readable_grounds_max; ++k)
+                out[k] = under_at(from + (to - from - 0.5f) * static_cast<float>(k) / (k_readable_grounds_max - 1));
+            return k_readable_grounds_max;
+        };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, TextLayersCache& kept,
                            GlyphGuard& guard) {
             if (fairy) {
@@ -831,7 +818,12 @@ void draw_table_rows(const MeterPalette& palette)
                 return;
             }
             TextLayers layers;
-            bar_text_layers(font, fs, ImVec2(x, ty), c, w, xs, b, colour, ground, layers);
+            uint32_t grounds[k_readable_grounds_max];
+            if (b > 0 && bar_end > x && bar_end < x + w)
+                readable_split_layers(font, fs, ImVec2(x, ty), c, bar_end, grounds, grounds_under(x, bar_end, grounds),
+                                      ground, layers);
+            else
+                readable_text_layers(font, fs, ImVec2(x, ty), c, grounds, grounds_under(x, x + w, grounds), layers);
             draw_text_layers(dl, layers, s, kept, guard);
         };
         text_at(nullptr, tx, cached.label_width, name_colour, label, cached.label_drawn, cache.label_glyphs);

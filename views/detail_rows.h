@@ -16,13 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include <imgui.h>
-
 #include "core/live_view_model.h"
 #include "uikit/palette.h"
 #include "views/row_order.h"
-
-struct TextLayers;
 
 // [SECTION] Bar animation
 // g_bar_anim (core/window_records.h) is per window and travels with the window's state.
@@ -76,13 +72,6 @@ struct TableRowTexts {
 void build_table_row_texts(const RankedRow& row, double total_base, double top_base, TableRowTexts& out);
 // Comparison colour: below 75 red-orange, from 100 green, else `text_colour`.
 uint32_t comparison_colour(int32_t compare_percent, uint32_t text_colour);
-// The layers of a row's text at `pos`, `width` wide, over a row bar from `bar_x` of length `bar_w`
-// in `bar_colour` laid over the opaque `ground` (the track over the body), which lies beyond the
-// bar's end too: the bar's gradient runs lighter towards its start, so the shade reads on what lies
-// under the text at both its ends and between them; where the bar ends under the text, each side in
-// the shade that reads there.
-void bar_text_layers(ImFont* font, float font_size, ImVec2 pos, uint32_t colour, float width, float bar_x,
-                     float bar_w, uint32_t bar_colour, uint32_t ground, TextLayers& out);
 // The row list keeps every window's row texts and widths from frame to frame and makes a row's
 // again when the row, the settings or bases they come from, or the fonts change. This forgets them.
 void reset_row_text_caches();
