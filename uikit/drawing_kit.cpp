@@ -98,9 +98,10 @@ std::string fit_to_width(ImFont* font, std::string_view text, float max_width)
 {
     if (measure_text_width(font, text) <= max_width)
         return std::string(text);
-    // The candidates are every shorter prefix that ends at a character boundary, its trailing blanks
-    // dropped, followed by "...". A longer prefix is never narrower (advances are not negative), so
-    // the longest candidate that fits is found by halving: log n measurements instead of n.
+    // The candidates are every shorter prefix of at least one character that ends at a character
+    // boundary, its trailing blanks dropped, followed by "...": dots alone would not say what was cut.
+    // A longer prefix is never narrower (advances are not negative), so the longest candidate that
+    // fits is found by halving: log n measurements instead of n.
     std::vector<uint32_t> cuts; // prefix lengths, ascending; the whole text is not among them
     cuts.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i)
@@ -115,9 +116,9 @@ std::string fit_to_width(ImFont* font, std::string_view text, float max_width)
         candidate += "...";
         return measure_text_width(font, candidate) <= max_width;
     };
-    if (cuts.empty() || !fits(0))
+    if (cuts.size() < 2 || !fits(1))
         return {};
-    size_t good = 0;               // fits
+    size_t good = 1;               // fits
     size_t bad = cuts.size();      // first index known not to fit (or past the end)
     while (bad - good > 1) {
         const size_t mid = good + (bad - good) / 2;

@@ -43,7 +43,8 @@ extern ImFont* g_number_font;
 // unbounded line, not rounded.
 float measure_text_width(ImFont* font, std::string_view text);
 // `text` unchanged when it fits; else shortened by whole UTF-8 characters, trailing blanks removed,
-// with "..." appended; "..." alone when no character fits, empty when not even "..." fits.
+// with "..." appended after at least the first character (dots alone would name nothing); empty
+// where not even the first character and "..." fit.
 std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_width);
 // `text` (a name or title) cut as above to `share` of the display's width, so the tooltip or list
 // it is in stays on the screen and keeps what follows it; two names on one line take a quarter each.

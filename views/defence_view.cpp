@@ -82,10 +82,9 @@ void draw_defence_view(const MeterPalette& palette)
         number_w[i] = std::max(number_w[i], measure_text_width(nullptr, buf));
         sums[i] = 0;
     }
-    // The number columns keep the width of their numbers and a start of their header ("D..."); each
-    // gets its whole header's width as far as the window leaves room once the names keep their
-    // first eight characters. A header cut to its column ends in "..." and its tooltip names it in
-    // full.
+    // The number columns keep the width of their numbers and at least the first letter of their
+    // header; each gets its whole header's width as far as the window leaves room. A header cut to
+    // its column ends in "..." where the dots fit and its tooltip names it in full.
     std::string headers[6];
     float header_w[6];
     for (int i = 0; i < 6; ++i) {
@@ -94,7 +93,9 @@ void draw_defence_view(const MeterPalette& palette)
     }
     const ImGuiStyle& style = ImGui::GetStyle();
     const float f = ImGui::GetFontSize();
-    float name_w = 0;
+    const float dots_w = measure_text_width(nullptr, "...");
+    // The names' first eight characters, and the least of a cut name: its first letter and the dots.
+    float name_w = 0, name_least = 0;
     for (const DefenceRow& r : model.defence_rows) {
         if (!keeps_row_in_group(r.subgroup, own))
             continue;
@@ -106,20 +107,28 @@ void draw_defence_view(const MeterPalette& palette)
         }
         const bool cut = end < r.name.size();
         name_w = std::max(name_w, measure_text_width(nullptr, std::string_view(r.name).substr(0, end)) +
-                                      (cut ? measure_text_width(nullptr, "...") : 0.0f));
+                                      (cut ? dots_w : 0.0f));
+        name_least = std::max(name_least, first_character_width(r.name) + (r.name.size() > 1 ? dots_w : 0.0f));
     }
-    const float icon_w = g_settings.sicon ? 1.1f * f + 4.0f : 7.0f;
+    name_least = std::min(name_least, name_w);
     const float cell_pad = 2.0f * style.CellPadding.x + 1.0f; // both paddings and the border
     // (Each column is rounded up to whole pixels, so a pixel per column is kept back.)
-    float room = ImGui::GetContentRegionAvail().x - (icon_w + cell_pad) - 6.0f * (cell_pad + 1.0f);
-    // A column without the start of its header cannot be told from the others, so the starts come
-    // before the names' eight characters (in the narrowest windows a name shows fewer), and what is
-    // left after both goes to the whole headers, shared out evenly, the columns that need least first.
-    float width[6];
+    float room = ImGui::GetContentRegionAvail().x - cell_pad - 6.0f * (cell_pad + 1.0f);
+    // A column without the start of its header cannot be told from the others and a row without
+    // the start of its name names nobody: first the numbers and the headers' first letters, then the
+    // names' first letters (beside the class stripe where the picture leaves them no room), then
+    // the headers' starts with their dots, the names' eight characters and last the whole headers,
+    // each shared out evenly, the columns that need least first.
+    float width[6], start_w[6];
     for (int i = 0; i < 6; ++i) {
-        width[i] = std::max(number_w[i], cut_table_header_width(headers[i]));
+        width[i] = std::max(number_w[i], first_character_width(headers[i]));
+        start_w[i] = cut_table_header_width(headers[i]);
         room -= width[i];
     }
+    const float picture_w = 1.1f * f + 4.0f, stripe_w = 7.0f;
+    const bool picture = g_settings.sicon && room - picture_w >= name_least;
+    room -= picture ? picture_w : stripe_w;
+    room = widen_columns(width, start_w, room - name_least) + name_least;
     widen_columns(width, header_w, room - name_w);
     ImGui::TableSetupScrollFreeze(1, 1);
     const std::string player = translate("Spieler");
@@ -145,7 +154,7 @@ void draw_defence_view(const MeterPalette& palette)
             continue;
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
-        draw_spec_icon(r.spec, r.colour);
+        draw_spec_icon(r.spec, r.colour, picture);
         draw_readable_clipped_text(palette, g_settings.hl > 0 && r.is_self ? palette.accent : palette.cell_text, r.name, true);
         const int32_t values[6] = {r.downs, r.deaths, r.dodges, r.blocked, r.evaded, r.invulnerable};
         for (int i = 0; i < 6; ++i) {
@@ -164,7 +173,7 @@ void draw_defence_view(const MeterPalette& palette)
     }
     ImGui::TableNextRow();
     ImGui::TableSetColumnIndex(0);
-    draw_readable_text(palette, palette.accent, translate("Summe"));
+    draw_readable_clipped_text(palette, palette.accent, translate("Summe"), false);
     for (int i = 0; i < 6; ++i) {
         ImGui::TableSetColumnIndex(i + 1);
         std::snprintf(buf, sizeof buf, "%" PRId64, sums[i]);

@@ -94,9 +94,6 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             dl->AddRectFilled(P, ImVec2(P.x + bw, P1.y), r.is_condition ? 0x8cec8cc4u : 0x8c5460d6u, 4.0f);
         }
         const std::string pct = format_one_decimal(r.percent);
-        char value[160];
-        std::snprintf(value, sizeof value, "%s  %s %%  %dx", format_short_number(r.damage).c_str(), pct.c_str(), r.hits);
-        const float vw = ImGui::CalcTextSize(value).x;
         const int64_t after = static_cast<int64_t>(r.downs_caused) + r.deaths_caused;
         float b = 0;
         std::string badge;
@@ -104,6 +101,17 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             badge = std::to_string(after);
             b = 1.1f * f + ImGui::CalcTextSize(badge.c_str()).x + 8;
         }
+        // The name keeps at least its first letter and "...": where the row lacks the room, the hits
+        // give way first, then the share (the tooltip shows both).
+        const std::string damage = format_short_number(r.damage);
+        const float name_least = first_character_width(r.name) + ImGui::CalcTextSize("...").x;
+        char value[160];
+        std::snprintf(value, sizeof value, "%s  %s %%  %dx", damage.c_str(), pct.c_str(), r.hits);
+        if (w - 18 - ImGui::CalcTextSize(value).x - b < name_least)
+            std::snprintf(value, sizeof value, "%s  %s %%", damage.c_str(), pct.c_str());
+        if (w - 18 - ImGui::CalcTextSize(value).x - b < name_least)
+            std::snprintf(value, sizeof value, "%s", damage.c_str());
+        const float vw = ImGui::CalcTextSize(value).x;
         dl->AddText(ImVec2(P.x + w - 6 - vw, P.y + ty), palette.text, value);
         if (b > 0) {
             const float u = P.x + w - 6 - vw - b;

@@ -74,13 +74,13 @@ void push_table_row_style()
 
 // [SECTION] Cells
 
-void draw_spec_icon(std::string_view spec, uint32_t colour)
+void draw_spec_icon(std::string_view spec, uint32_t colour, bool picture)
 {
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const float f = ImGui::GetFontSize();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     LoaderTexture* tex = nullptr;
-    if (g_settings.sicon && !spec.empty()) {
+    if (picture && g_settings.sicon && !spec.empty()) {
         const std::string key(spec);
         tex = get_image_texture(k_spec_image_table, k_spec_image_count, k_spec_image_prefix, key.c_str());
     }
@@ -180,6 +180,11 @@ float cut_table_header_width(std::string_view text)
     return ImGui::CalcTextSize(text.data(), text.data() + first).x + close_dots().width;
 }
 
+float first_character_width(std::string_view text)
+{
+    return ImGui::CalcTextSize(text.data(), text.data() + first_character_end(text)).x;
+}
+
 void draw_cut_table_header(std::string_view text, const char* id)
 {
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -204,6 +209,14 @@ void draw_cut_table_header(std::string_view text, const char* id)
     }
     while (cut > begin && cut[-1] == ' ')
         --cut;
+    if (cut == begin) {
+        // Not even the first character beside the dots: the first character alone names the column
+        // (its tooltip names it in full).
+        cut = begin + first_character_end(text);
+        ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), p,
+                                            ImGui::GetColorU32(ImGuiCol_Text), begin, cut);
+        return;
+    }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
     dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), p, colour, begin, cut);

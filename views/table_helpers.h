@@ -39,8 +39,9 @@ void push_table_row_style();
 // [SECTION] Cells
 
 // The specialisation picture (1.1 font heights, tinted with `colour`) when `sicon` is on and the
-// picture is there, else a 3-pixel stripe of `colour`; the cursor ends to its right on the same line.
-void draw_spec_icon(std::string_view spec, uint32_t colour);
+// picture is there and `picture` is true (a table too narrow for it and a name passes false), else a
+// 3-pixel stripe of `colour`; the cursor ends to its right on the same line.
+void draw_spec_icon(std::string_view spec, uint32_t colour, bool picture = true);
 // `text` in `colour`, shortened with "..." to the available width (at least 8 pixels); with
 // `tooltip` a shortened text shows the whole one on hover.
 void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip);
@@ -54,9 +55,12 @@ void draw_readable_text(const MeterPalette& palette, uint32_t colour, std::strin
 // wider, so that no font or language cuts a header.
 float header_column_width(std::string_view header, float at_least);
 // A table header cell showing `text`, or, where the column is narrower, the start of it that fits
-// (whole characters) and three close dots; `id` keeps the header's id whatever is shown.
+// (whole characters) and three close dots, at least the first character (alone where the dots do not
+// fit beside it); `id` keeps the header's id whatever is shown.
 void draw_cut_table_header(std::string_view text, const char* id);
 // The width that draw_cut_table_header needs for the first character of `text` and its dots.
 float cut_table_header_width(std::string_view text);
+// The width of the first character of `text`: the least a cut text shows.
+float first_character_width(std::string_view text);
 // Next table column: the translated label in the dim colour over the value in the cell colour.
 void draw_label_value_cell(const MeterPalette& palette, const char* label, std::string_view value);

@@ -106,8 +106,9 @@ std::string fight_text(const std::string& theme, const std::string& players, dou
            "RC\t1\tRaidwin\tDruid\t#ff0000\t1\t1\t100\tBraised Meat\t299999\t200\tStone\t3900000\tra.1\n";
 }
 
-// The glyphs of `dl` that their clip rectangle cuts at any edge, as text.
-std::vector<std::string> cut_glyphs(const ImDrawList* dl)
+// The glyphs of `dl` that their clip rectangle cuts at any edge (with `right_only` at its right
+// edge alone: a scrolled list cuts its last row at the bottom), as text.
+std::vector<std::string> cut_glyphs(const ImDrawList* dl, bool right_only = false)
 {
     const auto glyphs = drawn_text::atlas_glyphs();
     std::vector<std::string> out;
@@ -119,8 +120,9 @@ std::vector<std::string> cut_glyphs(const ImDrawList* dl)
                 continue;
             const ImVec4 c = cmd.ClipRect;
             const bool outside = v[2].pos.x <= c.x || v[0].pos.x >= c.z || v[2].pos.y <= c.y || v[0].pos.y >= c.w;
-            const bool inside = v[0].pos.x >= c.x - 0.01f && v[2].pos.x <= c.z + 0.01f && v[0].pos.y >= c.y - 0.01f &&
-                                v[2].pos.y <= c.w + 0.01f;
+            const bool inside = v[2].pos.x <= c.z + 0.01f &&
+                                (right_only || (v[0].pos.x >= c.x - 0.01f && v[0].pos.y >= c.y - 0.01f &&
+                                                v[2].pos.y <= c.w + 0.01f));
             if (!outside && !inside) {
                 std::string s;
                 drawn_text::append_utf8(s, found->second.codepoint);
@@ -599,6 +601,80 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
         }
     }
     g_window_slots[1].used = 0;
+}
+
+// The smallest window at the largest Size, in the loader's font: the defence table names every row
+// and every column by at least its first letter, and no glyph of its last column lies cut at the
+// window's edge; the list of enemy skills keeps the first letter of every skill's name.
+TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    struct Case {
+        const char* theme;
+        const char* tab;
+        int32_t lang;
+        const char* hits = "5"; // of the enemy skill: the wider its numbers, the less room its name has
+    };
+    const Case cases[] = {{"details", "def", 2},         {"fairy", "def", 2},          {"classic", "def", 2},
+                          {"details", "def", 1},         {"details", "def", 3},        {"details", "tskill", 2, "55"},
+                          {"details", "tskill", 2, "555"}, {"details", "tskill", 2, "5555"}, {"classic", "tskill", 2, "55"},
+                          {"classic", "tskill", 2, "555"}, {"classic", "tskill", 2, "5555"}};
+    const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
+    for (const Case& at : cases) {
+        const std::string what = std::string(at.theme) + " " + at.tab + " 260x180 size 28 lang " +
+                                 std::to_string(at.lang) + " hits " + at.hits;
+        // A squad of six, the table scrolling; a skill whose numbers take most of its row.
+        std::string text = fight_text(at.theme, five_players());
+        text.replace(text.find("DR\t1\tEd\t"), std::string("DR\t1\tEd\t").size(), "DR\t1\tAurelia Dawnguard\t");
+        for (int i = 2; i <= 6; ++i)
+            text.insert(text.find("XL\t"), "DR\t" + std::to_string(i) + "\tGarrick Mistvale\t#FFD166\t1\t0\t0\t0\t" +
+                                                 std::to_string(i % 4) + "\t" + std::to_string(i % 2) + "\t0\t0\tBerserker\n");
+        const std::string skill = "KS\t736\t0\tFlamewave\t15000\t75\t5\t";
+        text.replace(text.find(skill), skill.size(), "KS\t736\t0\tFlamewave\t15000000\t75.5\t" + std::string(at.hits) + "\t");
+        use(Look{at.theme, "nexus", 28, 260, 180}, at.tab);
+        g_settings.lang = at.lang;
+        settle(text);
+        if (at.lang == 3)
+            settle_chinese_font();
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        std::vector<drawn_text::PlacedRun> runs;
+        bool cut = false;
+        for (ImGuiWindow* w : meter_windows()) {
+            if (w == meter())
+                continue; // the strip's title is another test's
+            const auto placed = drawn_text::placed_runs(w->DrawList, atlases);
+            runs.insert(runs.end(), placed.begin(), placed.end());
+            for (const std::string& g : cut_glyphs(w->DrawList, true)) {
+                if (std::strcmp(at.tab, "def") != 0)
+                    break;
+                ADD_FAILURE() << what << ": \"" << g << "\" cut at the edge of " << w->Name;
+
+                cut = true;
+            }
+        }
+        // Whole, or a start of at least one character, with or without the dots.
+        auto named = [&](const std::string& whole) {
+            const std::string full = drawn_text::without_spaces(whole);
+            for (const drawn_text::PlacedRun& r : runs) {
+                std::string start = r.text;
+                if (start.size() >= 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                    start.resize(start.size() - 3);
+                if (!start.empty() && full.compare(0, start.size(), start) == 0)
+                    return true;
+            }
+            return false;
+        };
+        if (std::strcmp(at.tab, "def") == 0) {
+            EXPECT_TRUE(named("Aurelia Dawnguard")) << what << ": the first row has no name";
+            for (const char* h : heads)
+                EXPECT_TRUE(named(translate(h))) << what << ": the header " << translate(h) << " has not even its first letter";
+        } else {
+            EXPECT_TRUE(named("Flamewave")) << what << ": the skill has no name";
+        }
+        for (const drawn_text::PlacedRun& r : runs)
+            EXPECT_NE(r.text, "...") << what << ": dots that name nothing";
+        EXPECT_FALSE(cut) << what;
+    }
 }
 
 // The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the

@@ -45,7 +45,7 @@ std::string expected_ellipsis(const std::string& text, float max_width, ImFont* 
     for (size_t i = 0; i < text.size(); ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
             starts.push_back(i);
-    for (size_t k = starts.size(); k-- > 0;) {
+    for (size_t k = starts.size(); k-- > 1;) {
         std::string prefix = text.substr(0, starts[k]);
         while (!prefix.empty() && prefix.back() == ' ')
             prefix.pop_back();
@@ -74,8 +74,7 @@ TEST_F(EllipsizeTest, CasesOfTheShortening)
         {"Zoë", w("Zoë"), "Zoë"},                           // fits exactly: unchanged
         {"ab  cdef", w("ab  ..."), "ab..."},                // trailing blanks go before "..." is added
         {"\xC3\x84" "bcdef", w("\xC3\x84..."), "\xC3\x84..."}, // Ä stays whole
-        {"\xC3\x84" "bcdef", w("...") + 0.5f, "..."},          // only Ä would fit: the whole letter goes
-        {"\xC3\x84" "bcdef", w("...") - 0.5f, ""},             // not even "..." fits
+        {"\xC3\x84" "bcdef", w("\xC3\x84...") - 0.5f, ""},   // dots without the Ä would name nothing
         {"", 0.0f, ""},
         {"abc", -1.0f, ""},
     };
