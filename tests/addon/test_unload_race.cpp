@@ -154,7 +154,8 @@ TEST_F(UnloadRace, UnloadWhileFourThreadsRaiseEvents)
             const StreamLeak leak = stream_leak();
             EXPECT_GT(leak.callbacks_running, 0) << "round " << round << ": kept with no callback running";
             EXPECT_GE(leak.waited_ms, 1000u) << "round " << round << ": kept before a second of waiting";
-            ASSERT_GE(unload_ms, 1000) << "round " << round << ": unload kept the stream without waiting";
+            // Measured apart from unload's own clock, which counts whole milliseconds: up to one less here.
+            ASSERT_GE(unload_ms, 999) << "round " << round << ": unload kept the stream without waiting";
             ++kept;
         } else {
             EXPECT_EQ(stream_leak().callbacks_running, 0) << "round " << round;
@@ -213,7 +214,8 @@ TEST_F(UnloadRace, CallbacksHeldPastTheWaitKeepTheStream)
         EXPECT_TRUE(kept) << "unload freed the stream with a callback still running";
         EXPECT_EQ(leak.callbacks_running, c.held);
         EXPECT_GE(leak.waited_ms, 1000u) << "unload gave up before a second of waiting";
-        EXPECT_GE(unload_ms, 1000) << "unload gave up before a second of waiting";
+        // Measured apart from unload's own clock, which counts whole milliseconds: up to one less here.
+        EXPECT_GE(unload_ms, 999) << "unload gave up before a second of waiting";
         // The next load takes the kept stream over; with no callback left, its unload frees it.
         load();
         EXPECT_FALSE(stream_state_leaked());
