@@ -366,7 +366,9 @@ uint32_t readable_colour(uint32_t colour, uint32_t under)
     return shade;
 }
 
-uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
+namespace {
+
+uint32_t find_readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
 {
     auto worst = [&](uint32_t c) {
         double least = 99;
@@ -391,6 +393,35 @@ uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int co
             }
         }
     return best;
+}
+
+} // namespace
+
+uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
+{
+    // A row's texts ask with the same grounds until their bar moves; a changed value asks for every
+    // row's texts again in the same frame. The last answers are kept as readable_colour keeps its own
+    // (render thread only); more grounds than a slot holds are searched every time.
+    constexpr int k_kept_grounds = 8;
+    struct Kept {
+        uint32_t colour, shade;
+        int count;
+        uint32_t grounds[k_kept_grounds];
+    };
+    static Kept kept[256] = {};
+    if (count <= 0 || count > k_kept_grounds)
+        return find_readable_colour_on_all(colour, grounds, count);
+    uint32_t hash = colour * 0x9e3779b1u;
+    for (int i = 0; i < count; ++i)
+        hash = (hash ^ grounds[i]) * 0x85ebca6bu;
+    Kept& slot = kept[hash >> 24];
+    if (slot.count == count && slot.colour == colour && std::equal(grounds, grounds + count, slot.grounds))
+        return slot.shade;
+    slot.colour = colour;
+    slot.count = count;
+    std::copy(grounds, grounds + count, slot.grounds);
+    slot.shade = find_readable_colour_on_all(colour, grounds, count);
+    return slot.shade;
 }
 
 uint32_t body_colour_at(const MeterPalette& palette, float t)
