@@ -211,6 +211,27 @@ uint32_t body_under(const MeterPalette& pal, const PanelFrame& pf, float x)
     return body_colour_at(pal, (x - pf.pos.x) / std::max(1.0f, pf.size.x));
 }
 
+// What lies under a text from `min` to `max` of the panel, into `grounds`: the body there and, where
+// the backdrop's picture lies under it, its darkest and its lightest part there too; the count.
+int grounds_under(const MeterPalette& pal, const PanelFrame& pf, ImVec2 min, ImVec2 max, uint32_t (&grounds)[3])
+{
+    grounds[0] = body_under(pal, pf, 0.5f * (min.x + max.x));
+    return fairy_picture_range(min, max, grounds[0], grounds[1], grounds[2]) ? 3 : 1;
+}
+
+// A text drawn with the effect so that it reads on the panel: over the body alone a light text on a
+// light ground keeps its colour with an outline, over the picture it takes the shade that reads there.
+void draw_panel_text(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& pf, ImFont* font, float size, ImVec2 at,
+                     uint32_t colour, std::string_view text)
+{
+    uint32_t grounds[3];
+    const int n = grounds_under(pal, pf, at, ImVec2(at.x + text_width(font, size, text), at.y + size), grounds);
+    if (n == 1)
+        draw_text_effect_over(dl, font, size, at, colour, text, grounds[0]);
+    else
+        draw_text_effect(dl, font, size, at, text_colour_over_all(colour, grounds, n), text);
+}
+
 void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& pf,
                     const std::vector<MeterInfoItem>& items, ImVec2 at, float f)
 {
@@ -222,21 +243,14 @@ void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& p
             dl->AddText(font, f, ImVec2(x, at.y), sep_colour, k_info_separator);
             x += text_width(font, f, k_info_separator);
         }
-        // A colour that stands out too little from the body (light texts on the fairy's light
-        // body) is drawn so that it reads: with an outline, or a shade of it.
+        // Every item of the line in the shade of its colour that reads on the body, and on the
+        // backdrop's picture where it lies under the text, alike: a light text on the fairy's light
+        // sky as much as a dim one. Plain: the effect's dark outline would lie under a dark shade.
         const float w = text_width(font, f, items[i].text);
-        // Where the backdrop's picture lies under the text, its darkest and its lightest part there too.
-        uint32_t grounds[3] = {body_under(pal, pf, x + 0.5f * w), 0, 0};
-        const int n = fairy_picture_range(ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds[0], grounds[1], grounds[2]) ? 3 : 1;
-        bool reads = true;
-        for (int k = 0; k < n; ++k)
-            reads = reads && colour_contrast(colour_laid_over(items[i].colour, grounds[k]), grounds[k]) >= k_readable_contrast;
-        if (reads)
-            dl->AddText(font, f, ImVec2(x, at.y), items[i].colour, items[i].text.c_str());
-        else if (n == 1)
-            draw_text_effect_over(dl, font, f, ImVec2(x, at.y), items[i].colour, items[i].text, grounds[0]);
-        else
-            draw_text_effect(dl, font, f, ImVec2(x, at.y), text_colour_over_all(items[i].colour, grounds, n), items[i].text);
+        uint32_t grounds[3];
+        const uint32_t colour = readable_colour_on_all(
+            items[i].colour, grounds, grounds_under(pal, pf, ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds));
+        dl->AddText(font, f, ImVec2(x, at.y), colour, items[i].text.c_str());
         x += w;
     }
 }
@@ -456,8 +470,7 @@ void draw_compact_panel(const MeterPalette& pal)
         if (!big_font)
             big_font = number_font;
         const float big_w = text_width(big_font, b, big);
-        draw_text_effect_over(dl, big_font, b, ImVec2(c.x, c.y + line_b - b), picture ? 0xfff5e1ffu : pal.text, big,
-                              body_under(pal, pf, c.x + 0.5f * big_w));
+        draw_panel_text(dl, pal, pf, big_font, b, ImVec2(c.x, c.y + line_b - b), picture ? 0xfff5e1ffu : pal.text, big);
         b = line_b;
 
         bool rank_drawn = false;
@@ -473,8 +486,7 @@ void draw_compact_panel(const MeterPalette& pal)
                 const float tw = text_width(number_font, p, t);
                 if (right - c.x - d >= big_w + 10.0f + tw) {
                     const float x = right - tw - d;
-                    draw_text_effect_over(dl, number_font, p, ImVec2(x, rank_y), compact_rank_colour(rank, pal), t,
-                                          body_under(pal, pf, x + 0.5f * tw));
+                    draw_panel_text(dl, pal, pf, number_font, p, ImVec2(x, rank_y), compact_rank_colour(rank, pal), t);
                     rank_drawn = true;
                     break;
                 }

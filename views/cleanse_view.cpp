@@ -41,13 +41,17 @@ bool draw_filter_chip(const char* id, const std::string& label, bool selected, c
     const bool hovered = ImGui::IsItemHovered();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 P1(P.x + size.x, P.y + size.y);
-    dl->AddRectFilled(P, P1, selected ? 0xe6185c78u : hovered ? 0x28ffffffu : g_fairy_look ? 0x3cffffffu : 0x6e000000u, 4.0f);
+    const uint32_t back = selected ? 0xe6185c78u : hovered ? 0x28ffffffu : g_fairy_look ? 0x3cffffffu : 0x6e000000u;
+    dl->AddRectFilled(P, P1, back, 4.0f);
     if (selected)
         outline_rounded_rect(dl, P, P1, 0xdc40ccffu, 4.0f, 1.0f);
     if (image && image->resource)
         dl->AddImage(static_cast<ImTextureID>(image->resource), ImVec2(P.x + 5, P.y + (size.y - c) / 2),
                      ImVec2(P.x + 5 + c, P.y + (size.y - c) / 2 + c));
-    dl->AddText(ImVec2(P.x + 6 + d, P.y + (size.y - f) / 2), selected ? 0xffaaecffu : palette.text, label.c_str());
+    const ImVec2 at(P.x + 6 + d, P.y + (size.y - f) / 2);
+    const uint32_t colour = readable_on_shape(selected ? 0xffaaecffu : palette.text, palette, back, 0, at.x, at,
+                                              ImVec2(P1.x - 6, at.y + f));
+    dl->AddText(at, colour, label.c_str());
     ImGui::SameLine(0, 4);
     return clicked && !locked_click_through();
 }
@@ -69,7 +73,8 @@ bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spe
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 P1(P.x + w, P.y + rh - 2);
-    dl->AddRectFilled(P, P1, hovered ? 0x1effffffu : g_fairy_look ? 0x2effffffu : 0x64000000u, 4.0f);
+    const uint32_t back = hovered ? 0x1effffffu : g_fairy_look ? 0x2effffffu : 0x64000000u;
+    dl->AddRectFilled(P, P1, back, 4.0f);
     const double q = fraction == fraction ? std::clamp(fraction, 0.0, 1.0) : 0.0;
     const float t = w * static_cast<float>(q);
     if (t > 0) {
@@ -89,11 +94,17 @@ bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spe
             x += c + 4;
         }
     }
+    // Each text in the shade that reads on the bar and the row under it.
+    const uint32_t fill = g_fairy_look ? styled_bar_fill_at(colour, 0.5f) : scale_alpha(colour, 0.62f);
+    auto shade = [&](float from, float width) {
+        return readable_on_shape(palette.text, palette, back, t > 0 ? fill : 0, P.x + t, ImVec2(from, P.y),
+                                 ImVec2(from + width, P1.y));
+    };
     const float y = P.y + (rh - 2 - f) / 2;
     const float vw = ImGui::CalcTextSize(value.c_str()).x;
-    dl->AddText(ImVec2(P.x + w - 6 - vw, y), palette.text, value.c_str());
+    dl->AddText(ImVec2(P.x + w - 6 - vw, y), shade(P.x + w - 6 - vw, vw), value.c_str());
     const std::string shown = ellipsize_to_width(nullptr, name, P.x + w - 16 - vw - x);
-    dl->AddText(ImVec2(x, y), palette.text, shown.c_str());
+    dl->AddText(ImVec2(x, y), shade(x, ImGui::CalcTextSize(shown.c_str()).x), shown.c_str());
     ImGui::PopID();
     return clicked && !locked_click_through();
 }

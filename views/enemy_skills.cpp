@@ -84,15 +84,25 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             continue;
         }
         const ImVec2 P1(P.x + w, P.y + rh - 2);
-        dl->AddRectFilled(P, P1, hovered ? 0x1effffffu : fairy ? 0x2effffffu : 0x64000000u, 4.0f);
+        const uint32_t back = hovered ? 0x1effffffu : fairy ? 0x2effffffu : 0x64000000u;
+        dl->AddRectFilled(P, P1, back, 4.0f);
         const double q = r.damage / top;
         const float bw = q > 0 ? w * static_cast<float>(std::min(q, 1.0)) : 0.0f;
+        uint32_t fill = 0;
         if (fairy) {
-            if (r.damage > 0)
-                draw_gradient_bar(dl, P, ImVec2(P.x + bw, P1.y), r.is_condition ? 0xffec78b0u : 0xff7868ecu, 4.0f, 0);
+            const uint32_t bar = r.is_condition ? 0xffec78b0u : 0xff7868ecu;
+            if (r.damage > 0) {
+                draw_gradient_bar(dl, P, ImVec2(P.x + bw, P1.y), bar, 4.0f, 0);
+                fill = styled_bar_fill_at(bar, 0.5f);
+            }
         } else if (bw > 0) {
-            dl->AddRectFilled(P, ImVec2(P.x + bw, P1.y), r.is_condition ? 0x8cec8cc4u : 0x8c5460d6u, 4.0f);
+            fill = r.is_condition ? 0x8cec8cc4u : 0x8c5460d6u;
+            dl->AddRectFilled(P, ImVec2(P.x + bw, P1.y), fill, 4.0f);
         }
+        // Each text in the shade of its colour that reads on the bar and the row under it.
+        auto shade = [&](uint32_t colour, float from, float width) {
+            return readable_on_shape(colour, palette, back, fill, P.x + bw, ImVec2(from, P.y), ImVec2(from + width, P1.y));
+        };
         const std::string pct = format_one_decimal(r.percent);
         const int64_t after = static_cast<int64_t>(r.downs_caused) + r.deaths_caused;
         float b = 0;
@@ -112,15 +122,16 @@ void draw_enemy_skills_view(const MeterPalette& palette)
         if (w - 18 - ImGui::CalcTextSize(value).x - b < name_least)
             std::snprintf(value, sizeof value, "%s", damage.c_str());
         const float vw = ImGui::CalcTextSize(value).x;
-        dl->AddText(ImVec2(P.x + w - 6 - vw, P.y + ty), palette.text, value);
+        dl->AddText(ImVec2(P.x + w - 6 - vw, P.y + ty), shade(palette.text, P.x + w - 6 - vw, vw), value);
         if (b > 0) {
             const float u = P.x + w - 6 - vw - b;
-            const uint32_t bc = r.deaths_caused > 0 ? c.death : c.down;
+            const uint32_t bc = shade(r.deaths_caused > 0 ? c.death : c.down, u, b - 8);
             draw_vector_icon(dl, k_icon_skull, ImVec2(u + 0.45f * f, P.y + ty + 0.55f * f), 0.38f * f, bc);
             dl->AddText(ImVec2(u + f, P.y + ty), bc, badge.c_str());
         }
         const std::string name = ellipsize_to_width(nullptr, r.name, w - 18 - vw - b);
-        dl->AddText(ImVec2(P.x + 6, P.y + ty), palette.text, name.c_str());
+        dl->AddText(ImVec2(P.x + 6, P.y + ty), shade(palette.text, P.x + 6, ImGui::CalcTextSize(name.c_str()).x),
+                    name.c_str());
         if (hovered) {
             std::string tip = ellipsize_to_screen(r.name);
             if (r.is_condition)

@@ -33,28 +33,54 @@ uint32_t table_row_alt_colour()
     return 0x46000000u;
 }
 
-uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
-                           ImVec2 text_max)
+namespace {
+
+// What a text between `text_min` and `text_max` on the screen may lie on, into `out`: the body at both
+// ends of the window, or the backdrop's picture where it lies under the text's middle (its darkest
+// and its lightest part there), each under every one of the `tint_count` shapes of `tints` (0 none),
+// and, where `cell` is not 0, also with `cell` over that (a bar or highlight need not reach under the
+// whole text). At most 8 x tint_count grounds.
+int grounds_under_text(const MeterPalette& palette, const uint32_t* tints, int tint_count, uint32_t cell,
+                       ImVec2 text_min, ImVec2 text_max, uint32_t* out)
 {
-    // The body at both ends of the window, or the backdrop's picture where it lies under the text's
-    // middle (its darkest and its lightest part there), each on a plain and on a tinted row, with and
-    // without the cell's background (a bar or highlight need not reach under the whole text).
-    uint32_t grounds[32];
     int n = 0;
+    const ImVec2 mid(0.5f * (text_min.x + text_max.x), 0.5f * (text_min.y + text_max.y));
     for (const float t : {0.0f, 1.0f}) {
         const uint32_t body = body_colour_at(palette, t);
         uint32_t darkest = 0, lightest = 0;
-        const ImVec2 mid(0.5f * (text_min.x + text_max.x), 0.5f * (text_min.y + text_max.y));
         const bool picture =
-            fairy_picture_range(ImVec2(mid.x - 1, mid.y - 1), ImVec2(mid.x + 1, mid.y + 1), body, darkest, lightest);
-        for (const uint32_t row : {0u, table_row_alt_colour()})
+            fairy_picture_range(text_min, text_max, body, darkest, lightest);
+        for (int k = 0; k < tint_count; ++k)
             for (const uint32_t below : {picture ? darkest : body, picture ? lightest : body}) {
-                const uint32_t under = colour_laid_over(row, below);
-                grounds[n++] = under;
+                const uint32_t under = colour_laid_over(tints[k], below);
+                out[n++] = under;
                 if (cell)
-                    grounds[n++] = colour_laid_over(cell, under);
+                    out[n++] = colour_laid_over(cell, under);
             }
     }
+    return n;
+}
+
+} // namespace
+
+uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
+                           ImVec2 text_max)
+{
+    // On a plain and on a tinted row.
+    const uint32_t rows[2] = {0u, table_row_alt_colour()};
+    uint32_t grounds[16];
+    return readable_colour_on_all(colour, grounds, grounds_under_text(palette, rows, 2, cell, text_min, text_max, grounds));
+}
+
+uint32_t readable_on_shape(uint32_t colour, const MeterPalette& palette, uint32_t shape, uint32_t bar, float bar_end,
+                           ImVec2 text_min, ImVec2 text_max)
+{
+    uint32_t grounds[16];
+    const int n = grounds_under_text(palette, &shape, 1, text_min.x < bar_end ? bar : 0, text_min, text_max, grounds);
+    // A text that starts on the bar and runs past its end lies on both; one wholly on the bar, only on it.
+    if (bar && text_max.x <= bar_end)
+        for (int k = 0; k + 1 < n; k += 2)
+            grounds[k] = grounds[k + 1];
     return readable_colour_on_all(colour, grounds, n);
 }
 

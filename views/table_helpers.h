@@ -30,6 +30,11 @@ uint32_t table_row_alt_colour();
 // under the whole text).
 uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
                            ImVec2 text_max);
+// The same for a text drawn on a shape of colour `shape` that lies under the whole of it (a bar row's
+// background, a chip) in the window's body: where the text starts left of `bar_end`, also on the bar
+// of fill `bar` over the shape (0 none), and where it ends left of it, on the bar alone.
+uint32_t readable_on_shape(uint32_t colour, const MeterPalette& palette, uint32_t shape, uint32_t bar, float bar_end,
+                           ImVec2 text_min, ImVec2 text_max);
 // readable_in_table for `text` about to be drawn at the cursor.
 uint32_t readable_text_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, std::string_view text);
 // Pushes the row colours and the cell padding; the caller pops k_table_row_style_vars style values

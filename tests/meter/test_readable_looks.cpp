@@ -31,6 +31,7 @@
 #include "tools/loader/jpeg_image.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
+#include "uikit/menus.h"
 #include "uikit/palette.h"
 #include "uikit/setting_widgets.h"
 #include "views/event_views.h"
@@ -102,6 +103,15 @@ std::string fight_text(const std::string& theme, const std::string& players, dou
            "DR\t1\tEd\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tDruid\n"
            "XL\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\t1\t0\tSlam\tBoss\t0\n"
            "KS\t736\t0\tFlamewave\t15000\t75\t5\t3\t1\t2\t6000\n"
+           "KS\t737\t1\tBleeding\t3100\t11.8\t9\t2\t0\t0\t900\n"
+           "CL\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3\t0\t0\t4000\t0\t0\tbrakk.7\n"
+           "CL\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t1\t1\t1\t900\t500\t300\tacc.8\n"
+           "CL\t11\tCerys Emberwind\tWeaver\t#F68A87\t1\t0\t0\t0\t1\t0\t0\t200\tacc.11\n"
+           "DH\tVale Guardian\t0\t85000\n"
+           "DB\t736\tBleed\tBleeding\t1\t4.6\nDB\t737\tBurn\tBurning\t0\t62\n"
+           "DU\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3.1\t1.45\t30\tbrakk.7\n"
+           "DU\t9\tEsk Marrowveil\tScourge\t#52A76F\t1\t0\t1.2\t0.6\t12\tacc.9\n"
+           "DU\t11\tCerys Emberwind\tWeaver\t#F68A87\t1\t0\t0.3\t0.1\t2\tacc.11\n"
            "RH\t1\t1\t1\n"
            "RC\t1\tRaidwin\tDruid\t#ff0000\t1\t1\t100\tBraised Meat\t299999\t200\tStone\t3900000\tra.1\n";
 }
@@ -1058,6 +1068,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         int32_t lang = 0;
         bool hover = false; // the own row hovered: its tooltip with the top skills
         bool open_death = true; // deaths: the list read in the detail window, a death chosen in it
+        int32_t fsize = 0;
     };
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
     // lies under the first rows, in German and Chinese; the raid check, the defence table and the deaths list in a window of
@@ -1073,14 +1084,33 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
                                "DS\t0\tBurning Edge\t500000\t31\t5882\t50\t0\t0\t9000\t1\n"
                                "DS\t1\tSpirit Strike\t215000\t14\t2529\t20\t10\t0\t4000\t0\n";
-    show_pictures();
+    // And every view the meter offers at the sizes 12 (in the smallest window), 16 and 28, in German,
+    // English and Chinese, one language a design and size: a view added later is read too.
+    struct Walk {
+        int32_t fsize;
+        float w, h;
+    };
+    const Walk walks[] = {{12, 260, 180}, {16, 420, 300}, {28, 640, 560}};
     for (const Design& d : designs)
-        for (const View& v : views) {
+        EXPECT_NE(find_design_key(d.theme), nullptr) << d.theme;
+    for (const char* key : k_design_keys)
+        EXPECT_TRUE(std::any_of(std::begin(designs), std::end(designs),
+                                [key](const Design& d) { return std::strcmp(d.theme, key) == 0; }))
+            << key << ": a design not read";
+    show_pictures();
+    for (size_t di = 0; di < std::size(designs); ++di) {
+        const Design& d = designs[di];
+        std::vector<View> all(std::begin(views), std::end(views));
+        for (size_t k = 0; k < std::size(walks); ++k)
+            for (const ViewChoice& tab : k_view_choices)
+                all.push_back({tab.key, walks[k].w, walks[k].h, static_cast<int32_t>(1 + (di + k) % 3), false, false,
+                               walks[k].fsize});
+        for (const View& v : all) {
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
                                      std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
-                                     std::to_string(int(v.h)) + " lang " + std::to_string(v.lang) +
-                                     (v.hover ? " hovered" : "") + (v.open_death ? "" : " list");
-            use(Look{d.theme, "nexus", 0, v.w, v.h}, v.tab);
+                                     std::to_string(int(v.h)) + " size " + std::to_string(v.fsize) + " lang " +
+                                     std::to_string(v.lang) + (v.hover ? " hovered" : "") + (v.open_death ? "" : " list");
+            use(Look{d.theme, "nexus", v.fsize, v.w, v.h}, v.tab);
             g_settings.lang = v.lang;
             chinese = v.lang == 3;
             g_settings.fy_br = d.brightness;
@@ -1203,6 +1233,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 g_view_text_ok[0] = 0;
             }
         }
+    }
     hide_pictures();
 }
 
