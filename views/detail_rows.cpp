@@ -811,7 +811,14 @@ void draw_table_rows(const MeterPalette& palette)
             if (fairy) {
                 // The backdrop's picture under the track differs from the body colour: a light text
                 // that needs it keeps the outline, which reads wherever it lies (fairy rows are not kept).
-                const uint32_t under = under_at(x + 0.5f * w);
+                // Judged where it reads worst: a text that the bar's end divides lies on the track too.
+                uint32_t grounds[k_readable_grounds_max];
+                const int n = grounds_under(x, x + w, grounds);
+                uint32_t under = grounds[0];
+                for (int k = 1; k < n; ++k)
+                    if (colour_contrast(colour_laid_over(c, grounds[k]), grounds[k]) <
+                        colour_contrast(colour_laid_over(c, under), under))
+                        under = grounds[k];
                 if (text_reads_over(c, under))
                     draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
                 else

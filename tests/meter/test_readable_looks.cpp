@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <climits>
 #include <map>
 #include <cstdio>
@@ -56,6 +57,7 @@ const Look k_looks[] = {
     {"classic", "opensans", 28, 640, 560},   {"fairy", "opensans", 28, 640, 560},
     {"zevuzizuvo", "opensans", 16, 420, 300}, {"classic", "nexus", 0, 420, 300},
     {"details", "nexus", 0, 420, 300},       {"classic", "nexus", 28, 640, 290, 1},
+    {"details", "nexus", 28, 260, 180},      {"fairy", "nexus", 28, 260, 180},
 };
 
 std::string look_name(const Look& l)
@@ -100,6 +102,7 @@ std::string fight_text(const std::string& theme, const std::string& players, dou
            "BL\t740\tMig\t1\tMight\nBL\t725\tFur\t0\tFury\n"
            "BG\t1\t19.5\t80\n"
            "BR\t1001\tBoonhild\t#c83030\t1\t1\t20\t100\tDruid\n"
+           "BR\t1002\tAurelia Dawnguard\t#72C1D9\t1\t0\t12\t80\tFirebrand\n"
            "DR\t1\tEd\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tDruid\n"
            "XL\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\t1\t0\tSlam\tBoss\t0\n"
            "KS\t736\t0\tFlamewave\t15000\t75\t5\t3\t1\t2\t6000\n"
@@ -370,21 +373,33 @@ TEST_F(ReadableLooks, TableViewsFollowTheSize)
     for (const Look& l : k_looks) {
         const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
         const float size = l.fsize ? static_cast<float>(l.fsize) : own;
-        if (l.w / size < 16) // narrow tables shrink on purpose there
-            continue;
         for (const View& v : views) {
             use(l, v.tab);
             settle(fight_text(l.theme, five_players()));
             const std::string what = look_name(l) + " " + v.tab;
-            bool found = false;
-            for (ImGuiWindow* w : meter_windows()) {
-                drawn_text::PlacedRun run;
-                if (find_run(w, v.text, run)) {
-                    found = true;
-                    EXPECT_NEAR(run.font_size, size, 0.5f) << what << " in " << w->Name;
+            // The lists of deaths, skills and the raid check shrink to 80 % at most in a window
+            // narrower than 15 of their font sizes.
+            const bool shrinks = std::strcmp(v.tab, "boons") != 0 && std::strcmp(v.tab, "def") != 0;
+            const float least = shrinks && l.w / size < 16 ? 0.8f * size : size;
+            bool found = false, boon = false;
+            for (ImGuiWindow* w : meter_windows())
+                for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList)) {
+                    // The name, or in a narrow window its start and "...".
+                    const size_t dots = r.text.size() > 3 && r.text.compare(r.text.size() - 3, 3, "...") == 0
+                                            ? r.text.size() - 3
+                                            : std::string::npos;
+                    if (r.text.find(v.text) != std::string::npos ||
+                        (dots != std::string::npos && std::string(v.text).compare(0, dots, r.text, 0, dots) == 0)) {
+                        found = true;
+                        EXPECT_GE(r.font_size, least - 0.5f) << what << " in " << w->Name;
+                        EXPECT_LE(r.font_size, size + 0.5f) << what << " in " << w->Name;
+                    }
+                    // The boon table shows a boon beside the names, at every size: Boonhild's might.
+                    boon = boon || (r.text.rfind("20", 0) == 0 && r.text.size() <= 4); // 20, 20,0 or 20.0
                 }
-            }
             EXPECT_TRUE(found) << what << ": \"" << v.text << "\" is not drawn";
+            if (std::strcmp(v.tab, "boons") == 0)
+                EXPECT_TRUE(boon) << what << ": no boon column beside the names";
         }
     }
 }
@@ -1180,8 +1195,18 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             int checked = 0;
             for (ImGuiWindow* w : windows) {
                 std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList, atlases);
+                // The compact view's line under its number lies on the body or the backdrop's sky
+                // alone: each of its texts reads there in its own colour, as its dim ones do.
+                float number_size = 0, line_top = FLT_MAX;
+                if (std::strcmp(v.tab, "compact") == 0)
+                    for (const drawn_text::PlacedRun& r : runs)
+                        if (r.font_size > number_size + 0.5f) {
+                            number_size = r.font_size;
+                            line_top = r.max.y;
+                        }
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const drawn_text::PlacedRun& r = runs[i];
+                    const bool info_line = r.centre().y > line_top;
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
                         continue;
                     // Its top layer only: the same text drawn again over it within two pixels.
@@ -1210,7 +1235,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             continue;
                         const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
                         ImU32 here = under(w, p, r.first_index);
-                        if (outline >= 8)
+                        if (outline >= 8 && !info_line)
                             here = drawn_text::over(edge, here);
                         const double at = drawn_text::contrast_ratio(drawn_text::over(r.colour, here), here);
                         if (at < c) {
