@@ -36,20 +36,18 @@ uint32_t table_row_alt_colour()
 namespace {
 
 // What a text between `text_min` and `text_max` on the screen may lie on, into `out`: the body at both
-// ends of the window, or the backdrop's picture where it lies under the text's middle (its darkest
-// and its lightest part there), each under every one of the `tint_count` shapes of `tints` (0 none),
-// and, where `cell` is not 0, also with `cell` over that (a bar or highlight need not reach under the
-// whole text). At most 8 x tint_count grounds.
+// ends of the window, or the backdrop's picture where it lies under the text (its darkest and its
+// lightest part there: a long text may reach from the sky onto a hill), each under every one of the
+// `tint_count` shapes of `tints` (0 none), and, where `cell` is not 0, also with `cell` over that (a
+// bar or highlight need not reach under the whole text). At most 8 x tint_count grounds.
 int grounds_under_text(const MeterPalette& palette, const uint32_t* tints, int tint_count, uint32_t cell,
                        ImVec2 text_min, ImVec2 text_max, uint32_t* out)
 {
     int n = 0;
-    const ImVec2 mid(0.5f * (text_min.x + text_max.x), 0.5f * (text_min.y + text_max.y));
     for (const float t : {0.0f, 1.0f}) {
         const uint32_t body = body_colour_at(palette, t);
         uint32_t darkest = 0, lightest = 0;
-        const bool picture =
-            fairy_picture_range(text_min, text_max, body, darkest, lightest);
+        const bool picture = fairy_picture_range(text_min, text_max, body, darkest, lightest);
         for (int k = 0; k < tint_count; ++k)
             for (const uint32_t below : {picture ? darkest : body, picture ? lightest : body}) {
                 const uint32_t under = colour_laid_over(tints[k], below);

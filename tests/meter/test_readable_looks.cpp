@@ -360,7 +360,8 @@ protected:
 
 // The Size option reaches the table views, whether the loader's font is scaled to it or an embedded
 // font is registered at it: the names in the boon, defence, deaths, enemy-skill and raid views are
-// drawn at the size of the window's text.
+// drawn at the size of the window's text, in the smallest window too, where the boon table still
+// shows a boon beside its names.
 TEST_F(ReadableLooks, TableViewsFollowTheSize)
 {
     struct View {
@@ -1052,9 +1053,9 @@ TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
 // design's own colours: the rows (the leader's bar runs under its numbers), the boon table with its
 // group rows and the own name, the raid check, the defence table and the deaths list, the compact
 // view with its second line, and the detail window's list with the entry chosen by a click on the
-// deaths view. Measured on the drawn colours: of each
-// text only its top layer (its shadow and outline lie under it), against the shapes under its middle
-// (in the table designs also near its ends).
+// deaths view; and every view the meter offers, at the sizes 12, 16 and 28.
+// Measured on the drawn colours: of each text only its top layer (its shadow and outline lie under
+// it), against the shapes under its middle (in the table designs also near its ends).
 TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
 {
     struct Design {
@@ -1099,13 +1100,13 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
                                "DS\t0\tBurning Edge\t500000\t31\t5882\t50\t0\t0\t9000\t1\n"
                                "DS\t1\tSpirit Strike\t215000\t14\t2529\t20\t10\t0\t4000\t0\n";
-    // And every view the meter offers at the sizes 12 (in the smallest window), 16 and 28, in German,
-    // English and Chinese, one language a design and size: a view added later is read too.
+    // And every view the meter offers at the sizes 12, 16 and 28 (the smallest window at 12 and 28), in
+    // German, English and Chinese, one language a design and size: a view added later is read too.
     struct Walk {
         int32_t fsize;
         float w, h;
     };
-    const Walk walks[] = {{12, 260, 180}, {16, 420, 300}, {28, 640, 560}};
+    const Walk walks[] = {{12, 260, 180}, {16, 420, 300}, {28, 640, 560}, {28, 260, 180}};
     for (const Design& d : designs)
         EXPECT_NE(find_design_key(d.theme), nullptr) << d.theme;
     for (const char* key : k_design_keys)
