@@ -813,12 +813,12 @@ void draw_table_rows(const MeterPalette& palette)
                 // that needs it keeps the outline, which reads wherever it lies (fairy rows are not kept).
                 // Judged where it reads worst: a text that the bar's end divides lies on the track too.
                 uint32_t grounds[k_readable_grounds_max];
-                const int n = grounds_under(x, x + w, grounds);
+                const int count = grounds_under(x, x + w, grounds);
                 uint32_t under = grounds[0];
-                for (int k = 1; k < n; ++k)
-                    if (colour_contrast(colour_laid_over(c, grounds[k]), grounds[k]) <
+                for (int g = 1; g < count; ++g)
+                    if (colour_contrast(colour_laid_over(c, grounds[g]), grounds[g]) <
                         colour_contrast(colour_laid_over(c, under), under))
-                        under = grounds[k];
+                        under = grounds[g];
                 if (text_reads_over(c, under))
                     draw_text_effect(dl, font, fs, ImVec2(x, ty), c, s, kept, guard);
                 else

@@ -3,6 +3,7 @@
 #include "views/raid_check.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -105,13 +106,37 @@ void draw_raid_check_view(const MeterPalette& palette)
         const bool wide = !g_settings.tblfit || g_content_width_em >= 30;
         ImGui::TableSetupScrollFreeze(0, 1);
         const std::string player = translate("Spieler"), food = translate("Essen"), utility = translate("Utility");
+        // In a narrow window each name keeps at least its first character and "..." beside its class
+        // picture: the two time columns give way for it, down to the first character of their heads.
+        float share = FLT_MAX;
+        if (!wide) {
+            const float dots = ImGui::CalcTextSize("...").x;
+            float name_least = 0;
+            for (const RaidCheckRow& r : model.raid_check_rows) {
+                const std::string& name = g_settings.who == 1 && !r.account.empty() ? r.account : r.name;
+                if (counted(r))
+                    name_least = std::max(name_least, first_character_width(name) + (name.size() > 1 ? dots : 0.0f));
+            }
+            const float cell_pad = 2.0f * ImGui::GetStyle().CellPadding.x + 1.0f;
+            const float icon = g_settings.sicon ? 1.1f * f + 4.0f : 7.0f;
+            share = std::floor((ImGui::GetContentRegionAvail().x - 3.0f * cell_pad - icon - name_least) / 2.0f);
+        }
         ImGui::TableSetupColumn(player.c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
         for (const std::string* label : {&food, &utility})
             if (wide)
                 ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthStretch, 1.1f);
             else
-                ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(*label, 3.9f * f));
-        ImGui::TableHeadersRow();
+                ImGui::TableSetupColumn(label->c_str(), ImGuiTableColumnFlags_WidthFixed,
+                                        std::max(cut_table_header_width(*label),
+                                                 std::min(header_column_width(*label, 3.9f * f), share)));
+        // The heads cut with "..." where their columns are narrower.
+        ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+        const std::string* heads[3] = {&player, &food, &utility};
+        for (int k = 0; k < 3; ++k) {
+            ImGui::TableSetColumnIndex(k);
+            const std::string id = "h" + std::to_string(k);
+            draw_cut_table_header(*heads[k], id.c_str());
+        }
         int j = 0;
         for (const RaidCheckRow& r : model.raid_check_rows) {
             if (!counted(r))

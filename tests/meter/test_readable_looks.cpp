@@ -631,7 +631,8 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
 
 // The smallest window at the largest Size, in the loader's font: the defence table names every row
 // and every column by at least its first letter, and no glyph of its last column lies cut at the
-// window's edge; the list of enemy skills keeps the first letter of every skill's name.
+// window's edge; the raid check names every row, the list of enemy skills every skill, by at least
+// its first letter.
 TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
 {
     ASSERT_TRUE(use_sandbox_loader_font(loader));
@@ -644,7 +645,8 @@ TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
     const Case cases[] = {{"details", "def", 2},         {"fairy", "def", 2},          {"classic", "def", 2},
                           {"details", "def", 1},         {"details", "def", 3},        {"details", "tskill", 2, "55"},
                           {"details", "tskill", 2, "555"}, {"details", "tskill", 2, "5555"}, {"classic", "tskill", 2, "55"},
-                          {"classic", "tskill", 2, "555"}, {"classic", "tskill", 2, "5555"}};
+                          {"classic", "tskill", 2, "555"}, {"classic", "tskill", 2, "5555"}, {"details", "raid", 2},
+                          {"fairy", "raid", 2},          {"fairy", "raid", 1}};
     const char* const heads[] = {"Downs", "Tode", "Rollen", "Geblockt", "Ausgew.", "Unverw."};
     for (const Case& at : cases) {
         const std::string what = std::string(at.theme) + " " + at.tab + " 260x180 size 28 lang " +
@@ -694,6 +696,8 @@ TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
             EXPECT_TRUE(named("Aurelia Dawnguard")) << what << ": the first row has no name";
             for (const char* h : heads)
                 EXPECT_TRUE(named(translate(h))) << what << ": the header " << translate(h) << " has not even its first letter";
+        } else if (std::strcmp(at.tab, "raid") == 0) {
+            EXPECT_TRUE(named("Raidwin")) << what << ": the row has no name";
         } else {
             EXPECT_TRUE(named("Flamewave")) << what << ": the skill has no name";
         }
