@@ -353,6 +353,31 @@ inline std::vector<std::string> lines(const ImDrawList* dl)
     return out;
 }
 
+// The glyphs of `dl` whose middle lies between `min` and `max`, each with the colour a user sees
+// under its middle (the shapes drawn before it over `backdrop`) and its contrast there.
+struct GlyphOnGround {
+    unsigned codepoint;
+    ImVec2 mid;
+    ImU32 colour, under;
+    double contrast;
+};
+inline std::vector<GlyphOnGround> glyphs_on_ground(const ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 backdrop)
+{
+    const auto glyphs = atlas_glyphs();
+    std::vector<GlyphOnGround> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+            const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+            if (found == glyphs.end() || mid.x < min.x || mid.x > max.x || mid.y < min.y || mid.y > max.y)
+                continue;
+            const ImU32 under = seen_under(dl, mid, cmd.IdxOffset + k, backdrop);
+            out.push_back({found->second.codepoint, mid, v[0].col, under, contrast_ratio(over(v[0].col, under), under)});
+        }
+    return out;
+}
+
 inline std::string without_spaces(std::string_view text)
 {
     std::string out;
