@@ -17,8 +17,19 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        add_the_squad();
+    }
+    void add_the_squad()
+    {
         feed(squad_add(k_p1, "Eins"));
         feed(squad_add(k_p2, "Zwei"));
+    }
+    // A new engine with the squad of two, for each case of a table.
+    void fresh_engine()
+    {
+        destroy_live_engine();
+        create_live_engine();
+        add_the_squad();
     }
 
     // An ordinary application event: src puts the buff on dst.
@@ -294,10 +305,7 @@ TEST_F(BuffTracking, CleansesAndStripsAreCountedByKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(1000, k_p1, 10);
         feed(removal(1500, c.lost, c.remover, c.buff, c.kind, c.removed, c.iff));
         const FightRecord& f = *running();
@@ -400,10 +408,7 @@ TEST_F(BuffTracking, AFoesConditionsCountUpToTheLastEventThatNamesIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         for (uint64_t t = 1000; t <= 10000; t += 1000) {
             strike(t, k_p1, 10, k_add, k_add_species);
             if (t == 2000 && c.weakness_first)
@@ -636,10 +641,7 @@ TEST_F(RealStreamForms, RemovalsThatTookTimeOffCountOnceInEitherForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(1000, k_p1, 10);
         for (const Combat& ev : c.events)
             feed(ev);
@@ -930,10 +932,7 @@ TEST_F(BuffTracking, LateStacksBookOnlyTheFightsOwnTime)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(c.first_hit, k_p1, 10);
         strike(c.last_hit, k_p1, 10);
         if (c.tracker_at != 0)

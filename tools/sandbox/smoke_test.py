@@ -48,6 +48,18 @@ def shot(sandbox, work, name, font, fast=True, frames=FRAMES):
     return read_png(png)
 
 
+def differing_pixels(a, b, box):
+    """The pixels of the box (x, y, width, height) that differ between the pictures a and b."""
+    bx, by, bw, bh = box
+    channels = a[2]
+    differing = 0
+    for y in range(by, by + bh):
+        ra, rb = a[3][y], b[3][y]
+        for x in range(bx * channels, (bx + bw) * channels, channels):
+            differing += ra[x:x + 3] != rb[x:x + 3]
+    return differing
+
+
 def records(text, code):
     return [line.split("\t") for line in text.split("\n") if line.split("\t")[0] == code]
 
@@ -181,12 +193,7 @@ def main():
         sys.exit(f"the picture looks blank: {len(colours)} colours, {away} of {samples} samples drawn")
 
     # The title's text: the two fonts give different pixels there.
-    tx, ty, tw, th = TITLE
-    differing = 0
-    for y in range(ty, ty + th):
-        ra, rb = rows[y], b[3][y]
-        for x in range(tx * channels, (tx + tw) * channels, channels):
-            differing += ra[x:x + 3] != rb[x:x + 3]
+    differing = differing_pixels(a, b, TITLE)
     if differing < 200:
         sys.exit(f"the meter's title looks the same in Inter and Press Start 2P ({differing} pixels differ): "
                  "the registered fonts were not delivered")
@@ -202,11 +209,7 @@ def main():
     # The add-on's clock moves with the frames: a second later the meter shows the fight further on
     # (its numbers and time), whether the frames come paced or as fast as they can.
     later = shot(sandbox, work, "inter_later", "inter", frames=str(int(FRAMES) + 60))
-    moved = 0
-    for y in range(Y, Y + H):
-        ra, rl = rows[y], later[3][y]
-        for x in range(X * channels, (X + W) * channels, channels):
-            moved += ra[x:x + 3] != rl[x:x + 3]
+    moved = differing_pixels(a, later, (X, Y, W, H))
     if moved < 200:
         sys.exit(f"a second later the meter looks the same ({moved} pixels differ): the add-on's clock stood still")
     print(f"ok: a second later {moved} pixels of the meter changed")
