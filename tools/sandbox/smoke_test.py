@@ -22,7 +22,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shrink_png import read_png  # noqa: E402
+from shrink_png import differing_pixels, read_png  # noqa: E402
 
 # The meter window's place (settings below) and the frames: 30 s into the boss fight. TITLE: the band
 # of the title left of the fight time.
@@ -46,18 +46,6 @@ def shot(sandbox, work, name, font, fast=True, frames=FRAMES):
     if run.returncode != 0:
         sys.exit(f"{' '.join(command)} failed ({run.returncode}):\n{run.stdout}")
     return read_png(png)
-
-
-def differing_pixels(a, b, box):
-    """The pixels of the box (x, y, width, height) that differ between the pictures a and b."""
-    bx, by, bw, bh = box
-    channels = a[2]
-    differing = 0
-    for y in range(by, by + bh):
-        ra, rb = a[3][y], b[3][y]
-        for x in range(bx * channels, (bx + bw) * channels, channels):
-            differing += ra[x:x + 3] != rb[x:x + 3]
-    return differing
 
 
 def records(text, code):
