@@ -378,6 +378,33 @@ inline std::vector<GlyphOnGround> glyphs_on_ground(const ImDrawList* dl, ImVec2 
     return out;
 }
 
+// Whether run `i` of `runs` is a lower layer of a text: the same text drawn again over it within two
+// pixels (a shadow, a part of an outline).
+inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
+{
+    for (size_t j = i + 1; j < runs.size(); ++j)
+        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 2.5f &&
+            std::abs(runs[j].min.y - runs[i].min.y) <= 2.5f)
+            return true;
+    return false;
+}
+
+// The colour of the outline drawn before run `i` all around it a pixel away (the same text at eight
+// places or more), which is what the text reads against; 0 when there is none.
+inline ImU32 outline_colour(const std::vector<PlacedRun>& runs, size_t i)
+{
+    int around = 0;
+    ImU32 edge = 0;
+    for (size_t j = 0; j < i; ++j)
+        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
+            std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f &&
+            (runs[j].min.x != runs[i].min.x || runs[j].min.y != runs[i].min.y)) {
+            ++around;
+            edge = runs[j].colour;
+        }
+    return around >= 8 ? edge : 0;
+}
+
 inline std::string without_spaces(std::string_view text)
 {
     std::string out;
