@@ -241,6 +241,9 @@ TEST_F(CompactFrames, RankColoursOfThePictureDesign)
 // where it has one) on the picture's part under it, the sky's light and its violet alike.
 TEST_F(CompactFrames, SecondLineReadsOnTheFairyPicture)
 {
+#ifndef KESTRIX_HAVE_JPEG
+    GTEST_SKIP() << "the picture's pixels need the JPEG decoder of the native build";
+#endif
     std::map<ImTextureID, drawn_text::Picture> pictures;
     int textures = 0;
     clear_image_texture_cache();
