@@ -17,8 +17,19 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        add_the_squad();
+    }
+    void add_the_squad()
+    {
         feed(squad_add(k_p1, "Eins"));
         feed(squad_add(k_p2, "Zwei"));
+    }
+    // A new engine with the squad of two, for each case of a table.
+    void fresh_engine()
+    {
+        destroy_live_engine();
+        create_live_engine();
+        add_the_squad();
     }
 
     // An ordinary application event: src puts the buff on dst.
@@ -294,10 +305,7 @@ TEST_F(BuffTracking, CleansesAndStripsAreCountedByKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(1000, k_p1, 10);
         feed(removal(1500, c.lost, c.remover, c.buff, c.kind, c.removed, c.iff));
         const FightRecord& f = *running();
@@ -379,6 +387,46 @@ TEST_F(BuffTracking, CapsOnTrackersStacksAndTargets)
     run_to(10500);
     EXPECT_EQ(running()->condition_uptime.size(), k_max_condition_targets);
     EXPECT_EQ(engine().buff_stack_count, counted_stacks());
+}
+
+// A running fight counts a foe's conditions up to the last event that names it, as target or as
+// source: a foe the squad no longer hits may still be there, casting or invulnerable. The squad hits
+// the add from 1 s to 10 s and the boss on to 20 s; Bleeding on the add from 6 s for 20 s.
+TEST_F(BuffTracking, AFoesConditionsCountUpToTheLastEventThatNamesIt)
+{
+    struct Case {
+        const char* what;
+        bool weakness_first; // Weakness on the add from 2 s to 5 s, run out before its last hit
+        uint64_t casts_at;   // the add casts a skill then (0: never)
+        int64_t bleeding;
+    };
+    const Case cases[] = {
+        {"up to its last hit", false, 0, 4000},
+        {"another condition ran out before its last hit", true, 0, 4000},
+        {"it casts after its last hit", false, 15000, 9000},
+        {"another condition ran out, then it casts", true, 15000, 9000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh_engine();
+        for (uint64_t t = 1000; t <= 10000; t += 1000) {
+            strike(t, k_p1, 10, k_add, k_add_species);
+            if (t == 2000 && c.weakness_first)
+                apply(t, k_p2, k_add, k_weakness, 3000);
+            if (t == 6000)
+                apply(t, k_p2, k_add, k_bleeding, 20000);
+            if (t == 8000)
+                run_to(t); // the Weakness tracker, empty, goes; the Bleeding one lives on
+        }
+        if (c.casts_at != 0)
+            feed(Combat().at(c.casts_at).from(k_add).sk(4711).act(1));
+        run_to(20000);
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(running()->condition_uptime.at(k_add).at(k_bleeding).uptime_ms, c.bleeding);
+        idle_out();
+        ASSERT_EQ(history_size(), 1u);
+        EXPECT_EQ(history(0).condition_uptime.at(k_add).at(k_bleeding).uptime_ms, c.bleeding) << "once it closed";
+    }
 }
 
 } // namespace
@@ -593,10 +641,7 @@ TEST_F(RealStreamForms, RemovalsThatTookTimeOffCountOnceInEitherForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(1000, k_p1, 10);
         for (const Combat& ev : c.events)
             feed(ev);
@@ -887,10 +932,7 @@ TEST_F(BuffTracking, LateStacksBookOnlyTheFightsOwnTime)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        destroy_live_engine();
-        create_live_engine();
-        feed(squad_add(k_p1, "Eins"));
-        feed(squad_add(k_p2, "Zwei"));
+        fresh_engine();
         strike(c.first_hit, k_p1, 10);
         strike(c.last_hit, k_p1, 10);
         if (c.tracker_at != 0)

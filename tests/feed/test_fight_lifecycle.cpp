@@ -549,27 +549,75 @@ TEST_F(BossOfSeveralBodies, EachBodyWhileItWasThereWhateverTheViewsDid)
     }
 }
 
-TEST_F(BossOfSeveralBodies, AnEventsAddsOfOneNameFoughtOneAfterAnother)
+TEST_F(BossOfSeveralBodies, AnEventsAddsOfOneName)
 {
-    // Five adds of one name, each fought for 10 s with 2 s between them, the third taking the most
-    // damage; each gets 4 s of Weakness 2 s before its last hit. No log: the fight's target is their
-    // species, and its conditions are all five bodies', each while it was there.
+    // Adds of one name and no log: the fight's target is their species, and its conditions are those
+    // of every body, each while it was there. A body is fought from its first squad hit to its last;
+    // an add counts as a body when the squad fought it apart from every body taken before, most
+    // damaged first. Each add takes Weakness from `weak_at` s for `weak_ms`.
     constexpr uint32_t k_brood = 900;
-    std::vector<Combat> script;
-    std::vector<uint64_t> expected;
-    for (uint64_t i = 0; i < 5; ++i) {
-        const uint64_t agent = 6001 + i, from = 100000 + 12000 * i;
-        feed(npc_name_record(agent, k_brood, "Brut"));
-        const int32_t damage = i == 2 ? 5000 : 1000 + int32_t(i) * 100;
-        for (uint64_t t = from; t <= from + 10000; t += 1000)
-            script.push_back(Combat().at(t).from(k_p1).to_npc(agent, k_brood).val(damage));
-        script.push_back(Combat().at(from + 8000).from(k_p2).applies(k_weakness, agent, 4000));
+    struct Add {
+        uint64_t from_s, to_s;
+        int32_t damage; // per hit, one hit a second
+        uint64_t weak_at;
+        int32_t weak_ms;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Add> adds;     // agents 6001, 6002, ...
+        size_t bogus;              // agents of the name hit once for 1 at the first add's start, before it
+        std::vector<uint64_t> bodies;
+        double weakness;
+    };
+    // One after another: each fought for 10 s with 2 s between them, 4 s of Weakness 2 s before the
+    // last hit (2 s of it while the add is there).
+    auto in_turn = [](size_t n, size_t most) {
+        std::vector<Add> adds;
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t from = 100 + 12 * i;
+            adds.push_back({from, from + 10, i == most ? 5000 : 1000 + int32_t(i) * 100, from + 8, 4000});
+        }
+        return adds;
+    };
+    const Case cases[] = {
+        // 10 s of Weakness over the fight's 58 s.
+        {"five in turn, the third most damaged", in_turn(5, 2), 0, {6003, 6005, 6004, 6002, 6001}, 17.2},
+        // 16 s over 94 s: the eighth is a body too.
+        {"eight in turn", in_turn(8, 8), 0, {6008, 6007, 6006, 6005, 6004, 6003, 6002, 6001}, 17.0},
+        // The second and third adds are fought at once, each apart from the first but not from each
+        // other: the first and the more damaged of the two, 12 s of Weakness over 26 s.
+        {"two at once after the first",
+         {{100, 110, 5000, 104, 6000}, {112, 122, 3000, 114, 6000}, {116, 126, 2000, 118, 6000}},
+         0,
+         {6001, 6002},
+         46.2},
+        // A stream of bogus agents of the name, more than the bodies looked at, each hit once while
+        // the add is fought: the add, the most damaged, is still the body.
+        {"seventy bogus agents hit first", {{100, 110, 5000, 104, 4000}}, 70, {6001}, 40.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::vector<Combat> script;
+        for (size_t i = 0; i < c.bogus; ++i) {
+            const uint64_t agent = 7001 + i;
+            feed(npc_name_record(agent, k_brood, "Brut"));
+            script.push_back(Combat().at(c.adds[0].from_s * 1000).from(k_p2).to_npc(agent, k_brood).val(1));
+        }
+        for (size_t i = 0; i < c.adds.size(); ++i) {
+            const Add& a = c.adds[i];
+            const uint64_t agent = 6001 + i;
+            feed(npc_name_record(agent, k_brood, "Brut"));
+            for (uint64_t t = a.from_s; t <= a.to_s; ++t)
+                script.push_back(Combat().at(t * 1000).from(k_p1).to_npc(agent, k_brood).val(a.damage));
+            script.push_back(Combat().at(a.weak_at * 1000).from(k_p2).applies(k_weakness, agent, a.weak_ms));
+        }
+        play(script, 0);
+        ASSERT_NE(running(), nullptr);
+        EXPECT_EQ(agents_of(find_boss_bodies(engine(), *running())), c.bodies);
+        EXPECT_EQ(columns(debuff_text("")), (std::map<std::string, double>{{"Weakness", c.weakness}}));
     }
-    play(script, 0);
-    const FightRecord& f = *running();
-    EXPECT_EQ(agents_of(find_boss_bodies(engine(), f)), (std::vector<uint64_t>{6003, 6005, 6004, 6002, 6001}));
-    // 10 s of Weakness over the fight's 58 s.
-    EXPECT_EQ(columns(debuff_text("")), (std::map<std::string, double>{{"Weakness", 17.2}}));
 }
 
 } // namespace

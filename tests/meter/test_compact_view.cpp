@@ -1,13 +1,15 @@
 // The compact view and the test mode: the big number's size, the second line's shortening and
 // dropping, the rank beside the big number, the hover buttons driven through the mouse, the
 // invented test rows and their stable order, the compact window's minimum size, the rank and live dot
-// beside the hover buttons and the big number's font.
+// beside the hover buttons, the big number's font and the second line read on the fairy picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
 #include "meter/compact_view.h"
+#include "tools/loader/jpeg_image.h"
+#include "uikit/image_table.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
 #include "uikit/drawing_kit.h"
@@ -230,6 +234,72 @@ TEST_F(CompactFrames, RankColoursOfThePictureDesign)
     }
     show("classic", 3);
     EXPECT_EQ(colour_count(palette().accent), 4 * visible_glyphs(format_translated("Platz {}", "3/4", "")));
+}
+
+// The fairy design's compact view taller than its own height, its backdrop's picture under the second
+// line: each text of that line reads (a contrast of 3 or more with what lies under it, its outline
+// where it has one) on the picture's part under it, the sky's light and its violet alike.
+TEST_F(CompactFrames, SecondLineReadsOnTheFairyPicture)
+{
+#ifndef KESTRIX_HAVE_JPEG
+    GTEST_SKIP() << "the picture's pixels need the JPEG decoder of the native build";
+#endif
+    std::map<ImTextureID, drawn_text::Picture> pictures;
+    int textures = 0;
+    clear_image_texture_cache();
+    loader->make_texture = [&](const void* data, size_t size, uint32_t&, uint32_t&) -> void* {
+        void* id = reinterpret_cast<void*>(static_cast<intptr_t>(++textures));
+        drawn_text::Picture p;
+        if (looks_like_jpeg(data, size) && decode_jpeg_rgba(data, size, 4096, p.rgba, p.width, p.height))
+            pictures[id] = std::move(p);
+        return id;
+    };
+    set_text(g_settings.theme, sizeof g_settings.theme, "fairy");
+    struct Window {
+        float w, h;
+        int32_t lang;
+    };
+    for (const Window at : {Window{380, 240, 1}, Window{340, 240, 2}}) {
+        g_settings.lang = at.lang;
+        resize(at.w, at.h);
+        show("fairy", 1);
+        test_loader_deliver_fonts(loader);
+        frame();
+        frame();
+        const std::string what = std::to_string(int(at.w)) + "x" + std::to_string(int(at.h)) + " lang " +
+                                 std::to_string(at.lang);
+        const ImDrawList* dl = meter()->DrawList;
+        bool picture = false;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            picture = picture || pictures.count(cmd.TextureId) != 0;
+        ASSERT_TRUE(picture) << what << ": no backdrop picture drawn";
+        const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
+        // The second line: below the big number, its runs of the text size.
+        float number_bottom = 0;
+        for (const drawn_text::PlacedRun& r : runs)
+            if (r.font_size > 1.5f * ImGui::GetFontSize())
+                number_bottom = std::max(number_bottom, r.max.y);
+        ASSERT_GT(number_bottom, 0.0f) << what << ": no big number";
+        int checked = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const drawn_text::PlacedRun& r = runs[i];
+            if (r.min.y < number_bottom || (r.colour >> 24) < 0xc0 || drawn_text::lower_layer(runs, i))
+                continue;
+            const ImU32 edge = drawn_text::outline_colour(runs, i);
+            for (const float part : {0.1f, 0.5f, 0.9f}) {
+                ImU32 below = drawn_text::seen_under(dl, ImVec2(r.min.x + part * (r.max.x - r.min.x), r.centre().y),
+                                                     r.first_index, 0xff000000u, &pictures);
+                if (edge)
+                    below = drawn_text::over(edge, below);
+                EXPECT_GE(drawn_text::contrast_ratio(drawn_text::over(r.colour, below), below), 3.0)
+                    << what << ": \"" << r.text << "\" " << std::hex << r.colour << " on " << below;
+            }
+            ++checked;
+        }
+        EXPECT_GE(checked, 2) << what << ": the second line";
+    }
+    loader->make_texture = nullptr;
+    clear_image_texture_cache();
 }
 
 TEST_F(CompactFrames, WithoutOwnRowOrFight)

@@ -255,6 +255,65 @@ TEST_F(HeaderFrames, TitleOfADeathsRecapNamesTheDeadPlayer)
     g_death_selection = -1;
 }
 
+// With a second window open each title starts with its window's number where that leaves room for
+// the view's first letter; the time beside it gives way before the letter does. Window 2 dragged
+// narrower by its resize grip, a fight of 1:25 in its strip: its title names the view, by "#2 " and
+// the view's first letter or by that letter alone, at every width.
+TEST_F(HeaderFrames, ANumberedTitleKeepsTheViewsFirstLetterAtEveryWidth)
+{
+    companion_answers(companion_fight_text());
+    g_settings.tb_time = 1;
+    g_settings.fsize = 28; // the largest Size: the strip's texts take the most room
+    g_window_slots[1].used = 1;
+    g_window_slots[1].settings = g_settings;
+    WindowSettings& second = g_window_slots[1].settings;
+    second.x = 700;
+    second.y = 100;
+    second.w = 420;
+    second.h = 300;
+    g_window_alpha[1] = 1.0f;
+    frame();
+    test_loader_deliver_fonts(loader);
+    frame();
+    frame();
+    const std::string title = drawn_text::without_spaces(header_strip_title());
+    ASSERT_FALSE(title.empty());
+    ASSERT_EQ(title[0] & 0x80, 0) << title; // a German or English view name
+    const std::string letter = title.substr(0, 1);
+    mouse = ImVec2(700 + 420 - 3, 100 + 300 - 3);
+    frame();
+    mouse_down = true;
+    frame();
+    int numbered = 0, time_beside = 0;
+    for (float w = 418; w >= 250; w -= 2) { // past the narrowest, 260
+        mouse.x -= 2;
+        frame();
+        ImGuiWindow* m = window(meter_window_name(1));
+        ASSERT_NE(m, nullptr);
+        std::string shown; // the leftmost text of the strip
+        float left = 1e9f;
+        for (const drawn_text::PlacedRun& run : drawn_text::placed_runs(m->DrawList)) {
+            if (run.max.y > m->Pos.y + g_header_strip_height)
+                continue;
+            time_beside += run.text == "1:25";
+            if (run.min.x <= left) {
+                left = run.min.x;
+                shown = run.text; // the text effect draws its layers first, the text last
+            }
+        }
+        const bool with_number = shown.compare(0, 2, "#2") == 0;
+        numbered += with_number;
+        EXPECT_EQ(shown.compare(with_number ? 2 : 0, letter.size(), letter), 0)
+            << "window 2 " << m->Size.x << " wide: the title reads \"" << shown << "\"";
+    }
+    mouse_down = false;
+    frame();
+    EXPECT_EQ(second.w, 260) << "dragged to the narrowest";
+    EXPECT_GT(numbered, 0) << "the number shows where there is room";
+    EXPECT_GT(time_beside, 0);
+    g_window_slots[1].used = 0;
+}
+
 TEST_F(HeaderFrames, CloseOfAnotherWindowAsksTheFrameDriver)
 {
     g_window_slots[2].used = 1;

@@ -12,6 +12,7 @@
 #include "options/options_sections.h"
 #include "services/fonts.h"
 #include "tests/options/options_frames.h"
+#include "tests/support/drawn_text.h"
 
 static ImGuiWindow* options_window() { return ImGui::FindWindowByName("###qelopt"); }
 
@@ -127,6 +128,36 @@ TEST_F(OptionsWindow, ScaleIsAppliedOnRelease)
     EXPECT_FLOAT_EQ(g_settings.oscale, 1.3f);
     EXPECT_FLOAT_EQ(options_window()->Size.x, 1280);
     EXPECT_FLOAT_EQ(options_window()->Size.y, 720);
+}
+
+// The window size's slider held by its grab, as a user drags it: ImGui draws the value across the
+// held grab, and every glyph of it keeps a contrast of 3 or more with the grab and the track beside.
+TEST_F(OptionsWindow, TheValueReadsOnAHeldGrab)
+{
+    open_on(0);
+    const ImRect r = items["##o_scale"];
+    ASSERT_GT(r.GetWidth(), 0.0f);
+    // Pressed in the middle, the grab moves under the value there and stays held.
+    mouse = r.GetCenter();
+    frame();
+    mouse_down = true;
+    frames(2);
+    ASSERT_EQ(GImGui->ActiveId, GImGui->HoveredId) << "the grab is held";
+    ASSERT_NE(GImGui->ActiveId, 0u);
+    const std::vector<drawn_text::GlyphOnGround> glyphs =
+        drawn_text::glyphs_on_ground(options_window()->DrawList, r.Min, r.Max, 0xff000000u);
+    const ImU32 track = drawn_text::seen_under(options_window()->DrawList, ImVec2(r.Min.x + 2, r.GetCenter().y),
+                                               options_window()->DrawList->IdxBuffer.Size, 0xff000000u);
+    int on_grab = 0;
+    for (const drawn_text::GlyphOnGround& g : glyphs) {
+        on_grab += g.under != track;
+        EXPECT_GE(g.contrast, 3.0) << "glyph " << g.codepoint << " at " << g.mid.x << std::hex << ": " << g.colour
+                                   << " on " << g.under;
+    }
+    EXPECT_GT(on_grab, 0) << "no glyph of the value on the grab";
+    mouse_down = false;
+    frames(2);
+    g_settings.oscale = 1;
 }
 
 TEST_F(OptionsWindow, SearchTypedInCapitalsFindsTheSectionAndAClickEndsIt)

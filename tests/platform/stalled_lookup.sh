@@ -3,11 +3,22 @@
 # 127.0.0.1) takes every query and never answers. QEL_STALLED_LOOKUP names the file it writes a line
 # to for every lookup, as the first query from a new client port arrives (a lookup's later queries
 # and retries come from its own port).
-#   stalled_lookup.sh PYTHON TEST_EXECUTABLE GTEST_FILTER
+#   stalled_lookup.sh [--runner RUNNER] PYTHON TEST_EXECUTABLE GTEST_FILTER
+# With a runner (tools/wine-run.sh) the cross-built executable runs under it; Wine looks names up
+# through the system's resolver, so the namespace's name server is its own too, and the file is named
+# by its Windows path.
 set -u
+runner=
+if [ "${1:-}" = "--runner" ]; then
+  runner=$2
+  shift 2
+fi
 python=$1 exe=$2 filter=$3
 if [ -z "${QEL_STALLED_LOOKUP_NS:-}" ]; then
   unshare -rnm true 2>/dev/null || { echo "no namespaces here: skipped"; exit 77; }
+  if [ -n "$runner" ]; then
+    QEL_STALLED_LOOKUP_NS=1 exec unshare -rnm "$0" --runner "$runner" "$@"
+  fi
   QEL_STALLED_LOOKUP_NS=1 exec unshare -rnm "$0" "$@"
 fi
 ip link set lo up || exit 77
@@ -38,7 +49,11 @@ until grep -q listening "$dir/dns.log" 2>/dev/null; do
   kill -0 "$pid" 2>/dev/null || { cat "$dir/dns.log"; exit 2; }
   sleep 0.05
 done
-QEL_STALLED_LOOKUP="$dir/asked" "$exe" --gtest_filter="$filter" >"$dir/out" 2>&1
+if [ -n "$runner" ]; then
+  QEL_STALLED_LOOKUP="Z:$(printf '%s' "$dir/asked" | tr / '\\')" "$runner" "$exe" --gtest_filter="$filter" >"$dir/out" 2>&1
+else
+  QEL_STALLED_LOOKUP="$dir/asked" "$exe" --gtest_filter="$filter" >"$dir/out" 2>&1
+fi
 rc=$?
 cat "$dir/out"
 # A filter that names no test (one moved to another executable) must not pass.

@@ -353,6 +353,58 @@ inline std::vector<std::string> lines(const ImDrawList* dl)
     return out;
 }
 
+// The glyphs of `dl` whose middle lies between `min` and `max`, each with the colour a user sees
+// under its middle (the shapes drawn before it over `backdrop`) and its contrast there.
+struct GlyphOnGround {
+    unsigned codepoint;
+    ImVec2 mid;
+    ImU32 colour, under;
+    double contrast;
+};
+inline std::vector<GlyphOnGround> glyphs_on_ground(const ImDrawList* dl, ImVec2 min, ImVec2 max, ImU32 backdrop)
+{
+    const auto glyphs = atlas_glyphs();
+    std::vector<GlyphOnGround> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+            const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+            if (found == glyphs.end() || mid.x < min.x || mid.x > max.x || mid.y < min.y || mid.y > max.y)
+                continue;
+            const ImU32 under = seen_under(dl, mid, cmd.IdxOffset + k, backdrop);
+            out.push_back({found->second.codepoint, mid, v[0].col, under, contrast_ratio(over(v[0].col, under), under)});
+        }
+    return out;
+}
+
+// Whether run `i` of `runs` is a lower layer of a text: the same text drawn again over it within two
+// pixels (a shadow, a part of an outline).
+inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
+{
+    for (size_t j = i + 1; j < runs.size(); ++j)
+        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 2.5f &&
+            std::abs(runs[j].min.y - runs[i].min.y) <= 2.5f)
+            return true;
+    return false;
+}
+
+// The colour of the outline drawn before run `i` all around it a pixel away (the same text at eight
+// places or more), which is what the text reads against; 0 when there is none.
+inline ImU32 outline_colour(const std::vector<PlacedRun>& runs, size_t i)
+{
+    int around = 0;
+    ImU32 edge = 0;
+    for (size_t j = 0; j < i; ++j)
+        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
+            std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f &&
+            (runs[j].min.x != runs[i].min.x || runs[j].min.y != runs[i].min.y)) {
+            ++around;
+            edge = runs[j].colour;
+        }
+    return around >= 8 ? edge : 0;
+}
+
 inline std::string without_spaces(std::string_view text)
 {
     std::string out;

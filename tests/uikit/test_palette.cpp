@@ -1,6 +1,7 @@
 // The design choice and the palette of each design.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -209,6 +210,48 @@ TEST(Palette, ReadableShadeReadsOnEachGroundInTurn)
                 << std::hex << text << " on " << ground << " read as " << shade;
             if (colour_contrast(text, ground) >= k_readable_contrast + 0.05)
                 EXPECT_EQ(shade, text) << std::hex << ground;
+        }
+}
+
+// A table cell's text asks for its shade over up to 16 grounds (both ends of the body, plain and
+// tinted rows, the picture's darkest and lightest part, each with and without the cell's bar): more
+// than the kept answers hold. Over bars of every shade in three hues, asked with 9 to 16 of those
+// grounds and each set twice as a frame's rows ask, the answer reads best on the worst of them, a
+// colour that reads on all stays itself, and the second answer is the first.
+TEST(Palette, ReadableShadeOverMoreGroundsThanAreKept)
+{
+    const uint32_t text = 0xffe8e8e8u;
+    const uint32_t bodies[2] = {0xff1b1818u, 0xff2a2626u};
+    const uint32_t rows[2] = {0u, 0x46000000u};
+    auto worst = [](uint32_t colour, const uint32_t* grounds, int count) {
+        double least = 99;
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, colour_contrast(colour_laid_over(colour, grounds[i]), grounds[i]));
+        return least;
+    };
+    for (const uint32_t hue : {0xffffffu, 0xd8b26au, 0x6a8ad8u})
+        for (uint32_t level = 0; level < 256; ++level) {
+            uint32_t bar = 0x8c000000u;
+            for (int shift = 0; shift < 24; shift += 8)
+                bar |= (((hue >> shift) & 0xffu) * level / 255u) << shift;
+            uint32_t grounds[16];
+            int n = 0;
+            for (const uint32_t body : bodies)
+                for (const uint32_t row : rows)
+                    for (const uint32_t below : {body, colour_laid_over(0x40ffffffu, body)}) {
+                        const uint32_t plain = colour_laid_over(row, below);
+                        grounds[n++] = plain;
+                        grounds[n++] = colour_laid_over(bar, plain);
+                    }
+            for (int count = 9; count <= n; ++count) {
+                const uint32_t shade = readable_colour_on_all(text, grounds, count);
+                EXPECT_EQ(readable_colour_on_all(text, grounds, count), shade) << std::hex << bar << " " << count;
+                EXPECT_GE(worst(shade, grounds, count), std::min(k_readable_contrast, worst(text, grounds, count)))
+                    << std::hex << bar << " " << count;
+                if (worst(text, grounds, count) >= k_readable_contrast + 0.05) {
+                    EXPECT_EQ(shade, text) << std::hex << bar << " " << count;
+                }
+            }
         }
 }
 

@@ -488,6 +488,31 @@ TEST_F(EventViews, EnemySkillsAndTheirVictims)
     }
 }
 
+// A skill's row in a narrow window: the name keeps its first letter and "..."; where the row lacks
+// the room for that, the hits give way first, then the share, and the damage stays.
+TEST_F(EventViews, EnemySkillRowsGiveWayInANarrowWindow)
+{
+    model(k_skills);
+    SET_TEXT(tab, "tskill");
+    struct Width {
+        float w;
+        const char* burning;     // the condition's row: 40 hits
+        const char* flame_wave;  // the skill's: a skull badge of 3 before its numbers
+    };
+    const Width widths[] = {
+        {300, "Burning|5,0k25,0%40x", "FlameWave|3|15,0k75,0%5x"},
+        {240, "Burning|5,0k25,0%40x", "Flame...|3|15,0k75,0%5x"},
+        {200, "Bur...|5,0k25,0%40x", "Fla...|3|15,0k75,0%"},   // the skill's hits gave way
+        {160, "Bur...|5,0k25,0%", "Flame...|3|15,0k"},         // the skill's share too, the condition's hits
+        {140, "Burning|5,0k", "Fl...|3|15,0k"},
+    };
+    for (const Width& at : widths) {
+        const std::vector<std::string> l = lines_of([&] { draw_enemy_skills_view(palette); }, ImVec2(at.w, 300));
+        EXPECT_TRUE(has_line(l, at.burning)) << at.w << ":\n" << joined(l);
+        EXPECT_TRUE(has_line(l, at.flame_wave)) << at.w << ":\n" << joined(l);
+    }
+}
+
 TEST_F(EventViews, DetailWindowListFollowsTheGroupAndNamesItsWindow)
 {
     model(k_deaths);

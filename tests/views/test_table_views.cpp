@@ -247,6 +247,53 @@ TEST_F(TableViews, DefenceNamesEllipsizedAndNumberColumnsNarrowInANarrowWindow)
     }
 }
 
+// With the class pictures on, a window too narrow for a picture beside a name's first letter and
+// "..." shows the class stripe instead: every row keeps the start of its name.
+TEST_F(TableViews, DefenceNamesKeepTheirFirstLetterBesideTheClassPicture)
+{
+    static int texture = 0;
+    loader->make_texture = [](const void*, size_t, uint32_t& w, uint32_t& h) -> void* {
+        w = h = 32;
+        return &texture;
+    };
+    g_settings.sicon = 1;
+    g_settings.lang = 1;
+    model("DR\t1\tAurelia Dawnguard\t#ff0000\t1\t1\t2\t0\t5\t3\t4\t1\tFirebrand\n"
+          "DR\t2\tBrakk Ironhide the Unbroken\t#00ff00\t2\t0\t0\t1\t0\t0\t0\t0\tBerserker\n");
+    struct Width {
+        float w;
+        bool picture;
+    };
+    const char* const names[2] = {"Aurelia Dawnguard", "Brakk Ironhide the Unbroken"};
+    for (const Width at : {Width{150, false}, Width{170, false}, Width{180, true}, Width{300, true}}) {
+        frame([&] { draw_defence_view(palette); }, ImVec2(at.w, 200));
+        begin_frame(ImVec2(at.w, 200));
+        draw_defence_view(palette);
+        ImGuiTable* t = ImGui::TableFindByID(ImGui::GetID("def"));
+        ASSERT_NE(t, nullptr);
+        const ImDrawList* dl = t->InnerWindow->DrawList;
+        end_frame();
+        bool picture = false;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            picture = picture || cmd.TextureId == static_cast<ImTextureID>(&texture);
+        EXPECT_EQ(picture, at.picture) << at.w;
+        const std::vector<std::string> lines = drawn_text::lines(dl);
+        for (const char* name : names) {
+            const std::string whole = drawn_text::without_spaces(name);
+            bool named = false;
+            for (const std::string& l : lines) {
+                const std::string first = l.substr(0, l.find('|'));
+                named = named || (first.size() > 3 && first.compare(first.size() - 3, 3, "...") == 0 &&
+                                  whole.compare(0, first.size() - 3, first, 0, first.size() - 3) == 0);
+            }
+            std::string all;
+            for (const std::string& l : lines)
+                all += "\n" + l;
+            EXPECT_TRUE(named) << at.w << ": no start of " << name << all;
+        }
+    }
+}
+
 TEST_F(TableViews, DrilldownsWaitAndGoBack)
 {
     struct Case {

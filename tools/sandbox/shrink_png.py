@@ -53,6 +53,18 @@ def read_png(path):
     return width, height, channels, rows
 
 
+def differing_pixels(a, b, box):
+    """The pixels of the box (x, y, width, height) that differ between two pictures read_png read."""
+    bx, by, bw, bh = box
+    channels = a[2]
+    differing = 0
+    for y in range(by, by + bh):
+        ra, rb = a[3][y], b[3][y]
+        for x in range(bx * channels, (bx + bw) * channels, channels):
+            differing += ra[x:x + 3] != rb[x:x + 3]
+    return differing
+
+
 def write_png(path, width, height, channels, rows):
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)

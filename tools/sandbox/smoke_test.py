@@ -9,7 +9,8 @@ those lines). The picture must not be blank, and the meter's title ("DPS - Vale 
 both runs) must differ between the two fonts, which it does only when the host builds and hands back
 the fonts the add-on registers. A third screenshot repeats the first with its frames held to 60 per
 second instead of as fast as they come: the add-on's clock follows the frames, so the picture must be
-the same to the pixel.
+the same to the pixel; and a fourth, taken a second of frames later, must show the meter changed (a
+clock that stood still would freeze the paced and the fast picture alike).
 
 usage: smoke_test.py SANDBOX LIVEVIEW WORK_DIR
 Runs the sandbox under xvfb-run -a when there is no display; the pictures are skipped (exit 77) when
@@ -21,7 +22,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shrink_png import read_png  # noqa: E402
+from shrink_png import differing_pixels, read_png  # noqa: E402
 
 # The meter window's place (settings below) and the frames: 30 s into the boss fight. TITLE: the band
 # of the title left of the fight time.
@@ -30,12 +31,12 @@ TITLE = (X, Y, 200, 22)
 FRAMES = "90"
 
 
-def shot(sandbox, work, name, font, fast=True):
+def shot(sandbox, work, name, font, fast=True, frames=FRAMES):
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     png = os.path.join(work, name + ".png")
-    command = [sandbox, "--headless"] + (["--fast"] if fast else []) + ["--frames", FRAMES, "--speed", "20",
+    command = [sandbox, "--headless"] + (["--fast"] if fast else []) + ["--frames", frames, "--speed", "20",
                                                                        "--dir", folder, "--screenshot", png]
     for line in ("visible=1", f"x={X}", f"y={Y}", f"w={W}", f"h={H}", "tab=dmg", f"font={font}"):
         command += ["--set", line]
@@ -180,12 +181,7 @@ def main():
         sys.exit(f"the picture looks blank: {len(colours)} colours, {away} of {samples} samples drawn")
 
     # The title's text: the two fonts give different pixels there.
-    tx, ty, tw, th = TITLE
-    differing = 0
-    for y in range(ty, ty + th):
-        ra, rb = rows[y], b[3][y]
-        for x in range(tx * channels, (tx + tw) * channels, channels):
-            differing += ra[x:x + 3] != rb[x:x + 3]
+    differing = differing_pixels(a, b, TITLE)
     if differing < 200:
         sys.exit(f"the meter's title looks the same in Inter and Press Start 2P ({differing} pixels differ): "
                  "the registered fonts were not delivered")
@@ -197,6 +193,14 @@ def main():
         sys.exit(f"the same screenshot held to 60 frames per second differs in {changed} rows from the one "
                  "taken as fast as the frames came: the picture depends on the machine's speed")
     print("ok: the screenshot is the same with its frames held to 60 per second")
+
+    # The add-on's clock moves with the frames: a second later the meter shows the fight further on
+    # (its numbers and time), whether the frames come paced or as fast as they can.
+    later = shot(sandbox, work, "inter_later", "inter", frames=str(int(FRAMES) + 60))
+    moved = differing_pixels(a, later, (X, Y, W, H))
+    if moved < 200:
+        sys.exit(f"a second later the meter looks the same ({moved} pixels differ): the add-on's clock stood still")
+    print(f"ok: a second later {moved} pixels of the meter changed")
 
 
 if __name__ == "__main__":

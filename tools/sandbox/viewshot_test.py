@@ -12,7 +12,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from shrink_png import read_png  # noqa: E402
+from shrink_png import differing_pixels, read_png  # noqa: E402
 
 # The deaths scene's heading lines (back button, name, killer, damage line) in the picture.
 HEADING = (20, 40, 520, 70)
@@ -66,14 +66,7 @@ def main():
         if r.returncode != 0:
             sys.exit(f"{' '.join(command)} failed ({r.returncode}):\n{r.stdout}")
         shots[lang] = read_png(png)
-    x, y, w, h = HEADING
-    en, zh = shots["2"], shots["3"]
-    channels = en[2]
-    differing = 0
-    for row in range(y, y + h):
-        a, b = en[3][row], zh[3][row]
-        for px in range(x * channels, (x + w) * channels, channels):
-            differing += a[px:px + 3] != b[px:px + 3]
+    differing = differing_pixels(shots["2"], shots["3"], HEADING)
     if differing < 300:
         sys.exit(f"--lang 3 draws the deaths scene's heading as --lang 2 does ({differing} pixels differ)")
     print(f"ok: {differing} pixels of the heading differ between English and Chinese")
@@ -89,14 +82,7 @@ def main():
         if r.returncode != 0:
             sys.exit(f"{' '.join(command)} failed ({r.returncode}):\n{r.stdout}")
         panels[lang] = read_png(png)
-    x, y, w, h = PANEL_ROWS
-    de, en = panels["1"], panels["2"]
-    channels = de[2]
-    differing = 0
-    for row in range(y, y + h):
-        a, b = de[3][row], en[3][row]
-        for px in range(x * channels, (x + w) * channels, channels):
-            differing += a[px:px + 3] != b[px:px + 3]
+    differing = differing_pixels(panels["1"], panels["2"], PANEL_ROWS)
     if differing < 300:
         sys.exit(f"--lang 2 draws the panel as --lang 1 does ({differing} pixels differ)")
     print(f"ok: {differing} pixels of the panel differ between German and English")
