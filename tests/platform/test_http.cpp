@@ -103,7 +103,9 @@ TEST(Http, ModesOfARealServer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         ASSERT_TRUE(server.set_mode(c.mode));
-        const Outcome got = fetch(server.endpoint(), c.limit);
+        // The whole transaction may take a minute: under Wine 5 MiB take seconds of many small reads,
+        // and on a busy machine more than the default deadline, which the hostile cases test.
+        const Outcome got = fetch(server.endpoint(), c.limit, 5000, 60000);
         EXPECT_EQ(got.answered, c.want.answered);
         EXPECT_EQ(got.status, c.want.status);
         EXPECT_EQ(got.body_size, c.want.body_size);
@@ -111,7 +113,7 @@ TEST(Http, ModesOfARealServer)
     }
     // Past the limit reading stops: the answer says so and holds only the start of the body.
     ASSERT_TRUE(server.set_mode("big"));
-    const Outcome cut = fetch(server.endpoint(), 4u * 1024u * 1024u);
+    const Outcome cut = fetch(server.endpoint(), 4u * 1024u * 1024u, 5000, 60000);
     EXPECT_TRUE(cut.over_limit);
     EXPECT_GT(cut.body_size, 4u * 1024u * 1024u);
     EXPECT_LT(cut.body_size, five_mib);
