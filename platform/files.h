@@ -68,6 +68,29 @@ bool replace_file(const std::string& from, const std::string& to);
 constexpr uint32_t k_replace_retry_ms = 50;
 bool delete_file(const std::string& path);
 
+// Holds `path` for one read, change and write against every other program that takes it so (a
+// second game client on the same folder), so that neither writes over what the other has just
+// saved. The lock is a file beside `path` (`path` and ".lock"), held open exclusively and gone again
+// when let go; in a folder that takes no new file, `path` itself is held. The system lets go of it
+// when its holder ends, a crashed holder included. While another holds it, tries again until
+// `wait_ms` have passed (real time, whatever the tests' clock says), then gives up: busy().
+// Where nothing can be held (no folder, no file in a folder that takes no new file) the lock is
+// neither held nor busy: the write that follows fails or succeeds on its own.
+class UpdateLock {
+public:
+    UpdateLock(const std::string& path, uint32_t wait_ms);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return handle_ != -1; }
+    bool busy() const { return busy_; }
+
+private:
+    intptr_t handle_ = -1;
+    std::string lock_name_; // the lock file to remove when let go; empty when `path` itself is held
+    bool busy_ = false;
+};
+
 struct FileInfo {
     bool exists = false;
     bool is_directory = false;

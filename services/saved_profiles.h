@@ -36,6 +36,9 @@ constexpr size_t k_profile_text_max = 8000;
 // What is read of the file: the list at its cap of names and texts stays below this. A larger file is
 // read up to here and never written over.
 constexpr size_t k_saved_profiles_file_max = 1024u * 1024u;
+// How long a store or delete waits for another client's save of the file; then it is not written
+// (the toast says so) and the change stays in memory, for the next write.
+constexpr uint32_t k_saved_profiles_lock_wait_ms = 500;
 
 enum class ProfileField : uint8_t { name, text };
 

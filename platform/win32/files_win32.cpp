@@ -155,7 +155,11 @@ bool name_is_link(const std::string& path)
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
         return true;
     if (attrs == INVALID_FILE_ATTRIBUTES) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+        const DWORD error = GetLastError();
+        // Wine reports a loop of links of the file system so (natively it is a reparse point above).
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            return true;
+        if (error != ERROR_FILE_NOT_FOUND)
             return false;
         // Wine shows a link of the file system whose file does not exist as no file at all: only a
         // create at the name fails on it. A file made at the name itself goes again at the close.
@@ -195,6 +199,21 @@ bool write_file_in_place(const std::string& path, std::string_view data)
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
+    // A longer text gets its room first (the size stays): a full disk refuses then, with the old
+    // text still whole, and never halfway through it.
+    LARGE_INTEGER old_size{};
+    if (!GetFileSizeEx(h, &old_size)) {
+        CloseHandle(h);
+        return false;
+    }
+    if (static_cast<uint64_t>(old_size.QuadPart) < data.size()) {
+        FILE_ALLOCATION_INFO room{};
+        room.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
+        if (!SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room)) {
+            CloseHandle(h);
+            return false;
+        }
+    }
     // The new text goes over the old from its start and the rest is cut after it: blocks the file
     // already holds take the settings even on a full disk.
     const char* bytes = data.data();
@@ -260,6 +279,56 @@ bool append_lines(const std::string& path, std::string_view data)
         }
     }
     return ok;
+}
+
+UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
+{
+    const std::wstring name = widen(path + ".lock");
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        // No sharing: every other open fails while it is held, and the file goes with the last handle,
+        // also one a crash closes.
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<intptr_t>(h);
+            return;
+        }
+        DWORD error = GetLastError();
+        // Access denied: a lock file on its way out (held), or a folder that takes no new file.
+        if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            // The file is written in place there: a range of it far past its end is held, which no
+            // read or write of its text ever touches.
+            h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE)
+                return;
+            OVERLAPPED far_range{};
+            far_range.OffsetHigh = 0x7FFFFFFFu;
+            if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_range)) {
+                handle_ = reinterpret_cast<intptr_t>(h);
+                return;
+            }
+            error = GetLastError();
+            CloseHandle(h);
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+                return;
+        } else if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+            return;
+        }
+        if (GetTickCount64() - start >= wait_ms) {
+            busy_ = true;
+            return;
+        }
+        Sleep(1);
+    }
+}
+
+UpdateLock::~UpdateLock()
+{
+    // Closing lets go of the lock file (and removes it) or of the range held.
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 bool replace_file(const std::string& from, const std::string& to)
