@@ -124,10 +124,11 @@ TEST_F(SharedProfileFile, OtherClient)
 // Each case: the file at the start, then our client reads it, then the steps in order ("we" are the
 // add-on in this process, "they" the other process; a failing step of ours finds the file not to be
 // written, its change kept in memory; "gone" is the file removed by hand, or its synced drive not
-// mounted for a while), then the file and our list at the end.
+// mounted for a while; "cut" leaves the file's first bytes, as many as the step says, as a writer
+// stopped midway or a sync tool's partial copy does), then the file and our list at the end.
 TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
 {
-    enum class Who { we, we_failing, they, gone };
+    enum class Who { we, we_failing, they, gone, cut };
     struct Step {
         Who who;
         std::string action; // as for OtherClient
@@ -140,7 +141,15 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
     };
     const std::string x1 = "X\t" + text(1) + "\n", x2 = "X\t" + text(2) + "\n", x3 = "X\t" + text(3) + "\n";
     const std::string y = "Y\t" + text(5) + "\n", z = "Z\t" + text(6) + "\n";
-    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone;
+    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone, cut = Who::cut;
+    const std::string x4 = "X\t" + text(4) + "\n", w = "W\t" + text(7) + "\n";
+    const std::string v = "V\t" + text(8) + "\n";
+    // Ten profiles, and cuts that leave 2 of them whole and the third cut in its text (still a text
+    // that reads), or 5 whole and the sixth cut in its name.
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += "P" + std::to_string(i) + "\t" + text(100 + i) + "\n";
+    const std::string at_2 = std::to_string(ten.find("\nP3") - 9), at_5 = std::to_string(ten.find("\nP5") + 2);
     const Case cases[] = {
         {"both add a profile", "", {{they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         {"they change one, we add", x1, {{they, "store\tX\t2"}, {we, "store\tY\t5"}}, x2 + y},
@@ -157,6 +166,20 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
         {"our unwritten delete", x1, {{failing, "delete\tX"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         // No other client removes the file (an empty list is still a file): ours stays whole.
         {"the file gone meanwhile", x1 + y, {{gone, ""}, {we, "store\tZ\t6"}}, x1 + y + z},
+        {"our unwritten new entry", x1, {{failing, "store\tZ\t6"}, {they, "store\tY\t5"}, {we, "store\tW\t7"}},
+         x1 + y + z + w},
+        {"both add one name, ours unwritten", x1, {{failing, "store\tZ\t6"}, {they, "store\tZ\t7"}, {we, "store\tW\t7"}},
+         x1 + z + w},
+        {"we delete after their delete", x1 + y + z, {{they, "delete\tX"}, {we, "delete\tY"}}, z},
+        // A hand-edited file: each X an entry of its own (the delete takes the last X).
+        {"a name twice, our unwritten delete of the second", x1 + x4 + y,
+         {{failing, "delete\tX"}, {they, "store\tW\t7"}, {we, "store\tZ\t6"}}, x1 + y + w + z},
+        // A cut file tells of no delete and no change: the list stays, written whole by our next
+        // save, which the other client then reads.
+        {"the file cut in a profile's text", ten, {{cut, at_2}, {we, "store\tZ\t6"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
+         ten + z + w + v},
+        {"the file cut in a name", ten, {{cut, at_5}, {we, "delete\tP1"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
+         ten.substr(0, ten.find("P1")) + ten.substr(ten.find("P2")) + w + v},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +196,14 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
             }
             if (step.who == Who::gone) {
                 ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
+                continue;
+            }
+            if (step.who == Who::cut) {
+                const std::string whole = file_text();
+                const size_t keep = static_cast<size_t>(std::atoi(step.action.c_str()));
+                ASSERT_LT(keep, whole.size());
+                ASSERT_NE(whole[keep - 1], '\n') << "a cut within a line";
+                ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), whole.substr(0, keep)));
                 continue;
             }
             // A folder where our next temporary file would go fails our write.
