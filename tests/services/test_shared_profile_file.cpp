@@ -4,13 +4,21 @@
 // stays so; a name saved by both keeps the later save; our deletes stay deleted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <set>
+#include <thread>
 #ifdef _WIN32
 #include <process.h>
+#else
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
 #endif
 
 #include "core/addon_state.h"
@@ -42,6 +50,29 @@ void set_env(const char* key, const std::string& value)
 
 std::string text(int top) { return "QEL-PROFIL 2;top=" + std::to_string(top); }
 
+// A marker beside the add-on folder: the two clients tell each other where they stand by it.
+std::string marker(const std::string& addon_dir, const char* name)
+{
+    return platform::join_path(addon_dir, std::string("..") + platform::k_path_separator + name);
+}
+
+void put_marker(const std::string& path)
+{
+    if (FILE* f = platform::open_file(path, "wb"))
+        std::fclose(f);
+}
+
+// Waits (real time) for the marker; false after a minute, for a client that never got there.
+bool wait_for_marker(const std::string& path)
+{
+    for (int i = 0; i < 60000; ++i) {
+        if (platform::stat_file(path).exists)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 class SharedProfileFile : public LoadedAddon {
 protected:
     void SetUp() override
@@ -68,8 +99,9 @@ protected:
             out += p.name + "\t" + p.text + "\n";
         return out;
     }
-    // The other client, a process of its own on our folder: loads, does `action`, exits.
-    void other_client(const std::string& action)
+    // The other client, a process of its own on our folder: loads, does `action`, exits. Started
+    // without waiting for it; other_client_ends waits and gives its exit status.
+    intptr_t start_other_client(const std::string& action)
     {
         set_env(k_other_dir_env, g_addon_dir);
         set_env(k_other_env, action);
@@ -79,13 +111,34 @@ protected:
         // Started directly, not through a command shell: under Wine each program start is most of
         // the case's time. The arguments are joined by blanks into the command line.
         const std::string quoted = "\"" + self + "\"";
-        const intptr_t status = _spawnl(_P_WAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
+        const intptr_t process = _spawnl(_P_NOWAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
 #else
-        const int status = std::system(("\"" + self + "\" " + filter + " --gtest_brief=1").c_str());
+        pid_t pid = -1;
+        std::string args[] = {self, filter, "--gtest_brief=1"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+        const intptr_t process = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 #endif
         set_env(k_other_env, "");
         set_env(k_other_dir_env, "");
-        ASSERT_EQ(status, 0) << "the other client failed: " << action;
+        return process;
+    }
+    static int other_client_ends(intptr_t process)
+    {
+        if (process == -1)
+            return -1;
+#ifdef _WIN32
+        int status = -1;
+        return _cwait(&status, process, 0) == -1 ? -1 : status;
+#else
+        int status = 0;
+        if (waitpid(static_cast<pid_t>(process), &status, 0) != static_cast<pid_t>(process))
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    }
+    void other_client(const std::string& action)
+    {
+        ASSERT_EQ(other_client_ends(start_other_client(action)), 0) << "the other client failed: " << action;
     }
 };
 
@@ -106,6 +159,31 @@ TEST_F(SharedProfileFile, OtherClient)
         rest.erase(0, tab + 1);
     }
     load_saved_profiles(); // the block reads the list when it is first shown
+    if (words[0] == "hold" || words[0] == "crash") {
+        // In the midst of a save: the file held, as a store holds it between its read and its write.
+        const platform::UpdateLock lock(saved_profiles_path(), k_saved_profiles_lock_wait_ms);
+        ASSERT_TRUE(lock.held());
+        put_marker(marker(g_addon_dir, "ready"));
+        if (words[0] == "crash")
+            std::_Exit(3); // nothing let go by the program itself
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "release")));
+        return;
+    }
+    if (words[0] == "race" && words.size() == 3) {
+        // Stores of its own names at the rate a loop makes them, then deletes every second one,
+        // while our client does the same.
+        put_marker(marker(g_addon_dir, "ready"));
+        const int n = std::atoi(words[2].c_str());
+        for (int i = 0; i < n; ++i)
+            EXPECT_GE(store_saved_profile(words[1] + std::to_string(i), text(i)), 0);
+        for (int i = 0; i < n; i += 2)
+            for (size_t at = 0; at < g_saved_profiles.size(); ++at)
+                if (g_saved_profiles[at].name == words[1] + std::to_string(i)) {
+                    delete_saved_profile(static_cast<int32_t>(at));
+                    break;
+                }
+        return;
+    }
     if (words[0] == "store" && words.size() == 3) {
         EXPECT_GE(store_saved_profile(words[1], text(std::atoi(words[2].c_str()))), 0);
     } else if (words[0] == "delete" && words.size() == 2) {
@@ -280,4 +358,85 @@ TEST_F(SharedProfileFile, PastedProfileKeepsTheOtherClientsImport)
     EXPECT_EQ(g_saved_profiles[1].text, pasted);
     EXPECT_NE(g_saved_profiles[1].name, theirs);
     EXPECT_EQ(g_saved_profile_selection, 1);
+}
+
+// Both clients storing and deleting at once, each save of one between the other's read and write
+// many times over: every profile either stored stays, and nothing either deleted comes back.
+TEST_F(SharedProfileFile, SavesAtOnceLoseNothing)
+{
+    constexpr int n = 24; // two rounds of both and a third still below the cap of 100
+    load_saved_profiles();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::error_code ec;
+        std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
+        const std::string theirs = "T" + std::to_string(round) + "-", ours = "O" + std::to_string(round) + "-";
+        const intptr_t other = start_other_client("race\t" + theirs + "\t" + std::to_string(n));
+        ASSERT_NE(other, -1);
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "ready")));
+        for (int i = 0; i < n; ++i)
+            ASSERT_GE(store_saved_profile(ours + std::to_string(i), text(i)), 0);
+        for (int i = 0; i < n; i += 2)
+            for (size_t at = 0; at < g_saved_profiles.size(); ++at)
+                if (g_saved_profiles[at].name == ours + std::to_string(i)) {
+                    delete_saved_profile(static_cast<int32_t>(at));
+                    break;
+                }
+        ASSERT_EQ(other_client_ends(other), 0);
+    }
+    // Written once more with the other client gone: a save of ours that found the file held and
+    // waited in vain is in this one.
+    ASSERT_GE(store_saved_profile("Q", text(1)), 0);
+    ASSERT_EQ(g_saved_profiles_written, 1);
+    std::multiset<std::string> want{"Q\t" + text(1) + "\n"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* who : {"T", "O"})
+            for (int i = 1; i < n; i += 2)
+                want.insert(who + std::to_string(round) + "-" + std::to_string(i) + "\t" + text(i) + "\n");
+    auto lines_of = [](const std::string& all) {
+        std::multiset<std::string> out;
+        for (size_t at = 0; at < all.size();) {
+            const size_t nl = all.find('\n', at);
+            out.insert(all.substr(at, nl + 1 - at));
+            at = nl + 1;
+        }
+        return out;
+    };
+    const std::multiset<std::string> in_file = lines_of(file_text());
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), in_file.begin(), in_file.end(), std::back_inserter(missing));
+    std::set_difference(in_file.begin(), in_file.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_EQ(missing.size(), 0u) << "lost: " << (missing.empty() ? "" : missing.front());
+    EXPECT_EQ(extra.size(), 0u) << "back or twice: " << (extra.empty() ? "" : extra.front());
+    EXPECT_EQ(lines_of(list_text()), in_file) << "our list";
+}
+
+// The other client in the midst of a save holds the file: our store waits, then says the list was
+// not saved and keeps the profile for the next save. A client that crashed holding it holds nothing.
+TEST_F(SharedProfileFile, FileHeldByTheOtherClient)
+{
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), "X\t" + text(1) + "\n"));
+    load_saved_profiles();
+    const intptr_t holder = start_other_client("hold");
+    ASSERT_NE(holder, -1);
+    ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "ready")));
+    g_toast_text.clear();
+    EXPECT_EQ(store_saved_profile("Y", text(5)), 1);
+    EXPECT_EQ(g_saved_profiles_written, 0);
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(file_text(), "X\t" + text(1) + "\n") << "written while the other held the file";
+    put_marker(marker(g_addon_dir, "release"));
+    ASSERT_EQ(other_client_ends(holder), 0);
+    EXPECT_EQ(store_saved_profile("Z", text(6)), 2);
+    EXPECT_EQ(g_saved_profiles_written, 1);
+    EXPECT_EQ(file_text(), "X\t" + text(1) + "\nY\t" + text(5) + "\nZ\t" + text(6) + "\n");
+
+    std::error_code ec;
+    std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
+    ASSERT_EQ(other_client_ends(start_other_client("crash")), 3);
+    ASSERT_TRUE(platform::stat_file(marker(g_addon_dir, "ready")).exists);
+    EXPECT_EQ(store_saved_profile("W", text(7)), 3);
+    EXPECT_EQ(g_saved_profiles_written, 1) << "the crashed client still holds the file";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(g_addon_dir)))
+        EXPECT_TRUE(entry.path().extension() != ".lock") << entry.path().filename().string() << " left in the folder";
 }
