@@ -16,8 +16,13 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -439,4 +444,103 @@ TEST_F(SharedProfileFile, FileHeldByTheOtherClient)
     EXPECT_EQ(g_saved_profiles_written, 1) << "the crashed client still holds the file";
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(g_addon_dir)))
         EXPECT_TRUE(entry.path().extension() != ".lock") << entry.path().filename().string() << " left in the folder";
+}
+
+// A full disk, in a folder that takes no new file (so the file is written in place): storing a
+// profile again with a longer text fails with the toast and leaves the file as it was, and with
+// room again the next store writes every profile, the unwritten change with them. The disk is a
+// small file system of its own: natively mounted here (needs the right to mount one and to make a
+// folder immutable; skipped without), for the Windows build by tests/win/full_disk_profiles.sh,
+// which names it in QEL_FULL_DISK with an empty "QEL Kestrix/profile.txt" in its immutable folder.
+namespace {
+
+#ifndef _WIN32
+bool set_immutable(const std::string& folder, bool on)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+#endif
+
+// A profile line of `size` bytes, line end included.
+std::string line_of(const std::string& name, int top, size_t size)
+{
+    std::string line = name + "\t" + text(top) + ";x=";
+    line.append(size - 1 - line.size(), static_cast<char>('a' + top % 26));
+    return line + "\n";
+}
+
+} // namespace
+
+TEST_F(SharedProfileFile, FailedWriteOnAFullDiskChangesNothing)
+{
+    std::string disk;
+#ifdef _WIN32
+    const char* given = std::getenv("QEL_FULL_DISK");
+    if (!given || !*given)
+        GTEST_SKIP() << "runs under tests/win/full_disk_profiles.sh";
+    disk = given;
+#else
+    disk = dir.file("disk");
+    ASSERT_TRUE(platform::create_directory(disk));
+    if (mount("kestrix-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string at;
+        ~Unmount()
+        {
+            set_immutable(platform::join_path(at, "QEL Kestrix"), false);
+            umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{disk};
+    const std::string folder = platform::join_path(disk, "QEL Kestrix");
+    ASSERT_TRUE(platform::create_directory(folder));
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(folder, "profile.txt"), ""));
+    if (!set_immutable(folder, true))
+        GTEST_SKIP() << "cannot make a folder immutable here";
+#endif
+    unload();
+    loader->addon_dir = platform::join_path(disk, "QEL Kestrix");
+    load();
+    bool denied = false;
+    ASSERT_EQ(platform::create_new_file(platform::join_path(g_addon_dir, "probe"), &denied), nullptr);
+    ASSERT_TRUE(denied) << "the folder must take no new file";
+    // Eight profiles in two pages of the disk; the first stored again fills the first two pages up
+    // to a line end and needs a third.
+    std::string before;
+    for (int i = 0; i < 8; ++i)
+        before += line_of("P" + std::to_string(i), i, 600);
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), before));
+    load_saved_profiles();
+    const std::string longer = line_of("P0", 40, 8192 - 6 * 600);
+    const std::string filler = platform::join_path(disk, "filler");
+    if (FILE* f = platform::create_new_file(filler)) {
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    g_toast_text.clear();
+    const std::string longer_text = longer.substr(3, longer.size() - 4);
+    EXPECT_EQ(store_saved_profile("P0", longer_text), 0);
+    EXPECT_EQ(g_saved_profiles_written, 0) << "the disk had room";
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(file_text(), before) << "the failed write changed the file";
+
+    ASSERT_TRUE(platform::delete_file(filler));
+    const std::string q = line_of("Q", 9, 100);
+    EXPECT_EQ(store_saved_profile("Q", q.substr(2, q.size() - 3)), 8);
+    EXPECT_EQ(g_saved_profiles_written, 1);
+    const std::string after = longer + before.substr(600) + q;
+    EXPECT_EQ(file_text(), after);
+    EXPECT_EQ(list_text(), after) << "our list";
+    other_client("store\tW\t7");
+    EXPECT_EQ(file_text(), after + "W\t" + text(7) + "\n") << "the other client's list";
 }
