@@ -27,6 +27,7 @@ extern char** environ;
 #endif
 
 #include "core/addon_state.h"
+#include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "platform/clock.h"
@@ -54,6 +55,17 @@ void set_env(const char* key, const std::string& value)
 }
 
 std::string text(int top) { return "QEL-PROFIL 2;top=" + std::to_string(top); }
+
+// Frames, each after the autosave's delay, until the change is saved (a first frame changes
+// settings of its own, which then wait their delay too).
+void autosave(TestLoader* loader)
+{
+    for (int i = 0; i < 5 && g_settings_dirty; ++i) {
+        platform::manual_clock().advance(k_settings_autosave_delay_ms + 1);
+        test_loader_frame(loader);
+    }
+    EXPECT_EQ(g_settings_dirty, 0) << "not saved";
+}
 
 // A marker beside the add-on folder: the two clients tell each other where they stand by it.
 std::string marker(const std::string& addon_dir, const char* name)
@@ -187,6 +199,13 @@ TEST_F(SharedProfileFile, OtherClient)
                     delete_saved_profile(static_cast<int32_t>(at));
                     break;
                 }
+        return;
+    }
+    if (words[0] == "set" && words.size() == 3) {
+        // A setting changed as the options do it; the frame's autosave writes it.
+        ASSERT_TRUE(apply_setting_line(words[1].c_str(), words[2].c_str()));
+        mark_settings_dirty();
+        autosave(loader);
         return;
     }
     if (words[0] == "store" && words.size() == 3) {
@@ -543,4 +562,63 @@ TEST_F(SharedProfileFile, FailedWriteOnAFullDiskChangesNothing)
     EXPECT_EQ(list_text(), after) << "our list";
     other_client("store\tW\t7");
     EXPECT_EQ(file_text(), after + "W\t" + text(7) + "\n") << "the other client's list";
+}
+
+// "fenster.ini" shared the same way: every change of the other client's autosave stays when ours
+// writes the file, at our autosave or at our unload, unless we changed that setting too and later.
+// Each case: the file at the start, then our client loads it, the steps (a setting changed, "we" by
+// our options and autosave, "they" by the other process's, or our unload), and lines the file must
+// and must not hold at the end.
+TEST_F(SharedProfileFile, SettingsOfBothClientsStay)
+{
+    enum class Who { we, they, we_unload };
+    struct Step {
+        Who who;
+        std::string key, value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> held, not_held;
+    };
+    const Who we = Who::we, they = Who::they, unload_ours = Who::we_unload;
+    const std::string start = "dv=1\ntheme=classic\nlang=0\nfsize=0\nw3.used=1\nw3.x=100\n";
+    const Case cases[] = {
+        {"they change the design, we change nothing", {{they, "theme", "fairy"}, {unload_ours, "", ""}}, {"theme=fairy"}, {}},
+        {"they change several, we another",
+         {{they, "theme", "fairy"}, {they, "lang", "2"}, {we, "fsize", "20"}, {unload_ours, "", ""}},
+         {"theme=fairy", "lang=2", "fsize=20"}, {}},
+        {"both change the design, ours later", {{they, "theme", "fairy"}, {we, "theme", "zevuzizuvo"}, {unload_ours, "", ""}},
+         {"theme=zevuzizuvo"}, {}},
+        {"both change the design, theirs later", {{we, "theme", "zevuzizuvo"}, {they, "theme", "fairy"}, {unload_ours, "", ""}},
+         {"theme=fairy"}, {}},
+        {"they open a window and place another", {{they, "w2.used", "1"}, {they, "w3.x", "300"}, {we, "fsize", "20"},
+         {unload_ours, "", ""}}, {"w2.used=1", "w3.x=300", "fsize=20"}, {}},
+        {"they close a window", {{they, "w3.used", "0"}, {we, "fsize", "20"}, {unload_ours, "", ""}}, {"fsize=20"},
+         {"w3.used=1", "w3.x=100"}},
+    };
+    const std::string ini = platform::join_path(loader->addon_dir, "fenster.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unload();
+        ASSERT_TRUE(platform::write_file_replace(ini, start));
+        load();
+        for (const Step& step : c.steps) {
+            if (step.who == Who::they) {
+                other_client("set\t" + step.key + "\t" + step.value);
+            } else if (step.who == Who::we) {
+                ASSERT_TRUE(apply_setting_line(step.key.c_str(), step.value.c_str()));
+                mark_settings_dirty();
+                autosave(loader);
+            } else {
+                unload();
+            }
+        }
+        std::string file;
+        ASSERT_TRUE(platform::read_file(ini, file));
+        for (const std::string& line : c.held)
+            EXPECT_NE(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " lost";
+        for (const std::string& line : c.not_held)
+            EXPECT_EQ(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " back";
+    }
 }
