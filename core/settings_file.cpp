@@ -27,6 +27,9 @@ namespace {
 // was changed there since, by another game client on the folder).
 std::string g_settings_seen;
 std::string g_settings_file_seen;
+// Those two are of our last write, not of a read: where they differ, we wrote the other client's
+// value (otherwise we repaired what was read, and our value stands).
+bool g_settings_seen_written = false;
 } // namespace
 
 // [SECTION] Reading ---------------------------------------------------------------------------------
@@ -45,6 +48,7 @@ bool read_settings_file(const std::string& path)
             g_settings_file_state = SettingsFileState::unreadable;
         format_settings_file(g_settings_seen);
         g_settings_file_seen.clear();
+        g_settings_seen_written = false;
         return false;
     }
     // A read that failed part way (a disk error) left lines unread.
@@ -82,6 +86,7 @@ bool read_settings_file(const std::string& path)
     g_settings_file_state = whole ? SettingsFileState::read : SettingsFileState::unreadable;
     format_settings_file(g_settings_seen);
     g_settings_file_seen = std::move(text);
+    g_settings_seen_written = false;
     return whole;
 }
 
@@ -155,12 +160,13 @@ std::optional<std::string_view> value_of(const SettingsValues& values, std::stri
     return it == values.end() ? std::nullopt : std::optional<std::string_view>(it->second);
 }
 
-// Our text `ours` with what another client changed in `file` since this client last read or wrote
-// it. A key changed there (its line differs from what the file held then, or is new or gone) and
-// not here (our value is what it was then) takes the file's line, or its absence (a window the
-// other client closed); every other key takes ours, a key both changed included (this save is the
-// later one). A lone client thus writes exactly its own text. Our keys in their order, then the
-// other client's new ones (a window it opened) in the file's.
+// Our text `ours` with what another client changed in `file`. A key not changed here since this
+// client last read or wrote the file (our value is what it was then) takes the file's line, or its
+// absence (a window the other client closed), when the other client changed it: since then (its
+// line differs from what the file held then, or is new or gone), or before, when our last write
+// kept its value. Every other key takes ours, a key both changed included (this save is the later
+// one); so does a value we repaired when we read it. A lone client thus writes exactly its own
+// text. Our keys in their order, then the other client's others (a window it opened) in the file's.
 void merge_with_settings_file(const std::string& ours, const std::string& file, std::string& out)
 {
     const std::vector<SettingsLine> mine = settings_lines(ours);
@@ -169,8 +175,13 @@ void merge_with_settings_file(const std::string& ours, const std::string& file, 
     const SettingsValues file_then = values_by_key(settings_lines(g_settings_file_seen));
     const SettingsValues file_now = values_by_key(theirs);
     const SettingsValues mine_now = values_by_key(mine);
-    auto changed_there = [&](std::string_view key) { return value_of(file_now, key) != value_of(file_then, key); };
     auto changed_here = [&](std::string_view key) { return value_of(mine_now, key) != value_of(mine_then, key); };
+    auto theirs_stands = [&](std::string_view key) {
+        const std::optional<std::string_view> there_then = value_of(file_then, key);
+        if (changed_here(key))
+            return false;
+        return value_of(file_now, key) != there_then || (g_settings_seen_written && there_then != value_of(mine_then, key));
+    };
     out.clear();
     auto put = [&out](std::string_view key, std::string_view value) {
         out.append(key);
@@ -179,7 +190,7 @@ void merge_with_settings_file(const std::string& ours, const std::string& file, 
         out.push_back('\n');
     };
     for (const SettingsLine& line : mine) {
-        if (!changed_there(line.key) || changed_here(line.key))
+        if (!theirs_stands(line.key))
             put(line.key, line.value);
         else if (const std::optional<std::string_view> there = value_of(file_now, line.key))
             put(line.key, *there);
@@ -188,7 +199,7 @@ void merge_with_settings_file(const std::string& ours, const std::string& file, 
         // The last line of a key counts, as when the file is read.
         if (mine_now.count(line.key) || file_now.find(line.key)->second.data() != line.value.data())
             continue;
-        if (changed_there(line.key) && !changed_here(line.key))
+        if (theirs_stands(line.key))
             put(line.key, line.value);
     }
 }
@@ -218,6 +229,7 @@ bool save_settings_file()
         return false;
     g_settings_seen = text;
     g_settings_file_seen = merged;
+    g_settings_seen_written = true;
     g_settings_dirty = 0;
     return true;
 }
