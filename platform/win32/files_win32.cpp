@@ -193,26 +193,60 @@ bool write_protected(const std::string& path)
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) && (attrs & FILE_ATTRIBUTE_READONLY);
 }
 
+namespace {
+
+// Room for `size` bytes in a file of `old_size` bytes, taken before its text is written. The file
+// system is asked for it (the size stays); where it does not take the request (Wine), the file is
+// filled with zero bytes up to the new size instead, and goes back to its old length when they do
+// not fit. A reader meanwhile sees the old text and a last line without a line end, which no
+// reader takes for an entry.
+bool reserve_room(HANDLE h, LARGE_INTEGER old_size, size_t size)
+{
+    if (static_cast<uint64_t>(old_size.QuadPart) >= size)
+        return true;
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return false;
+    if (!SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
+        return false;
+    static const char zeros[16384] = {};
+    uint64_t left = size - static_cast<uint64_t>(old_size.QuadPart);
+    bool ok = true;
+    while (ok && left > 0) {
+        const DWORD chunk = left > sizeof zeros ? static_cast<DWORD>(sizeof zeros) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        ok = WriteFile(h, zeros, chunk, &wrote, nullptr) && wrote > 0;
+        left -= wrote;
+    }
+    ok = ok && FlushFileBuffers(h);
+    if (!ok && SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
+        SetEndOfFile(h);
+    return ok;
+}
+
+} // namespace
+
 bool write_file_in_place(const std::string& path, std::string_view data)
 {
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
-    // A longer text gets its room first (the size stays): a full disk refuses then, with the old
-    // text still whole, and never halfway through it.
+    // A longer text gets its room first: a full disk refuses then, with the old text still whole,
+    // and never halfway through it.
     LARGE_INTEGER old_size{};
-    if (!GetFileSizeEx(h, &old_size)) {
+    if (!GetFileSizeEx(h, &old_size) || !reserve_room(h, old_size, data.size())) {
         CloseHandle(h);
         return false;
     }
-    if (static_cast<uint64_t>(old_size.QuadPart) < data.size()) {
-        FILE_ALLOCATION_INFO room{};
-        room.AllocationSize.QuadPart = static_cast<LONGLONG>(data.size());
-        if (!SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room)) {
-            CloseHandle(h);
-            return false;
-        }
+    const LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
+        CloseHandle(h);
+        return false;
     }
     // The new text goes over the old from its start and the rest is cut after it: blocks the file
     // already holds take the settings even on a full disk.
