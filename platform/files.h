@@ -55,7 +55,8 @@ bool name_is_link(const std::string& path);
 // True when an existing file may not be written (see write_file_replace); false when there is none.
 bool write_protected(const std::string& path);
 // Overwrites an existing file from its start with `data`, cuts it there and flushes it to the disk;
-// never creates one. Not safe against a crash mid-write: only for a folder that takes no new file.
+// never creates one. Room for a longer text is taken first: a full disk fails the write before any
+// old byte is touched. Not safe against a crash mid-write: only for a folder that takes no new file.
 bool write_file_in_place(const std::string& path, std::string_view data);
 // Appends lines of text (`data` ends in a line end). A file whose last byte is not a line end (a line
 // cut short before) gets one first, so the new lines never continue it. A failed write or close cuts
