@@ -63,9 +63,11 @@ namespace {
 // What "profile.txt" held when this client last read or wrote it. Another game client on the same
 // folder rewrites the file too: what it changed since then is what differs from this list.
 std::vector<SavedProfile> g_file_list;
-// The text of this client's last write when it failed; empty after a write that succeeded. A failed
-// write may have left the file holding only a first part of it.
-std::string g_unwritten_text;
+// The file's bytes as they were read last (at load or at the last refresh), and what the file held
+// right after a failed write of ours that changed it (the first part of the new text, say): the
+// file as our own failed write left it, no other writer's list.
+std::string g_file_text;
+std::optional<std::string> g_damaged_text;
 
 // The file's lines into `out` (the file order, duplicates kept) and its bytes into `data`; the
 // file's state.
@@ -197,9 +199,9 @@ int32_t index_of_key(const std::string& key)
 void load_saved_profiles()
 {
     g_profiles_loaded = 1;
-    std::string data;
-    g_saved_profiles_file = read_profile_file(g_saved_profiles, data);
+    g_saved_profiles_file = read_profile_file(g_saved_profiles, g_file_text);
     g_file_list = g_saved_profiles;
+    g_damaged_text.reset();
 }
 
 void refresh_saved_profiles()
@@ -215,16 +217,18 @@ void refresh_saved_profiles()
     // A file that could not be read whole tells nothing of the other writer: the list stays, and the
     // write that follows is refused. Nor does a file that is gone: another client writes an empty
     // list, never none, and a synced drive that is not mounted must not empty the list here.
-    if (state != ProfileFileState::read || same_list(file_now, g_file_list))
+    if (state != ProfileFileState::read)
         return;
     // Nor does a file cut short: every write ends the file with a line end, so a last line without
     // one is what a writer stopped midway, or a sync tool's partial copy, left. Its missing entries
-    // were not deleted and its cut line is no change; so is the first part of our own failed write.
+    // were not deleted and its cut line is no change; nor are the file as our own failed write left it.
     // The list stays, and the next write puts the file back whole.
     const bool cut = !data.empty() && data.back() != '\n';
-    const bool our_failed_write = !data.empty() && data.size() < g_unwritten_text.size() &&
-                                  g_unwritten_text.compare(0, data.size(), data) == 0;
+    const bool our_failed_write = g_damaged_text && *g_damaged_text == data;
     if (cut || our_failed_write)
+        return;
+    g_file_text = std::move(data);
+    if (same_list(file_now, g_file_list))
         return;
     const int32_t at = g_saved_profile_selection;
     const std::string selected = at >= 0 && at < static_cast<int32_t>(g_saved_profiles.size())
@@ -255,11 +259,15 @@ bool write_saved_profiles(bool busy)
         return false;
     }
     if (!platform::write_file_replace(path, data)) {
-        g_unwritten_text = std::move(data);
+        // A write that fails gives up before it touches the file, but for a disk that fails midway.
+        std::string now;
+        if (platform::read_file(path, now, k_saved_profiles_file_max + 1) && now != g_file_text)
+            g_damaged_text = std::move(now);
         show_toast(translate("Profil-Liste konnte nicht gespeichert werden"));
         return false;
     }
-    g_unwritten_text.clear();
+    g_file_text = std::move(data);
+    g_damaged_text.reset();
     g_saved_profiles_written = 1;
     g_saved_profiles_file = ProfileFileState::read;
     g_file_list = g_saved_profiles;

@@ -199,6 +199,11 @@ TEST_F(SharedProfileFile, OtherClient)
                     delete_saved_profile(static_cast<int32_t>(at));
                     break;
                 }
+        // A save that found the file held past the wait lives on in memory until the next one: this
+        // client ends now, so it saves until one is written.
+        for (int i = 0; i < 100 && !g_saved_profiles_written; ++i)
+            store_saved_profile(words[1] + "1", text(1));
+        EXPECT_EQ(g_saved_profiles_written, 1);
         return;
     }
     if (words[0] == "set" && words.size() == 3) {
