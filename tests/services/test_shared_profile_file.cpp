@@ -275,6 +275,8 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
         {"the file gone meanwhile", x1 + y, {{gone, ""}, {we, "store\tZ\t6"}}, x1 + y + z},
         {"our unwritten new entry", x1, {{failing, "store\tZ\t6"}, {they, "store\tY\t5"}, {we, "store\tW\t7"}},
          x1 + y + z + w},
+        {"they delete the last while our new entry is unwritten", x1 + y,
+         {{failing, "store\tZ\t6"}, {they, "delete\tY"}, {we, "store\tW\t7"}}, x1 + z + w},
         {"both add one name, ours unwritten", x1, {{failing, "store\tZ\t6"}, {they, "store\tZ\t7"}, {we, "store\tW\t7"}},
          x1 + z + w},
         {"we delete after their delete", x1 + y + z, {{they, "delete\tX"}, {we, "delete\tY"}}, z},
