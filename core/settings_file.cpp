@@ -142,16 +142,17 @@ std::vector<SettingsLine> settings_lines(std::string_view text)
     return out;
 }
 
-std::unordered_map<std::string_view, std::string_view> values_by_key(const std::vector<SettingsLine>& lines)
+using SettingsValues = std::unordered_map<std::string_view, std::string_view>;
+
+// Each key's value (its last line's, as when the file is read).
+SettingsValues values_by_key(const std::vector<SettingsLine>& lines)
 {
-    std::unordered_map<std::string_view, std::string_view> out;
+    SettingsValues out;
     out.reserve(lines.size());
     for (const SettingsLine& line : lines)
         out[line.key] = line.value;
     return out;
 }
-
-using SettingsValues = std::unordered_map<std::string_view, std::string_view>;
 
 // The value of `key` in `values`, or none.
 std::optional<std::string_view> value_of(const SettingsValues& values, std::string_view key)

@@ -221,8 +221,8 @@ void refresh_saved_profiles()
         return;
     // Nor does a file cut short: every write ends the file with a line end, so a last line without
     // one is what a writer stopped midway, or a sync tool's partial copy, left. Its missing entries
-    // were not deleted and its cut line is no change; nor are the file as our own failed write left it.
-    // The list stays, and the next write puts the file back whole.
+    // were not deleted and its cut line is no change. Nor does the file as our own failed write left
+    // it. The list stays, and the next write puts the file back whole.
     const bool cut = !data.empty() && data.back() != '\n';
     const bool our_failed_write = g_damaged_text && *g_damaged_text == data;
     if (cut || our_failed_write)
