@@ -319,18 +319,30 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
 {
     const std::wstring name = widen(path + ".lock");
     const ULONGLONG start = GetTickCount64();
+    // No sharing: every other open fails while it is held, and the file goes with the last handle,
+    // also one a crash closes.
+    auto open_lock_file = [&name]() {
+        return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    };
+    auto name_free = [&name]() {
+        return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    };
     for (;;) {
-        // No sharing: every other open fails while it is held, and the file goes with the last handle,
-        // also one a crash closes.
-        HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        HANDLE h = open_lock_file();
+        DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        // Access denied: a lock file on its way out (its holder just let go), or a folder that takes
+        // no new file. Only when the name stays free and still no file can be made there is it the
+        // folder.
+        if (error == ERROR_ACCESS_DENIED && name_free()) {
+            h = open_lock_file();
+            error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        }
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<intptr_t>(h);
             return;
         }
-        DWORD error = GetLastError();
-        // Access denied: a lock file on its way out (held), or a folder that takes no new file.
-        if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (error == ERROR_ACCESS_DENIED && name_free()) {
             // The file is written in place there: a range of it far past its end is held, which no
             // read or write of its text ever touches.
             h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
