@@ -1,7 +1,8 @@
-// "profile.txt" shared by two game clients on one add-on folder: this test's add-on is one client,
-// a second process of this program (SharedProfileFile.OtherClient, started with the folder and one
-// store or delete) is the other. Whatever the other saved or deleted between two saves of ours
-// stays so; a name saved by both keeps the later save; our deletes stay deleted.
+// "profile.txt" and "fenster.ini" shared by two game clients on one add-on folder: this test's add-on
+// is one client, a second process of this program (SharedProfileFile.OtherClient, started with the
+// folder and one action) is the other. Whatever the other saved or deleted between two saves of ours
+// stays so; a name saved by both keeps the later save; our deletes stay deleted; a file cut short
+// or a failed write of ours deletes nothing; saves at the same moment wait for each other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
