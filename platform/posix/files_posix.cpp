@@ -108,10 +108,13 @@ bool write_file_in_place(const std::string& path, std::string_view data)
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     // A longer text gets its room first: a full disk (or a bound on the file size) refuses then, with
     // the old text still whole, and never halfway through it. Should the refusal leave some of the
-    // room behind, the file goes back to its old length.
+    // room behind, the file goes back to its old length. A file system with no way to take room
+    // ahead (rare: the C library falls back to writing zero bytes) is written without.
     const off_t old_size = ok ? st.st_size : 0;
-    if (ok && static_cast<off_t>(data.size()) > old_size &&
-        posix_fallocate(fd, old_size, static_cast<off_t>(data.size()) - old_size) != 0) {
+    const int room = ok && static_cast<off_t>(data.size()) > old_size
+                         ? posix_fallocate(fd, old_size, static_cast<off_t>(data.size()) - old_size)
+                         : 0;
+    if (room != 0 && room != EOPNOTSUPP && room != ENOSYS) {
         const int cut = ftruncate(fd, old_size);
         (void)cut;
         close(fd);
