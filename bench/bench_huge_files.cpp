@@ -3,7 +3,10 @@
 // the read a frame waits for (the first icon lookup of a load, the profile block's first frame, the
 // settings read at load); the bounds keep each to what the add-on's own files can hold. And a store
 // into a hand-made list of about 44,000 short lines up to the read bound (1 MB) that another client
-// on the folder has rewritten since: the merge that store waits for.
+// on the folder has rewritten since: the merge that store waits for. Beside them, the library as
+// the add-on fills it: a store into 100 entries of whole-setup profile texts (about 2 KB each), with
+// the file held, read, merged and written, once as this client left it and once after another
+// client's save of it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -56,6 +59,59 @@ HugeFiles& huge_files()
     return files;
 }
 
+// The add-on folder of a profile benchmark, with "profile.txt" holding `list` and the list loaded;
+// the folder goes again, and the list with it, at the end.
+struct ProfileFolder {
+    std::filesystem::path dir;
+    std::string saved_dir = g_addon_dir;
+    ProfileFolder(const char* name, const std::string& list)
+    {
+        dir = std::filesystem::temp_directory_path() / name;
+        std::filesystem::create_directories(dir);
+        g_addon_dir = dir.string();
+        platform::write_file_replace(saved_profiles_path(), list);
+        g_profiles_loaded = 0;
+        load_saved_profiles();
+    }
+    ~ProfileFolder()
+    {
+        g_saved_profiles.clear();
+        g_profiles_loaded = 0;
+        g_addon_dir = saved_dir;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+std::string profile_text(int i, int top)
+{
+    std::string out = "QEL-PROFIL 2;theme=fairy;tab=dmg;top=" + std::to_string(top) + ";n=" + std::to_string(i);
+    while (out.size() < 2000)
+        out += ";bcw=40,40,40,40,40,40,40,40,40,40,40,40,40";
+    return out;
+}
+
+void store_into_full_library(benchmark::State& state, bool other_client_saves)
+{
+    std::string list;
+    for (int i = 0; i < static_cast<int>(k_saved_profile_cap); ++i)
+        list += "Profil " + std::to_string(i) + "\t" + profile_text(i, 0) + "\n";
+    const ProfileFolder folder("kestrix-bench-profile-library", list);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        if (other_client_saves) {
+            state.PauseTiming();
+            std::string theirs = list;
+            theirs.replace(theirs.find("top=0"), 5, "top=" + std::to_string(round % 50));
+            platform::write_file_replace(saved_profiles_path(), theirs);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(store_saved_profile("Profil 42", profile_text(42, round % 50)));
+    }
+    state.counters["profiles"] = static_cast<double>(g_saved_profiles.size());
+}
+
 } // namespace
 
 static void BM_skill_icon_index_of_84_mb(benchmark::State& state)
@@ -89,11 +145,6 @@ BENCHMARK(BM_profile_list_of_100_mb)->Unit(benchmark::kMillisecond);
 
 static void BM_profile_store_merging_44000_lines(benchmark::State& state)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestrix-bench-profile-merge";
-    std::filesystem::create_directories(dir);
-    const std::string path = dir.string();
-    const std::string saved_dir = g_addon_dir;
-    g_addon_dir = path;
     auto list = [](int changed) {
         std::string out;
         for (int i = 0; out.size() < k_saved_profiles_file_max - 100; ++i)
@@ -101,9 +152,7 @@ static void BM_profile_store_merging_44000_lines(benchmark::State& state)
         return out;
     };
     const std::string a = list(-1), b = list(7);
-    platform::write_file_replace(saved_profiles_path(), a);
-    g_profiles_loaded = 0;
-    load_saved_profiles();
+    const ProfileFolder folder("kestrix-bench-profile-merge", a);
     bool other = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,13 +162,17 @@ static void BM_profile_store_merging_44000_lines(benchmark::State& state)
         benchmark::DoNotOptimize(store_saved_profile("P3", other ? "QEL-PROFIL 2;t=5" : "QEL-PROFIL 2;t=0"));
         state.counters["profiles"] = static_cast<double>(g_saved_profiles.size());
     }
-    g_saved_profiles.clear();
-    g_profiles_loaded = 0;
-    g_addon_dir = saved_dir;
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_profile_store_merging_44000_lines)->Unit(benchmark::kMillisecond);
+
+static void BM_profile_store_into_100_entries(benchmark::State& state) { store_into_full_library(state, false); }
+BENCHMARK(BM_profile_store_into_100_entries)->Unit(benchmark::kMillisecond);
+
+static void BM_profile_store_into_100_entries_after_another_save(benchmark::State& state)
+{
+    store_into_full_library(state, true);
+}
+BENCHMARK(BM_profile_store_into_100_entries_after_another_save)->Unit(benchmark::kMillisecond);
 
 static void BM_settings_file_of_100_mb(benchmark::State& state)
 {

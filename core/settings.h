@@ -301,7 +301,9 @@ void format_settings_file(std::string& out);
 
 // Writes "fenster.ini" (the file it links to, when it is a link) through a temporary file and a
 // rename, so a failed or interrupted write keeps the previous file; in place where its folder takes no
-// new file. Clears the dirty flag on success. False (dirty kept) without a path, while a window is
+// new file. A second game client on the folder writes it too: every key this client has not changed
+// since it last read or wrote the file keeps the file's value (the other client's change), a window
+// the other opened stays; a key both changed takes this save's value. Clears the dirty flag on success. False (dirty kept) without a path, while a window is
 // swapped in, after a load that could not read the file, for a read-only file (kept as the user
 // pinned it), or when the write failed.
 bool save_settings_file();
@@ -317,5 +319,7 @@ constexpr uint64_t k_settings_autosave_delay_ms = 1500;
 // counts as unreadable, so it is never written over.
 constexpr size_t k_settings_file_max = 1024u * 1024u;
 constexpr uint64_t k_settings_save_retry_ms = 1000;
+// How long a save waits for another game client's save of the file to end.
+constexpr uint32_t k_settings_lock_wait_ms = 500;
 constexpr const char* k_settings_not_saved_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden";
 constexpr const char* k_settings_not_written_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden";

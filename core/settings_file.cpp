@@ -5,6 +5,9 @@
 // [SECTION] Autosave
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/settings_fields.h"
@@ -17,6 +20,17 @@ uint64_t g_settings_save_failed_ms = 0;
 uint8_t g_settings_save_failing = 0;
 uint64_t g_settings_refusal_shown_time = UINT64_MAX;
 SettingsFileState g_settings_file_state = SettingsFileState::missing;
+
+namespace {
+// When this client last read or wrote "fenster.ini": the text of its settings then (a key whose value
+// is still the same was not changed here since) and what the file held (a key whose line differs now
+// was changed there since, by another game client on the folder).
+std::string g_settings_seen;
+std::string g_settings_file_seen;
+// Those two are of our last write, not of a read: where they differ, we wrote the other client's
+// value (otherwise we repaired what was read, and our value stands).
+bool g_settings_seen_written = false;
+} // namespace
 
 // [SECTION] Reading ---------------------------------------------------------------------------------
 
@@ -32,6 +46,9 @@ bool read_settings_file(const std::string& path)
         // Missing, or there but not to be read now: only a missing file may be written anew.
         if (platform::stat_file(path).exists)
             g_settings_file_state = SettingsFileState::unreadable;
+        format_settings_file(g_settings_seen);
+        g_settings_file_seen.clear();
+        g_settings_seen_written = false;
         return false;
     }
     // A read that failed part way (a disk error) left lines unread.
@@ -67,6 +84,9 @@ bool read_settings_file(const std::string& path)
     g_window_ce_seen = 0;
     validate_settings();
     g_settings_file_state = whole ? SettingsFileState::read : SettingsFileState::unreadable;
+    format_settings_file(g_settings_seen);
+    g_settings_file_seen = std::move(text);
+    g_settings_seen_written = false;
     return whole;
 }
 
@@ -99,16 +119,118 @@ void format_settings_file(std::string& out)
     }
 }
 
+namespace {
+
+struct SettingsLine {
+    std::string_view key, value;
+};
+
+// The "key=value" lines of a settings text, in order (a line without "=" is none).
+std::vector<SettingsLine> settings_lines(std::string_view text)
+{
+    std::vector<SettingsLine> out;
+    while (!text.empty()) {
+        const size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        while (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const size_t eq = line.find('=');
+        if (eq != std::string_view::npos)
+            out.push_back({line.substr(0, eq), line.substr(eq + 1)});
+    }
+    return out;
+}
+
+using SettingsValues = std::unordered_map<std::string_view, std::string_view>;
+
+// Each key's value (its last line's, as when the file is read).
+SettingsValues values_by_key(const std::vector<SettingsLine>& lines)
+{
+    SettingsValues out;
+    out.reserve(lines.size());
+    for (const SettingsLine& line : lines)
+        out[line.key] = line.value;
+    return out;
+}
+
+// The value of `key` in `values`, or none.
+std::optional<std::string_view> value_of(const SettingsValues& values, std::string_view key)
+{
+    const auto it = values.find(key);
+    return it == values.end() ? std::nullopt : std::optional<std::string_view>(it->second);
+}
+
+// Our text `ours` with what another client changed in `file`. A key not changed here since this
+// client last read or wrote the file (our value is what it was then) takes the file's line, or its
+// absence (a window the other client closed), when the other client changed it: since then (its
+// line differs from what the file held then, or is new or gone), or before, when our last write
+// kept its value. Every other key takes ours, a key both changed included (this save is the later
+// one); so does a value we repaired when we read it. A lone client thus writes exactly its own
+// text. Our keys in their order, then the other client's others (a window it opened) in the file's.
+void merge_with_settings_file(const std::string& ours, const std::string& file, std::string& out)
+{
+    const std::vector<SettingsLine> mine = settings_lines(ours);
+    const std::vector<SettingsLine> theirs = settings_lines(file);
+    const SettingsValues mine_then = values_by_key(settings_lines(g_settings_seen));
+    const SettingsValues file_then = values_by_key(settings_lines(g_settings_file_seen));
+    const SettingsValues file_now = values_by_key(theirs);
+    const SettingsValues mine_now = values_by_key(mine);
+    auto changed_here = [&](std::string_view key) { return value_of(mine_now, key) != value_of(mine_then, key); };
+    auto theirs_stands = [&](std::string_view key) {
+        const std::optional<std::string_view> there_then = value_of(file_then, key);
+        if (changed_here(key))
+            return false;
+        return value_of(file_now, key) != there_then || (g_settings_seen_written && there_then != value_of(mine_then, key));
+    };
+    out.clear();
+    auto put = [&out](std::string_view key, std::string_view value) {
+        out.append(key);
+        out.push_back('=');
+        out.append(value);
+        out.push_back('\n');
+    };
+    for (const SettingsLine& line : mine) {
+        if (!theirs_stands(line.key))
+            put(line.key, line.value);
+        else if (const std::optional<std::string_view> there = value_of(file_now, line.key))
+            put(line.key, *there);
+    }
+    for (const SettingsLine& line : theirs) {
+        // The last line of a key counts, as when the file is read.
+        if (mine_now.count(line.key) || file_now.find(line.key)->second.data() != line.value.data())
+            continue;
+        if (theirs_stands(line.key))
+            put(line.key, line.value);
+    }
+}
+
+} // namespace
+
 bool save_settings_file()
 {
     // While a window is swapped in, g_settings holds that window's values in window 1's place.
     if (g_settings_path.empty() || g_active_window != 0 || g_settings_file_state == SettingsFileState::unreadable)
         return false;
-    static std::string text; // render thread and unload only; keeps its capacity between saves
+    // Held from the read to the write, so that another client's save does not fall between them. A
+    // holder that does not let go within the wait keeps nothing of ours from the file: the merge
+    // then goes ahead without it.
+    const platform::UpdateLock lock(g_settings_path, k_settings_lock_wait_ms);
+    static std::string text; // render thread and unload only; keep their capacity between saves
+    static std::string file;
+    static std::string merged;
     text.reserve(8192);
     format_settings_file(text);
-    if (!platform::write_file_replace(g_settings_path, text))
+    const bool read = platform::read_file(g_settings_path, file, k_settings_file_max + 1);
+    if (read && file.size() <= k_settings_file_max)
+        merge_with_settings_file(text, file, merged);
+    else
+        merged = text;
+    if (!platform::write_file_replace(g_settings_path, merged))
         return false;
+    g_settings_seen = text;
+    g_settings_file_seen = merged;
+    g_settings_seen_written = true;
     g_settings_dirty = 0;
     return true;
 }

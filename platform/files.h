@@ -55,7 +55,8 @@ bool name_is_link(const std::string& path);
 // True when an existing file may not be written (see write_file_replace); false when there is none.
 bool write_protected(const std::string& path);
 // Overwrites an existing file from its start with `data`, cuts it there and flushes it to the disk;
-// never creates one. Not safe against a crash mid-write: only for a folder that takes no new file.
+// never creates one. Room for a longer text is taken first: a full disk fails the write before any
+// old byte is touched. Not safe against a crash mid-write: only for a folder that takes no new file.
 bool write_file_in_place(const std::string& path, std::string_view data);
 // Appends lines of text (`data` ends in a line end). A file whose last byte is not a line end (a line
 // cut short before) gets one first, so the new lines never continue it. A failed write or close cuts
@@ -67,6 +68,29 @@ bool append_lines(const std::string& path, std::string_view data);
 bool replace_file(const std::string& from, const std::string& to);
 constexpr uint32_t k_replace_retry_ms = 50;
 bool delete_file(const std::string& path);
+
+// Holds `path` for one read, change and write against every other program that takes it so (a
+// second game client on the same folder), so that neither writes over what the other has just
+// saved. The lock is a file beside `path` (`path` and ".lock"), held open exclusively and gone again
+// when let go; in a folder that takes no new file, `path` itself is held. The system lets go of it
+// when its holder ends, a crashed holder included. While another holds it, tries again until
+// `wait_ms` have passed (real time, whatever the tests' clock says), then gives up: busy().
+// Where nothing can be held (no folder, no file in a folder that takes no new file) the lock is
+// neither held nor busy: the write that follows fails or succeeds on its own.
+class UpdateLock {
+public:
+    UpdateLock(const std::string& path, uint32_t wait_ms);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    bool held() const { return handle_ != -1; }
+    bool busy() const { return busy_; }
+
+private:
+    intptr_t handle_ = -1;
+    std::string lock_name_; // the lock file to remove when let go; empty when `path` itself is held
+    bool busy_ = false;
+};
 
 struct FileInfo {
     bool exists = false;

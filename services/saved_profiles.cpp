@@ -1,5 +1,6 @@
 #include "services/saved_profiles.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "core/addon_state.h"
@@ -62,13 +63,19 @@ namespace {
 // What "profile.txt" held when this client last read or wrote it. Another game client on the same
 // folder rewrites the file too: what it changed since then is what differs from this list.
 std::vector<SavedProfile> g_file_list;
+// The file's bytes as they were read last (at load or at the last refresh), and what the file held
+// right after a failed write of ours that changed it (the first part of the new text, say): the
+// file as our own failed write left it, no other writer's list.
+std::string g_file_text;
+std::optional<std::string> g_damaged_text;
 
-// The file's lines into `out` (the file order, duplicates kept); the file's state.
-ProfileFileState read_profile_file(std::vector<SavedProfile>& out)
+// The file's lines into `out` (the file order, duplicates kept) and its bytes into `data`; the
+// file's state.
+ProfileFileState read_profile_file(std::vector<SavedProfile>& out, std::string& data)
 {
     out.clear();
+    data.clear();
     const std::string path = saved_profiles_path();
-    std::string data;
     if (path.empty() || !platform::stat_file(path).exists)
         return ProfileFileState::missing;
     if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1))
@@ -192,8 +199,9 @@ int32_t index_of_key(const std::string& key)
 void load_saved_profiles()
 {
     g_profiles_loaded = 1;
-    g_saved_profiles_file = read_profile_file(g_saved_profiles);
+    g_saved_profiles_file = read_profile_file(g_saved_profiles, g_file_text);
     g_file_list = g_saved_profiles;
+    g_damaged_text.reset();
 }
 
 void refresh_saved_profiles()
@@ -203,12 +211,24 @@ void refresh_saved_profiles()
         return;
     }
     std::vector<SavedProfile> file_now;
-    const ProfileFileState state = read_profile_file(file_now);
+    std::string data;
+    const ProfileFileState state = read_profile_file(file_now, data);
     g_saved_profiles_file = state;
     // A file that could not be read whole tells nothing of the other writer: the list stays, and the
     // write that follows is refused. Nor does a file that is gone: another client writes an empty
     // list, never none, and a synced drive that is not mounted must not empty the list here.
-    if (state != ProfileFileState::read || same_list(file_now, g_file_list))
+    if (state != ProfileFileState::read)
+        return;
+    // Nor does a file cut short: every write ends the file with a line end, so a last line without
+    // one is what a writer stopped midway, or a sync tool's partial copy, left. Its missing entries
+    // were not deleted and its cut line is no change. Nor does the file as our own failed write left
+    // it. The list stays, and the next write puts the file back whole.
+    const bool cut = !data.empty() && data.back() != '\n';
+    const bool our_failed_write = g_damaged_text && *g_damaged_text == data;
+    if (cut || our_failed_write)
+        return;
+    g_file_text = std::move(data);
+    if (same_list(file_now, g_file_list))
         return;
     const int32_t at = g_saved_profile_selection;
     const std::string selected = at >= 0 && at < static_cast<int32_t>(g_saved_profiles.size())
@@ -220,7 +240,10 @@ void refresh_saved_profiles()
     g_saved_profile_selection = index_of_key(selected);
 }
 
-bool save_saved_profiles()
+namespace {
+
+// Writes the list; `busy`: another client held the file past the wait, and nothing is written.
+bool write_saved_profiles(bool busy)
 {
     std::string data;
     for (const SavedProfile& p : g_saved_profiles) {
@@ -231,19 +254,45 @@ bool save_saved_profiles()
     }
     const std::string path = saved_profiles_path();
     g_saved_profiles_written = 0;
-    if (path.empty() || g_saved_profiles_file == ProfileFileState::unreadable ||
-        !platform::write_file_replace(path, data)) {
+    if (path.empty() || busy || g_saved_profiles_file == ProfileFileState::unreadable) {
         show_toast(translate("Profil-Liste konnte nicht gespeichert werden"));
         return false;
     }
+    if (!platform::write_file_replace(path, data)) {
+        // A write that fails gives up before it touches the file, but for a disk that fails midway.
+        std::string now;
+        if (platform::read_file(path, now, k_saved_profiles_file_max + 1) && now != g_file_text)
+            g_damaged_text = std::move(now);
+        show_toast(translate("Profil-Liste konnte nicht gespeichert werden"));
+        return false;
+    }
+    g_file_text = std::move(data);
+    g_damaged_text.reset();
     g_saved_profiles_written = 1;
     g_saved_profiles_file = ProfileFileState::read;
     g_file_list = g_saved_profiles;
     return true;
 }
 
+// Held from the read of the file to the write of the merged list, so that a second client's save
+// never falls between the two (it waits, or finds the file held and says so).
+void hold_profile_file(std::optional<platform::UpdateLock>& lock)
+{
+    const std::string path = saved_profiles_path();
+    if (!path.empty())
+        lock.emplace(path, k_saved_profiles_lock_wait_ms);
+}
+
+bool busy(const std::optional<platform::UpdateLock>& lock) { return lock && lock->busy(); }
+
+} // namespace
+
+bool save_saved_profiles() { return write_saved_profiles(false); }
+
 int32_t store_saved_profile(std::string_view name, std::string_view text)
 {
+    std::optional<platform::UpdateLock> lock;
+    hold_profile_file(lock);
     refresh_saved_profiles();
     const std::string n = sanitize_profile_field(name, ProfileField::name);
     const std::string t = sanitize_profile_field(text, ProfileField::text);
@@ -252,13 +301,13 @@ int32_t store_saved_profile(std::string_view name, std::string_view text)
     for (size_t i = 0; i < g_saved_profiles.size(); ++i)
         if (g_saved_profiles[i].name == n) {
             g_saved_profiles[i].text = t;
-            save_saved_profiles();
+            write_saved_profiles(busy(lock));
             return static_cast<int32_t>(i);
         }
     if (g_saved_profiles.size() >= k_saved_profile_cap)
         return -2;
     g_saved_profiles.push_back({n, t});
-    save_saved_profiles();
+    write_saved_profiles(busy(lock));
     return static_cast<int32_t>(g_saved_profiles.size() - 1);
 }
 
@@ -267,11 +316,13 @@ bool delete_saved_profile(int32_t index)
     if (index < 0 || index >= static_cast<int32_t>(g_saved_profiles.size()))
         return false;
     const std::string key = keyed(g_saved_profiles).keys[static_cast<size_t>(index)];
+    std::optional<platform::UpdateLock> lock;
+    hold_profile_file(lock);
     refresh_saved_profiles();
     const int32_t at = index_of_key(key);
     if (at >= 0)
         g_saved_profiles.erase(g_saved_profiles.begin() + at);
     // Gone from the file already (another writer deleted it): the write confirms the list as it is.
     g_saved_profile_selection = -1;
-    return save_saved_profiles();
+    return write_saved_profiles(busy(lock));
 }

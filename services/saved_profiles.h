@@ -4,7 +4,8 @@
 //
 // Two game clients may share the add-on folder, each with the list in its memory: every store and
 // delete first takes in what another writer put into the file since this client last read or wrote
-// it, so that no profile saved or deleted there is lost or brought back here.
+// it, so that no profile saved or deleted there is lost or brought back here, and holds the file
+// from that read to its write, so that no save of the other falls between them.
 //
 // Render thread only.
 #pragma once
@@ -36,6 +37,9 @@ constexpr size_t k_profile_text_max = 8000;
 // What is read of the file: the list at its cap of names and texts stays below this. A larger file is
 // read up to here and never written over.
 constexpr size_t k_saved_profiles_file_max = 1024u * 1024u;
+// How long a store or delete waits for another client's save of the file; then it is not written
+// (the toast says so) and the change stays in memory, for the next write.
+constexpr uint32_t k_saved_profiles_lock_wait_ms = 500;
 
 enum class ProfileField : uint8_t { name, text };
 
@@ -48,7 +52,9 @@ void load_saved_profiles();
 // the ones it deleted go, and a change or delete of ours that the file has not taken yet (its write
 // failed) stands. The selection follows its entry. A file that cannot be read whole leaves the list
 // as it is and marks the file unreadable (the next write is refused); a file that is gone leaves it
-// as it is too.
+// as it is too, and so does a file cut short (its last line has no line end) or one that holds the
+// first part of our own failed write: neither tells of another writer's deletes or changes, and the
+// next write puts the list back whole.
 void refresh_saved_profiles();
 // Rewrites the file from the list through a temporary file; a failed write, or a file that could not
 // be read, keeps the old one and shows a toast (the list in memory keeps the change).
@@ -56,7 +62,9 @@ bool save_saved_profiles();
 // The cleaned field; empty when it cannot be used.
 std::string sanitize_profile_field(std::string_view input, ProfileField kind);
 // Index of the stored entry; -1 for an unusable name or text, -2 when the list is full and the name new.
-// Refreshes the list first, so the index is one of the list as it now stands.
+// Refreshes the list first, so the index is one of the list as it now stands. The file is held from
+// that read to the write (platform::UpdateLock); while another client holds it past
+// k_saved_profiles_lock_wait_ms, the change stays in memory only, with the toast of a failed write.
 int32_t store_saved_profile(std::string_view name, std::string_view text);
 // Deletes the entry at `index` of the list as shown: refreshes the list, removes that entry (when
 // another writer has not deleted it already), clears the selection and rewrites the file; true when

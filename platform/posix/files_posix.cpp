@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace platform {
@@ -104,6 +106,20 @@ bool write_file_in_place(const std::string& path, std::string_view data)
         return false;
     struct stat st {};
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // A longer text gets its room first: a full disk (or a bound on the file size) refuses then, with
+    // the old text still whole, and never halfway through it. Should the refusal leave some of the
+    // room behind, the file goes back to its old length. A file system with no way to take room
+    // ahead (rare: the C library falls back to writing zero bytes) is written without.
+    const off_t old_size = ok ? st.st_size : 0;
+    const int room = ok && static_cast<off_t>(data.size()) > old_size
+                         ? posix_fallocate(fd, old_size, static_cast<off_t>(data.size()) - old_size)
+                         : 0;
+    if (room != 0 && room != EOPNOTSUPP && room != ENOSYS) {
+        const int cut = ftruncate(fd, old_size);
+        (void)cut;
+        close(fd);
+        return false;
+    }
     // The new text goes over the old from its start and the rest is cut after it: blocks the file
     // already holds take the settings even on a full disk.
     ok = ok && write_all(data, [fd](const char* bytes, size_t size, size_t done) {
@@ -140,6 +156,66 @@ bool append_lines(const std::string& path, std::string_view data)
     }
     ok = (close(fd) == 0) && ok;
     return ok;
+}
+
+namespace {
+uint64_t monotonic_ms()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+} // namespace
+
+UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
+{
+    const std::string name = path + ".lock";
+    const uint64_t start = monotonic_ms();
+    for (;;) {
+        bool on_file = false;
+        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // No new file here: the file is written in place, so its own inode stays to be held.
+            fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            on_file = true;
+        }
+        if (fd < 0)
+            return;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The holder we waited for removed the lock file as it let go, and a third may hold a new
+            // one by that name already: ours counts only while it is the file at the name.
+            struct stat held {};
+            struct stat named {};
+            if (on_file || (fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                            held.st_dev == named.st_dev)) {
+                handle_ = fd;
+                if (!on_file)
+                    lock_name_ = name;
+                return;
+            }
+            close(fd);
+            continue;
+        }
+        const bool held_elsewhere = errno == EWOULDBLOCK || errno == EINTR;
+        close(fd);
+        if (!held_elsewhere)
+            return;
+        if (monotonic_ms() - start >= wait_ms) {
+            busy_ = true;
+            return;
+        }
+        usleep(1000);
+    }
+}
+
+UpdateLock::~UpdateLock()
+{
+    if (handle_ == -1)
+        return;
+    // Removed while still held: a waiter that opened this file finds it gone and takes a new one.
+    if (!lock_name_.empty())
+        unlink(lock_name_.c_str());
+    close(static_cast<int>(handle_));
 }
 
 bool replace_file(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

@@ -155,7 +155,11 @@ bool name_is_link(const std::string& path)
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT))
         return true;
     if (attrs == INVALID_FILE_ATTRIBUTES) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+        const DWORD error = GetLastError();
+        // Wine reports a loop of links of the file system so (natively it is a reparse point above).
+        if (error == ERROR_CANT_RESOLVE_FILENAME)
+            return true;
+        if (error != ERROR_FILE_NOT_FOUND)
             return false;
         // Wine shows a link of the file system whose file does not exist as no file at all: only a
         // create at the name fails on it. A file made at the name itself goes again at the close.
@@ -189,12 +193,61 @@ bool write_protected(const std::string& path)
     return attrs != INVALID_FILE_ATTRIBUTES && !(attrs & FILE_ATTRIBUTE_DIRECTORY) && (attrs & FILE_ATTRIBUTE_READONLY);
 }
 
+namespace {
+
+// Room for `size` bytes in a file of `old_size` bytes, taken before its text is written. The file
+// system is asked for it (the size stays); where it does not take the request (Wine), the file is
+// filled with zero bytes up to the new size instead, and goes back to its old length when they do
+// not fit. A reader meanwhile sees the old text and a last line without a line end, which no
+// reader takes for an entry.
+bool reserve_room(HANDLE h, LARGE_INTEGER old_size, size_t size)
+{
+    if (static_cast<uint64_t>(old_size.QuadPart) >= size)
+        return true;
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFileInformationByHandle(h, FileAllocationInfo, &room, sizeof room))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+        return false;
+    if (!SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
+        return false;
+    static const char zeros[16384] = {};
+    uint64_t left = size - static_cast<uint64_t>(old_size.QuadPart);
+    bool ok = true;
+    while (ok && left > 0) {
+        const DWORD chunk = left > sizeof zeros ? static_cast<DWORD>(sizeof zeros) : static_cast<DWORD>(left);
+        DWORD wrote = 0;
+        ok = WriteFile(h, zeros, chunk, &wrote, nullptr) && wrote > 0;
+        left -= wrote;
+    }
+    ok = ok && FlushFileBuffers(h);
+    if (!ok && SetFilePointerEx(h, old_size, nullptr, FILE_BEGIN))
+        SetEndOfFile(h);
+    return ok;
+}
+
+} // namespace
+
 bool write_file_in_place(const std::string& path, std::string_view data)
 {
     HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
+    // A longer text gets its room first: a full disk refuses then, with the old text still whole,
+    // and never halfway through it.
+    LARGE_INTEGER old_size{};
+    if (!GetFileSizeEx(h, &old_size) || !reserve_room(h, old_size, data.size())) {
+        CloseHandle(h);
+        return false;
+    }
+    const LARGE_INTEGER start{};
+    if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN)) {
+        CloseHandle(h);
+        return false;
+    }
     // The new text goes over the old from its start and the rest is cut after it: blocks the file
     // already holds take the settings even on a full disk.
     const char* bytes = data.data();
@@ -260,6 +313,68 @@ bool append_lines(const std::string& path, std::string_view data)
         }
     }
     return ok;
+}
+
+UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
+{
+    const std::wstring name = widen(path + ".lock");
+    const ULONGLONG start = GetTickCount64();
+    // No sharing: every other open fails while it is held, and the file goes with the last handle,
+    // also one a crash closes.
+    auto open_lock_file = [&name]() {
+        return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    };
+    auto name_free = [&name]() {
+        return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+    };
+    for (;;) {
+        HANDLE h = open_lock_file();
+        DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        // Access denied: a lock file on its way out (its holder just let go), or a folder that takes
+        // no new file. Only when the name stays free and still no file can be made there is it the
+        // folder.
+        if (error == ERROR_ACCESS_DENIED && name_free()) {
+            h = open_lock_file();
+            error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+        }
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<intptr_t>(h);
+            return;
+        }
+        if (error == ERROR_ACCESS_DENIED && name_free()) {
+            // The file is written in place there: a range of it far past its end is held, which no
+            // read or write of its text ever touches.
+            h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (h == INVALID_HANDLE_VALUE)
+                return;
+            OVERLAPPED far_range{};
+            far_range.OffsetHigh = 0x7FFFFFFFu;
+            if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_range)) {
+                handle_ = reinterpret_cast<intptr_t>(h);
+                return;
+            }
+            error = GetLastError();
+            CloseHandle(h);
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+                return;
+        } else if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
+            return;
+        }
+        if (GetTickCount64() - start >= wait_ms) {
+            busy_ = true;
+            return;
+        }
+        Sleep(1);
+    }
+}
+
+UpdateLock::~UpdateLock()
+{
+    // Closing lets go of the lock file (and removes it) or of the range held.
+    if (handle_ != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 bool replace_file(const std::string& from, const std::string& to)

@@ -1,19 +1,34 @@
-// "profile.txt" shared by two game clients on one add-on folder: this test's add-on is one client,
-// a second process of this program (SharedProfileFile.OtherClient, started with the folder and one
-// store or delete) is the other. Whatever the other saved or deleted between two saves of ours
-// stays so; a name saved by both keeps the later save; our deletes stay deleted.
+// "profile.txt" and "fenster.ini" shared by two game clients on one add-on folder: this test's add-on
+// is one client, a second process of this program (SharedProfileFile.OtherClient, started with the
+// folder and one action) is the other. Whatever the other saved or deleted between two saves of ours
+// stays so; a name saved by both keeps the later save; our deletes stay deleted; a file cut short
+// or a failed write of ours deletes nothing; saves at the same moment wait for each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <set>
+#include <thread>
 #ifdef _WIN32
 #include <process.h>
+#else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
 #endif
 
 #include "core/addon_state.h"
+#include "core/settings.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "platform/clock.h"
@@ -42,6 +57,40 @@ void set_env(const char* key, const std::string& value)
 
 std::string text(int top) { return "QEL-PROFIL 2;top=" + std::to_string(top); }
 
+// Frames, each after the autosave's delay, until the change is saved (a first frame changes
+// settings of its own, which then wait their delay too).
+void autosave(TestLoader* loader)
+{
+    for (int i = 0; i < 5 && g_settings_dirty; ++i) {
+        platform::manual_clock().advance(k_settings_autosave_delay_ms + 1);
+        test_loader_frame(loader);
+    }
+    EXPECT_EQ(g_settings_dirty, 0) << "not saved";
+}
+
+// A marker beside the add-on folder: the two clients tell each other where they stand by it.
+std::string marker(const std::string& addon_dir, const char* name)
+{
+    return platform::join_path(addon_dir, std::string("..") + platform::k_path_separator + name);
+}
+
+void put_marker(const std::string& path)
+{
+    if (FILE* f = platform::open_file(path, "wb"))
+        std::fclose(f);
+}
+
+// Waits (real time) for the marker; false after a minute, for a client that never got there.
+bool wait_for_marker(const std::string& path)
+{
+    for (int i = 0; i < 60000; ++i) {
+        if (platform::stat_file(path).exists)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 class SharedProfileFile : public LoadedAddon {
 protected:
     void SetUp() override
@@ -68,8 +117,9 @@ protected:
             out += p.name + "\t" + p.text + "\n";
         return out;
     }
-    // The other client, a process of its own on our folder: loads, does `action`, exits.
-    void other_client(const std::string& action)
+    // The other client, a process of its own on our folder: loads, does `action`, exits. Started
+    // without waiting for it; other_client_ends waits and gives its exit status.
+    intptr_t start_other_client(const std::string& action)
     {
         set_env(k_other_dir_env, g_addon_dir);
         set_env(k_other_env, action);
@@ -79,13 +129,34 @@ protected:
         // Started directly, not through a command shell: under Wine each program start is most of
         // the case's time. The arguments are joined by blanks into the command line.
         const std::string quoted = "\"" + self + "\"";
-        const intptr_t status = _spawnl(_P_WAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
+        const intptr_t process = _spawnl(_P_NOWAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
 #else
-        const int status = std::system(("\"" + self + "\" " + filter + " --gtest_brief=1").c_str());
+        pid_t pid = -1;
+        std::string args[] = {self, filter, "--gtest_brief=1"};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
+        const intptr_t process = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 #endif
         set_env(k_other_env, "");
         set_env(k_other_dir_env, "");
-        ASSERT_EQ(status, 0) << "the other client failed: " << action;
+        return process;
+    }
+    static int other_client_ends(intptr_t process)
+    {
+        if (process == -1)
+            return -1;
+#ifdef _WIN32
+        int status = -1;
+        return _cwait(&status, process, 0) == -1 ? -1 : status;
+#else
+        int status = 0;
+        if (waitpid(static_cast<pid_t>(process), &status, 0) != static_cast<pid_t>(process))
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    }
+    void other_client(const std::string& action)
+    {
+        ASSERT_EQ(other_client_ends(start_other_client(action)), 0) << "the other client failed: " << action;
     }
 };
 
@@ -106,6 +177,43 @@ TEST_F(SharedProfileFile, OtherClient)
         rest.erase(0, tab + 1);
     }
     load_saved_profiles(); // the block reads the list when it is first shown
+    if (words[0] == "hold" || words[0] == "crash") {
+        // In the midst of a save: the file held, as a store holds it between its read and its write.
+        const platform::UpdateLock lock(saved_profiles_path(), k_saved_profiles_lock_wait_ms);
+        ASSERT_TRUE(lock.held());
+        put_marker(marker(g_addon_dir, "ready"));
+        if (words[0] == "crash")
+            std::_Exit(3); // nothing let go by the program itself
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "release")));
+        return;
+    }
+    if (words[0] == "race" && words.size() == 3) {
+        // Stores of its own names at the rate a loop makes them, then deletes every second one,
+        // while our client does the same.
+        put_marker(marker(g_addon_dir, "ready"));
+        const int n = std::atoi(words[2].c_str());
+        for (int i = 0; i < n; ++i)
+            EXPECT_GE(store_saved_profile(words[1] + std::to_string(i), text(i)), 0);
+        for (int i = 0; i < n; i += 2)
+            for (size_t at = 0; at < g_saved_profiles.size(); ++at)
+                if (g_saved_profiles[at].name == words[1] + std::to_string(i)) {
+                    delete_saved_profile(static_cast<int32_t>(at));
+                    break;
+                }
+        // A save that found the file held past the wait lives on in memory until the next one: this
+        // client ends now, so it saves until one is written.
+        for (int i = 0; i < 100 && !g_saved_profiles_written; ++i)
+            store_saved_profile(words[1] + "1", text(1));
+        EXPECT_EQ(g_saved_profiles_written, 1);
+        return;
+    }
+    if (words[0] == "set" && words.size() == 3) {
+        // A setting changed as the options do it; the frame's autosave writes it.
+        ASSERT_TRUE(apply_setting_line(words[1].c_str(), words[2].c_str()));
+        mark_settings_dirty();
+        autosave(loader);
+        return;
+    }
     if (words[0] == "store" && words.size() == 3) {
         EXPECT_GE(store_saved_profile(words[1], text(std::atoi(words[2].c_str()))), 0);
     } else if (words[0] == "delete" && words.size() == 2) {
@@ -124,10 +232,11 @@ TEST_F(SharedProfileFile, OtherClient)
 // Each case: the file at the start, then our client reads it, then the steps in order ("we" are the
 // add-on in this process, "they" the other process; a failing step of ours finds the file not to be
 // written, its change kept in memory; "gone" is the file removed by hand, or its synced drive not
-// mounted for a while), then the file and our list at the end.
+// mounted for a while; "cut" leaves the file's first bytes, as many as the step says, as a writer
+// stopped midway or a sync tool's partial copy does), then the file and our list at the end.
 TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
 {
-    enum class Who { we, we_failing, they, gone };
+    enum class Who { we, we_failing, they, gone, cut };
     struct Step {
         Who who;
         std::string action; // as for OtherClient
@@ -140,7 +249,15 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
     };
     const std::string x1 = "X\t" + text(1) + "\n", x2 = "X\t" + text(2) + "\n", x3 = "X\t" + text(3) + "\n";
     const std::string y = "Y\t" + text(5) + "\n", z = "Z\t" + text(6) + "\n";
-    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone;
+    const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone, cut = Who::cut;
+    const std::string x4 = "X\t" + text(4) + "\n", w = "W\t" + text(7) + "\n";
+    const std::string v = "V\t" + text(8) + "\n";
+    // Ten profiles, and cuts that leave 2 of them whole and the third cut in its text (still a text
+    // that reads), or 5 whole and the sixth cut in its name.
+    std::string ten;
+    for (int i = 0; i < 10; ++i)
+        ten += "P" + std::to_string(i) + "\t" + text(100 + i) + "\n";
+    const std::string at_2 = std::to_string(ten.find("\nP3") - 9), at_5 = std::to_string(ten.find("\nP5") + 2);
     const Case cases[] = {
         {"both add a profile", "", {{they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         {"they change one, we add", x1, {{they, "store\tX\t2"}, {we, "store\tY\t5"}}, x2 + y},
@@ -157,6 +274,22 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
         {"our unwritten delete", x1, {{failing, "delete\tX"}, {they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         // No other client removes the file (an empty list is still a file): ours stays whole.
         {"the file gone meanwhile", x1 + y, {{gone, ""}, {we, "store\tZ\t6"}}, x1 + y + z},
+        {"our unwritten new entry", x1, {{failing, "store\tZ\t6"}, {they, "store\tY\t5"}, {we, "store\tW\t7"}},
+         x1 + y + z + w},
+        {"they delete the last while our new entry is unwritten", x1 + y,
+         {{failing, "store\tZ\t6"}, {they, "delete\tY"}, {we, "store\tW\t7"}}, x1 + z + w},
+        {"both add one name, ours unwritten", x1, {{failing, "store\tZ\t6"}, {they, "store\tZ\t7"}, {we, "store\tW\t7"}},
+         x1 + z + w},
+        {"we delete after their delete", x1 + y + z, {{they, "delete\tX"}, {we, "delete\tY"}}, z},
+        // A hand-edited file: each X an entry of its own (the delete takes the last X).
+        {"a name twice, our unwritten delete of the second", x1 + x4 + y,
+         {{failing, "delete\tX"}, {they, "store\tW\t7"}, {we, "store\tZ\t6"}}, x1 + y + w + z},
+        // A cut file tells of no delete and no change: the list stays, written whole by our next
+        // save, which the other client then reads.
+        {"the file cut in a profile's text", ten, {{cut, at_2}, {we, "store\tZ\t6"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
+         ten + z + w + v},
+        {"the file cut in a name", ten, {{cut, at_5}, {we, "delete\tP1"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
+         ten.substr(0, ten.find("P1")) + ten.substr(ten.find("P2")) + w + v},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +306,14 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
             }
             if (step.who == Who::gone) {
                 ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
+                continue;
+            }
+            if (step.who == Who::cut) {
+                const std::string whole = file_text();
+                const size_t keep = static_cast<size_t>(std::atoi(step.action.c_str()));
+                ASSERT_LT(keep, whole.size());
+                ASSERT_NE(whole[keep - 1], '\n') << "a cut within a line";
+                ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), whole.substr(0, keep)));
                 continue;
             }
             // A folder where our next temporary file would go fails our write.
@@ -249,4 +390,243 @@ TEST_F(SharedProfileFile, PastedProfileKeepsTheOtherClientsImport)
     EXPECT_EQ(g_saved_profiles[1].text, pasted);
     EXPECT_NE(g_saved_profiles[1].name, theirs);
     EXPECT_EQ(g_saved_profile_selection, 1);
+}
+
+// Both clients storing and deleting at once, each save of one between the other's read and write
+// many times over: every profile either stored stays, and nothing either deleted comes back.
+TEST_F(SharedProfileFile, SavesAtOnceLoseNothing)
+{
+    constexpr int n = 24; // two rounds of both and a third still below the cap of 100
+    load_saved_profiles();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::error_code ec;
+        std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
+        const std::string theirs = "T" + std::to_string(round) + "-", ours = "O" + std::to_string(round) + "-";
+        const intptr_t other = start_other_client("race\t" + theirs + "\t" + std::to_string(n));
+        ASSERT_NE(other, -1);
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "ready")));
+        for (int i = 0; i < n; ++i)
+            ASSERT_GE(store_saved_profile(ours + std::to_string(i), text(i)), 0);
+        for (int i = 0; i < n; i += 2)
+            for (size_t at = 0; at < g_saved_profiles.size(); ++at)
+                if (g_saved_profiles[at].name == ours + std::to_string(i)) {
+                    delete_saved_profile(static_cast<int32_t>(at));
+                    break;
+                }
+        ASSERT_EQ(other_client_ends(other), 0);
+    }
+    // Written once more with the other client gone: a save of ours that found the file held and
+    // waited in vain is in this one.
+    ASSERT_GE(store_saved_profile("Q", text(1)), 0);
+    ASSERT_EQ(g_saved_profiles_written, 1);
+    std::multiset<std::string> want{"Q\t" + text(1) + "\n"};
+    for (int round = 0; round < 3; ++round)
+        for (const char* who : {"T", "O"})
+            for (int i = 1; i < n; i += 2)
+                want.insert(who + std::to_string(round) + "-" + std::to_string(i) + "\t" + text(i) + "\n");
+    auto lines_of = [](const std::string& all) {
+        std::multiset<std::string> out;
+        for (size_t at = 0; at < all.size();) {
+            const size_t nl = all.find('\n', at);
+            out.insert(all.substr(at, nl + 1 - at));
+            at = nl + 1;
+        }
+        return out;
+    };
+    const std::multiset<std::string> in_file = lines_of(file_text());
+    std::vector<std::string> missing, extra;
+    std::set_difference(want.begin(), want.end(), in_file.begin(), in_file.end(), std::back_inserter(missing));
+    std::set_difference(in_file.begin(), in_file.end(), want.begin(), want.end(), std::back_inserter(extra));
+    EXPECT_EQ(missing.size(), 0u) << "lost: " << (missing.empty() ? "" : missing.front());
+    EXPECT_EQ(extra.size(), 0u) << "back or twice: " << (extra.empty() ? "" : extra.front());
+    EXPECT_EQ(lines_of(list_text()), in_file) << "our list";
+}
+
+// The other client in the midst of a save holds the file: our store waits, then says the list was
+// not saved and keeps the profile for the next save. A client that crashed holding it holds nothing.
+TEST_F(SharedProfileFile, FileHeldByTheOtherClient)
+{
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), "X\t" + text(1) + "\n"));
+    load_saved_profiles();
+    const intptr_t holder = start_other_client("hold");
+    ASSERT_NE(holder, -1);
+    ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "ready")));
+    g_toast_text.clear();
+    EXPECT_EQ(store_saved_profile("Y", text(5)), 1);
+    EXPECT_EQ(g_saved_profiles_written, 0);
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(file_text(), "X\t" + text(1) + "\n") << "written while the other held the file";
+    put_marker(marker(g_addon_dir, "release"));
+    ASSERT_EQ(other_client_ends(holder), 0);
+    EXPECT_EQ(store_saved_profile("Z", text(6)), 2);
+    EXPECT_EQ(g_saved_profiles_written, 1);
+    EXPECT_EQ(file_text(), "X\t" + text(1) + "\nY\t" + text(5) + "\nZ\t" + text(6) + "\n");
+
+    std::error_code ec;
+    std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
+    ASSERT_EQ(other_client_ends(start_other_client("crash")), 3);
+    ASSERT_TRUE(platform::stat_file(marker(g_addon_dir, "ready")).exists);
+    EXPECT_EQ(store_saved_profile("W", text(7)), 3);
+    EXPECT_EQ(g_saved_profiles_written, 1) << "the crashed client still holds the file";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(g_addon_dir)))
+        EXPECT_TRUE(entry.path().extension() != ".lock") << entry.path().filename().string() << " left in the folder";
+}
+
+// A full disk, in a folder that takes no new file (so the file is written in place): storing a
+// profile again with a longer text fails with the toast and leaves the file as it was, and with
+// room again the next store writes every profile, the unwritten change with them. The disk is a
+// small file system of its own: natively mounted here (needs the right to mount one and to make a
+// folder immutable; skipped without), for the Windows build by tests/win/full_disk_profiles.sh,
+// which names it in QEL_FULL_DISK with an empty "QEL Kestrix/profile.txt" in its immutable folder.
+namespace {
+
+#ifndef _WIN32
+bool set_immutable(const std::string& folder, bool on)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+#endif
+
+// A profile line of `size` bytes, line end included.
+std::string line_of(const std::string& name, int top, size_t size)
+{
+    std::string line = name + "\t" + text(top) + ";x=";
+    line.append(size - 1 - line.size(), static_cast<char>('a' + top % 26));
+    return line + "\n";
+}
+
+} // namespace
+
+TEST_F(SharedProfileFile, FailedWriteOnAFullDiskChangesNothing)
+{
+    std::string disk;
+#ifdef _WIN32
+    const char* given = std::getenv("QEL_FULL_DISK");
+    if (!given || !*given)
+        GTEST_SKIP() << "runs under tests/win/full_disk_profiles.sh";
+    disk = given;
+#else
+    disk = dir.file("disk");
+    ASSERT_TRUE(platform::create_directory(disk));
+    if (mount("kestrix-test", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    struct Unmount {
+        std::string at;
+        ~Unmount()
+        {
+            set_immutable(platform::join_path(at, "QEL Kestrix"), false);
+            umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{disk};
+    const std::string folder = platform::join_path(disk, "QEL Kestrix");
+    ASSERT_TRUE(platform::create_directory(folder));
+    ASSERT_TRUE(platform::write_file_replace(platform::join_path(folder, "profile.txt"), ""));
+    if (!set_immutable(folder, true))
+        GTEST_SKIP() << "cannot make a folder immutable here";
+#endif
+    unload();
+    loader->addon_dir = platform::join_path(disk, "QEL Kestrix");
+    load();
+    bool denied = false;
+    ASSERT_EQ(platform::create_new_file(platform::join_path(g_addon_dir, "probe"), &denied), nullptr);
+    ASSERT_TRUE(denied) << "the folder must take no new file";
+    // Eight profiles in two pages of the disk; the first stored again fills the first two pages up
+    // to a line end and needs a third.
+    std::string before;
+    for (int i = 0; i < 8; ++i)
+        before += line_of("P" + std::to_string(i), i, 600);
+    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), before));
+    load_saved_profiles();
+    const std::string longer = line_of("P0", 40, 8192 - 6 * 600);
+    const std::string filler = platform::join_path(disk, "filler");
+    if (FILE* f = platform::create_new_file(filler)) {
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() && std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    g_toast_text.clear();
+    const std::string longer_text = longer.substr(3, longer.size() - 4);
+    EXPECT_EQ(store_saved_profile("P0", longer_text), 0);
+    EXPECT_EQ(g_saved_profiles_written, 0) << "the disk had room";
+    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+    EXPECT_EQ(file_text(), before) << "the failed write changed the file";
+
+    ASSERT_TRUE(platform::delete_file(filler));
+    const std::string q = line_of("Q", 9, 100);
+    EXPECT_EQ(store_saved_profile("Q", q.substr(2, q.size() - 3)), 8);
+    EXPECT_EQ(g_saved_profiles_written, 1);
+    const std::string after = longer + before.substr(600) + q;
+    EXPECT_EQ(file_text(), after);
+    EXPECT_EQ(list_text(), after) << "our list";
+    other_client("store\tW\t7");
+    EXPECT_EQ(file_text(), after + "W\t" + text(7) + "\n") << "the other client's list";
+}
+
+// "fenster.ini" shared the same way: every change of the other client's autosave stays when ours
+// writes the file, at our autosave or at our unload, unless we changed that setting too and later.
+// Each case: the file at the start, then our client loads it, the steps (a setting changed, "we" by
+// our options and autosave, "they" by the other process's, or our unload), and lines the file must
+// and must not hold at the end.
+TEST_F(SharedProfileFile, SettingsOfBothClientsStay)
+{
+    enum class Who { we, they, we_unload };
+    struct Step {
+        Who who;
+        std::string key, value;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<std::string> held, not_held;
+    };
+    const Who we = Who::we, they = Who::they, unload_ours = Who::we_unload;
+    const std::string start = "dv=1\ntheme=classic\nlang=0\nfsize=0\nw3.used=1\nw3.x=100\n";
+    const Case cases[] = {
+        {"they change the design, we change nothing", {{they, "theme", "fairy"}, {unload_ours, "", ""}}, {"theme=fairy"}, {}},
+        {"they change several, we another",
+         {{they, "theme", "fairy"}, {they, "lang", "2"}, {we, "fsize", "20"}, {unload_ours, "", ""}},
+         {"theme=fairy", "lang=2", "fsize=20"}, {}},
+        {"both change the design, ours later", {{they, "theme", "fairy"}, {we, "theme", "zevuzizuvo"}, {unload_ours, "", ""}},
+         {"theme=zevuzizuvo"}, {}},
+        {"both change the design, theirs later", {{we, "theme", "zevuzizuvo"}, {they, "theme", "fairy"}, {unload_ours, "", ""}},
+         {"theme=fairy"}, {}},
+        {"they open a window and place another", {{they, "w2.used", "1"}, {they, "w3.x", "300"}, {we, "fsize", "20"},
+         {unload_ours, "", ""}}, {"w2.used=1", "w3.x=300", "fsize=20"}, {}},
+        {"they close a window", {{they, "w3.used", "0"}, {we, "fsize", "20"}, {unload_ours, "", ""}}, {"fsize=20"},
+         {"w3.used=1", "w3.x=100"}},
+    };
+    const std::string ini = platform::join_path(loader->addon_dir, "fenster.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unload();
+        ASSERT_TRUE(platform::write_file_replace(ini, start));
+        load();
+        for (const Step& step : c.steps) {
+            if (step.who == Who::they) {
+                other_client("set\t" + step.key + "\t" + step.value);
+            } else if (step.who == Who::we) {
+                ASSERT_TRUE(apply_setting_line(step.key.c_str(), step.value.c_str()));
+                mark_settings_dirty();
+                autosave(loader);
+            } else {
+                unload();
+            }
+        }
+        std::string file;
+        ASSERT_TRUE(platform::read_file(ini, file));
+        for (const std::string& line : c.held)
+            EXPECT_NE(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " lost";
+        for (const std::string& line : c.not_held)
+            EXPECT_EQ(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " back";
+    }
 }

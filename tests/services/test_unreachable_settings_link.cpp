@@ -2,8 +2,8 @@
 // cannot take the file now: the drive is not mounted (the folder does not exist), or the folder may
 // not be written. Nothing is saved and both links stay links, so the synced settings are read again
 // once the drive is back; nothing appears beside them; the toasts say the settings and the profile
-// list were not saved. The Windows build cannot make such links itself:
-// tests/win/linked_settings.sh makes them (outside Wine) and names the add-on folder in
+// list were not saved. So with each a link to itself (a loop). The Windows build cannot make such
+// links itself: tests/win/linked_settings.sh makes them (outside Wine) and names the add-on folder in
 // QEL_UNREACHABLE_LINKS.
 #include <gtest/gtest.h>
 
@@ -119,5 +119,16 @@ TEST_F(UnreachableSettingsLink, LinksStayAndTheToastsSaySo)
         EXPECT_TRUE(fs::is_symlink(fs::path(addon) / "profile.txt")) << "the profile link became a plain file";
         EXPECT_EQ(names_in(addon), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
     }
+    SCOPED_TRACE("each a link to itself");
+    for (const char* name : {"fenster.ini", "profile.txt"}) {
+        std::error_code ec;
+        fs::remove(fs::path(addon) / name, ec);
+        fs::create_symlink(name, fs::path(addon) / name, ec);
+        ASSERT_FALSE(ec) << ec.message();
+    }
+    change_and_store(addon);
+    EXPECT_TRUE(fs::is_symlink(fs::path(addon) / "fenster.ini")) << "the settings link became a plain file";
+    EXPECT_TRUE(fs::is_symlink(fs::path(addon) / "profile.txt")) << "the profile link became a plain file";
+    EXPECT_EQ(names_in(addon), (std::vector<std::string>{"fenster.ini", "profile.txt"}));
 #endif
 }

@@ -5,8 +5,9 @@
 # (it is made where the link points). Then "fenster.ini" and "profile.txt" as links into a folder
 # that cannot take them, loaded by the cross-built add-on: a folder that does not exist (a synced
 # drive not mounted) and one that may not be written (for root, Wine's server writes with every
-# right of the user: the folder is made immutable). Nothing is saved, the links stay links, nothing
-# appears beside them.
+# right of the user: the folder is made immutable), and each a link to itself (a loop, which Wine
+# reports as a name it cannot resolve). Nothing is saved, the links stay links, nothing appears
+# beside them.
 #   linked_settings.sh RUNNER PLATFORM_TESTS SERVICES_TESTS DIR
 set -u
 runner=$1 exe=$2 services=$3 dir=$4
@@ -26,12 +27,16 @@ for target in existing missing; do
     [ "$(cat "$dir/synced/fenster.ini")" = "written through the link" ] || { echo "$target: the linked file lacks the text"; exit 1; }
     [ "$(ls "$dir/addon")" = fenster.ini ] && [ "$(ls "$dir/synced")" = fenster.ini ] || { echo "$target: files left beside"; exit 1; }
 done
-for target in unmounted unwritable; do
+for target in unmounted unwritable loop; do
     [ -d "$synced" ] && let_in
     rm -rf "$dir"
     mkdir -p "$dir/addon" || exit 1
-    ln -s ../synced/fenster.ini "$dir/addon/fenster.ini" || exit 1
-    ln -s ../synced/profile.txt "$dir/addon/profile.txt" || exit 1
+    if [ "$target" = loop ]; then
+        ln -s fenster.ini "$dir/addon/fenster.ini" && ln -s profile.txt "$dir/addon/profile.txt" || exit 1
+    else
+        ln -s ../synced/fenster.ini "$dir/addon/fenster.ini" || exit 1
+        ln -s ../synced/profile.txt "$dir/addon/profile.txt" || exit 1
+    fi
     if [ "$target" = unwritable ]; then
         mkdir -p "$synced" && chmod 555 "$synced" || exit 1
         if [ "$(id -u)" = 0 ] && ! chattr +i "$synced" 2>/dev/null; then
