@@ -12,9 +12,8 @@
 #include <imgui_internal.h>
 
 #include "core/live_view_model.h"
-#include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
-#include "tests/support/fixtures.h"
+#include "tests/views/meter_view_frame.h"
 #include "uikit/palette.h"
 #include "views/boon_table.h"
 #include "views/view_dispatch.h"
@@ -283,30 +282,9 @@ std::string small_window_text(const char* theme)
            "BR\t1002\tBrakk Ironhide the Unbroken\t#FFD166\t1\t0\t17.3\t83\t93\t43\tBerserker\n";
 }
 
-// The boon table inside a whole meter window, with the loader's font as the sandbox has it.
-class BoonTableInMeter : public header_test::HeaderFrames {
+// The boon table inside a whole meter window.
+class BoonTableInMeter : public MeterViewFrames {
 protected:
-    void SetUp() override
-    {
-        HeaderFrames::SetUp();
-        ASSERT_TRUE(use_sandbox_loader_font(loader));
-    }
-    void use(const char* theme, float w, float h, int32_t fsize)
-    {
-        std::strcpy(g_settings.theme, theme);
-        std::strcpy(g_settings.tab, "boons");
-        g_settings.fsize = fsize;
-        g_settings.lang = 2;
-        g_settings.x = g_settings.y = 20;
-        g_settings.w = w;
-        g_settings.h = h;
-        g_pos_reset_pending = g_size_reset_pending = 1;
-        companion_answers(small_window_text(theme));
-        frame();
-        test_loader_deliver_fonts(loader);
-        frame();
-        frame();
-    }
     // The boon table drawn in the last frame, null when none.
     static ImGuiTable* boon_table()
     {
@@ -322,7 +300,7 @@ protected:
         }
         return nullptr;
     }
-    // The texts the table's rows show in full, and those its cells cut at a side.
+    // The texts the table's rows show in full.
     static std::vector<std::string> shown(const ImGuiTable* t)
     {
         std::vector<std::string> out;
@@ -335,17 +313,10 @@ protected:
         const std::vector<std::string> all = shown(t);
         return std::find(all.begin(), all.end(), drawn_text::without_spaces(text)) != all.end();
     }
-    // The mouse wheel turned over the table for a few frames (`h` sideways).
+    // The mouse wheel turned over the table's rows.
     void wheel(const ImGuiTable* t, float v, float h)
     {
-        mouse = ImVec2(0.5f * (t->OuterRect.Min.x + t->OuterRect.Max.x), t->OuterRect.Max.y - 30);
-        for (int i = 0; i < 6; ++i) {
-            ImGui::GetIO().MouseWheel = v;
-            ImGui::GetIO().MouseWheelH = h;
-            frame();
-        }
-        ImGui::GetIO().MouseWheel = ImGui::GetIO().MouseWheelH = 0;
-        frame();
+        MeterViewFrames::wheel(ImVec2(0.5f * (t->OuterRect.Min.x + t->OuterRect.Max.x), t->OuterRect.Max.y - 30), v, h);
     }
 };
 
@@ -357,7 +328,7 @@ TEST_F(BoonTableInMeter, SmallestWindowShowsABoonBesideTheNames)
     for (int d = 0; d < k_design_count; ++d) {
         const char* theme = k_design_keys[d];
         SCOPED_TRACE(theme);
-        use(theme, 260, 180, 28);
+        show(theme, "boons", small_window_text(theme), 260, 180, 28, 2);
         ImGuiTable* t = boon_table();
         ASSERT_NE(t, nullptr);
         wheel(t, 20, 20); // back to the top left, where the design before left the table
