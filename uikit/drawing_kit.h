@@ -64,12 +64,16 @@ void same_line_if_fits(float next_item_width);
 void begin_tooltip();
 // A tooltip holding `text` as it stands.
 void draw_tooltip(std::string_view text);
+// The same at the interface's size, whatever size the window it explains draws at: in the loader's
+// font, or while the Chinese font is pushed in the Chinese font built at that size.
+void draw_interface_tooltip(std::string_view text);
 inline constexpr float k_tooltip_least_padding_x = 6.0f;
 inline constexpr float k_tooltip_least_padding_y = 4.0f;
 
 // [SECTION] Buttons
 
-// A square button with a vector icon; `tooltip` (already translated, may be null) shows on hover.
+// A square button with a vector icon; `tooltip` (already translated, may be null) shows on hover,
+// at the interface's size.
 // True on the frame it is clicked.
 bool draw_icon_button(const char* id, int32_t icon, float size, const char* tooltip);
 // The settings button "##set" of the frame height, with a gear in `colour`.
