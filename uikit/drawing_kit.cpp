@@ -167,6 +167,17 @@ void begin_tooltip()
     ImGui::PopStyleVar();
 }
 
+void begin_tooltip_at_text_size()
+{
+    const float text_size = ImGui::GetFontSize();
+    begin_tooltip();
+    // The tooltip's window keeps the scale it was given in an earlier frame: measured afresh at 1.
+    ImGui::SetWindowFontScale(1.0f);
+    const float own = ImGui::GetFontSize();
+    if (own > 0.0f && std::fabs(own - text_size) > 0.01f)
+        ImGui::SetWindowFontScale(text_size / own);
+}
+
 void draw_tooltip(std::string_view text)
 {
     begin_tooltip();

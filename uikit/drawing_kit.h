@@ -62,6 +62,10 @@ void same_line_if_fits(float next_item_width);
 // style in force at its start, and without one its text runs into its border and its outer glyphs
 // are clipped. End with ImGui::EndTooltip.
 void begin_tooltip();
+// begin_tooltip with its text as large as the text of the window it opens from: a window drawn at a
+// font scale of its own (the options window at `oscale`) would otherwise be explained in letters of
+// the unscaled size. End with ImGui::EndTooltip.
+void begin_tooltip_at_text_size();
 // A tooltip holding `text` as it stands.
 void draw_tooltip(std::string_view text);
 // The same at the interface's size, whatever size the window it explains draws at: in the loader's
