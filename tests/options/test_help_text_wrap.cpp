@@ -1,5 +1,7 @@
 // The options' help texts wrap at the window's right edge in German, English and Chinese, and so do
-// the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge:
+// the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge,
+// the tooltips at the size of the window's text at every scale of the options window, and no text of
+// any section runs into the edge of its column where the scaled window is held on a small display:
 // read back from the drawn glyphs of narrow and wide windows, each text's lines stay inside the
 // window, together hold the whole text, and break neither inside a number, nor between a number and
 // its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
@@ -80,12 +82,12 @@ void expect_wrapped_at(const ImGuiWindow* w, const std::vector<const ImFontAtlas
     const ImFont* font = first_glyph_font(w, atlases);
     ASSERT_NE(font, nullptr) << what;
     ASSERT_FALSE(mine.empty()) << what;
-    const float fs = font->FontSize; // a tooltip is a window of its own: its font is not scaled
+    // A tooltip is a window of its own: its font is scaled only as far as it scales itself.
+    const float fs = font->FontSize * w->FontWindowScale;
     ASSERT_NEAR(mine[0]->size, fs, 0.01f) << what;
     const float width = (w->Pos.x + font_sizes * fs) - (w->Pos.x + w->WindowPadding.x);
-    const std::string wrapped = wrap_text_lines(text, width, [font, fs](std::string_view t) {
-        return font->CalcTextSizeA(fs, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
-    });
+    const std::string wrapped =
+        wrap_text_lines(text, width, [font, fs](std::string_view t) { return measure_line_ink(font, fs, t); });
     std::vector<std::string> expected;
     for (size_t at = 0; at <= wrapped.size();) {
         size_t end = wrapped.find('\n', at);
@@ -398,6 +400,92 @@ TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
         }
     }
     g_settings.fsize = 0;
+    frame(options_with_chinese_font);
+}
+
+// A help tooltip of the options window is drawn at the size of the window's text at every scale of
+// the window, in German, English and Chinese, and wraps at 24 of those sizes: its lines as far apart
+// as the lines it explains.
+TEST_F(HelpTextWrap, HelpTooltipsFollowTheWindowsScale)
+{
+    const char* const item = "Eigene Werte ohne Verzögerung";
+    const char* const german =
+        "Dein eigener Schaden kommt direkt von deinem Spiel statt mit rund 2,6 s Verzögerung über arcdps. Mitspieler "
+        "bleiben verzögert, deshalb kann dein Platz kurz zu gut aussehen. Zustandsschaden ist dabei leicht geschätzt "
+        "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm.";
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {0.8f, 1.0f, 1.5f}) {
+            g_options_open = 0;
+            frame(options_with_chinese_font);
+            g_settings.oscale = scale;
+            g_settings.ox = g_settings.oy = -1;
+            g_options_open = 1;
+            g_options_section = 1;
+            frames(3, options_with_chinese_font);
+            const std::string text = translate(german);
+            const std::string what = "lang " + std::to_string(lang) + " scale " + std::to_string(scale);
+            ASSERT_TRUE(has(item)) << what;
+            const std::vector<DrawnLine> body = drawn_lines(0, atlases, "###qelopt");
+            const std::vector<const DrawnLine*> label = lines_of_text(body, drawn_text::without_spaces(translate(item)));
+            ASSERT_FALSE(label.empty()) << what << ": the item's label is not drawn";
+            mouse = centre(item);
+            frames(3, options_with_chinese_font);
+            const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
+            ASSERT_TRUE(w && w->Active) << what << ": no tooltip";
+            const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "##Tooltip_00");
+            const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
+            mouse = ImVec2(-1000, -1000);
+            ASSERT_GE(mine.size(), 2u) << what << ": not drawn whole on several lines";
+            EXPECT_NEAR(mine[0]->size, label[0]->size, 0.05f) << what << ": the tooltip's text and the window's differ";
+            EXPECT_NEAR(mine[1]->baseline - mine[0]->baseline, label[0]->size, 0.3f * label[0]->size) << what;
+            expect_wrapped_at(w, atlases, text, mine, 24.0f, what);
+        }
+    }
+    g_settings.oscale = 1.0f;
+    g_options_open = 0;
+    frame(options_with_chinese_font);
+}
+
+// On the sandbox's display of 1280 x 720, where the options window at a large scale is held on the
+// display and its columns narrow, no text of any section runs into the right edge it is clipped at, in
+// German, English and Chinese, at the smallest, the default and a large scale: what is too wide
+// wraps (the button legend, a checkbox's label).
+TEST_F(HelpTextWrap, NoSectionRunsIntoItsColumnsEdge)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    for (const int32_t lang : {1, 2, 3}) {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {0.8f, 1.0f, 1.5f}) {
+            g_options_open = 0;
+            frame(options_with_chinese_font);
+            g_settings.oscale = scale;
+            g_settings.ox = g_settings.oy = -1;
+            for (int section = 0; section < k_options_section_count; ++section) {
+                g_options_open = 1;
+                g_options_section = section;
+                frames(3, options_with_chinese_font);
+                const std::string what =
+                    "lang " + std::to_string(lang) + " scale " + std::to_string(scale) + " section " + std::to_string(section);
+                const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+                ASSERT_NE(options, nullptr) << what;
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
+                        for (const std::string& cut : drawn_text::cut_at_a_side(w->DrawList, atlases, true))
+                            ADD_FAILURE() << what << ": \"" << cut << "\" cut at the edge of " << w->Name;
+            }
+        }
+    }
+    g_settings.oscale = 1.0f;
+    g_options_open = 0;
     frame(options_with_chinese_font);
 }
 

@@ -189,10 +189,17 @@ inline std::vector<std::string> runs(const ImDrawList* dl)
 }
 
 // The texts of `dl` that their clip rectangle cuts at a side: each run up to the first glyph that
-// reaches past the left or right edge of its clip, that glyph marked "|".
-inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
+// reaches past the left or right edge of its clip (with `right_only` the right edge alone: a letter
+// may reach left of its pen by a fraction of a pixel), that glyph marked "|"; the glyphs are those of
+// `atlases` (the current context's atlas when none are given).
+inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases = {},
+                                              bool right_only = false)
 {
-    const auto glyphs = atlas_glyphs();
+    std::map<std::tuple<float, float, float, float>, GlyphKey> glyphs;
+    if (atlases.empty())
+        glyphs = atlas_glyphs();
+    for (const ImFontAtlas* a : atlases)
+        glyphs.merge(atlas_glyphs(a));
     std::vector<std::string> out;
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         std::string run;
@@ -210,7 +217,7 @@ inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
                 continue;
             }
             append_utf8(run, found->second.codepoint);
-            if (v[0].pos.x < cmd.ClipRect.x - 0.01f || v[2].pos.x > cmd.ClipRect.z + 0.01f) {
+            if ((!right_only && v[0].pos.x < cmd.ClipRect.x - 0.01f) || v[2].pos.x > cmd.ClipRect.z + 0.01f) {
                 out.push_back(run + "|");
                 run.clear();
             }
