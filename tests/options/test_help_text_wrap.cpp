@@ -142,6 +142,22 @@ protected:
         mouse = ImVec2(-1000, -1000);
         ASSERT_EQ(g_settings.lang, lang);
     }
+    // The language chosen, and for Chinese its atlas built.
+    void use_language(int32_t lang)
+    {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+    }
+    // The options window closed and opened afresh in the middle of the screen at `scale`, as the
+    // scale's setting takes effect; 1 puts the default back.
+    void reopen_at_scale(float scale)
+    {
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        g_settings.oscale = scale;
+        g_settings.ox = g_settings.oy = -1;
+    }
     // Frames until the Chinese atlas is active, each build's thread waited for.
     void settle_chinese_font()
     {
@@ -337,7 +353,8 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
 
 // The options' help tooltips wrap at 24 font sizes from their left edge, at every size of the font
 // they are drawn in: the loader's font in German and English, the Chinese font at the text size the
-// user chose.
+// user chose; and at every scale of the options window their text is as large as the window's, their
+// lines as far apart as the lines they explain.
 TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
 {
     struct Case {
@@ -375,19 +392,21 @@ TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
             ASSERT_NE(chinese_font_to_push(), nullptr);
             ASSERT_EQ(chinese_font_to_push()->FontSize, size);
         }
-        // Opened afresh in the middle of the screen, at the size the new font gives it.
-        g_options_open = 0;
-        frame(options_with_chinese_font);
-        g_settings.ox = g_settings.oy = -1;
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {0.8f, 1.0f, 1.5f})
         for (const Hovered& h : hovered) {
+            // Opened afresh in the middle of the screen, at the size the new font and scale give it.
+            reopen_at_scale(scale);
             const std::string text = translate(h.german);
-            const std::string what = "lang " + std::to_string(lang) + " fsize " + std::to_string(c.fsize) + " tooltip of " +
-                                     h.item + ": \"" + text + "\"";
+            const std::string what = "lang " + std::to_string(lang) + " fsize " + std::to_string(c.fsize) + " scale " +
+                                     std::to_string(scale) + " tooltip of " + h.item + ": \"" + text + "\"";
             g_options_open = 1;
             g_options_section = h.section;
             frames(3, options_with_chinese_font);
             ASSERT_TRUE(has(h.item)) << what;
+            const std::vector<DrawnLine> body = drawn_lines(0, atlases, "###qelopt");
+            const std::vector<const DrawnLine*> label = lines_of_text(body, drawn_text::without_spaces(translate(h.item)));
+            ASSERT_FALSE(label.empty()) << what << ": the item's label is not drawn";
             mouse = centre(h.item);
             frames(3, options_with_chinese_font);
             const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
@@ -396,58 +415,15 @@ TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
             const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
             mouse = ImVec2(-1000, -1000);
             ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
-            expect_wrapped_at(w, atlases, text, mine, 24.0f, what);
-        }
-    }
-    g_settings.fsize = 0;
-    frame(options_with_chinese_font);
-}
-
-// A help tooltip of the options window is drawn at the size of the window's text at every scale of
-// the window, in German, English and Chinese, and wraps at 24 of those sizes: its lines as far apart
-// as the lines it explains.
-TEST_F(HelpTextWrap, HelpTooltipsFollowTheWindowsScale)
-{
-    const char* const item = "Eigene Werte ohne Verzögerung";
-    const char* const german =
-        "Dein eigener Schaden kommt direkt von deinem Spiel statt mit rund 2,6 s Verzögerung über arcdps. Mitspieler "
-        "bleiben verzögert, deshalb kann dein Platz kurz zu gut aussehen. Zustandsschaden ist dabei leicht geschätzt "
-        "(meist unter 2 % Abweichung zum Log). Gilt für alle Fenster und das Programm.";
-    ASSERT_TRUE(use_sandbox_loader_font(loader));
-    for (const int32_t lang : {1, 2, 3}) {
-        choose_language(lang);
-        if (lang == 3)
-            settle_chinese_font();
-        const std::vector<const ImFontAtlas*> atlases = text_atlases();
-        for (const float scale : {0.8f, 1.0f, 1.5f}) {
-            g_options_open = 0;
-            frame(options_with_chinese_font);
-            g_settings.oscale = scale;
-            g_settings.ox = g_settings.oy = -1;
-            g_options_open = 1;
-            g_options_section = 1;
-            frames(3, options_with_chinese_font);
-            const std::string text = translate(german);
-            const std::string what = "lang " + std::to_string(lang) + " scale " + std::to_string(scale);
-            ASSERT_TRUE(has(item)) << what;
-            const std::vector<DrawnLine> body = drawn_lines(0, atlases, "###qelopt");
-            const std::vector<const DrawnLine*> label = lines_of_text(body, drawn_text::without_spaces(translate(item)));
-            ASSERT_FALSE(label.empty()) << what << ": the item's label is not drawn";
-            mouse = centre(item);
-            frames(3, options_with_chinese_font);
-            const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
-            ASSERT_TRUE(w && w->Active) << what << ": no tooltip";
-            const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "##Tooltip_00");
-            const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
-            mouse = ImVec2(-1000, -1000);
-            ASSERT_GE(mine.size(), 2u) << what << ": not drawn whole on several lines";
             EXPECT_NEAR(mine[0]->size, label[0]->size, 0.05f) << what << ": the tooltip's text and the window's differ";
-            EXPECT_NEAR(mine[1]->baseline - mine[0]->baseline, label[0]->size, 0.3f * label[0]->size) << what;
+            if (mine.size() > 1) {
+                EXPECT_NEAR(mine[1]->baseline - mine[0]->baseline, label[0]->size, 0.3f * label[0]->size) << what;
+            }
             expect_wrapped_at(w, atlases, text, mine, 24.0f, what);
         }
     }
-    g_settings.oscale = 1.0f;
-    g_options_open = 0;
+    reopen_at_scale(1.0f);
+    g_settings.fsize = 0;
     frame(options_with_chinese_font);
 }
 
@@ -460,15 +436,10 @@ TEST_F(HelpTextWrap, NoSectionRunsIntoItsColumnsEdge)
     ASSERT_TRUE(use_sandbox_loader_font(loader));
     ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
     for (const int32_t lang : {1, 2, 3}) {
-        choose_language(lang);
-        if (lang == 3)
-            settle_chinese_font();
+        use_language(lang);
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float scale : {0.8f, 1.0f, 1.5f}) {
-            g_options_open = 0;
-            frame(options_with_chinese_font);
-            g_settings.oscale = scale;
-            g_settings.ox = g_settings.oy = -1;
+            reopen_at_scale(scale);
             for (int section = 0; section < k_options_section_count; ++section) {
                 g_options_open = 1;
                 g_options_section = section;
@@ -484,9 +455,7 @@ TEST_F(HelpTextWrap, NoSectionRunsIntoItsColumnsEdge)
             }
         }
     }
-    g_settings.oscale = 1.0f;
-    g_options_open = 0;
-    frame(options_with_chinese_font);
+    reopen_at_scale(1.0f);
 }
 
 // The loader tab's tab labels in a narrow loader window: each label a user sees starts with its
