@@ -224,23 +224,6 @@ std::string wrap_text_lines(std::string_view text, float width, const std::funct
 
 // [SECTION] Wrapped and help texts
 
-float measure_line_ink(const ImFont* font, float size, std::string_view text)
-{
-    const float advance = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
-    if (text.empty() || font->FontSize <= 0.0f)
-        return advance;
-    // The last character, decoded back from the end of its UTF-8 bytes.
-    size_t at = text.size() - 1;
-    while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
-        --at;
-    unsigned int c = 0;
-    ImTextCharFromUtf8(&c, text.data() + at, text.data() + text.size());
-    const ImFontGlyph* glyph = c <= 0xFFFF ? font->FindGlyph(static_cast<ImWchar>(c)) : nullptr;
-    if (!glyph)
-        return advance;
-    return advance + std::max(0.0f, (glyph->X1 - glyph->AdvanceX) * size / font->FontSize);
-}
-
 void draw_wrapped_text(std::string_view text, float wrap_pos_x)
 {
     // ImGui's own wrapping also breaks after a full stop or a quote mark (splitting "2.0") and at the
@@ -249,7 +232,7 @@ void draw_wrapped_text(std::string_view text, float wrap_pos_x)
     const float size = ImGui::GetFontSize();
     const float width = ImGui::CalcWrapWidthForPos(ImGui::GetCursorScreenPos(), std::max(0.0f, wrap_pos_x));
     const std::string lines = wrap_text_lines(text, width, [font, size](std::string_view s) {
-        return measure_line_ink(font, size, s);
+        return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
     });
     ImGui::PushTextWrapPos(-1.0f);
     ImGui::TextUnformatted(lines.c_str(), lines.c_str() + lines.size());

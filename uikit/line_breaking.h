@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-struct ImFont;
-
 // [SECTION] Wrapping
 
 // `text` with line breaks where the next piece would run past `width`: at blanks, and between two
@@ -21,10 +19,6 @@ std::string wrap_text_lines(std::string_view text, float width, const std::funct
 
 // [SECTION] Wrapped and help texts
 
-// The width a line of `text` takes on the screen in `font` at `size`: its advances, and where its last
-// letter's picture reaches past its advance (a "K", an italic end), that too, so that a line wrapped to
-// fit is not clipped in its last letter at a column's edge.
-float measure_line_ink(const ImFont* font, float size, std::string_view text);
 // The translated German text wrapped at the window's right edge as draw_wrapped_text wraps it.
 void draw_translated_text_wrapped(const char* german);
 // The same in grey.

@@ -86,8 +86,9 @@ void expect_wrapped_at(const ImGuiWindow* w, const std::vector<const ImFontAtlas
     const float fs = font->FontSize * w->FontWindowScale;
     ASSERT_NEAR(mine[0]->size, fs, 0.01f) << what;
     const float width = (w->Pos.x + font_sizes * fs) - (w->Pos.x + w->WindowPadding.x);
-    const std::string wrapped =
-        wrap_text_lines(text, width, [font, fs](std::string_view t) { return measure_line_ink(font, fs, t); });
+    const std::string wrapped = wrap_text_lines(text, width, [font, fs](std::string_view t) {
+        return font->CalcTextSizeA(fs, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
+    });
     std::vector<std::string> expected;
     for (size_t at = 0; at <= wrapped.size();) {
         size_t end = wrapped.find('\n', at);
