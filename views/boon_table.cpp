@@ -264,12 +264,18 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
     const bool clicked = ImGui::Selectable("##n", own);
     // The own name lies on the selectable's highlight.
     // A name wider than its column ends in dots rather than at the column's edge mid-letter.
-    const std::string name = ellipsize_to_width(nullptr, m.name, room);
-    const ImVec2 size = ImGui::CalcTextSize(name.c_str());
+    std::string_view name = m.name;
+    ImVec2 size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
+    std::string cut;
+    if (size.x > room) {
+        cut = ellipsize_to_width(nullptr, m.name, room);
+        name = cut;
+        size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
+    }
     const uint32_t colour = readable_in_table(ImGui::GetColorU32(ImGuiCol_Text), palette,
                                               own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u, at,
                                               ImVec2(at.x + size.x, at.y + size.y));
-    ImGui::GetWindowDrawList()->AddText(at, colour, name.c_str());
+    ImGui::GetWindowDrawList()->AddText(at, colour, name.data(), name.data() + name.size());
     if (clicked && !locked_click_through()) {
         if (g_settings.pwclick != 0) {
             copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "dmg");
