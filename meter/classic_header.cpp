@@ -42,17 +42,10 @@ double sum_of_totals()
     return sum;
 }
 
-void tooltip_text(std::string_view text)
-{
-    begin_tooltip();
-    draw_plain_text(text);
-    ImGui::EndTooltip();
-}
-
 void item_tooltip(const std::string& text)
 {
     if (ImGui::IsItemHovered())
-        tooltip_text(text);
+        draw_interface_tooltip(text);
 }
 
 } // namespace
@@ -250,7 +243,7 @@ static void draw_header_line(const MeterPalette& pal, ImFont* header_font, bool 
     const ImVec2 dot(p.x - 9.0f, p.y + 0.55f * fs);
     dl->AddCircleFilled(dot, 3.5f, g_live_view.is_local ? 0xe68c7e82u : 0xff78c858u, 12);
     if (!lct && hovering_own_rect(ImVec2(dot.x - 7, dot.y - 7), ImVec2(dot.x + 7, dot.y + 7)))
-        tooltip_text(translate(source_tooltip()));
+        draw_interface_tooltip(translate(source_tooltip()));
     draw_text_effect(dl, g_number_font, fs, p, pal.text, time_text);
     ImGui::Dummy(ImVec2(tw, fs));
 
@@ -328,7 +321,7 @@ static void draw_design_combo(float width)
         ImGui::EndCombo();
     }
     if (ImGui::IsItemHovered())
-        tooltip_text(translate("Design"));
+        draw_interface_tooltip(translate("Design"));
 }
 
 // A small window keeps room for the first two rows of its list (and the status bar): the sub-title

@@ -151,13 +151,6 @@ bool hovering_own_rect(ImVec2 min, ImVec2 max)
     return ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows) && ImGui::IsMouseHoveringRect(min, max, false);
 }
 
-static void tooltip_text(std::string_view text)
-{
-    begin_tooltip();
-    draw_plain_text(text);
-    ImGui::EndTooltip();
-}
-
 static std::string time_tooltip_text()
 {
     std::string out = format_selected_fight_label();
@@ -353,7 +346,7 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
         dot_colour = 0xff4a63e0u;
     dl->AddCircleFilled(dot, 3.2f, dot_colour, 10);
     if (!lct && hovering_own_rect(ImVec2(dot.x - 6, dot.y - 6), ImVec2(dot.x + 6, dot.y + 6)))
-        tooltip_text(translate(source_tooltip()));
+        draw_interface_tooltip(translate(source_tooltip()));
 
     const bool docked = g_window_docked[wi] != 0;
     const int32_t nb = lct ? (g_test_mode ? 0 : 1) : (docked ? 7 : 6);
@@ -391,14 +384,14 @@ static float draw_strip(ImFont* header_font, bool lct, bool shown)
         if (ImGui::InvisibleButton("##title", ImVec2(std::max(title_w, 10.0f), h - 2.0f)))
             cycle_metric_by_title();
         if (ImGui::IsItemHovered())
-            tooltip_text(translate(click_tip));
+            draw_interface_tooltip(translate(click_tip));
     }
 
     if (time_shown) {
         draw_text_effect(dl, g_number_font, fs, ImVec2(time_x + 2.0f, title_y), g_fairy_look ? 0xfffaeeffu : 0xffc2bebeu,
                          time_text);
         if (!lct && hovering_own_rect(ImVec2(time_x, y), ImVec2(r, y + h)))
-            tooltip_text(time_tooltip_text());
+            draw_interface_tooltip(time_tooltip_text());
     }
 
     if (!lct) {

@@ -69,16 +69,23 @@ std::string widget_label(const char* german)
     return translate(std::string(german, id).c_str()) + id;
 }
 
-static void set_width(float width)
+// The control's width, given up down to four font sizes where its label `shown` would otherwise run
+// past the column's edge (a column narrows where the scaled options window is held on the display).
+static void set_width(float width, const std::string& shown)
 {
-    ImGui::SetNextItemWidth(width > 0 ? width : 10.0f * ImGui::GetFontSize());
+    const float fs = ImGui::GetFontSize();
+    const float wanted = width > 0 ? width : 10.0f * fs;
+    const float label = ImGui::CalcTextSize(shown.c_str(), nullptr, true).x;
+    const float room = ImGui::GetContentRegionAvail().x - (label > 0 ? ImGui::GetStyle().ItemInnerSpacing.x + label : 0);
+    ImGui::SetNextItemWidth(std::max(std::min(wanted, room), std::min(wanted, 4.0f * fs)));
 }
 
 bool slider_int_setting(const char* label, int32_t* value, int32_t lo, int32_t hi, const char* format, float width)
 {
     int v = std::clamp(*value, lo, hi);
-    set_width(width);
-    const bool moved = ImGui::SliderInt(widget_label(label).c_str(), &v, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+    const std::string shown = widget_label(label);
+    set_width(width, shown);
+    const bool moved = ImGui::SliderInt(shown.c_str(), &v, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
     note_option_item(label);
     if (!moved)
         return false;
@@ -106,9 +113,9 @@ static bool store_float(float v, float* value, float lo, float hi)
 bool slider_float_setting(const char* label, float* value, float lo, float hi, const char* format, float width)
 {
     float v = std::isfinite(*value) ? std::clamp(*value, lo, hi) : lo;
-    set_width(width);
-    const bool moved =
-        ImGui::SliderFloat(widget_label(label).c_str(), &v, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+    const std::string shown = widget_label(label);
+    set_width(width, shown);
+    const bool moved = ImGui::SliderFloat(shown.c_str(), &v, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
     note_option_item(label);
     return moved && store_float(v, value, lo, hi);
 }
@@ -117,9 +124,9 @@ bool drag_float_setting(const char* label, float* value, float speed, float lo, 
                         float width)
 {
     float v = std::isfinite(*value) ? std::clamp(*value, lo, hi) : lo;
-    set_width(width);
-    const bool moved =
-        ImGui::DragFloat(widget_label(label).c_str(), &v, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
+    const std::string shown = widget_label(label);
+    set_width(width, shown);
+    const bool moved = ImGui::DragFloat(shown.c_str(), &v, speed, lo, hi, format, ImGuiSliderFlags_AlwaysClamp);
     note_option_item(label);
     return moved && store_float(v, value, lo, hi);
 }
@@ -128,9 +135,9 @@ bool opacity_percent_slider(const char* label, float width)
 {
     const float opacity = std::isfinite(g_settings.opacity) ? g_settings.opacity : 0.0f;
     int v = std::clamp(static_cast<int>(opacity * 100.0f + 0.5f), 0, 100);
-    set_width(width);
-    const bool moved =
-        ImGui::SliderInt(widget_label(label).c_str(), &v, 0, 100, "%d %%", ImGuiSliderFlags_AlwaysClamp);
+    const std::string shown = widget_label(label);
+    set_width(width, shown);
+    const bool moved = ImGui::SliderInt(shown.c_str(), &v, 0, 100, "%d %%", ImGuiSliderFlags_AlwaysClamp);
     note_option_item(label);
     if (!moved)
         return false;

@@ -55,7 +55,7 @@ static void draw_head_row(const MeterPalette& p)
         }
         ImGui::EndCombo();
     } else if (ImGui::IsItemHovered()) {
-        begin_tooltip();
+        begin_tooltip_at_text_size();
         draw_wrapped_text(translate("Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."),
                           ImGui::GetFontSize() * 24.0f);
         ImGui::EndTooltip();
@@ -89,7 +89,7 @@ static void tooltip(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    begin_tooltip();
+    begin_tooltip_at_text_size();
     draw_translated_text(german);
     ImGui::EndTooltip();
 }

@@ -43,7 +43,7 @@ void draw_template_buttons(bool panel)
         if (!panel) {
             draw_hover_help(k_template_help[i]);
         } else if (ImGui::IsItemHovered()) {
-            begin_tooltip();
+            begin_tooltip_at_text_size();
             draw_wrapped_text(translate(k_template_help[i]), 22.0f * ImGui::GetFontSize());
             ImGui::EndTooltip();
         }

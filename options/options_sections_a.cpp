@@ -324,7 +324,7 @@ static void section_title_bar(const MeterPalette&)
         draw_vector_icon(ImGui::GetWindowDrawList(), l.icon, ImVec2(at.x + 0.6f * fs, at.y + 0.55f * fs), 0.42f * fs,
                          0xff40ccff);
         ImGui::SetCursorScreenPos(ImVec2(at.x + 1.6f * fs, at.y));
-        draw_translated_text(l.text);
+        draw_translated_text_wrapped(l.text); // the column narrows where the window is held on the display
     }
     draw_help_text("Klick auf den Titel wechselt DPS / Gesamt / %. Rechtsklick in der Spieler-Ansicht führt zurück.");
 }
@@ -358,7 +358,7 @@ static void window_colour_controls(const MeterPalette& p)
     const ImVec2 popup_at(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y + 3);
     note_option_item("##o_bgcb");
     if (ImGui::IsItemHovered()) {
-        begin_tooltip();
+        begin_tooltip_at_text_size();
         draw_translated_text("Klick: Farbrad öffnen");
         ImGui::EndTooltip();
     }

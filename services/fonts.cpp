@@ -78,6 +78,15 @@ static constexpr char k_language_label[] = "\xE7\xAE\x80\xE4\xBD\x93\xE4\xB8\xAD
 
 static float current_font_size() { return g_settings.fsize != 0 ? static_cast<float>(g_settings.fsize) : 16.0f; }
 
+float interface_font_size()
+{
+    if (!ImGui::GetCurrentContext())
+        return 16.0f;
+    const ImGuiIO& io = ImGui::GetIO();
+    const ImFont* font = io.FontDefault ? io.FontDefault : io.Fonts && io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0] : nullptr;
+    return font && font->FontSize > 0.0f ? font->FontSize : 16.0f;
+}
+
 static void log_warning_once(uint8_t& warned, const char* message)
 {
     if (warned || !g_loader_api || !g_loader_api->log)
@@ -197,10 +206,15 @@ void start_font_build(FontSlot& slot, bool full_set, bool label_only, float pixe
     build->config.OversampleV = 1;
     build->config.PixelSnapH = true;
 
-    if (!label_only)
+    // The interface's size is asked on the render thread, before the build's thread starts.
+    const float interface_size = label_only ? size : interface_font_size();
+    if (!label_only) {
         slot.font = nullptr;
+        slot.interface_font = nullptr;
+    }
     slot.build_requested = 1;
     slot.pixel_size = size;
+    slot.interface_size = interface_size;
     slot.build_start = platform::tick_ms64();
 
     build->atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
@@ -210,6 +224,11 @@ void start_font_build(FontSlot& slot, bool full_set, bool label_only, float pixe
     // The font data stays in the add-on's read-only data: the atlas neither copies nor frees it.
     build->atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(k_cjk_font), static_cast<int>(k_cjk_font_size),
                                       size, &build->config, build->glyph_ranges.data());
+    // Tooltips read at the interface's size at every `fsize`: built there, not scaled from the meter's
+    // size, which leaves a 12-pixel font's thin strokes soft and dim at 16.
+    if (interface_size != size)
+        build->atlas.AddFontFromMemoryTTF(const_cast<unsigned char*>(k_cjk_font), static_cast<int>(k_cjk_font_size),
+                                          interface_size, &build->config, build->glyph_ranges.data());
     build->state.store(1);
     FontBuild* raw = build.get();
     slot.building = std::move(build);
@@ -252,6 +271,7 @@ void finish_font_build(FontSlot& slot)
         retire_font_texture(std::move(slot.active), nullptr);
     slot.active = std::move(build);
     slot.font = slot.active->atlas.Fonts.Size > 0 ? slot.active->atlas.Fonts[0] : nullptr;
+    slot.interface_font = slot.active->atlas.Fonts.Size > 1 ? slot.active->atlas.Fonts[1] : slot.font;
 }
 
 void release_font_slot(FontSlot& slot)
@@ -260,8 +280,10 @@ void release_font_slot(FontSlot& slot)
     if (slot.active)
         retire_font_texture(std::move(slot.active), nullptr);
     slot.font = nullptr;
+    slot.interface_font = nullptr;
     slot.build_requested = 0;
     slot.pixel_size = 0;
+    slot.interface_size = 0;
 }
 
 // [SECTION] Retired textures -------------------------------------------------------------------------
@@ -351,7 +373,8 @@ void update_cjk_font()
 
     bool rebuild = false;
     if (may_decide) {
-        if (g_active_font_slot < 0 || g_font_build_mode < full || g_font_slots[g_active_font_slot].pixel_size != size)
+        if (g_active_font_slot < 0 || g_font_build_mode < full || g_font_slots[g_active_font_slot].pixel_size != size ||
+            g_font_slots[g_active_font_slot].interface_size != interface_font_size())
             rebuild = true;
         else if (pending)
             // New names in a fight wait: a build every few seconds would cost more than late glyphs.
@@ -411,6 +434,11 @@ ImFont* chinese_font_to_push()
     if (!g_cjk_seen.load() && !chinese_interface_wanted())
         return nullptr;
     return g_font_slots[g_active_font_slot].font;
+}
+
+ImFont* chinese_interface_font()
+{
+    return chinese_font_to_push() ? g_font_slots[g_active_font_slot].interface_font : nullptr;
 }
 
 ImFont* chinese_label_font() { return chinese_label_font(current_font_size()); }

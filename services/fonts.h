@@ -47,7 +47,9 @@ struct FontSlot {
     explicit FontSlot(const char* slot_id) : id(slot_id) {}
     const char* id;
     ImFont* font = nullptr;      // what callers push; null while there is none or the slot builds
+    ImFont* interface_font = nullptr; // the same characters at the interface's size (`font` at that size)
     float pixel_size = 0;        // size of the last build started, 0 after release
+    float interface_size = 0;    // the interface's size at the last build started
     uint8_t build_requested = 0; // a build was started since the last release
     uint64_t build_start = 0;    // tick of the last build start
     std::unique_ptr<FontBuild> active;   // the atlas whose texture is in use
@@ -101,6 +103,11 @@ bool chinese_interface_wanted();
 // The font the render callbacks push around all drawing: the active slot's font when the Chinese
 // interface is wanted or a CJK name was seen; null otherwise.
 ImFont* chinese_font_to_push();
+// The Chinese font at the interface's size, for what reads at that size whatever `fsize` says (the
+// tooltips of the meter's header); null while chinese_font_to_push() is null.
+ImFont* chinese_interface_font();
+// The size of the interface's text: the loader's default font, 16 pixels before there is one.
+float interface_font_size();
 // The language choice's label font: starts slot 2's build when it has none at the current size; the
 // font once it exists, else null.
 ImFont* chinese_label_font();

@@ -25,6 +25,7 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "services/companion_link.h"
+#include "services/fonts.h"
 #include "uikit/text_look.h"
 
 // [SECTION] Window state
@@ -166,10 +167,39 @@ void begin_tooltip()
     ImGui::PopStyleVar();
 }
 
+void begin_tooltip_at_text_size()
+{
+    const float text_size = ImGui::GetFontSize();
+    begin_tooltip();
+    // The tooltip's window keeps the scale it was given in an earlier frame: measured afresh at 1.
+    ImGui::SetWindowFontScale(1.0f);
+    const float own = ImGui::GetFontSize();
+    if (own > 0.0f && std::fabs(own - text_size) > 0.01f)
+        ImGui::SetWindowFontScale(text_size / own);
+}
+
 void draw_tooltip(std::string_view text)
 {
     begin_tooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+void draw_interface_tooltip(std::string_view text)
+{
+    // The tooltip's own window has no font scale; the font pushed around the window it explains
+    // (the meter's own, or the Chinese one built at `fsize`) would still set its size.
+    const ImGuiIO& io = ImGui::GetIO();
+    ImFont* font = chinese_interface_font();
+    if (!font)
+        font = io.FontDefault ? io.FontDefault : io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0] : nullptr;
+    const bool push = font && font != ImGui::GetFont();
+    begin_tooltip();
+    if (push)
+        ImGui::PushFont(font);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    if (push)
+        ImGui::PopFont();
     ImGui::EndTooltip();
 }
 
@@ -207,11 +237,8 @@ bool draw_icon_button(const char* id, int32_t icon, float size, const char* tool
     if (hovered)
         colour = fairy ? k_icon_colour_fairy_hovered : k_icon_colour_hovered;
     draw_vector_icon(dl, icon, c, r, colour);
-    if (hovered && tooltip) {
-        begin_tooltip();
-        ImGui::TextUnformatted(tooltip);
-        ImGui::EndTooltip();
-    }
+    if (hovered && tooltip)
+        draw_interface_tooltip(tooltip);
     return clicked;
 }
 

@@ -62,14 +62,22 @@ void same_line_if_fits(float next_item_width);
 // style in force at its start, and without one its text runs into its border and its outer glyphs
 // are clipped. End with ImGui::EndTooltip.
 void begin_tooltip();
+// begin_tooltip with its text as large as the text of the window it opens from: a window drawn at a
+// font scale of its own (the options window at `oscale`) would otherwise be explained in letters of
+// the unscaled size. End with ImGui::EndTooltip.
+void begin_tooltip_at_text_size();
 // A tooltip holding `text` as it stands.
 void draw_tooltip(std::string_view text);
+// The same at the interface's size, whatever size the window it explains draws at: in the loader's
+// font, or while the Chinese font is pushed in the Chinese font built at that size.
+void draw_interface_tooltip(std::string_view text);
 inline constexpr float k_tooltip_least_padding_x = 6.0f;
 inline constexpr float k_tooltip_least_padding_y = 4.0f;
 
 // [SECTION] Buttons
 
-// A square button with a vector icon; `tooltip` (already translated, may be null) shows on hover.
+// A square button with a vector icon; `tooltip` (already translated, may be null) shows on hover,
+// at the interface's size.
 // True on the frame it is clicked.
 bool draw_icon_button(const char* id, int32_t icon, float size, const char* tooltip);
 // The settings button "##set" of the frame height, with a gear in `colour`.

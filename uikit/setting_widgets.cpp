@@ -82,15 +82,37 @@ void draw_hover_help(const char* german)
 {
     if (!ImGui::IsItemHovered())
         return;
-    begin_tooltip();
+    begin_tooltip_at_text_size();
     draw_wrapped_text(translate(german), ImGui::GetFontSize() * 24.0f);
     ImGui::EndTooltip();
+}
+
+// ImGui's checkbox keeps its label on one line, cut at the column's edge where the window is held on
+// a small display: a wider label wraps beside the box instead, and a click on it toggles as ImGui's
+// own label does.
+static bool checkbox_wrapping_its_label(const std::string& label, bool* on)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
+    if (box + ImGui::CalcTextSize(label.c_str(), nullptr, true).x <= ImGui::GetContentRegionAvail().x)
+        return ImGui::Checkbox(label.c_str(), on);
+    ImGui::BeginGroup();
+    bool toggled = ImGui::Checkbox(("##" + label).c_str(), on);
+    ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
+    ImGui::AlignTextToFramePadding();
+    draw_wrapped_text(std::string_view(label).substr(0, label.find("##")));
+    if (ImGui::IsItemClicked()) {
+        *on = !*on;
+        toggled = true;
+    }
+    ImGui::EndGroup();
+    return toggled;
 }
 
 bool draw_setting_checkbox(const char* german, uint8_t* flag)
 {
     bool on = *flag != 0;
-    const bool toggled = ImGui::Checkbox(translate(german).c_str(), &on);
+    const bool toggled = checkbox_wrapping_its_label(translate(german), &on);
     note_option_item(german);
     if (toggled) {
         *flag = on ? 1 : 0;

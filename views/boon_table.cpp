@@ -259,14 +259,23 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
     draw_spec_icon(m.spec, m.colour);
     // The name is drawn over an unlabelled selectable: a "##" inside a name cannot change its id.
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float room = ImGui::GetContentRegionAvail().x;
     const bool own = g_settings.hl > 0 && m.is_self;
     const bool clicked = ImGui::Selectable("##n", own);
     // The own name lies on the selectable's highlight.
-    const ImVec2 size = ImGui::CalcTextSize(m.name.data(), m.name.data() + m.name.size());
+    // A name wider than its column ends in dots rather than at the column's edge mid-letter.
+    std::string_view name = m.name;
+    ImVec2 size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
+    std::string cut;
+    if (size.x > room) {
+        cut = ellipsize_to_width(nullptr, m.name, room);
+        name = cut;
+        size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
+    }
     const uint32_t colour = readable_in_table(ImGui::GetColorU32(ImGuiCol_Text), palette,
                                               own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u, at,
                                               ImVec2(at.x + size.x, at.y + size.y));
-    ImGui::GetWindowDrawList()->AddText(at, colour, m.name.data(), m.name.data() + m.name.size());
+    ImGui::GetWindowDrawList()->AddText(at, colour, name.data(), name.data() + name.size());
     if (clicked && !locked_click_through()) {
         if (g_settings.pwclick != 0) {
             copy_line_bounded(g_settings.tab, sizeof g_settings.tab, "dmg");
@@ -325,6 +334,12 @@ void draw_boon_table(const MeterPalette& palette)
     }
 
     const ImGuiStyle& style = ImGui::GetStyle();
+    // The name column stays frozen while the boons scroll: beside it at least one boon column must
+    // fit, or a narrow window at a large size shows names and nothing else whichever way it scrolls.
+    const float boon_width = ImGui::CalcTextSize("100").x + 2;
+    const float name_room = ImGui::GetContentRegionAvail().x - style.ScrollbarSize - 4 * style.CellPadding.x -
+                            std::max(boon_width, 1.35f * f) - 1;
+    name_width = std::max(std::min(name_width, name_room), 2 * f);
     const ImGuiTableFlags common = ImGuiTableFlags_Resizable | ImGuiTableFlags_Reorderable |
                                    ImGuiTableFlags_NoSavedSettings | ImGuiTableFlags_RowBg |
                                    ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_ScrollY;
@@ -335,8 +350,8 @@ void draw_boon_table(const MeterPalette& palette)
         id = "boonsm";
         flags = common | ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_ScrollX;
     } else {
-        const float T = 2 * style.CellPadding.x * static_cast<float>(n + 1) +
-                        (ImGui::CalcTextSize("100").x + 2) * static_cast<float>(n) + name_width + style.ScrollbarSize;
+        const float T = 2 * style.CellPadding.x * static_cast<float>(n + 1) + boon_width * static_cast<float>(n) +
+                        name_width + style.ScrollbarSize;
         if (T > ImGui::GetContentRegionAvail().x) {
             id = "boonsx";
             flags |= ImGuiTableFlags_ScrollX;
@@ -349,6 +364,7 @@ void draw_boon_table(const MeterPalette& palette)
     const std::string name_label = translate(mode == "recv" ? "Spieler" : "Quelle");
     ImGui::TableSetupColumn(name_label.c_str(), ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_NoReorder,
                             name_width);
+    hold_table_column_width(0, std::max(name_room, 2 * f));
     for (int i = 0; i < n; ++i) {
         const BoonColumn& c = model.boon_columns[visible[i]];
         if (manual) {
@@ -412,7 +428,8 @@ void draw_boon_table(const MeterPalette& palette)
         ImGui::TableSetColumnIndex(0);
         char label[160];
         std::snprintf(label, sizeof label, "%s %d %s", group_word.c_str(), g.subgroup, mark);
-        draw_coloured_text(readable_text_in_table(palette.accent, palette, 0, label), label);
+        const std::string shown = ellipsize_to_width(nullptr, label, ImGui::GetContentRegionAvail().x);
+        draw_coloured_text(readable_text_in_table(palette.accent, palette, 0, shown), shown);
         for (int i = 0; i < n; ++i)
             if (static_cast<size_t>(visible[i]) < g.values.size()) {
                 ImGui::TableSetColumnIndex(i + 1);

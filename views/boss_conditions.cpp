@@ -87,14 +87,20 @@ void draw_boss_conditions_view(const MeterPalette& palette)
     }
     const std::vector<DebuffColumn>& columns = m.debuff_columns;
     choose_column(columns);
-    // The fight's name leaves room for the explanation beside it.
+    // The fight's name leaves room for the explanation beside it; where the line holds not both, the
+    // name keeps up to half of it and the explanation ends in dots, never at the window's edge.
     const std::string explanation = translate("Ø Stapel bzw. % der Zeit");
-    const float name_room = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().ItemSpacing.x -
-                            ImGui::CalcTextSize(explanation.c_str()).x;
-    draw_readable_text(palette, bright_fairy_look() ? palette.cell_text : 0xff40ccffu,
-                       ellipsize_to_width(nullptr, m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name, name_room));
+    const std::string fight = m.debuff_aggregate ? translate("Bosse") : m.debuff_fight_name;
+    const float line = ImGui::GetContentRegionAvail().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float name_room = std::max(line - spacing - measure_text_width(nullptr, explanation),
+                                     std::min(measure_text_width(nullptr, fight), 0.5f * line));
+    const std::string name = ellipsize_to_width(nullptr, fight, name_room);
+    draw_readable_text(palette, bright_fairy_look() ? palette.cell_text : 0xff40ccffu, name);
     ImGui::SameLine();
-    draw_readable_text(palette, palette.dim_text, explanation);
+    // One pixel stays free at the line's end: the last glyph's picture may reach past its advance.
+    draw_readable_text(palette, palette.dim_text,
+                       ellipsize_to_width(nullptr, explanation, line - measure_text_width(nullptr, name) - spacing - 1));
     if (columns.empty()) {
         draw_dim_text(palette, "Noch keine Zustände am Boss.");
         return;

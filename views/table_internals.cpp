@@ -50,6 +50,17 @@ float table_column_width(int column)
     return t->Columns[column].WidthGiven;
 }
 
+void hold_table_column_width(int column, float width)
+{
+    ImGuiTable* t = current_table();
+    if (!t || column < 0 || column >= t->ColumnsCount)
+        return;
+    // The drag of this frame was applied in BeginTable already; the layout reads the request next.
+    ImGuiTableColumn& c = t->Columns[column];
+    if (c.WidthRequest > width)
+        c.WidthRequest = width;
+}
+
 void request_table_display_order_reset()
 {
     if (ImGuiTable* t = current_table())

@@ -1,6 +1,7 @@
-// What the boon table needs from ImGui's table internals after its rows: whether a header is held,
-// which column is resized, each column's display position and width, and the request to put the
-// display order back to the declared one. Everything else uses the public interface.
+// What the boon table needs from ImGui's table internals: before its rows, a bound to a column's
+// width that holds against the table's kept width and a user's drag; after its rows, whether a header
+// is held, which column is resized, each column's display position and width, and the request to put
+// the display order back to the declared one. Everything else uses the public interface.
 //
 // [SECTION] Current table
 //
@@ -24,5 +25,8 @@ TableInternals current_table_internals();
 int table_column_display_order(int column);
 // Width the layout gave column `column` this frame; 0 when out of range or no table.
 float table_column_width(int column);
+// Column `column` no wider than `width` in this frame's layout: a table keeps the width it first had
+// or was dragged to, which its setup cannot change. Between BeginTable and the first row.
+void hold_table_column_width(int column, float width);
 // The table shows its columns in declared order again from its next frame on.
 void request_table_display_order_reset();

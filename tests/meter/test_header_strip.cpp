@@ -1,11 +1,14 @@
 // The header strip of the table designs driven through the mouse: its buttons and their actions,
 // the share text byte for byte, the title click, the auto-hidden header, the right-click rule, a
-// locked click-through strip, and balanced pushes over every design, view and mode.
+// locked click-through strip, and balanced pushes over every design, view and mode; and the header
+// buttons' tooltips of every design at the interface's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -16,10 +19,14 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "tests/meter/header_test_support.h"
+#include "services/fonts.h"
+#include "tests/support/chinese_font.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/fixtures.h"
 #include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/menus.h"
+#include "uikit/palette.h"
 
 using namespace header_test;
 
@@ -413,4 +420,106 @@ TEST_F(HeaderFrames, PushesBalanceOverEveryDesignViewAndMode)
             }
         }
     }
+}
+
+// [SECTION] Tooltips
+
+namespace {
+
+// Header frames of every design with the Chinese atlas and the sandbox's loader font.
+class HeaderTooltips : public ChineseFontFrames<HeaderFrames> {
+protected:
+    void SetUp() override
+    {
+        ChineseFontFrames<HeaderFrames>::SetUp();
+        ASSERT_TRUE(use_sandbox_loader_font(loader));
+    }
+    // Window 1 in `theme` at Size `fsize` and language `lang`, its fonts (and the Chinese atlas at
+    // that size) built.
+    void show(const char* theme, int32_t fsize, int32_t lang)
+    {
+        std::strcpy(g_settings.theme, theme);
+        g_settings.fsize = fsize;
+        g_settings.lang = lang;
+        g_settings.x = g_settings.y = 20;
+        g_settings.w = 420;
+        g_settings.h = 300;
+        g_pos_reset_pending = g_size_reset_pending = 1;
+        companion_answers(companion_fight_text());
+        chinese_frame();
+        test_loader_deliver_fonts(loader);
+        const float size = fsize ? static_cast<float>(fsize) : 16.0f;
+        for (int i = 0; i < 8 && lang == 3 && (g_active_font_slot < 0 || g_building_font_slot >= 0 ||
+                                               g_font_slots[g_active_font_slot].pixel_size != size);
+             ++i) {
+            chinese_frame();
+            wait_for_font_builds();
+        }
+        chinese_frame();
+        chinese_frame();
+    }
+    static ImGuiWindow* tooltip()
+    {
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Tooltip) && w->Active && w->LastFrameActive == ImGui::GetFrameCount())
+                return w;
+        return nullptr;
+    }
+    // Points along the header's top rows from the right, where every design has its buttons, until
+    // a tooltip opens; null when none does.
+    ImGuiWindow* hover_a_header_button()
+    {
+        const float right = g_settings.x + g_settings.w - 3;
+        for (float y = g_settings.y + 4; y < g_settings.y + 40; y += 4)
+            for (float x = right; x > right - 60; x -= 4) {
+                mouse = ImVec2(x, y);
+                chinese_frame();
+                if (tooltip()) {
+                    chinese_frame(); // a new tooltip measures itself in its first frame, hidden
+                    return tooltip();
+                }
+            }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// A header button's tooltip reads at the interface's size at every Size, in every design and in
+// English and Chinese alike: its text drawn at the loader font's size in a font built at that size
+// (never the Chinese atlas built at the meter's Size, small at 12 and scaled or soft), its Chinese
+// characters as tall at Size 12 and 28 as at 16.
+TEST_F(HeaderTooltips, HeaderButtonTooltipsReadAtTheInterfaceSize)
+{
+    for (int d = 0; d < k_design_count; ++d)
+        for (const int32_t lang : {2, 3}) {
+            float cjk_height_at_16 = 0;
+            for (const int32_t fsize : {16, 12, 28}) {
+                const std::string what = std::string(k_design_keys[d]) + " lang " + std::to_string(lang) + " size " +
+                                         std::to_string(fsize);
+                show(k_design_keys[d], fsize, lang);
+                if (lang == 3)
+                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                const ImGuiWindow* t = hover_a_header_button();
+                ASSERT_NE(t, nullptr) << what << ": no tooltip over the header's buttons";
+                const float interface = interface_font_size();
+                const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(t->DrawList, text_atlases());
+                ASSERT_FALSE(runs.empty()) << what;
+                for (const drawn_text::PlacedRun& r : runs) {
+                    EXPECT_NEAR(r.font_size, interface, 0.5f) << what << ": \"" << r.text << "\"";
+                    EXPECT_NEAR(r.built_size, r.font_size, 0.5f) << what << ": \"" << r.text << "\" scaled";
+                }
+                float cjk_height = 0;
+                for (const drawn_text::SampledGlyph& g : drawn_text::sampled_glyphs(t->DrawList, text_atlases()))
+                    if (g.codepoint >= 0x3400)
+                        cjk_height = std::max(cjk_height, g.max.y - g.min.y);
+                if (lang != 3)
+                    continue;
+                EXPECT_GT(cjk_height, 0) << what << ": no Chinese character in the tooltip";
+                if (fsize == 16)
+                    cjk_height_at_16 = cjk_height;
+                else
+                    EXPECT_NEAR(cjk_height, cjk_height_at_16, 1.0f) << what;
+            }
+        }
 }

@@ -1,5 +1,7 @@
 // The options' help texts wrap at the window's right edge in German, English and Chinese, and so do
-// the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge:
+// the loader tab's notes and the tooltips' help texts at the loader window's or the tooltip's edge,
+// the tooltips at the size of the window's text at every scale of the options window, and no text of
+// any section runs into the edge of its column where the scaled window is held on a small display:
 // read back from the drawn glyphs of narrow and wide windows, each text's lines stay inside the
 // window, together hold the whole text, and break neither inside a number, nor between a number and
 // its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
@@ -80,7 +82,8 @@ void expect_wrapped_at(const ImGuiWindow* w, const std::vector<const ImFontAtlas
     const ImFont* font = first_glyph_font(w, atlases);
     ASSERT_NE(font, nullptr) << what;
     ASSERT_FALSE(mine.empty()) << what;
-    const float fs = font->FontSize; // a tooltip is a window of its own: its font is not scaled
+    // A tooltip is a window of its own: its font is scaled only as far as it scales itself.
+    const float fs = font->FontSize * w->FontWindowScale;
     ASSERT_NEAR(mine[0]->size, fs, 0.01f) << what;
     const float width = (w->Pos.x + font_sizes * fs) - (w->Pos.x + w->WindowPadding.x);
     const std::string wrapped = wrap_text_lines(text, width, [font, fs](std::string_view t) {
@@ -139,6 +142,22 @@ protected:
         click_with(options_with_chinese_font, labels[lang]);
         mouse = ImVec2(-1000, -1000);
         ASSERT_EQ(g_settings.lang, lang);
+    }
+    // The language chosen, and for Chinese its atlas built.
+    void use_language(int32_t lang)
+    {
+        choose_language(lang);
+        if (lang == 3)
+            settle_chinese_font();
+    }
+    // The options window closed and opened afresh in the middle of the screen at `scale`, as the
+    // scale's setting takes effect; 1 puts the default back.
+    void reopen_at_scale(float scale)
+    {
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        g_settings.oscale = scale;
+        g_settings.ox = g_settings.oy = -1;
     }
     // Frames until the Chinese atlas is active, each build's thread waited for.
     void settle_chinese_font()
@@ -335,7 +354,8 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
 
 // The options' help tooltips wrap at 24 font sizes from their left edge, at every size of the font
 // they are drawn in: the loader's font in German and English, the Chinese font at the text size the
-// user chose.
+// user chose; and at every scale of the options window their text is as large as the window's, their
+// lines as far apart as the lines they explain.
 TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
 {
     struct Case {
@@ -373,19 +393,21 @@ TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
             ASSERT_NE(chinese_font_to_push(), nullptr);
             ASSERT_EQ(chinese_font_to_push()->FontSize, size);
         }
-        // Opened afresh in the middle of the screen, at the size the new font gives it.
-        g_options_open = 0;
-        frame(options_with_chinese_font);
-        g_settings.ox = g_settings.oy = -1;
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {0.8f, 1.0f, 1.5f})
         for (const Hovered& h : hovered) {
+            // Opened afresh in the middle of the screen, at the size the new font and scale give it.
+            reopen_at_scale(scale);
             const std::string text = translate(h.german);
-            const std::string what = "lang " + std::to_string(lang) + " fsize " + std::to_string(c.fsize) + " tooltip of " +
-                                     h.item + ": \"" + text + "\"";
+            const std::string what = "lang " + std::to_string(lang) + " fsize " + std::to_string(c.fsize) + " scale " +
+                                     std::to_string(scale) + " tooltip of " + h.item + ": \"" + text + "\"";
             g_options_open = 1;
             g_options_section = h.section;
             frames(3, options_with_chinese_font);
             ASSERT_TRUE(has(h.item)) << what;
+            const std::vector<DrawnLine> body = drawn_lines(0, atlases, "###qelopt");
+            const std::vector<const DrawnLine*> label = lines_of_text(body, drawn_text::without_spaces(translate(h.item)));
+            ASSERT_FALSE(label.empty()) << what << ": the item's label is not drawn";
             mouse = centre(h.item);
             frames(3, options_with_chinese_font);
             const ImGuiWindow* w = ImGui::FindWindowByName("##Tooltip_00");
@@ -394,11 +416,47 @@ TEST_F(HelpTextWrap, HelpTooltipsWrapAtTwentyFourFontSizes)
             const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
             mouse = ImVec2(-1000, -1000);
             ASSERT_FALSE(mine.empty()) << what << ": not drawn whole";
+            EXPECT_NEAR(mine[0]->size, label[0]->size, 0.05f) << what << ": the tooltip's text and the window's differ";
+            if (mine.size() > 1) {
+                EXPECT_NEAR(mine[1]->baseline - mine[0]->baseline, label[0]->size, 0.3f * label[0]->size) << what;
+            }
             expect_wrapped_at(w, atlases, text, mine, 24.0f, what);
         }
     }
+    reopen_at_scale(1.0f);
     g_settings.fsize = 0;
     frame(options_with_chinese_font);
+}
+
+// On the sandbox's display of 1280 x 720, where the options window at a large scale is held on the
+// display and its columns narrow, no text of any section runs into the right edge it is clipped at, in
+// German, English and Chinese, at the smallest, the default and a large scale: what is too wide
+// wraps (the button legend, a checkbox's label).
+TEST_F(HelpTextWrap, NoSectionRunsIntoItsColumnsEdge)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    for (const int32_t lang : {1, 2, 3}) {
+        use_language(lang);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {0.8f, 1.0f, 1.5f}) {
+            reopen_at_scale(scale);
+            for (int section = 0; section < k_options_section_count; ++section) {
+                g_options_open = 1;
+                g_options_section = section;
+                frames(3, options_with_chinese_font);
+                const std::string what =
+                    "lang " + std::to_string(lang) + " scale " + std::to_string(scale) + " section " + std::to_string(section);
+                const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+                ASSERT_NE(options, nullptr) << what;
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
+                        for (const std::string& cut : drawn_text::cut_at_a_side(w->DrawList, atlases, true))
+                            ADD_FAILURE() << what << ": \"" << cut << "\" cut at the edge of " << w->Name;
+            }
+        }
+    }
+    reopen_at_scale(1.0f);
 }
 
 // The loader tab's tab labels in a narrow loader window: each label a user sees starts with its

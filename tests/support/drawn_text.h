@@ -189,10 +189,18 @@ inline std::vector<std::string> runs(const ImDrawList* dl)
 }
 
 // The texts of `dl` that their clip rectangle cuts at a side: each run up to the first glyph that
-// reaches past the left or right edge of its clip, that glyph marked "|".
-inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
+// reaches past the left or right edge of its clip, that glyph marked "|"; with `cells` a glyph counts
+// as cut where its cell (from its pen on, its advance wide) crosses the right edge: a glyph's picture
+// is its bitmap rounded out to whole pixels and may reach a pixel past the cell or left of the pen
+// with nothing to see there. The glyphs are those of `atlases` (the current context's when none).
+inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl, const std::vector<const ImFontAtlas*>& atlases = {},
+                                              bool cells = false)
 {
-    const auto glyphs = atlas_glyphs();
+    std::map<std::tuple<float, float, float, float>, GlyphKey> glyphs;
+    if (atlases.empty())
+        glyphs = atlas_glyphs();
+    for (const ImFontAtlas* a : atlases)
+        glyphs.merge(atlas_glyphs(a));
     std::vector<std::string> out;
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         std::string run;
@@ -210,7 +218,12 @@ inline std::vector<std::string> cut_at_a_side(const ImDrawList* dl)
                 continue;
             }
             append_utf8(run, found->second.codepoint);
-            if (v[0].pos.x < cmd.ClipRect.x - 0.01f || v[2].pos.x > cmd.ClipRect.z + 0.01f) {
+            const ImFontGlyph& g = *found->second.glyph;
+            const float scale = g.X1 > g.X0 ? (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0) : 1.0f;
+            const float cell_end = v[0].pos.x + (g.AdvanceX - g.X0) * scale;
+            const bool cut = cells ? cell_end > cmd.ClipRect.z + 0.01f
+                                   : v[0].pos.x < cmd.ClipRect.x - 0.01f || v[2].pos.x > cmd.ClipRect.z + 0.01f;
+            if (cut) {
                 out.push_back(run + "|");
                 run.clear();
             }

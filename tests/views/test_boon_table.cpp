@@ -1,6 +1,7 @@
 // The boon table: the cell colours and texts by the traffic light and the colour settings (always
 // as the displayed number reads), the column order, hiding and widths, the rows per subgroup, the
-// name click, and the header and border drags a user makes, written back into `bord` and `bcw`.
+// name click, and the header and border drags a user makes, written back into `bord` and `bcw`; and
+// in the smallest meter window at the largest size, in every design, the boons beside the names.
 #include "tests/views/view_frame.h"
 
 #include <cmath>
@@ -11,6 +12,9 @@
 #include <imgui_internal.h>
 
 #include "core/live_view_model.h"
+#include "tests/support/drawn_text.h"
+#include "tests/views/meter_view_frame.h"
+#include "uikit/palette.h"
 #include "views/boon_table.h"
 #include "views/view_dispatch.h"
 
@@ -263,3 +267,115 @@ TEST_F(BoonTable, BorderDragWritesWidthsAndHeaderDragWritesOrder)
     EXPECT_TRUE(g_settings_dirty);
     EXPECT_EQ(std::string(g_settings.bord).rfind("1,0,", 0), 0u) << g_settings.bord;
 }
+
+namespace {
+
+// Four boons, one group and two players whose names are longer than a narrow window.
+std::string small_window_text(const char* theme)
+{
+    return std::string("T\t") + theme +
+           "\nS\t1\t5\nPV\t31\n"
+           "F\tVale Guardian\t1\t85000\t1\t1\t900000\t10588\t\t0\t5000\t-1\n"
+           "BL\t740\tMig\t1\tMight\nBL\t725\tFur\t0\tFury\nBL\t1187\tQui\t0\tQuickness\nBL\t717\tPro\t0\tProtection\n"
+           "BG\t1\t18.2\t81\t91\t41\n"
+           "BR\t1001\tAurelia Dawnguard\t#72C1D9\t1\t1\t19.5\t82\t92\t42\tFirebrand\n"
+           "BR\t1002\tBrakk Ironhide the Unbroken\t#FFD166\t1\t0\t17.3\t83\t93\t43\tBerserker\n";
+}
+
+// The boon table inside a whole meter window.
+class BoonTableInMeter : public MeterViewFrames {
+protected:
+    // The boon table drawn in the last frame, null when none.
+    static ImGuiTable* boon_table()
+    {
+        ImGuiContext& g = *GImGui;
+        for (const auto& pair : g.Tables.Map.Data) {
+            if (pair.val_i < 0)
+                continue;
+            ImGuiTable* t = g.Tables.GetByIndex(pair.val_i);
+            if (t->LastFrameActive == ImGui::GetFrameCount() && t->OuterWindow &&
+                std::strcmp(t->OuterWindow->RootWindow->Name, meter_window_name(0)) == 0 &&
+                std::strstr(t->InnerWindow->Name, "boons"))
+                return t;
+        }
+        return nullptr;
+    }
+    // The texts the table's rows show in full.
+    static std::vector<std::string> shown(const ImGuiTable* t)
+    {
+        std::vector<std::string> out;
+        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(t->InnerWindow->DrawList))
+            out.push_back(r.text);
+        return out;
+    }
+    static bool shows(const ImGuiTable* t, const std::string& text)
+    {
+        const std::vector<std::string> all = shown(t);
+        return std::find(all.begin(), all.end(), drawn_text::without_spaces(text)) != all.end();
+    }
+    // The mouse wheel turned over the table's rows.
+    void wheel(const ImGuiTable* t, float v, float h)
+    {
+        MeterViewFrames::wheel(ImVec2(0.5f * (t->OuterRect.Min.x + t->OuterRect.Max.x), t->OuterRect.Max.y - 30), v, h);
+    }
+};
+
+// The smallest window at the largest size, in every design: the frozen name column leaves room for
+// a whole boon column at every scroll position, and after its border is dragged past the window's
+// edge; the names it cannot hold end in dots, none is cut at the column's edge.
+TEST_F(BoonTableInMeter, SmallestWindowShowsABoonBesideTheNames)
+{
+    for (int d = 0; d < k_design_count; ++d) {
+        const char* theme = k_design_keys[d];
+        SCOPED_TRACE(theme);
+        show(theme, "boons", small_window_text(theme), 260, 180, 28, 2);
+        ImGuiTable* t = boon_table();
+        ASSERT_NE(t, nullptr);
+        wheel(t, 20, 20); // back to the top left, where the design before left the table
+        t = boon_table();
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(shows(t, "18.2")) << "no Might value of the group row beside its name; shown: "
+                                      << ::testing::PrintToString(shown(t));
+
+        // Down to the last player, then right to the last boon.
+        wheel(t, -5, 0);
+        t = boon_table();
+        ASSERT_NE(t, nullptr);
+        bool dotted = false;
+        for (const std::string& r : shown(t))
+            dotted = dotted || (r.rfind("Brakk", 0) == 0 && r.size() > 3 && r.compare(r.size() - 3, 3, "...") == 0);
+        EXPECT_TRUE(dotted) << "the long name is not cut with dots; shown: " << ::testing::PrintToString(shown(t));
+        for (const std::string& cut : drawn_text::cut_at_a_side(t->InnerWindow->DrawList))
+            EXPECT_NE(cut.rfind("Br", 0), 0u) << "a name cut at the column's edge: " << cut;
+        EXPECT_TRUE(shows(t, "17.3")) << ::testing::PrintToString(shown(t));
+        wheel(t, 0, -20);
+        t = boon_table();
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(shows(t, "43")) << "the last boon is not shown at the scroll's end; shown: "
+                                    << ::testing::PrintToString(shown(t));
+
+        // The name column's border dragged far right: a boon still stands beside it.
+        wheel(t, 0, 20);
+        t = boon_table();
+        ASSERT_NE(t, nullptr);
+        const float border = t->Columns[0].MaxX;
+        const float y = t->OuterRect.Min.y + 8;
+        mouse = ImVec2(border, y);
+        frame();
+        mouse_down = true;
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            mouse = ImVec2(border + 30.0f * static_cast<float>(i), y);
+            frame();
+        }
+        mouse_down = false;
+        frame();
+        frame();
+        t = boon_table();
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(shows(t, "17.3")) << "no boon beside the dragged name column; shown: "
+                                      << ::testing::PrintToString(shown(t));
+    }
+}
+
+} // namespace

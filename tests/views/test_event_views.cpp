@@ -1,6 +1,7 @@
 // The event views from fixture texts: death labels, the deaths table by width and group, the recap
-// page, enemy skills and their victims, the cleanse ranking, the chosen condition on the boss, the
-// detail window opened and closed by a user's clicks, and lists capped at the writer's limits.
+// page, enemy skills and their victims, the cleanse ranking, the chosen condition on the boss and
+// its head in every window size, the detail window opened and closed by a user's clicks, and lists
+// capped at the writer's limits.
 #include "tests/views/view_frame.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "tests/support/drawn_text.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
+#include "tests/views/meter_view_frame.h"
 #include "views/content_area.h"
 #include "views/event_views.h"
 #include "views/view_dispatch.h"
@@ -651,6 +653,65 @@ TEST_F(EventViews, ChosenConditionOnTheBoss)
     }
     EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 1, 0}, 3.26), "3,3");
     EXPECT_EQ(format_condition_value(DebuffColumn{0, "", "", 0, 0}, 47.5), "47,5 %");
+}
+
+namespace {
+
+using BossConditionsInMeter = MeterViewFrames;
+
+} // namespace
+
+// The head of the boss conditions, the fight's name and what the numbers mean, in every design and
+// language: whole in a wide window; in the smallest one at the largest size each part is whole or
+// ends in dots, and no letter of it is cut at the window's edge.
+TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
+{
+    // A name that starts on a stem: the region's clip has no room for a letter reaching left of its pen.
+    const std::string text = "S\t1\t3\nPV\t31\nF\tKeep Construct\t1\t90000\t1\t1\t1000\t100\n"
+                             "DH\tKeep Construct\t0\t90000\n"
+                             "DB\t736\tBlu\tBleeding\t1\t3.26\nDB\t737\tBrn\tBurning\t1\t2\n"
+                             "DU\t1\tAlice\tDruid\t#ff0000\t1\t0\t9\t2\t1\t0\n";
+    struct Size {
+        float w, h;
+        int32_t fsize;
+        bool whole; // both parts whole
+    };
+    const Size sizes[] = {{640, 400, 16, true}, {260, 180, 28, false}, {260, 180, 16, false}};
+    for (int d = 0; d < k_design_count; ++d)
+        for (const int32_t lang : {1, 2})
+            for (const Size& z : sizes) {
+                const std::string what = std::string(k_design_keys[d]) + " lang " + std::to_string(lang) + " " +
+                                         std::to_string(static_cast<int>(z.w)) + "x" +
+                                         std::to_string(static_cast<int>(z.h)) + " size " + std::to_string(z.fsize);
+                show(k_design_keys[d], "debuff", text, z.w, z.h, z.fsize, lang);
+                const ImGuiWindow* c = content();
+                ASSERT_NE(c, nullptr) << what;
+                const std::string explanation = drawn_text::without_spaces(translate("Ø Stapel bzw. % der Zeit"));
+                const std::string name = drawn_text::without_spaces("Keep Construct");
+                // A part as drawn: whole, or a start of it and the dots.
+                auto part = [&](const std::string& whole, const std::string& run) {
+                    if (run == whole)
+                        return 2;
+                    return run.size() > 3 && run.compare(run.size() - 3, 3, "...") == 0 &&
+                                   whole.compare(0, run.size() - 3, run, 0, run.size() - 3) == 0
+                               ? 1
+                               : 0;
+                };
+                int name_seen = 0, explanation_seen = 0;
+                for (const std::string& line : drawn_text::lines(c->DrawList)) {
+                    const size_t bar = line.find('|');
+                    if (bar == std::string::npos)
+                        continue;
+                    name_seen = std::max(name_seen, part(name, line.substr(0, bar)));
+                    explanation_seen = std::max(explanation_seen, part(explanation, line.substr(bar + 1)));
+                }
+                EXPECT_GE(name_seen, z.whole ? 2 : 1) << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
+                EXPECT_GE(explanation_seen, z.whole ? 2 : 1)
+                    << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
+                for (const std::string& cut : drawn_text::cut_at_a_side(c->DrawList))
+                    EXPECT_TRUE(cut.rfind(name.substr(0, 1), 0) != 0 && cut.rfind(explanation.substr(0, 2), 0) != 0)
+                        << what << ": cut at the window's edge: " << cut;
+            }
 }
 
 TEST_F(EventViews, ListsAreCappedAtTheWritersLimits)

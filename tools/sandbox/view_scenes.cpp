@@ -3,7 +3,8 @@
 // text shows them exactly as a live text from the engine or the companion would. The loader's fonts
 // are built as the sandbox host builds them, and fonts the view registers are delivered.
 //
-//   qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]
+//   qel-viewshot SCENE FILE.png --text FILE [--headless] [--lang N]
+//   qel-viewshot panel FILE.png [--text FILE] [--tab N] [--headless] [--lang N]
 //
 // Every view scene draws a text of the live engine (--text, from qel-liveview write ... --request
 // 'tab=def&fight=1' and so on; tools/sandbox/all_shots.sh lists the requests): boons, raid, deaths
@@ -38,9 +39,10 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: qel-viewshot SCENE FILE.png [--text FILE] [--tab N] [--headless] [--lang N]\n"
+    std::fprintf(stderr, "usage: qel-viewshot SCENE FILE.png --text FILE [--headless] [--lang N]\n"
+                         "       qel-viewshot panel FILE.png [--text FILE] [--tab N] [--headless] [--lang N]\n"
                          "scenes: boons raid deaths detail player curve defence enemy_skills victims cleanses "
-                         "conditions panel\n");
+                         "conditions (each draws the live view text of --text), panel\n");
     return 2;
 }
 
