@@ -4,7 +4,11 @@
 #include "tests/views/view_frame.h"
 #include "tests/support/drawn_text.h"
 
+#include <cctype>
+#include <climits>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <imgui_internal.h>
@@ -256,4 +260,178 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
                     }
             }
     palette.picture_design = 0;
+}
+
+namespace {
+
+// A glyph quad of a draw list: where it lies, in which colour, the clip rectangle it is drawn in.
+struct GlyphQuad {
+    ImVec2 min, max;
+    ImU32 colour;
+    ImVec4 clip;
+    std::tuple<float, float, float, float> uv;
+    unsigned codepoint;
+};
+
+std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
+{
+    const auto glyphs = drawn_text::atlas_glyphs();
+    std::vector<GlyphQuad> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
+            const auto found = glyphs.find(uv);
+            if (found != glyphs.end())
+                out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect, uv, found->second.codepoint});
+        }
+    return out;
+}
+
+bool same_clip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// The brightness order of two opaque colours: whether `a` is the lighter.
+bool lighter(ImU32 a, ImU32 b) { return drawn_text::contrast_ratio(a, 0xff000000u) > drawn_text::contrast_ratio(b, 0xff000000u); }
+
+} // namespace
+
+// Every glyph of a row reads at 3:1 or more on what lies right under it (the bar, its gradient, the
+// track beyond its end), by its own colour and not through its outline: the sandbox's squad, whose
+// light and middle-toned class colours put light names, class names, ranks and numbers on bars as
+// light as they are, at the sizes 12, 16 and 28, in the wide layout and in the narrow one, with each
+// text effect and the own row's overlay. Where the bar ends under a text, each side takes its own
+// shade. Shading keeps what the texts say apart: the main value and its share (the extra text or the
+// narrow layout's " · n %") stay two shades; and a text that stays light keeps its outline (with the
+// outline effect always, otherwise where its own colour would not read on that ground).
+TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
+{
+    const std::string squad = "S\t1\t10\nF\tVale Guardian\t1\t85000\t1\t1\t1000\t100\n"
+                              "R\t1\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t7305\t7305\t182625\t20\t-1\ta.1\n"
+                              "R\t2\tIvo Quickshade\tDeadeye\t#C08F95\t1\t0\t4774\t4774\t119350\t13\t-1\ta.2\n"
+                              "R\t3\tHalda Sparkwright\tHolosmith\t#D09C59\t2\t0\t4308\t4308\t107700\t12\t-1\ta.3\n"
+                              "R\t4\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t3475\t3475\t86875\t10\t-1\ta.4\n"
+                              "R\t5\tGarrick Mistborn\tRenegade\t#D16E5A\t1\t0\t3084\t3084\t77100\t9\t-1\ta.5\n"
+                              "R\t6\tCerys Emberwind\tWeaver\t#F68A87\t1\t0\t2893\t2893\t72325\t8\t-1\ta.6\n"
+                              "R\t7\tJarl Stonebreaker\tSpellbreaker\t#FFD166\t2\t0\t2795\t2795\t69875\t8\t-1\ta.7\n"
+                              "R\t8\tFenna Thornwood\tDruid\t#8CDC82\t2\t0\t2629\t2629\t65725\t7\t-1\ta.8\n"
+                              "R\t9\tEsk Marrowveil\tScourge\t#52A76F\t2\t0\t2389\t2389\t59725\t7\t-1\ta.9\n"
+                              "R\t10\tDorin Glasshand\tChronomancer\t#B679D5\t2\t0\t1988\t1988\t49700\t6\t-1\ta.10\n";
+    model(squad);
+    g_live_view.design_name = "classic";
+    g_settings.lang = 1;
+    g_settings.col_rank = 1;
+    g_settings.col_spec = 1;
+    SET_TEXT(extra, "beides");
+    MeterPalette classic;
+    build_theme_palette(classic);
+    ASSERT_EQ(classic.table_design, 0);
+    struct Case {
+        float size;
+        float width; // the wide layout at 560 (the sandbox's window), the narrow one below
+        int32_t tfx, hl;
+    };
+    const Case cases[] = {{12, 560, 2, 1}, {16, 560, 2, 1}, {28, 560, 2, 1}, {12, 560, 0, 2}, {16, 560, 1, 1},
+                          {28, 560, 0, 1}, {12, 300, 2, 1}, {16, 380, 1, 2}, {28, 560, 1, 2}, {16, 420, 0, 1}};
+    const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
+                                        << c.hl);
+        g_settings.tfx = c.tfx;
+        g_settings.hl = c.hl;
+        begin_frame(ImVec2(c.width, 34 * c.size + 40));
+        ImGui::SetWindowFontScale(c.size / own);
+        draw_classic_rows(classic);
+        const ImDrawList* dl = draw_list();
+        const std::vector<GlyphQuad> quads = glyph_quads(dl);
+        const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
+        end_frame();
+        // A glyph's top layer: no copy of it is drawn later at most a pixel away in the same clip
+        // (its shadow and outline lie under it).
+        auto covered = [&](size_t i) {
+            for (size_t j = i + 1; j < quads.size(); ++j)
+                if (quads[j].uv == quads[i].uv && same_clip(quads[j].clip, quads[i].clip) &&
+                    std::abs(quads[j].min.x - quads[i].min.x) <= 1.5f && std::abs(quads[j].min.y - quads[i].min.y) <= 1.5f)
+                    return true;
+            return false;
+        };
+        int checked = 0;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const GlyphQuad& q = quads[i];
+            if ((q.colour >> 24) < 0xc0 || covered(i))
+                continue;
+            std::string ch;
+            drawn_text::append_utf8(ch, q.codepoint);
+            // Under its left, middle and right part, where its clip shows it: a glyph may lie half on
+            // the bar and half beside it.
+            for (const float f : {0.25f, 0.5f, 0.75f}) {
+                const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), 0.5f * (q.min.y + q.max.y));
+                if (p.x < q.clip.x || p.x > q.clip.z)
+                    continue;
+                const ImU32 ground = drawn_text::seen_under(dl, p, UINT_MAX, 0xff000000u);
+                const double ratio = drawn_text::contrast_ratio(drawn_text::over(q.colour, ground), ground);
+                ++checked;
+                EXPECT_GE(ratio, 3.0) << "\"" << ch << "\" " << std::hex << q.colour << " on " << ground << std::dec
+                                      << " at " << p.x << ", " << p.y;
+            }
+        }
+        EXPECT_GE(checked, 300) << "glyphs measured";
+        // The texts as a user reads them: each text's top layer, its shadow and outline under it.
+        std::vector<size_t> tops;
+        std::vector<float> rank_lines;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            bool top = (runs[i].colour >> 24) >= 0xc0;
+            for (size_t j = i + 1; j < runs.size() && top; ++j)
+                top = !(runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
+                        std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f);
+            if (!top)
+                continue;
+            tops.push_back(i);
+            if (std::isdigit(static_cast<unsigned char>(runs[i].text[0])) && runs[i].min.x < 10 + 8 + 10 + 2)
+                rank_lines.push_back(runs[i].baseline); // the rank, at the row's left (the name may join its run)
+        }
+        EXPECT_EQ(rank_lines.size(), 10u) << "ranks";
+        // A light text keeps its outline: with the outline effect always, else where the design's
+        // text colour would not read on that ground. The class name, a pixel lower than the name, is
+        // drawn plainly.
+        for (const size_t i : tops) {
+            const drawn_text::PlacedRun& r = runs[i];
+            bool class_name = false;
+            for (const float line : rank_lines)
+                class_name = class_name || std::abs(r.baseline - (line + 1)) < 0.25f;
+            const ImU32 ground = drawn_text::seen_under(dl, r.centre(), UINT_MAX, 0xff000000u);
+            const bool needs_outline =
+                c.tfx == 2 || drawn_text::contrast_ratio(drawn_text::over(classic.text, ground), ground) < 3.0;
+            if (class_name || !lighter(drawn_text::over(r.colour, ground), ground) || !needs_outline)
+                continue;
+            int copies = 0;
+            for (size_t j = 0; j < i; ++j)
+                copies += runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 1.5f &&
+                          std::abs(runs[j].min.y - r.min.y) <= 1.5f &&
+                          (runs[j].min.x != r.min.x || runs[j].min.y != r.min.y);
+            EXPECT_GE(copies, 8) << "\"" << r.text << "\" " << std::hex << r.colour << " on " << ground
+                                 << " without its outline";
+        }
+        // The main value and its share: two shades, in every row where the share is drawn. The main
+        // values are the runs of digits and separators alone, the share's follow it on its line.
+        int pairs = 0;
+        for (const size_t v : tops) {
+            const drawn_text::PlacedRun& value = runs[v];
+            if (value.text.find_first_not_of("0123456789.,") != std::string::npos || value.text.back() == '.' ||
+                value.min.x < c.width / 3)
+                continue;
+            const drawn_text::PlacedRun* share = nullptr; // the next text on its line
+            for (const size_t t : tops)
+                if (std::abs(runs[t].baseline - value.baseline) < 0.5f && runs[t].min.x > value.max.x &&
+                    (!share || runs[t].min.x < share->min.x))
+                    share = &runs[t];
+            if (!share)
+                continue;
+            ++pairs;
+            EXPECT_GE(drawn_text::contrast_ratio(value.colour, share->colour), 1.3)
+                << "\"" << value.text << "\" " << std::hex << value.colour << " and its share \"" << share->text << "\" "
+                << share->colour << " read as one";
+        }
+        EXPECT_GE(pairs, 5) << "values with their share";
+    }
 }
