@@ -463,6 +463,31 @@ void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
     readable_split_layers(font, font_size, pos, colour, split_x, &left_under, 1, right_under, out);
 }
 
+void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                           TextLayers& out)
+{
+    count = std::clamp(count, 1, k_readable_grounds_max);
+    const ImU32 shade = readable_colour_on_all(colour, unders, count);
+    text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
+    const uint32_t darkest = darkest_of(unders, count);
+    if (colour_contrast(colour_laid_over(shade, darkest), 0xff000000u) <= colour_contrast(darkest, 0xff000000u)) {
+        out.positions[0] = pos;
+        out.colours[0] = shade;
+        out.count = 1;
+        return;
+    }
+    if (out.count != 9 && shade != colour) {
+        int n = 0;
+        for (const ImVec2& o : k_outline_offsets) {
+            out.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+            out.colours[n++] = text_effect_colour(shade);
+        }
+        out.positions[n] = pos;
+        out.colours[n++] = shade;
+        out.count = n;
+    }
+}
+
 // [SECTION] Kept text
 
 namespace {

@@ -69,6 +69,13 @@ void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colou
                           TextLayers& out);
 void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
                            const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out);
+// The layers of the effect at `pos` for a text whose own glyphs read on each of the `count` opaque
+// `unders` (at most k_readable_grounds_max), not only through their shadow or outline: in
+// readable_colour_on_all's shade of `colour`. A shade lighter than its grounds keeps the effect, and
+// takes the outline where `colour` itself would not read there (a light text on a light ground); a
+// shade darker than them goes without shadow and outline, which would only thicken it.
+void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                           TextLayers& out);
 // `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
 // vertices, indices and commands), with the glyphs looked up once for all layers and without
 // AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer

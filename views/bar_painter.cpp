@@ -195,9 +195,18 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
     } else {
         fill_rounded_rect(draw_list, p0, p1, m, rounding); // "flach", "glanz" and any unknown key
     }
-    if (style != "flach" && w > 6)
-        fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h),
-                          emphasised ? 0x3cffffffu : 0x2dffffffu, rounding);
+    if (const uint32_t sheen = styled_bar_sheen(emphasised); sheen != 0 && w > 6)
+        fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h), sheen, rounding);
+}
+
+uint32_t styled_bar_sheen(uint8_t emphasised)
+{
+    if (g_fairy_look)
+        return 0;
+    const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
+    if (style == "details" || style == "flach")
+        return 0;
+    return emphasised ? 0x3cffffffu : 0x2dffffffu;
 }
 
 static uint32_t mix_colours(uint32_t a, uint32_t b, float t)

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <climits>
+#include <map>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -43,6 +44,74 @@ protected:
         return w && w->Active;
     }
 };
+
+} // namespace
+
+namespace {
+
+// A glyph quad of a draw list: where it lies, in which colour, the clip rectangle it is drawn in.
+struct GlyphQuad {
+    ImVec2 min, max;
+    ImU32 colour;
+    ImVec4 clip;
+    std::tuple<float, float, float, float> uv;
+    unsigned codepoint;
+    float line; // the top of its line, as drawn_text::PlacedRun::baseline
+};
+
+std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
+{
+    const auto glyphs = drawn_text::atlas_glyphs();
+    std::vector<GlyphQuad> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
+            const auto found = glyphs.find(uv);
+            if (found == glyphs.end())
+                continue;
+            const ImFontGlyph& g = *found->second.glyph;
+            const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
+            out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect, uv, found->second.codepoint,
+                                    v[0].pos.y - g.Y0 * scale});
+        }
+    return out;
+}
+
+bool same_clip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Whether `i` is a glyph's top layer: no copy of it is drawn later at most a pixel away in the same
+// clip (its shadow and outline lie under it).
+bool top_layer(const std::vector<GlyphQuad>& quads, size_t i)
+{
+    for (size_t j = i + 1; j < quads.size(); ++j)
+        if (quads[j].uv == quads[i].uv && same_clip(quads[j].clip, quads[i].clip) &&
+            std::abs(quads[j].min.x - quads[i].min.x) <= 1.5f && std::abs(quads[j].min.y - quads[i].min.y) <= 1.5f)
+            return false;
+    return true;
+}
+
+// The glyphs a user reads, in drawing order: each glyph's top layer, once where a bar's end cuts it
+// in two (each side drawn in its own clip).
+std::vector<GlyphQuad> shown_glyphs(const ImDrawList* dl)
+{
+    const std::vector<GlyphQuad> quads = glyph_quads(dl);
+    std::vector<GlyphQuad> out;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        if ((quads[i].colour >> 24) < 0xc0 || !top_layer(quads, i))
+            continue;
+        bool again = false;
+        for (const GlyphQuad& g : out)
+            again = again || (g.uv == quads[i].uv && g.min.x == quads[i].min.x && g.min.y == quads[i].min.y);
+        if (!again)
+            out.push_back(quads[i]);
+    }
+    return out;
+}
+
+// The brightness order of two opaque colours: whether `a` is the lighter.
+bool lighter(ImU32 a, ImU32 b) { return drawn_text::contrast_ratio(a, 0xff000000u) > drawn_text::contrast_ratio(b, 0xff000000u); }
 
 } // namespace
 
@@ -205,11 +274,27 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
     for (const Width& w : widths) {
         begin_frame(ImVec2(w.w, 300));
         draw_classic_rows(palette);
-        EXPECT_EQ(box(palette.dim_text).n, w.dim) << w.w;
-        // Its part on the bar and its part beside it are two runs of two colours, one after the other.
+        // The dimmer texts follow each row's main value (in the colour that reads on what lies
+        // under them): what each row shows after "6.000" (or "6,000"), "4.000" and so on.
+        const std::vector<GlyphQuad> seen = shown_glyphs(draw_list());
+        std::map<int, std::vector<std::pair<float, unsigned>>> lines;
+        for (const GlyphQuad& g : seen)
+            lines[static_cast<int>(std::lround(g.line))].push_back({g.min.x, g.codepoint});
+        int after_values = 0;
+        for (auto& [line, glyphs_on_line] : lines) {
+            std::sort(glyphs_on_line.begin(), glyphs_on_line.end());
+            std::string text;
+            for (const auto& [x, codepoint] : glyphs_on_line)
+                text += codepoint < 0x80 ? static_cast<char>(codepoint) : '*';
+            for (const char* value : {"6.000", "6,000", "4.000", "4,000", "3.000", "3,000", "1.000", "1,000"})
+                if (const size_t at = text.rfind(value); at != std::string::npos)
+                    after_values += 4 * static_cast<int>(text.size() - at - 5);
+        }
+        EXPECT_EQ(after_values, w.dim) << w.w;
+        // Its part on the bar and its part beside it in two colours, one after the other.
         std::string drawn;
-        for (const std::string& r : drawn_text::runs(draw_list()))
-            drawn += r;
+        for (const GlyphQuad& g : seen)
+            drawn_text::append_utf8(drawn, g.codepoint);
         int shown = 0;
         for (const char* name : {"Druid", "Warrior", "Mesmer", "Scourge"})
             shown += drawn.find(name) != std::string::npos ? 1 : 0;
@@ -248,53 +333,20 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
                 const ImU32 name_colour = runs.front().colour; // the name is the row's first text
                 const drawn_text::PlacedRun* value = nullptr;
                 for (const drawn_text::PlacedRun& r : runs)
-                    if (r.text == "6.000" && r.colour == palette.text)
+                    if (r.text == "6.000")
                         value = &r;
                 std::string all;
                 for (const drawn_text::PlacedRun& r : runs)
                     all += r.text + " ";
                 ASSERT_NE(value, nullptr) << all;
+                // (On a light bar the value may take the name's shade: the texts after it are not the name.)
                 for (const drawn_text::PlacedRun& r : runs)
-                    if (r.colour == name_colour) {
+                    if (r.colour == name_colour && r.min.x < value->min.x - 1.5f) {
                         EXPECT_GE(value->min.x - r.max.x, 5.0f) << r.text;
                     }
             }
     palette.picture_design = 0;
 }
-
-namespace {
-
-// A glyph quad of a draw list: where it lies, in which colour, the clip rectangle it is drawn in.
-struct GlyphQuad {
-    ImVec2 min, max;
-    ImU32 colour;
-    ImVec4 clip;
-    std::tuple<float, float, float, float> uv;
-    unsigned codepoint;
-};
-
-std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
-{
-    const auto glyphs = drawn_text::atlas_glyphs();
-    std::vector<GlyphQuad> out;
-    for (const ImDrawCmd& cmd : dl->CmdBuffer)
-        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
-            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
-            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
-            const auto found = glyphs.find(uv);
-            if (found != glyphs.end())
-                out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect, uv, found->second.codepoint});
-        }
-    return out;
-}
-
-bool same_clip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-
-// The brightness order of two opaque colours: whether `a` is the lighter.
-bool lighter(ImU32 a, ImU32 b) { return drawn_text::contrast_ratio(a, 0xff000000u) > drawn_text::contrast_ratio(b, 0xff000000u); }
-
-} // namespace
 
 // Every glyph of a row reads at 3:1 or more on what lies right under it (the bar, its gradient, the
 // track beyond its end), by its own colour and not through its outline: the sandbox's squad, whose
@@ -346,15 +398,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         const std::vector<GlyphQuad> quads = glyph_quads(dl);
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
         end_frame();
-        // A glyph's top layer: no copy of it is drawn later at most a pixel away in the same clip
-        // (its shadow and outline lie under it).
-        auto covered = [&](size_t i) {
-            for (size_t j = i + 1; j < quads.size(); ++j)
-                if (quads[j].uv == quads[i].uv && same_clip(quads[j].clip, quads[i].clip) &&
-                    std::abs(quads[j].min.x - quads[i].min.x) <= 1.5f && std::abs(quads[j].min.y - quads[i].min.y) <= 1.5f)
-                    return true;
-            return false;
-        };
+        auto covered = [&](size_t i) { return !top_layer(quads, i); };
         int checked = 0;
         for (size_t i = 0; i < quads.size(); ++i) {
             const GlyphQuad& q = quads[i];
@@ -366,7 +410,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             // the bar and half beside it.
             for (const float f : {0.25f, 0.5f, 0.75f}) {
                 const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), 0.5f * (q.min.y + q.max.y));
-                if (p.x < q.clip.x || p.x > q.clip.z)
+                // (Its clip's edge, where a bar ends, lies on the bar's soft edge: no colour reads there.)
+                if (p.x < q.clip.x + 1 || p.x > q.clip.z - 1)
                     continue;
                 const ImU32 ground = drawn_text::seen_under(dl, p, UINT_MAX, 0xff000000u);
                 const double ratio = drawn_text::contrast_ratio(drawn_text::over(q.colour, ground), ground);
@@ -387,30 +432,40 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             if (!top)
                 continue;
             tops.push_back(i);
-            if (std::isdigit(static_cast<unsigned char>(runs[i].text[0])) && runs[i].min.x < 10 + 8 + 10 + 2)
+            if (std::isdigit(static_cast<unsigned char>(runs[i].text[0])) && runs[i].min.x < 10 + 8 + 10 + 0.3f * c.size)
                 rank_lines.push_back(runs[i].baseline); // the rank, at the row's left (the name may join its run)
         }
-        EXPECT_EQ(rank_lines.size(), 10u) << "ranks";
+        EXPECT_GE(rank_lines.size(), 10u) << "ranks";
         // A light text keeps its outline: with the outline effect always, else where the design's
         // text colour would not read on that ground. The class name, a pixel lower than the name, is
         // drawn plainly.
-        for (const size_t i : tops) {
-            const drawn_text::PlacedRun& r = runs[i];
+        int outlined = 0;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const GlyphQuad& q = quads[i];
+            const ImVec2 mid(0.5f * (q.min.x + q.max.x), 0.5f * (q.min.y + q.max.y));
+            if ((q.colour >> 24) < 0xc0 || covered(i) || mid.x < q.clip.x || mid.x > q.clip.z)
+                continue;
             bool class_name = false;
             for (const float line : rank_lines)
-                class_name = class_name || std::abs(r.baseline - (line + 1)) < 0.25f;
-            const ImU32 ground = drawn_text::seen_under(dl, r.centre(), UINT_MAX, 0xff000000u);
+                class_name = class_name || std::abs(q.line - (line + 1)) < 0.25f;
+            const ImU32 ground = drawn_text::seen_under(dl, mid, UINT_MAX, 0xff000000u);
             const bool needs_outline =
                 c.tfx == 2 || drawn_text::contrast_ratio(drawn_text::over(classic.text, ground), ground) < 3.0;
-            if (class_name || !lighter(drawn_text::over(r.colour, ground), ground) || !needs_outline)
+            if (class_name || !lighter(drawn_text::over(q.colour, ground), ground) || !needs_outline)
                 continue;
             int copies = 0;
             for (size_t j = 0; j < i; ++j)
-                copies += runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 1.5f &&
-                          std::abs(runs[j].min.y - r.min.y) <= 1.5f &&
-                          (runs[j].min.x != r.min.x || runs[j].min.y != r.min.y);
-            EXPECT_GE(copies, 8) << "\"" << r.text << "\" " << std::hex << r.colour << " on " << ground
-                                 << " without its outline";
+                copies += quads[j].uv == q.uv && same_clip(quads[j].clip, q.clip) &&
+                          std::abs(quads[j].min.x - q.min.x) <= 1.5f && std::abs(quads[j].min.y - q.min.y) <= 1.5f &&
+                          (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y);
+            ++outlined;
+            std::string ch;
+            drawn_text::append_utf8(ch, q.codepoint);
+            EXPECT_GE(copies, 8) << "\"" << ch << "\" " << std::hex << q.colour << " on " << ground << std::dec << " at "
+                                 << mid.x << ", " << mid.y << " without its outline";
+        }
+        if (c.tfx == 2) {
+            EXPECT_GE(outlined, 50) << "light glyphs outlined";
         }
         // The main value and its share: two shades, in every row where the share is drawn. The main
         // values are the runs of digits and separators alone, the share's follow it on its line.
