@@ -46,7 +46,8 @@ struct TextLayers {
     // it is written, such as turned text; a text with a line break is clipped all the same).
     bool unclipped = false;
     // The glyphs whose middle lies at or right of `split_x` take `right_colours` (a text that a
-    // bar's end divides); FLT_MAX: none. A text with a line break is drawn in `colours` alone.
+    // bar's end divides), a shadow's or outline's copy of a glyph the side of its glyph; FLT_MAX:
+    // none. A text with a line break is drawn in `colours` alone.
     float split_x = FLT_MAX;
     ImU32 right_colours[k_text_effect_max_layers] = {};
 };
@@ -76,6 +77,12 @@ void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
 // shade darker than them goes without shadow and outline, which would only thicken it.
 void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
                            TextLayers& out);
+// `text` drawn in `left`'s layers left of the edge at `split_x` and in `right`'s right of it (both
+// made for the same font, size and position), each glyph on the side its middle lies on; the glyph
+// the edge runs through gets its part on the other side again, cut at the edge, in that side's top
+// colour, so that each half reads on its own ground.
+void add_split_text_layers(ImDrawList* draw_list, const TextLayers& left, const TextLayers& right, float split_x,
+                           std::string_view text);
 // `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
 // vertices, indices and commands), with the glyphs looked up once for all layers and without
 // AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer

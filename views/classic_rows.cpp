@@ -359,11 +359,11 @@ void draw_classic_rows(const MeterPalette& palette)
         };
         // Each text in the shade that reads right under every glyph of it, at both its ends and
         // between them; where the bar ends under a text, each side in its own shade (`on_bar` and
-        // `beside` from their own colours), cut at the bar's end, since a glyph there lies half on
-        // the bar. `plain`: without the text effect. `share`: the dimmer text beside a main value.
+        // `beside` from their own colours), the glyph there in both, cut at the bar's end. `plain`:
+        // without the text effect. `share`: the dimmer text beside a main value.
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              bool plain, uint32_t share) {
-            auto part = [&](float from, float to, uint32_t c) {
+            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) {
                 uint32_t grounds[k_readable_grounds_max];
                 constexpr int k_places = k_readable_grounds_max / 2;
                 for (int k = 0; k < k_places; ++k) {
@@ -371,7 +371,6 @@ void draw_classic_rows(const MeterPalette& palette)
                     grounds[2 * k] = ground_at(x, false);
                     grounds[2 * k + 1] = ground_at(x, true);
                 }
-                TextLayers layers;
                 if (plain) {
                     layers.font = font;
                     layers.size = fs;
@@ -383,20 +382,18 @@ void draw_classic_rows(const MeterPalette& palette)
                 }
                 if (share)
                     keep_value_apart(layers, c, share, grounds, k_readable_grounds_max);
-                add_text_layers(dl, layers, s, nullptr);
             };
             if (s.empty())
                 return;
+            TextLayers left;
             if (b > 0 && bar_end > pos.x && bar_end < pos.x + w) {
-                const ImVec2 lo = dl->GetClipRectMin(), hi = dl->GetClipRectMax();
-                dl->PushClipRect(lo, ImVec2(bar_end, hi.y), true);
-                part(pos.x, bar_end, on_bar);
-                dl->PopClipRect();
-                dl->PushClipRect(ImVec2(bar_end, lo.y), hi, true);
-                part(bar_end, pos.x + w, beside);
-                dl->PopClipRect();
+                TextLayers right;
+                layers_for(pos.x, bar_end, on_bar, left);
+                layers_for(bar_end, pos.x + w, beside, right);
+                add_split_text_layers(dl, left, right, bar_end, s);
             } else {
-                part(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside);
+                layers_for(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside, left);
+                add_text_layers(dl, left, s, nullptr);
             }
         };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, uint32_t share = 0) {

@@ -882,7 +882,10 @@ int check_class_names(const ImDrawList* dl, const std::string& where)
                 continue;
             ++class_names;
             const std::string whole = drawn_text::without_spaces(p.name);
-            EXPECT_NE(line.find(whole), std::string::npos)
+            // (A name that a bar's end divides is two runs, one per shade.)
+            std::string joined = line;
+            joined.erase(std::remove(joined.begin(), joined.end(), '|'), joined.end());
+            EXPECT_NE(joined.find(whole), std::string::npos)
                 << where << ": the class name " << spec << " after a name not whole: " << line;
             EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
         }

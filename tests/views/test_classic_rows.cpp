@@ -410,13 +410,23 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             // the bar and half beside it.
             for (const float f : {0.25f, 0.5f, 0.75f}) {
                 const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), 0.5f * (q.min.y + q.max.y));
-                // (Its clip's edge, where a bar ends, lies on the bar's soft edge: no colour reads there.)
-                if (p.x < q.clip.x + 1 || p.x > q.clip.z - 1)
+                if (p.x < q.clip.x || p.x > q.clip.z)
                     continue;
+                // (A bar's soft end, a pixel either side of it, no colour reads on.)
                 const ImU32 ground = drawn_text::seen_under(dl, p, UINT_MAX, 0xff000000u);
-                const double ratio = drawn_text::contrast_ratio(drawn_text::over(q.colour, ground), ground);
+                if (drawn_text::contrast_ratio(drawn_text::seen_under(dl, ImVec2(p.x - 1, p.y), UINT_MAX, 0xff000000u),
+                                               drawn_text::seen_under(dl, ImVec2(p.x + 1, p.y), UINT_MAX, 0xff000000u)) > 1.5)
+                    continue;
+                // What shows there: the glyph drawn last over it (the half of a glyph that a bar's end
+                // cuts is drawn again in the other side's shade).
+                ImU32 colour = q.colour;
+                for (size_t j = i + 1; j < quads.size(); ++j)
+                    if ((quads[j].colour >> 24) >= 0xc0 && p.x >= quads[j].min.x && p.x <= quads[j].max.x &&
+                        p.y >= quads[j].min.y && p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z)
+                        colour = quads[j].colour;
+                const double ratio = drawn_text::contrast_ratio(drawn_text::over(colour, ground), ground);
                 ++checked;
-                EXPECT_GE(ratio, 3.0) << "\"" << ch << "\" " << std::hex << q.colour << " on " << ground << std::dec
+                EXPECT_GE(ratio, 3.0) << "\"" << ch << "\" " << std::hex << colour << " on " << ground << std::dec
                                       << " at " << p.x << ", " << p.y;
             }
         }
@@ -443,8 +453,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         for (size_t i = 0; i < quads.size(); ++i) {
             const GlyphQuad& q = quads[i];
             const ImVec2 mid(0.5f * (q.min.x + q.max.x), 0.5f * (q.min.y + q.max.y));
-            if ((q.colour >> 24) < 0xc0 || covered(i) || mid.x < q.clip.x || mid.x > q.clip.z)
-                continue;
+            if ((q.colour >> 24) < 0xc0 || covered(i) || q.min.x < q.clip.x || q.max.x > q.clip.z)
+                continue; // (a half glyph drawn again is its top alone)
             bool class_name = false;
             for (const float line : rank_lines)
                 class_name = class_name || std::abs(q.line - (line + 1)) < 0.25f;
