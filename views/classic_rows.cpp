@@ -369,7 +369,8 @@ void draw_classic_rows(const MeterPalette& palette)
                 for (int k = 0; k < k_places; ++k) {
                     const float x = from + (to - from - 0.5f) * static_cast<float>(k) / (k_places - 1);
                     grounds[2 * k] = ground_at(x, false);
-                    grounds[2 * k + 1] = ground_at(x, true);
+                    // (The sheen stops short of the bar's end, where the gradient is lightest.)
+                    grounds[2 * k + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
                 if (plain) {
                     layers.font = font;

@@ -382,13 +382,21 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         float size;
         float width; // the wide layout at 560 (the sandbox's window), the narrow one below
         int32_t tfx, hl;
+        // "flach": no sheen, so a light shade reads on the middle tones; "verlauf": lighter towards
+        // the bar's end, under a long name
+        const char* bar = "glanz";
+        int light_outlined = 0;    // light glyphs at least, outlined where their own colour would not read
     };
-    const Case cases[] = {{12, 560, 2, 1}, {16, 560, 2, 1}, {28, 560, 2, 1}, {12, 560, 0, 2}, {16, 560, 1, 1},
-                          {28, 560, 0, 1}, {12, 300, 2, 1}, {16, 380, 1, 2}, {28, 560, 1, 2}, {16, 420, 0, 1}};
+    const Case cases[] = {{12, 560, 2, 1, "glanz", 50}, {16, 560, 2, 1, "glanz", 50}, {28, 560, 2, 1, "glanz", 50},
+                          {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
+                          {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
+                          {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
+                          {12, 560, 1, 1, "verlauf"}};
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
-                                        << c.hl);
+                                        << c.hl << ", bar " << c.bar);
+        SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
@@ -406,10 +414,11 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 continue;
             std::string ch;
             drawn_text::append_utf8(ch, q.codepoint);
-            // Under its left, middle and right part, where its clip shows it: a glyph may lie half on
-            // the bar and half beside it.
-            for (const float f : {0.25f, 0.5f, 0.75f}) {
-                const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), 0.5f * (q.min.y + q.max.y));
+            // Under its left, middle and right part, where its clip shows it (a glyph may lie half on
+            // the bar and half beside it), in its upper part (on the bar's sheen), middle and foot.
+            for (int k = 0; k < 9; ++k) {
+                const float f = 0.25f + 0.25f * static_cast<float>(k % 3), g = 0.25f + 0.25f * static_cast<float>(k / 3);
+                const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), q.min.y + g * (q.max.y - q.min.y));
                 if (p.x < q.clip.x || p.x > q.clip.z)
                     continue;
                 // (A bar's soft end, a pixel either side of it, no colour reads on.)
@@ -474,9 +483,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             EXPECT_GE(copies, 8) << "\"" << ch << "\" " << std::hex << q.colour << " on " << ground << std::dec << " at "
                                  << mid.x << ", " << mid.y << " without its outline";
         }
-        if (c.tfx == 2) {
-            EXPECT_GE(outlined, 50) << "light glyphs outlined";
-        }
+        EXPECT_GE(outlined, c.light_outlined) << "light glyphs outlined";
         // The main value and its share: two shades, in every row where the share is drawn. The main
         // values are the runs of digits and separators alone, the share's follow it on its line.
         int pairs = 0;
