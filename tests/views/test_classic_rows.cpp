@@ -110,6 +110,43 @@ std::vector<GlyphQuad> shown_glyphs(const ImDrawList* dl)
     return out;
 }
 
+// The filled shapes of `dl` alone, each command's with its clip, into `out` (for drawn_text::seen_under,
+// which then reads what lies under a text without walking its glyphs).
+void shapes_of(const ImDrawList* dl, ImDrawList& out)
+{
+    out.CmdBuffer.clear();
+    out.IdxBuffer.clear();
+    out.VtxBuffer.clear();
+    std::map<unsigned, ImDrawIdx> kept; // a vertex's place in `dl` to its place in `out`
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        ImDrawCmd c = cmd;
+        c.VtxOffset = 0;
+        c.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+        for (unsigned k = 0; k + 3 <= cmd.ElemCount; k += 3) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = dl->VtxBuffer.Data + cmd.VtxOffset + idx[i];
+            bool shape = true;
+            for (const ImDrawVert* x : v)
+                shape = shape && std::abs(x->uv.x - v[0]->uv.x) < 1e-6f && std::abs(x->uv.y - v[0]->uv.y) < 1e-6f;
+            if (!shape)
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                const unsigned from = cmd.VtxOffset + idx[i];
+                auto found = kept.find(from);
+                if (found == kept.end()) {
+                    found = kept.emplace(from, static_cast<ImDrawIdx>(out.VtxBuffer.Size)).first;
+                    out.VtxBuffer.push_back(*v[i]);
+                }
+                out.IdxBuffer.push_back(found->second);
+            }
+        }
+        c.ElemCount = static_cast<unsigned>(out.IdxBuffer.Size) - c.IdxOffset;
+        out.CmdBuffer.push_back(c);
+    }
+}
+
 // The brightness order of two opaque colours: whether `a` is the lighter.
 bool lighter(ImU32 a, ImU32 b) { return drawn_text::contrast_ratio(a, 0xff000000u) > drawn_text::contrast_ratio(b, 0xff000000u); }
 
@@ -403,10 +440,16 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
         const ImDrawList* dl = draw_list();
+        static ImDrawList shapes(nullptr);
+        shapes_of(dl, shapes);
         const std::vector<GlyphQuad> quads = glyph_quads(dl);
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
         end_frame();
         auto covered = [&](size_t i) { return !top_layer(quads, i); };
+        std::vector<size_t> halves; // glyphs that their clip cuts: a glyph's half drawn again
+        for (size_t i = 0; i < quads.size(); ++i)
+            if ((quads[i].colour >> 24) >= 0xc0 && (quads[i].min.x < quads[i].clip.x || quads[i].max.x > quads[i].clip.z))
+                halves.push_back(i);
         int checked = 0;
         for (size_t i = 0; i < quads.size(); ++i) {
             const GlyphQuad& q = quads[i];
@@ -421,19 +464,20 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), q.min.y + g * (q.max.y - q.min.y));
                 if (p.x < q.clip.x || p.x > q.clip.z)
                     continue;
-                // (A bar's soft end, a pixel either side of it, no colour reads on.)
-                const ImU32 ground = drawn_text::seen_under(dl, p, UINT_MAX, 0xff000000u);
-                if (drawn_text::contrast_ratio(drawn_text::seen_under(dl, ImVec2(p.x - 1, p.y), UINT_MAX, 0xff000000u),
-                                               drawn_text::seen_under(dl, ImVec2(p.x + 1, p.y), UINT_MAX, 0xff000000u)) > 1.5)
-                    continue;
+                const ImU32 ground = drawn_text::seen_under(&shapes, p, UINT_MAX, 0xff000000u);
                 // What shows there: the glyph drawn last over it (the half of a glyph that a bar's end
                 // cuts is drawn again in the other side's shade).
                 ImU32 colour = q.colour;
-                for (size_t j = i + 1; j < quads.size(); ++j)
-                    if ((quads[j].colour >> 24) >= 0xc0 && p.x >= quads[j].min.x && p.x <= quads[j].max.x &&
-                        p.y >= quads[j].min.y && p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z)
+                for (const size_t j : halves)
+                    if (j > i && p.x >= quads[j].min.x && p.x <= quads[j].max.x && p.y >= quads[j].min.y &&
+                        p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z)
                         colour = quads[j].colour;
                 const double ratio = drawn_text::contrast_ratio(drawn_text::over(colour, ground), ground);
+                // (A bar's soft end, a pixel either side of it, no colour reads on.)
+                if (ratio < 3.0 &&
+                    drawn_text::contrast_ratio(drawn_text::seen_under(&shapes, ImVec2(p.x - 1, p.y), UINT_MAX, 0xff000000u),
+                                               drawn_text::seen_under(&shapes, ImVec2(p.x + 1, p.y), UINT_MAX, 0xff000000u)) > 1.5)
+                    continue;
                 ++checked;
                 EXPECT_GE(ratio, 3.0) << "\"" << ch << "\" " << std::hex << colour << " on " << ground << std::dec
                                       << " at " << p.x << ", " << p.y;
@@ -467,7 +511,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             bool class_name = false;
             for (const float line : rank_lines)
                 class_name = class_name || std::abs(q.line - (line + 1)) < 0.25f;
-            const ImU32 ground = drawn_text::seen_under(dl, mid, UINT_MAX, 0xff000000u);
+            const ImU32 ground = drawn_text::seen_under(&shapes, mid, UINT_MAX, 0xff000000u);
             const bool needs_outline =
                 c.tfx == 2 || drawn_text::contrast_ratio(drawn_text::over(classic.text, ground), ground) < 3.0;
             if (class_name || !lighter(drawn_text::over(q.colour, ground), ground) || !needs_outline)
