@@ -421,14 +421,7 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
     if (layers.count != 9 && shade != colour &&
         colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
         // A light text on a light ground: its outline is what it reads against.
-        int n = 0;
-        for (const ImVec2& o : k_outline_offsets) {
-            layers.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
-            layers.colours[n++] = text_effect_colour(colour);
-        }
-        layers.positions[n] = pos;
-        layers.colours[n++] = colour;
-        layers.count = n;
+        outline_text_layers(font, font_size, pos, colour, layers);
     } else {
         // Else the nearest shade of its own hue that reads on what lies under it.
         text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
@@ -531,16 +524,22 @@ void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
         out.count = 1;
         return;
     }
-    if (out.count != 9 && shade != colour) {
-        int n = 0;
-        for (const ImVec2& o : k_outline_offsets) {
-            out.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
-            out.colours[n++] = text_effect_colour(shade);
-        }
-        out.positions[n] = pos;
-        out.colours[n++] = shade;
-        out.count = n;
+    if (out.count != 9 && shade != colour)
+        outline_text_layers(font, font_size, pos, shade, out);
+}
+
+void outline_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, TextLayers& out)
+{
+    out.font = font;
+    out.size = font_size;
+    int n = 0;
+    for (const ImVec2& o : k_outline_offsets) {
+        out.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+        out.colours[n++] = text_effect_colour(colour);
     }
+    out.positions[n] = pos;
+    out.colours[n++] = colour;
+    out.count = n;
 }
 
 // [SECTION] Kept text

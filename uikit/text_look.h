@@ -70,6 +70,9 @@ void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colou
                           TextLayers& out);
 void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
                            const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out);
+// The eight outline copies of the `tfx` outline around `colour` at `pos`, then the text itself,
+// whatever the effect setting.
+void outline_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, TextLayers& out);
 // The layers of the effect at `pos` for a text whose own glyphs read on each of the `count` opaque
 // `unders` (at most k_readable_grounds_max), not only through their shadow or outline: in
 // readable_colour_on_all's shade of `colour`. A shade lighter than its grounds keeps the effect, and

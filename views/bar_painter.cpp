@@ -195,7 +195,7 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
     } else {
         fill_rounded_rect(draw_list, p0, p1, m, rounding); // "flach", "glanz" and any unknown key
     }
-    if (const uint32_t sheen = styled_bar_sheen(emphasised); sheen != 0 && w > 6)
+    if (const uint32_t sheen = style == "details" ? 0u : styled_bar_sheen(emphasised); sheen != 0 && w > 6)
         fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h), sheen, rounding);
 }
 
@@ -204,8 +204,10 @@ uint32_t styled_bar_sheen(uint8_t emphasised)
     if (g_fairy_look)
         return 0;
     const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
-    if (style == "details" || style == "flach")
+    if (style == "flach")
         return 0;
+    if (style == "details") // its highlight over the upper half, at its strongest (its left end)
+        return 0x1affffffu;
     return emphasised ? 0x3cffffffu : 0x2dffffffu;
 }
 

@@ -80,5 +80,6 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
 // (the fairy bar: the middle of its gradient): what a text drawn on the bar stands on.
 uint32_t styled_bar_fill_at(uint32_t colour, float t);
 // The sheen such a bar lays over the upper part of its fill (below 0.42 of its height, 2 pixels in
-// from its ends, on bars wider than 6 pixels); 0 for the styles without one.
+// from its ends, on bars wider than 6 pixels; the "details" style's highlight over its upper half at
+// its strongest); 0 for the styles without one.
 uint32_t styled_bar_sheen(uint8_t emphasised);

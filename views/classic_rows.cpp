@@ -114,17 +114,56 @@ float width_in(ImFont* font, float fs, const std::string& s)
 // text colours themselves lie apart): two shades, not one text.
 constexpr double k_value_share_apart = 1.5;
 
-// The main value's layers keep apart from its `share_colour` beside it, which is dimmer: where
-// shading brings the two together on these `grounds`, the value goes on towards black or white,
-// away from its ground.
-void keep_value_apart(TextLayers& layers, uint32_t value_colour, uint32_t share_colour, const uint32_t* grounds, int count)
+// The layers of a main value's share beside it (the dimmer text drawn from `share_colour` after the
+// value drawn from `value_colour` in the shade `value`) keep apart from the value: where shading
+// brings the two together on these `grounds`, the share takes the first shade on its ground's
+// other side that reads and stands apart (a dark share beside a dark value turns light). Where none
+// does, keep_value_apart moves the value instead.
+void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
+                      const uint32_t* grounds, int count)
 {
     ImU32& top = layers.colours[layers.count - 1];
-    const uint32_t share = readable_colour_on_all(share_colour, grounds, count);
     const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
-    if (colour_contrast(top, share) >= wanted)
+    if (colour_contrast(top, value) >= wanted)
         return;
+    auto reads = [grounds, count](uint32_t c) {
+        for (int i = 0; i < count; ++i)
+            if (colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]) < k_readable_contrast + 0.05)
+                return false;
+        return true;
+    };
     const uint32_t ground = grounds[0];
+    const bool light = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    const uint32_t to = light ? 0xff000000u : 0xffffffffu;
+    for (int step = 1; step <= 20; ++step) {
+        const ImU32 c = colour_mixed_toward(share_colour, to, step);
+        if (!reads(c) || colour_contrast(c, value) < wanted)
+            continue;
+        // A light text turned dark goes without shadow and outline, a dark one turned light takes
+        // the effect (and the outline where its own colour did not read), as glyph_readable_layers
+        // gives them.
+        TextLayers turned;
+        const ImVec2 pos = layers.positions[layers.count - 1];
+        text_effect_layers(layers.font, layers.size, pos, c, ImVec2(1, 1), turned);
+        if (light) {
+            turned.positions[0] = pos;
+            turned.colours[0] = c;
+            turned.count = 1;
+        } else if (turned.count != 9) {
+            outline_text_layers(layers.font, layers.size, pos, c, turned);
+        }
+        layers = turned;
+        return;
+    }
+}
+
+// The main value's layers keep apart from the shade `share` of the dimmer text after it (drawn from
+// `share_colour`, which cannot turn): the value goes on towards black or white, away from its
+// `ground`.
+void keep_value_apart(TextLayers& layers, uint32_t value_colour, uint32_t share_colour, uint32_t share, uint32_t ground)
+{
+    ImU32& top = layers.colours[layers.count - 1];
+    const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
     const uint32_t to = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u)
                             ? 0xffffffffu
                             : 0xff000000u;
@@ -359,10 +398,16 @@ void draw_classic_rows(const MeterPalette& palette)
         };
         // Each text in the shade that reads right under every glyph of it, at both its ends and
         // between them; where the bar ends under a text, each side in its own shade (`on_bar` and
-        // `beside` from their own colours), the glyph there in both, cut at the bar's end. `plain`:
-        // without the text effect. `share`: the dimmer text beside a main value.
+        // `beside` from their own colours), the glyph there in both, cut at the bar's end. Returns
+        // the shade of the text's start.
+        struct Look {
+            bool plain = false;     // without the text effect
+            uint32_t value = 0;     // a share: the shade of the main value it follows
+            uint32_t share = 0;     // a main value: the shade of the share after it
+            bool draw = true;       // false: only the shade
+        };
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
-                             bool plain, uint32_t share) {
+                             const Look& look) -> uint32_t {
             auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) {
                 uint32_t grounds[k_readable_grounds_max];
                 constexpr int k_places = k_readable_grounds_max / 2;
@@ -372,7 +417,7 @@ void draw_classic_rows(const MeterPalette& palette)
                     // (The sheen stops short of the bar's end, where the gradient is lightest.)
                     grounds[2 * k + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
-                if (plain) {
+                if (look.plain) {
                     layers.font = font;
                     layers.size = fs;
                     layers.positions[0] = pos;
@@ -381,24 +426,29 @@ void draw_classic_rows(const MeterPalette& palette)
                 } else {
                     glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
                 }
-                if (share)
-                    keep_value_apart(layers, c, share, grounds, k_readable_grounds_max);
+                if (look.value)
+                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
+                if (look.share)
+                    keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
             };
             if (s.empty())
-                return;
+                return 0u;
             TextLayers left;
             if (b > 0 && bar_end > pos.x && bar_end < pos.x + w) {
                 TextLayers right;
                 layers_for(pos.x, bar_end, on_bar, left);
                 layers_for(bar_end, pos.x + w, beside, right);
-                add_split_text_layers(dl, left, right, bar_end, s);
+                if (look.draw)
+                    add_split_text_layers(dl, left, right, bar_end, s);
             } else {
                 layers_for(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside, left);
-                add_text_layers(dl, left, s, nullptr);
+                if (look.draw)
+                    add_text_layers(dl, left, s, nullptr);
             }
+            return left.colours[left.count - 1];
         };
-        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, uint32_t share = 0) {
-            text_over(font, ImVec2(x, ty), w, c, c, s, false, share);
+        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, const Look& look = Look()) {
+            return text_over(font, ImVec2(x, ty), w, c, c, s, look);
         };
         if (g_settings.col_rank) {
             char rank[16];
@@ -425,21 +475,27 @@ void draw_classic_rows(const MeterPalette& palette)
 
         text_at(nullptr, tx, name_w, row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name);
         const float name_end = tx + name_w + 5;
-        bool share_beside = false;
-        if (wide) {
-            text_at(number_font, extra_x, m.wE, palette.dim_text, m.texts.extra);
+        // The main value and the dimmer text after it stay two shades: the share turns where the two
+        // meet, else the value goes on.
+        const std::string_view share = wide ? std::string_view(m.texts.extra) : show_s ? std::string_view(m.s) : std::string_view();
+        const float share_x = wide ? extra_x : s_x, share_w = wide ? m.wE : m.wS;
+        Look value_look;
+        if (!share.empty()) {
+            Look probe;
+            probe.draw = false;
+            probe.value = text_at(number_font, main_x, m.wM, palette.text, m.texts.main, probe);
+            value_look.share = text_at(number_font, share_x, share_w, palette.dim_text, share, probe);
+        }
+        Look share_look;
+        share_look.value = text_at(number_font, main_x, m.wM, palette.text, m.texts.main, value_look);
+        text_at(number_font, share_x, share_w, palette.dim_text, share, share_look);
+        if (wide)
             text_at(number_font, x0 + cmp_x, m.wC, comparison_colour(row.compare_percent, palette.text),
                     m.texts.comparison);
-            share_beside = !m.texts.extra.empty();
-        } else if (show_s) {
-            text_at(number_font, s_x, m.wS, palette.dim_text, m.s);
-            share_beside = true;
-        }
-        text_at(number_font, main_x, m.wM, palette.text, m.texts.main, share_beside ? palette.dim_text : 0u);
         // The class name plainly: on the bar from the light text, beside it from the dim one.
         if (spec_w > 0)
             text_over(nullptr, ImVec2(name_end, ty + 1), spec_w, palette.text, scale_alpha(palette.dim_text, 0.9f), row.spec,
-                      true, 0u);
+                      Look{true});
         ImGui::PopID();
     }
     ImGui::PopStyleVar();

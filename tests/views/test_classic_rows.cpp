@@ -428,7 +428,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
                           {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
                           {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
-                          {12, 560, 1, 1, "verlauf"}};
+                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"}};
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
