@@ -40,6 +40,11 @@ const BarStyle* find_bar_style(std::string_view key)
 
 namespace {
 
+// The sheen over a bar's upper part, brighter on the emphasised bar; the "details" style's highlight
+// over its upper half runs from the first colour at its start to the second at its end.
+constexpr uint32_t k_sheen = 0x2dffffffu, k_sheen_emphasised = 0x3cffffffu;
+constexpr uint32_t k_details_highlight_start = 0x1affffffu, k_details_highlight_end = 0x0affffffu;
+
 uint32_t channel(uint32_t colour, int shift) { return (colour >> shift) & 0xffu; }
 
 uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -173,8 +178,8 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
         const uint32_t left = with_alpha(colour, a90);
         const uint32_t right = scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f));
         fill_rect_gradient_horizontal(draw_list, p0, p1, left, right, rounding);
-        draw_list->AddRectFilledMultiColor(p0, ImVec2(p1.x, p0.y + h / 2), 0x1affffffu, 0x0affffffu, 0x00ffffffu,
-                                           0x00ffffffu);
+        draw_list->AddRectFilledMultiColor(p0, ImVec2(p1.x, p0.y + h / 2), k_details_highlight_start,
+                                           k_details_highlight_end, 0x00ffffffu, 0x00ffffffu);
         draw_list->AddLine(ImVec2(p0.x, p0.y + 0.5f), ImVec2(p1.x, p0.y + 0.5f), 0x28ffffffu, 1.0f);
         draw_list->AddLine(ImVec2(p0.x, p1.y - 0.5f), ImVec2(p1.x, p1.y - 0.5f), 0x78000000u, 1.0f);
         return;
@@ -195,8 +200,9 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
     } else {
         fill_rounded_rect(draw_list, p0, p1, m, rounding); // "flach", "glanz" and any unknown key
     }
-    if (const uint32_t sheen = style == "details" ? 0u : styled_bar_sheen(emphasised); sheen != 0 && w > 6)
-        fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h), sheen, rounding);
+    if (style != "flach" && w > 6)
+        fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h),
+                          emphasised ? k_sheen_emphasised : k_sheen, rounding);
 }
 
 uint32_t styled_bar_sheen(uint8_t emphasised)
@@ -206,9 +212,9 @@ uint32_t styled_bar_sheen(uint8_t emphasised)
     const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
     if (style == "flach")
         return 0;
-    if (style == "details") // its highlight over the upper half, at its strongest (its left end)
-        return 0x1affffffu;
-    return emphasised ? 0x3cffffffu : 0x2dffffffu;
+    if (style == "details") // its highlight at its strongest
+        return k_details_highlight_start;
+    return emphasised ? k_sheen_emphasised : k_sheen;
 }
 
 static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
