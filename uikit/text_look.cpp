@@ -445,9 +445,12 @@ namespace {
 uint32_t darkest_of(const uint32_t* unders, int count)
 {
     uint32_t darkest = unders[0];
+    double least = colour_contrast(darkest, 0xff000000u);
     for (int i = 1; i < count; ++i)
-        if (colour_contrast(unders[i], 0xff000000u) < colour_contrast(darkest, 0xff000000u))
+        if (const double c = colour_contrast(unders[i], 0xff000000u); c < least) {
+            least = c;
             darkest = unders[i];
+        }
     return darkest;
 }
 

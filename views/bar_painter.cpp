@@ -227,25 +227,33 @@ static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
     return out;
 }
 
-uint32_t styled_bar_fill_at(uint32_t colour, float t)
+StyledBarFill styled_bar_fill(uint32_t colour)
 {
-    t = std::clamp(t, 0.0f, 1.0f);
-    if (g_fairy_look) // the middle of its gradient from top to bottom
-        return scale_colour_rgb(colour, 0.77f, 0xe0);
+    if (g_fairy_look) { // the middle of its gradient from top to bottom
+        const uint32_t middle = scale_colour_rgb(colour, 0.77f, 0xe0);
+        return StyledBarFill{middle, middle};
+    }
     const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
     const uint32_t a = colour_alpha(colour);
     if (style == "details") {
         const uint32_t a90 = static_cast<uint32_t>(float(a) * 0.9f);
-        return mix_colours(with_alpha(colour, a90),
-                           scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f)), t);
+        return StyledBarFill{with_alpha(colour, a90),
+                             scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f))};
     }
     const uint32_t a92 = static_cast<uint32_t>(float(a) * 0.92f);
     const uint32_t m = with_alpha(colour, a92);
     const BarStyle* row = find_bar_style(style);
     if (style == "verlauf")
-        return mix_colours(scale_colour_rgb(colour, 0.55f, static_cast<uint32_t>(float(a92) + float(235 - int(a92)) * 0.45f)),
-                           m, t);
+        return StyledBarFill{scale_colour_rgb(colour, 0.55f, static_cast<uint32_t>(float(a92) + float(235 - int(a92)) * 0.45f)),
+                             m};
     if (is_fixed_gradient_style(row))
-        return mix_colours(scale_alpha(row->colour_a, 0.94f), scale_alpha(row->colour_b, 0.94f), t);
-    return m;
+        return StyledBarFill{scale_alpha(row->colour_a, 0.94f), scale_alpha(row->colour_b, 0.94f)};
+    return StyledBarFill{m, m};
 }
+
+uint32_t StyledBarFill::at(float t) const
+{
+    return start == end ? start : mix_colours(start, end, std::clamp(t, 0.0f, 1.0f));
+}
+
+uint32_t styled_bar_fill_at(uint32_t colour, float t) { return styled_bar_fill(colour).at(t); }

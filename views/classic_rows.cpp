@@ -387,10 +387,11 @@ void draw_classic_rows(const MeterPalette& palette)
         const float bar_end = x0 + b;
         const bool overlaid = row.is_self && g_settings.hl == 2;
         const uint32_t sheen = b > 6 ? styled_bar_sheen(picture ? 1 : 0) : 0u;
+        const StyledBarFill fill = styled_bar_fill(colour);
         auto ground_at = [&](float x, bool sheened) {
             uint32_t g = track;
             if (b > 0 && x < bar_end) {
-                g = colour_laid_over(styled_bar_fill_at(colour, (x - x0) / std::max(1.0f, b)), track);
+                g = colour_laid_over(fill.at((x - x0) / std::max(1.0f, b)), track);
                 if (sheened && sheen != 0 && x >= x0 + 2 && x < bar_end - 2)
                     g = colour_laid_over(sheen, g);
             }
