@@ -380,9 +380,9 @@ void draw_classic_rows(const MeterPalette& palette)
 
         const float ty = y0 + (bar_h - fs) / 2;
         float tx = x0 + 10;
-        // What lies under the row at `x`: the bar, whose gradient runs lighter towards its start and
-        // whose sheen lies under the upper part of a text (`sheened`), or the track beyond its end,
-        // over the body; the own row's overlay over both.
+        // What lies under the row at `x`: the bar, whose gradient (in some styles) changes along it
+        // and whose sheen lies under the upper part of a text (`sheened`), or the track beyond its
+        // end, over the body; the own row's overlay over both.
         const uint32_t track = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
         const float bar_end = x0 + b;
         const bool overlaid = row.is_self && g_settings.hl == 2;
@@ -415,7 +415,7 @@ void draw_classic_rows(const MeterPalette& palette)
                 for (int k = 0; k < k_places; ++k) {
                     const float x = from + (to - from - 0.5f) * static_cast<float>(k) / (k_places - 1);
                     grounds[2 * k] = ground_at(x, false);
-                    // (The sheen stops short of the bar's end, where the gradient is lightest.)
+                    // (The sheen stops short of the bar's end, where a gradient may be lightest.)
                     grounds[2 * k + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
                 if (look.plain) {
