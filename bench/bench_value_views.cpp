@@ -1,7 +1,8 @@
-// One frame of four meter windows with 50 player rows each, drawn by the details row list and by the
-// column chart, each against a bare ImGui baseline of the same windows and rows (one filled bar and two
+// One frame of four meter windows with 50 player rows each, drawn by the details row list, by the
+// classic designs' row list and by the column chart, each against a bare ImGui baseline of the same windows and rows (one filled bar and two
 // texts per row, nothing else) measured alternately in the same loop. The counter "ratio" is the
-// view's time over the baseline's; the goals are at most 2 for the rows and 3 for the columns.
+// view's time over the baseline's; the goals are at most 2 for the details rows and 3 for the columns
+// (the classic rows have no goal of their own: their figure is watched beside the details rows').
 //
 // The view frames draw every window with its state swapped in, as the frame driver does (each window
 // keeps its own bar animation and kept texts); the baseline reads window 1's rows for all four, which
@@ -166,6 +167,14 @@ void compare_with_baseline(benchmark::State& state, ImVec2 size, bool new_values
 
 void details_rows(const MeterPalette& p, ImVec2) { draw_table_rows(p); }
 
+// The classic design's palette: its rows draw through draw_classic_rows.
+void classic_rows(const MeterPalette& p, ImVec2)
+{
+    MeterPalette classic = p;
+    classic.table_design = 0;
+    draw_classic_rows(classic);
+}
+
 void column_chart(const MeterPalette& p, ImVec2)
 {
     g_settings.orient = 1;
@@ -175,6 +184,16 @@ void column_chart(const MeterPalette& p, ImVec2)
 void BM_details_rows_four_windows(benchmark::State& state)
 {
     compare_with_baseline(state, ImVec2(420, 1000), false, details_rows);
+}
+
+void BM_classic_rows_four_windows(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), false, classic_rows);
+}
+
+void BM_classic_rows_four_windows_new_values(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), true, classic_rows);
 }
 
 void BM_column_chart_four_windows(benchmark::State& state)
@@ -195,6 +214,8 @@ void BM_column_chart_four_windows_new_values(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_details_rows_four_windows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_classic_rows_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_details_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_classic_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows_new_values)->Unit(benchmark::kMicrosecond);

@@ -283,13 +283,68 @@ bool add_text_layers(ImDrawList* draw_list, const TextLayers& layers, std::strin
         else if (single_line)
             quads = emit_glyph_layer(draw_list, font, size, layers.positions[i], layers.colours[i],
                                      static_cast<int>(text.size()), scratch.glyphs, layers.unclipped,
-                                     split ? layers.split_x : FLT_MAX, split ? layers.right_colours[i] : 0u);
+                                     split ? layers.split_x + (layers.positions[i].x - layers.positions[layers.count - 1].x)
+                                           : FLT_MAX,
+                                     split ? layers.right_colours[i] : 0u);
         else
             draw_list->AddText(font, size, layers.positions[i], layers.colours[i], begin, end);
         if (layer_quads)
             layer_quads[i] = quads;
     }
     return single_line;
+}
+
+void add_split_text_layers(ImDrawList* draw_list, const TextLayers& left, const TextLayers& right, float split_x,
+                           std::string_view text)
+{
+    if (!draw_list || text.empty() || left.count <= 0 || right.count <= 0)
+        return;
+    // Both sides in the nine places of the outline: its eight copies, then the text (a shadow lies
+    // where the outline's lower right copy does).
+    const ImVec2 pos = left.positions[left.count - 1];
+    auto places = [](const TextLayers& t, ImU32 (&out)[9]) {
+        std::fill(std::begin(out), std::end(out), 0u);
+        out[8] = t.colours[t.count - 1];
+        if (t.count == 9)
+            std::copy(t.colours, t.colours + 8, out);
+        else if (t.count == 2)
+            out[7] = t.colours[0];
+    };
+    TextLayers both;
+    both.font = left.font;
+    both.size = left.size;
+    both.count = 9;
+    for (int i = 0; i < 8; ++i)
+        both.positions[i] = ImVec2(pos.x + k_outline_offsets[i].x, pos.y + k_outline_offsets[i].y);
+    both.positions[8] = pos;
+    places(left, both.colours);
+    places(right, both.right_colours);
+    both.split_x = split_x;
+    if (!add_text_layers(draw_list, both, text, nullptr))
+        return;
+    // The glyph the edge runs through, found as emit_glyph_layer places it.
+    ImFont* font = left.font ? left.font : ImGui::GetFont();
+    const float size = left.size == 0.0f ? draw_list->_Data->FontSize : left.size;
+    const float scale = size / font->FontSize;
+    float x = IM_FLOOR(pos.x);
+    for (const ImFontGlyph* glyph : glyph_scratch().glyphs) {
+        const float x1 = x + glyph->X0 * scale, x2 = x + glyph->X1 * scale;
+        x += glyph->AdvanceX * scale;
+        if (!glyph->Visible || !(x1 < split_x && split_x < x2))
+            continue;
+        const bool on_right = 0.5f * (x1 + x2) >= split_x;
+        TextLayers half;
+        half.font = left.font;
+        half.size = left.size;
+        half.count = 1;
+        half.positions[0] = pos;
+        half.colours[0] = on_right ? left.colours[left.count - 1] : right.colours[right.count - 1];
+        const ImVec2 lo = draw_list->GetClipRectMin(), hi = draw_list->GetClipRectMax();
+        draw_list->PushClipRect(ImVec2(on_right ? x1 : split_x, lo.y), ImVec2(on_right ? split_x : x2, hi.y), true);
+        add_text_layers(draw_list, half, text, nullptr);
+        draw_list->PopClipRect();
+        break;
+    }
 }
 
 // [SECTION] Text effects
@@ -366,14 +421,7 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
     if (layers.count != 9 && shade != colour &&
         colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
         // A light text on a light ground: its outline is what it reads against.
-        int n = 0;
-        for (const ImVec2& o : k_outline_offsets) {
-            layers.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
-            layers.colours[n++] = text_effect_colour(colour);
-        }
-        layers.positions[n] = pos;
-        layers.colours[n++] = colour;
-        layers.count = n;
+        outline_text_layers(font, font_size, pos, colour, layers);
     } else {
         // Else the nearest shade of its own hue that reads on what lies under it.
         text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
@@ -397,9 +445,12 @@ namespace {
 uint32_t darkest_of(const uint32_t* unders, int count)
 {
     uint32_t darkest = unders[0];
+    double least = colour_contrast(darkest, 0xff000000u);
     for (int i = 1; i < count; ++i)
-        if (colour_contrast(unders[i], 0xff000000u) < colour_contrast(darkest, 0xff000000u))
+        if (const double c = colour_contrast(unders[i], 0xff000000u); c < least) {
+            least = c;
             darkest = unders[i];
+        }
     return darkest;
 }
 
@@ -461,6 +512,37 @@ void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
                            uint32_t left_under, uint32_t right_under, TextLayers& out)
 {
     readable_split_layers(font, font_size, pos, colour, split_x, &left_under, 1, right_under, out);
+}
+
+void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                           TextLayers& out)
+{
+    count = std::clamp(count, 1, k_readable_grounds_max);
+    const ImU32 shade = readable_colour_on_all(colour, unders, count);
+    text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
+    const uint32_t darkest = darkest_of(unders, count);
+    if (colour_contrast(colour_laid_over(shade, darkest), 0xff000000u) <= colour_contrast(darkest, 0xff000000u)) {
+        out.positions[0] = pos;
+        out.colours[0] = shade;
+        out.count = 1;
+        return;
+    }
+    if (out.count != 9 && shade != colour)
+        outline_text_layers(font, font_size, pos, shade, out);
+}
+
+void outline_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, TextLayers& out)
+{
+    out.font = font;
+    out.size = font_size;
+    int n = 0;
+    for (const ImVec2& o : k_outline_offsets) {
+        out.positions[n] = ImVec2(pos.x + o.x, pos.y + o.y);
+        out.colours[n++] = text_effect_colour(colour);
+    }
+    out.positions[n] = pos;
+    out.colours[n++] = colour;
+    out.count = n;
 }
 
 // [SECTION] Kept text

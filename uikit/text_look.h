@@ -46,7 +46,8 @@ struct TextLayers {
     // it is written, such as turned text; a text with a line break is clipped all the same).
     bool unclipped = false;
     // The glyphs whose middle lies at or right of `split_x` take `right_colours` (a text that a
-    // bar's end divides); FLT_MAX: none. A text with a line break is drawn in `colours` alone.
+    // bar's end divides), a shadow's or outline's copy of a glyph the side of its glyph; FLT_MAX:
+    // none. A text with a line break is drawn in `colours` alone.
     float split_x = FLT_MAX;
     ImU32 right_colours[k_text_effect_max_layers] = {};
 };
@@ -69,6 +70,22 @@ void readable_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colou
                           TextLayers& out);
 void readable_split_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, float split_x,
                            const uint32_t* left_unders, int left_count, uint32_t right_under, TextLayers& out);
+// The eight outline copies of the `tfx` outline around `colour` at `pos`, then the text itself,
+// whatever the effect setting.
+void outline_text_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, TextLayers& out);
+// The layers of the effect at `pos` for a text whose own glyphs read on each of the `count` opaque
+// `unders` (at most k_readable_grounds_max), not only through their shadow or outline: in
+// readable_colour_on_all's shade of `colour`. A shade lighter than its grounds keeps the effect, and
+// takes the outline where `colour` itself would not read there (a light text on a light ground); a
+// shade darker than them goes without shadow and outline, which would only thicken it.
+void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colour, const uint32_t* unders, int count,
+                           TextLayers& out);
+// `text` drawn in `left`'s layers left of the edge at `split_x` and in `right`'s right of it (both
+// made for the same font, size and position), each glyph on the side its middle lies on; the glyph
+// the edge runs through gets its part on the other side again, cut at the edge, in that side's top
+// colour, so that each half reads on its own ground.
+void add_split_text_layers(ImDrawList* draw_list, const TextLayers& left, const TextLayers& right, float split_x,
+                           std::string_view text);
 // `text` drawn once per layer, in order, each exactly as ImDrawList::AddText would draw it (the same
 // vertices, indices and commands), with the glyphs looked up once for all layers and without
 // AddText's per-call work. `layer_quads` (optional) receives each layer's glyph quads, -1 for a layer

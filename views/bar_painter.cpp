@@ -40,6 +40,11 @@ const BarStyle* find_bar_style(std::string_view key)
 
 namespace {
 
+// The sheen over a bar's upper part, brighter on the emphasised bar; the "details" style's highlight
+// over its upper half runs from the first colour at its start to the second at its end.
+constexpr uint32_t k_sheen = 0x2dffffffu, k_sheen_emphasised = 0x3cffffffu;
+constexpr uint32_t k_details_highlight_start = 0x1affffffu, k_details_highlight_end = 0x0affffffu;
+
 uint32_t channel(uint32_t colour, int shift) { return (colour >> shift) & 0xffu; }
 
 uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a)
@@ -173,8 +178,8 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
         const uint32_t left = with_alpha(colour, a90);
         const uint32_t right = scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f));
         fill_rect_gradient_horizontal(draw_list, p0, p1, left, right, rounding);
-        draw_list->AddRectFilledMultiColor(p0, ImVec2(p1.x, p0.y + h / 2), 0x1affffffu, 0x0affffffu, 0x00ffffffu,
-                                           0x00ffffffu);
+        draw_list->AddRectFilledMultiColor(p0, ImVec2(p1.x, p0.y + h / 2), k_details_highlight_start,
+                                           k_details_highlight_end, 0x00ffffffu, 0x00ffffffu);
         draw_list->AddLine(ImVec2(p0.x, p0.y + 0.5f), ImVec2(p1.x, p0.y + 0.5f), 0x28ffffffu, 1.0f);
         draw_list->AddLine(ImVec2(p0.x, p1.y - 0.5f), ImVec2(p1.x, p1.y - 0.5f), 0x78000000u, 1.0f);
         return;
@@ -197,7 +202,19 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
     }
     if (style != "flach" && w > 6)
         fill_rounded_rect(draw_list, ImVec2(p0.x + 2, p0.y + 1), ImVec2(p1.x - 2, p0.y + 0.42f * h),
-                          emphasised ? 0x3cffffffu : 0x2dffffffu, rounding);
+                          emphasised ? k_sheen_emphasised : k_sheen, rounding);
+}
+
+uint32_t styled_bar_sheen(uint8_t emphasised)
+{
+    if (g_fairy_look)
+        return 0;
+    const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
+    if (style == "flach")
+        return 0;
+    if (style == "details") // its highlight at its strongest
+        return k_details_highlight_start;
+    return emphasised ? k_sheen_emphasised : k_sheen;
 }
 
 static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
@@ -210,25 +227,33 @@ static uint32_t mix_colours(uint32_t a, uint32_t b, float t)
     return out;
 }
 
-uint32_t styled_bar_fill_at(uint32_t colour, float t)
+StyledBarFill styled_bar_fill(uint32_t colour)
 {
-    t = std::clamp(t, 0.0f, 1.0f);
-    if (g_fairy_look) // the middle of its gradient from top to bottom
-        return scale_colour_rgb(colour, 0.77f, 0xe0);
+    if (g_fairy_look) { // the middle of its gradient from top to bottom
+        const uint32_t middle = scale_colour_rgb(colour, 0.77f, 0xe0);
+        return StyledBarFill{middle, middle};
+    }
     const std::string_view style(g_settings.bar, strnlen(g_settings.bar, sizeof(g_settings.bar)));
     const uint32_t a = colour_alpha(colour);
     if (style == "details") {
         const uint32_t a90 = static_cast<uint32_t>(float(a) * 0.9f);
-        return mix_colours(with_alpha(colour, a90),
-                           scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f)), t);
+        return StyledBarFill{with_alpha(colour, a90),
+                             scale_colour_rgb(colour, 0.58f, static_cast<uint32_t>(float(a90) + float(230 - int(a90)) * 0.42f))};
     }
     const uint32_t a92 = static_cast<uint32_t>(float(a) * 0.92f);
     const uint32_t m = with_alpha(colour, a92);
     const BarStyle* row = find_bar_style(style);
     if (style == "verlauf")
-        return mix_colours(scale_colour_rgb(colour, 0.55f, static_cast<uint32_t>(float(a92) + float(235 - int(a92)) * 0.45f)),
-                           m, t);
+        return StyledBarFill{scale_colour_rgb(colour, 0.55f, static_cast<uint32_t>(float(a92) + float(235 - int(a92)) * 0.45f)),
+                             m};
     if (is_fixed_gradient_style(row))
-        return mix_colours(scale_alpha(row->colour_a, 0.94f), scale_alpha(row->colour_b, 0.94f), t);
-    return m;
+        return StyledBarFill{scale_alpha(row->colour_a, 0.94f), scale_alpha(row->colour_b, 0.94f)};
+    return StyledBarFill{m, m};
 }
+
+uint32_t StyledBarFill::at(float t) const
+{
+    return start == end ? start : mix_colours(start, end, std::clamp(t, 0.0f, 1.0f));
+}
+
+uint32_t styled_bar_fill_at(uint32_t colour, float t) { return styled_bar_fill(colour).at(t); }

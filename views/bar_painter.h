@@ -79,3 +79,13 @@ void draw_styled_bar(ImDrawList* draw_list, ImVec2 p0, ImVec2 p1, uint32_t colou
 // The fill of such a bar at `t` of its length (0 left, 1 right), with its alpha, without the sheen
 // (the fairy bar: the middle of its gradient): what a text drawn on the bar stands on.
 uint32_t styled_bar_fill_at(uint32_t colour, float t);
+// The same from the bar's start to its end, for many `t` without looking the style up each time.
+struct StyledBarFill {
+    uint32_t start, end;
+    uint32_t at(float t) const;
+};
+StyledBarFill styled_bar_fill(uint32_t colour);
+// The sheen such a bar lays over the upper part of its fill (below 0.42 of its height, 2 pixels in
+// from its ends, on bars wider than 6 pixels; the "details" style's highlight over its upper half at
+// its strongest); 0 for the styles without one.
+uint32_t styled_bar_sheen(uint8_t emphasised);

@@ -110,15 +110,66 @@ float width_in(ImFont* font, float fs, const std::string& s)
     return s.empty() ? 0.0f : text_width_at(font, fs, s);
 }
 
-// The specialisation name where it lies on the bar: the light text or a dark one, whichever stands
-// out more from what the bar shows at `t` of its length, laid over the track and the body.
-uint32_t spec_colour_on_bar(uint32_t bar_colour, float t, const MeterPalette& palette)
+// How far apart the main value keeps from its share (at most as far as the design's text and dim
+// text colours themselves lie apart): two shades, not one text.
+constexpr double k_value_share_apart = 1.5;
+
+// The layers of a main value's share beside it (the dimmer text drawn from `share_colour` after the
+// value drawn from `value_colour` in the shade `value`) keep apart from the value: where shading
+// brings the two together on these `grounds`, the share takes the first shade on its ground's
+// other side that reads and stands apart (a dark share beside a dark value turns light). Where none
+// does, keep_value_apart moves the value instead.
+void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
+                      const uint32_t* grounds, int count)
 {
-    constexpr uint32_t k_dark = 0xff141414u;
-    const uint32_t light = palette.text | 0xff000000u;
-    const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
-    const uint32_t under = colour_laid_over(styled_bar_fill_at(bar_colour, t), ground);
-    return colour_contrast(light, under) >= colour_contrast(k_dark, under) ? light : k_dark;
+    ImU32& top = layers.colours[layers.count - 1];
+    const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
+    if (colour_contrast(top, value) >= wanted)
+        return;
+    auto reads = [grounds, count](uint32_t c) {
+        for (int i = 0; i < count; ++i)
+            if (colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]) < k_readable_contrast + 0.05)
+                return false;
+        return true;
+    };
+    const uint32_t ground = grounds[0];
+    const bool light = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    const uint32_t to = light ? 0xff000000u : 0xffffffffu;
+    for (int step = 1; step <= 20; ++step) {
+        const ImU32 c = colour_mixed_toward(share_colour, to, step);
+        if (!reads(c) || colour_contrast(c, value) < wanted)
+            continue;
+        // A light text turned dark goes without shadow and outline, a dark one turned light takes
+        // the effect (and the outline where its own colour did not read), as glyph_readable_layers
+        // gives them.
+        TextLayers turned;
+        const ImVec2 pos = layers.positions[layers.count - 1];
+        text_effect_layers(layers.font, layers.size, pos, c, ImVec2(1, 1), turned);
+        if (light) {
+            turned.positions[0] = pos;
+            turned.colours[0] = c;
+            turned.count = 1;
+        } else if (turned.count != 9) {
+            outline_text_layers(layers.font, layers.size, pos, c, turned);
+        }
+        layers = turned;
+        return;
+    }
+}
+
+// The main value's layers keep apart from the shade `share` of the dimmer text after it (drawn from
+// `share_colour`, which cannot turn): the value goes on towards black or white, away from its
+// `ground`.
+void keep_value_apart(TextLayers& layers, uint32_t value_colour, uint32_t share_colour, uint32_t share, uint32_t ground)
+{
+    ImU32& top = layers.colours[layers.count - 1];
+    const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
+    const uint32_t to = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u)
+                            ? 0xffffffffu
+                            : 0xff000000u;
+    const ImU32 from = top;
+    for (int step = 1; step <= 20 && colour_contrast(top, share) < wanted; ++step)
+        top = colour_mixed_toward(from, to, step);
 }
 
 // What one row shows and how wide it is, measured before the list decides its columns.
@@ -329,13 +380,76 @@ void draw_classic_rows(const MeterPalette& palette)
 
         const float ty = y0 + (bar_h - fs) / 2;
         float tx = x0 + 10;
-        // What lies under the middle of a text from `x` of width `w`: the bar, or the track beside it.
-        const uint32_t ground = colour_laid_over(palette.bar_track, colour_laid_over(palette.background_left, 0xff000000u));
-        auto under_text = [&](float x, float w) {
-            const float middle = x + 0.5f * w;
-            if (middle >= x0 + b)
-                return ground;
-            return colour_laid_over(styled_bar_fill_at(colour, (middle - x0) / std::max(1.0f, b)), ground);
+        // What lies under the row at `x`: the bar, whose gradient (in some styles) changes along it
+        // and whose sheen lies under the upper part of a text (`sheened`), or the track beyond its
+        // end, over the body; the own row's overlay over both.
+        const uint32_t track = colour_laid_over(palette.bar_track, body_colour_at(palette, 0.5f));
+        const float bar_end = x0 + b;
+        const bool overlaid = row.is_self && g_settings.hl == 2;
+        const uint32_t sheen = b > 6 ? styled_bar_sheen(picture ? 1 : 0) : 0u;
+        const StyledBarFill fill = styled_bar_fill(colour);
+        auto ground_at = [&](float x, bool sheened) {
+            uint32_t g = track;
+            if (b > 0 && x < bar_end) {
+                g = colour_laid_over(fill.at((x - x0) / std::max(1.0f, b)), track);
+                if (sheened && sheen != 0 && x >= x0 + 2 && x < bar_end - 2)
+                    g = colour_laid_over(sheen, g);
+            }
+            return overlaid ? colour_laid_over(own.own_overlay, g) : g;
+        };
+        // Each text in the shade that reads right under every glyph of it, at both its ends and
+        // between them; where the bar ends under a text, each side in its own shade (`on_bar` and
+        // `beside` from their own colours), the glyph there in both, cut at the bar's end. Returns
+        // the shade of the text's start.
+        struct Look {
+            bool plain = false;     // without the text effect
+            uint32_t value = 0;     // a share: the shade of the main value it follows
+            uint32_t share = 0;     // a main value: the shade of the share after it
+            bool draw = true;       // false: only the shade
+        };
+        auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
+                             const Look& look) -> uint32_t {
+            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) {
+                uint32_t grounds[k_readable_grounds_max];
+                constexpr int k_places = k_readable_grounds_max / 2;
+                for (int k = 0; k < k_places; ++k) {
+                    const float x = from + (to - from - 0.5f) * static_cast<float>(k) / (k_places - 1);
+                    grounds[2 * k] = ground_at(x, false);
+                    // (The sheen stops short of the bar's end, where a gradient may be lightest.)
+                    grounds[2 * k + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
+                }
+                if (look.plain) {
+                    layers.font = font;
+                    layers.size = fs;
+                    layers.positions[0] = pos;
+                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max);
+                    layers.count = 1;
+                } else {
+                    glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
+                }
+                if (look.value)
+                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
+                if (look.share)
+                    keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
+            };
+            if (s.empty())
+                return 0u;
+            TextLayers left;
+            if (b > 0 && bar_end > pos.x && bar_end < pos.x + w) {
+                TextLayers right;
+                layers_for(pos.x, bar_end, on_bar, left);
+                layers_for(bar_end, pos.x + w, beside, right);
+                if (look.draw)
+                    add_split_text_layers(dl, left, right, bar_end, s);
+            } else {
+                layers_for(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside, left);
+                if (look.draw)
+                    add_text_layers(dl, left, s, nullptr);
+            }
+            return left.colours[left.count - 1];
+        };
+        auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, const Look& look = Look()) {
+            return text_over(font, ImVec2(x, ty), w, c, c, s, look);
         };
         if (g_settings.col_rank) {
             char rank[16];
@@ -347,8 +461,7 @@ void draw_classic_rows(const MeterPalette& palette)
                 dl->AddText(ImVec2(c.x - sz.x / 2, c.y - sz.y / 2), k_medal_number, rank);
             } else {
                 const std::string shown = std::string(rank) + ".";
-                draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty), palette.text, shown,
-                                      under_text(tx, text_width_at(nullptr, fs, shown)));
+                text_at(nullptr, tx, text_width_at(nullptr, fs, shown), palette.text, shown);
             }
         }
         if (m.icon) {
@@ -361,48 +474,29 @@ void draw_classic_rows(const MeterPalette& palette)
         }
         tx = x0 + m.lead;
 
-        draw_text_effect_over(dl, nullptr, fs, ImVec2(tx, ty),
-                              row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name, under_text(tx, name_w));
+        text_at(nullptr, tx, name_w, row.is_self && g_settings.hl == 2 ? own.own_name : palette.text, name);
         const float name_end = tx + name_w + 5;
-        if (wide) {
-            if (!m.texts.extra.empty())
-                draw_text_effect_over(dl, number_font, fs, ImVec2(extra_x, ty), palette.dim_text, m.texts.extra,
-                                      under_text(extra_x, m.wE));
-            if (!m.texts.comparison.empty())
-                draw_text_effect_over(dl, number_font, fs, ImVec2(x0 + cmp_x, ty),
-                                      comparison_colour(row.compare_percent, palette.text), m.texts.comparison,
-                                      under_text(x0 + cmp_x, m.wC));
-        } else if (show_s) {
-            draw_text_effect_over(dl, number_font, fs, ImVec2(s_x, ty), palette.dim_text, m.s, under_text(s_x, m.wS));
+        // The main value and the dimmer text after it stay two shades: the share turns where the two
+        // meet, else the value goes on.
+        const std::string_view share = wide ? std::string_view(m.texts.extra) : show_s ? std::string_view(m.s) : std::string_view();
+        const float share_x = wide ? extra_x : s_x, share_w = wide ? m.wE : m.wS;
+        Look value_look;
+        if (!share.empty()) {
+            Look probe;
+            probe.draw = false;
+            probe.value = text_at(number_font, main_x, m.wM, palette.text, m.texts.main, probe);
+            value_look.share = text_at(number_font, share_x, share_w, palette.dim_text, share, probe);
         }
-        draw_text_effect_over(dl, number_font, fs, ImVec2(main_x, ty), palette.text, m.texts.main,
-                              under_text(main_x, m.wM));
-        if (spec_w > 0) {
-            const char* spec = row.spec.data();
-            const char* spec_end = spec + row.spec.size();
-            // On the bar in a colour that stands out from the bar, beside it in the dim colour;
-            // each glyph goes to the side its middle lies on.
-            const float bar_end = x0 + b;
-            const char* split = spec;
-            float split_w = 0;
-            while (split < spec_end) {
-                const char* next = split + 1;
-                while (next < spec_end && (static_cast<unsigned char>(*next) & 0xC0) == 0x80)
-                    ++next;
-                const float next_w = ImGui::CalcTextSize(spec, next).x;
-                if (name_end + (split_w + next_w) / 2 > bar_end)
-                    break;
-                split = next;
-                split_w = next_w;
-            }
-            if (split > spec) {
-                const float middle = name_end + split_w / 2;
-                dl->AddText(ImVec2(name_end, ty + 1),
-                            spec_colour_on_bar(colour, (middle - x0) / std::max(1.0f, b), palette), spec, split);
-            }
-            if (split < spec_end)
-                dl->AddText(ImVec2(name_end + split_w, ty + 1), scale_alpha(palette.dim_text, 0.9f), split, spec_end);
-        }
+        Look share_look;
+        share_look.value = text_at(number_font, main_x, m.wM, palette.text, m.texts.main, value_look);
+        text_at(number_font, share_x, share_w, palette.dim_text, share, share_look);
+        if (wide)
+            text_at(number_font, x0 + cmp_x, m.wC, comparison_colour(row.compare_percent, palette.text),
+                    m.texts.comparison);
+        // The class name plainly: on the bar from the light text, beside it from the dim one.
+        if (spec_w > 0)
+            text_over(nullptr, ImVec2(name_end, ty + 1), spec_w, palette.text, scale_alpha(palette.dim_text, 0.9f), row.spec,
+                      Look{true});
         ImGui::PopID();
     }
     ImGui::PopStyleVar();

@@ -912,7 +912,10 @@ int check_class_names(const ImDrawList* dl, const std::string& where)
                 continue;
             ++class_names;
             const std::string whole = drawn_text::without_spaces(p.name);
-            EXPECT_NE(line.find(whole), std::string::npos)
+            // (A name that a bar's end divides is two runs, one per shade.)
+            std::string joined = line;
+            joined.erase(std::remove(joined.begin(), joined.end(), '|'), joined.end());
+            EXPECT_NE(joined.find(whole), std::string::npos)
                 << where << ": the class name " << spec << " after a name not whole: " << line;
             EXPECT_EQ(line.find("..."), std::string::npos) << where << ": " << line;
         }
@@ -1037,10 +1040,16 @@ TEST_F(ReadableLooks, ClassNameOnlyAfterAWholeNameAtEveryWidth)
             for (const RosterPlayer& p : k_narrow_roster) {
                 const std::string whole = drawn_text::without_spaces(p.name);
                 size_t shown = 0;
-                for (const std::string& r : drawn_text::runs(c->DrawList)) {
-                    const std::string start = r.size() > 3 && r.compare(r.size() - 3, 3, "...") == 0 ? r.substr(0, r.size() - 3) : r;
-                    if (start.size() >= 3 && whole.compare(0, start.size(), start) == 0)
-                        shown = std::max(shown, start.size());
+                // Along each line (a name that a bar's end divides is two runs, one per shade).
+                for (std::string line : drawn_text::lines(c->DrawList)) {
+                    line.erase(std::remove(line.begin(), line.end(), '|'), line.end());
+                    const std::string head = whole.substr(0, 3);
+                    for (size_t at = line.find(head); at != std::string::npos; at = line.find(head, at + 1)) {
+                        size_t n = 0;
+                        while (n < whole.size() && at + n < line.size() && line[at + n] == whole[n])
+                            ++n;
+                        shown = std::max(shown, n);
+                    }
                 }
                 if (shown == 0)
                     continue; // its row out of sight (the header took more room)

@@ -353,7 +353,8 @@ inline std::vector<std::string> lines(const ImDrawList* dl)
     std::vector<std::string> out;
     for (size_t i = 0; i < placed.size();) {
         size_t j = i;
-        while (j < placed.size() && placed[j].baseline - placed[i].baseline < 2)
+        // (A text's shadow and outline lie a pixel off it: one line runs on while its runs do.)
+        while (j < placed.size() && (j == i || placed[j].baseline - placed[j - 1].baseline < 2))
             ++j;
         std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(j),
                          [](const PlacedRun& a, const PlacedRun& b) { return a.min.x < b.min.x; });

@@ -1,7 +1,7 @@
 // Whether the texts of a draw list keep to their room, read back from the glyph quads as a user
 // sees the screen: two texts collide when glyphs of different runs (see drawn_text.h) cover the
 // same pixels inside their clip rectangles. The shadow and outline copies of a text (the same text
-// again within a pixel and a half) are no collision.
+// again within a pixel and a half) are no collision, nor are the parts of a text drawn in two shades.
 #pragma once
 #include <algorithm>
 #include <cmath>
@@ -94,6 +94,40 @@ inline std::vector<std::string> collisions(const ImDrawList* dl)
                 break;
             }
     }
+    // So do the runs of a text drawn in two shades (a bar ending under it): each glyph of the one
+    // lies on the same glyph of the other, one after the other, within a pixel and a half (or is
+    // that glyph's half, drawn again cut at the bar's end).
+    std::vector<std::vector<size_t>> of_run(d.texts.size());
+    for (size_t i = 0; i < d.glyphs.size(); ++i)
+        of_run[d.glyphs[i].run].push_back(i);
+    auto on = [&d](size_t i, size_t j) {
+        const Glyph& a = d.glyphs[i];
+        const Glyph& b = d.glyphs[j];
+        return a.font_glyph == b.font_glyph && std::abs(a.min.y - b.min.y) <= 1.5f &&
+               (std::abs(a.min.x - b.min.x) <= 1.5f || std::abs(a.max.x - b.max.x) <= 1.5f);
+    };
+    auto root = [&group](size_t r) {
+        while (group[r] != r)
+            r = group[r];
+        return r;
+    };
+    for (size_t r = 0; r < d.texts.size(); ++r)
+        for (size_t q = 0; q < d.texts.size(); ++q) {
+            if (q == r || of_run[r].empty() || of_run[q].size() < of_run[r].size())
+                continue;
+            for (size_t k = 0; k + of_run[r].size() <= of_run[q].size(); ++k) {
+                bool all = true;
+                for (size_t i = 0; i < of_run[r].size() && all; ++i)
+                    all = on(of_run[r][i], of_run[q][k + i]);
+                if (all) {
+                    const size_t a = root(r), b = root(q);
+                    group[std::max(a, b)] = std::min(a, b);
+                    break;
+                }
+            }
+        }
+    for (size_t r = 0; r < group.size(); ++r)
+        group[r] = root(r);
     std::vector<std::pair<size_t, size_t>> pairs;
     for (size_t i = 0; i < d.glyphs.size(); ++i)
         for (size_t j = i + 1; j < d.glyphs.size(); ++j) {

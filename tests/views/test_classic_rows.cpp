@@ -4,7 +4,12 @@
 #include "tests/views/view_frame.h"
 #include "tests/support/drawn_text.h"
 
+#include <cctype>
+#include <climits>
+#include <map>
+#include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <imgui_internal.h>
@@ -39,6 +44,111 @@ protected:
         return w && w->Active;
     }
 };
+
+} // namespace
+
+namespace {
+
+// A glyph quad of a draw list: where it lies, in which colour, the clip rectangle it is drawn in.
+struct GlyphQuad {
+    ImVec2 min, max;
+    ImU32 colour;
+    ImVec4 clip;
+    std::tuple<float, float, float, float> uv;
+    unsigned codepoint;
+    float line; // the top of its line, as drawn_text::PlacedRun::baseline
+};
+
+std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
+{
+    const auto glyphs = drawn_text::atlas_glyphs();
+    std::vector<GlyphQuad> out;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
+            const auto found = glyphs.find(uv);
+            if (found == glyphs.end())
+                continue;
+            const ImFontGlyph& g = *found->second.glyph;
+            const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
+            out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect, uv, found->second.codepoint,
+                                    v[0].pos.y - g.Y0 * scale});
+        }
+    return out;
+}
+
+bool same_clip(const ImVec4& a, const ImVec4& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+// Whether `i` is a glyph's top layer: no copy of it is drawn later at most a pixel away in the same
+// clip (its shadow and outline lie under it).
+bool top_layer(const std::vector<GlyphQuad>& quads, size_t i)
+{
+    for (size_t j = i + 1; j < quads.size(); ++j)
+        if (quads[j].uv == quads[i].uv && same_clip(quads[j].clip, quads[i].clip) &&
+            std::abs(quads[j].min.x - quads[i].min.x) <= 1.5f && std::abs(quads[j].min.y - quads[i].min.y) <= 1.5f)
+            return false;
+    return true;
+}
+
+// The glyphs a user reads, in drawing order: each glyph's top layer, once where a bar's end cuts it
+// in two (each side drawn in its own clip).
+std::vector<GlyphQuad> shown_glyphs(const ImDrawList* dl)
+{
+    const std::vector<GlyphQuad> quads = glyph_quads(dl);
+    std::vector<GlyphQuad> out;
+    for (size_t i = 0; i < quads.size(); ++i) {
+        if ((quads[i].colour >> 24) < 0xc0 || !top_layer(quads, i))
+            continue;
+        bool again = false;
+        for (const GlyphQuad& g : out)
+            again = again || (g.uv == quads[i].uv && g.min.x == quads[i].min.x && g.min.y == quads[i].min.y);
+        if (!again)
+            out.push_back(quads[i]);
+    }
+    return out;
+}
+
+// The filled shapes of `dl` alone, each command's with its clip, into `out` (for drawn_text::seen_under,
+// which then reads what lies under a text without walking its glyphs).
+void shapes_of(const ImDrawList* dl, ImDrawList& out)
+{
+    out.CmdBuffer.clear();
+    out.IdxBuffer.clear();
+    out.VtxBuffer.clear();
+    std::map<unsigned, ImDrawIdx> kept; // a vertex's place in `dl` to its place in `out`
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        ImDrawCmd c = cmd;
+        c.VtxOffset = 0;
+        c.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+        for (unsigned k = 0; k + 3 <= cmd.ElemCount; k += 3) {
+            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+            const ImDrawVert* v[3];
+            for (int i = 0; i < 3; ++i)
+                v[i] = dl->VtxBuffer.Data + cmd.VtxOffset + idx[i];
+            bool shape = true;
+            for (const ImDrawVert* x : v)
+                shape = shape && std::abs(x->uv.x - v[0]->uv.x) < 1e-6f && std::abs(x->uv.y - v[0]->uv.y) < 1e-6f;
+            if (!shape)
+                continue;
+            for (int i = 0; i < 3; ++i) {
+                const unsigned from = cmd.VtxOffset + idx[i];
+                auto found = kept.find(from);
+                if (found == kept.end()) {
+                    found = kept.emplace(from, static_cast<ImDrawIdx>(out.VtxBuffer.Size)).first;
+                    out.VtxBuffer.push_back(*v[i]);
+                }
+                out.IdxBuffer.push_back(found->second);
+            }
+        }
+        c.ElemCount = static_cast<unsigned>(out.IdxBuffer.Size) - c.IdxOffset;
+        out.CmdBuffer.push_back(c);
+    }
+}
+
+// The brightness order of two opaque colours: whether `a` is the lighter.
+bool lighter(ImU32 a, ImU32 b) { return drawn_text::contrast_ratio(a, 0xff000000u) > drawn_text::contrast_ratio(b, 0xff000000u); }
 
 } // namespace
 
@@ -201,11 +311,27 @@ TEST_F(ClassicRows, PictureMedalsLevelMarksAndWhatFitsTheWidth)
     for (const Width& w : widths) {
         begin_frame(ImVec2(w.w, 300));
         draw_classic_rows(palette);
-        EXPECT_EQ(box(palette.dim_text).n, w.dim) << w.w;
-        // Its part on the bar and its part beside it are two runs of two colours, one after the other.
+        // The dimmer texts follow each row's main value (in the colour that reads on what lies
+        // under them): what each row shows after "6.000" (or "6,000"), "4.000" and so on.
+        const std::vector<GlyphQuad> seen = shown_glyphs(draw_list());
+        std::map<int, std::vector<std::pair<float, unsigned>>> lines;
+        for (const GlyphQuad& g : seen)
+            lines[static_cast<int>(std::lround(g.line))].push_back({g.min.x, g.codepoint});
+        int after_values = 0;
+        for (auto& [line, glyphs_on_line] : lines) {
+            std::sort(glyphs_on_line.begin(), glyphs_on_line.end());
+            std::string text;
+            for (const auto& [x, codepoint] : glyphs_on_line)
+                text += codepoint < 0x80 ? static_cast<char>(codepoint) : '*';
+            for (const char* value : {"6.000", "6,000", "4.000", "4,000", "3.000", "3,000", "1.000", "1,000"})
+                if (const size_t at = text.rfind(value); at != std::string::npos)
+                    after_values += 4 * static_cast<int>(text.size() - at - 5);
+        }
+        EXPECT_EQ(after_values, w.dim) << w.w;
+        // Its part on the bar and its part beside it in two colours, one after the other.
         std::string drawn;
-        for (const std::string& r : drawn_text::runs(draw_list()))
-            drawn += r;
+        for (const GlyphQuad& g : seen)
+            drawn_text::append_utf8(drawn, g.codepoint);
         int shown = 0;
         for (const char* name : {"Druid", "Warrior", "Mesmer", "Scourge"})
             shown += drawn.find(name) != std::string::npos ? 1 : 0;
@@ -244,16 +370,184 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
                 const ImU32 name_colour = runs.front().colour; // the name is the row's first text
                 const drawn_text::PlacedRun* value = nullptr;
                 for (const drawn_text::PlacedRun& r : runs)
-                    if (r.text == "6.000" && r.colour == palette.text)
+                    if (r.text == "6.000")
                         value = &r;
                 std::string all;
                 for (const drawn_text::PlacedRun& r : runs)
                     all += r.text + " ";
                 ASSERT_NE(value, nullptr) << all;
+                // (On a light bar the value may take the name's shade: the texts after it are not the name.)
                 for (const drawn_text::PlacedRun& r : runs)
-                    if (r.colour == name_colour) {
+                    if (r.colour == name_colour && r.min.x < value->min.x - 1.5f) {
                         EXPECT_GE(value->min.x - r.max.x, 5.0f) << r.text;
                     }
             }
     palette.picture_design = 0;
+}
+
+// Every glyph of a row reads at 3:1 or more on what lies right under it (the bar, its gradient, the
+// track beyond its end), by its own colour and not through its outline: the sandbox's squad, whose
+// light and middle-toned class colours put light names, class names, ranks and numbers on bars as
+// light as they are, at the sizes 12, 16 and 28, in the wide layout and in the narrow one, with each
+// text effect and the own row's overlay. Where the bar ends under a text, each side takes its own
+// shade. Shading keeps what the texts say apart: the main value and its share (the extra text or the
+// narrow layout's " · n %") stay two shades; and a text that stays light keeps its outline (with the
+// outline effect always, otherwise where its own colour would not read on that ground).
+TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
+{
+    const std::string squad = "S\t1\t10\nF\tVale Guardian\t1\t85000\t1\t1\t1000\t100\n"
+                              "R\t1\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t7305\t7305\t182625\t20\t-1\ta.1\n"
+                              "R\t2\tIvo Quickshade\tDeadeye\t#C08F95\t1\t0\t4774\t4774\t119350\t13\t-1\ta.2\n"
+                              "R\t3\tHalda Sparkwright\tHolosmith\t#D09C59\t2\t0\t4308\t4308\t107700\t12\t-1\ta.3\n"
+                              "R\t4\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t3475\t3475\t86875\t10\t-1\ta.4\n"
+                              "R\t5\tGarrick Mistborn\tRenegade\t#D16E5A\t1\t0\t3084\t3084\t77100\t9\t-1\ta.5\n"
+                              "R\t6\tCerys Emberwind\tWeaver\t#F68A87\t1\t0\t2893\t2893\t72325\t8\t-1\ta.6\n"
+                              "R\t7\tJarl Stonebreaker\tSpellbreaker\t#FFD166\t2\t0\t2795\t2795\t69875\t8\t-1\ta.7\n"
+                              "R\t8\tFenna Thornwood\tDruid\t#8CDC82\t2\t0\t2629\t2629\t65725\t7\t-1\ta.8\n"
+                              "R\t9\tEsk Marrowveil\tScourge\t#52A76F\t2\t0\t2389\t2389\t59725\t7\t-1\ta.9\n"
+                              "R\t10\tDorin Glasshand\tChronomancer\t#B679D5\t2\t0\t1988\t1988\t49700\t6\t-1\ta.10\n";
+    model(squad);
+    g_live_view.design_name = "classic";
+    g_settings.lang = 1;
+    g_settings.col_rank = 1;
+    g_settings.col_spec = 1;
+    SET_TEXT(extra, "beides");
+    MeterPalette classic;
+    build_theme_palette(classic);
+    ASSERT_EQ(classic.table_design, 0);
+    struct Case {
+        float size;
+        float width; // the wide layout at 560 (the sandbox's window), the narrow one below
+        int32_t tfx, hl;
+        // "flach": no sheen, so a light shade reads on the middle tones; "verlauf": lighter towards
+        // the bar's end, under a long name
+        const char* bar = "glanz";
+        int light_outlined = 0;    // light glyphs at least, outlined where their own colour would not read
+    };
+    const Case cases[] = {{12, 560, 2, 1, "glanz", 50}, {16, 560, 2, 1, "glanz", 50}, {28, 560, 2, 1, "glanz", 50},
+                          {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
+                          {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
+                          {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
+                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"}};
+    const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
+                                        << c.hl << ", bar " << c.bar);
+        SET_TEXT(bar, c.bar);
+        g_settings.tfx = c.tfx;
+        g_settings.hl = c.hl;
+        begin_frame(ImVec2(c.width, 34 * c.size + 40));
+        ImGui::SetWindowFontScale(c.size / own);
+        draw_classic_rows(classic);
+        const ImDrawList* dl = draw_list();
+        static ImDrawList shapes(nullptr);
+        shapes_of(dl, shapes);
+        const std::vector<GlyphQuad> quads = glyph_quads(dl);
+        const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
+        end_frame();
+        auto covered = [&](size_t i) { return !top_layer(quads, i); };
+        std::vector<size_t> halves; // glyphs that their clip cuts: a glyph's half drawn again
+        for (size_t i = 0; i < quads.size(); ++i)
+            if ((quads[i].colour >> 24) >= 0xc0 && (quads[i].min.x < quads[i].clip.x || quads[i].max.x > quads[i].clip.z))
+                halves.push_back(i);
+        int checked = 0;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const GlyphQuad& q = quads[i];
+            if ((q.colour >> 24) < 0xc0 || covered(i))
+                continue;
+            std::string ch;
+            drawn_text::append_utf8(ch, q.codepoint);
+            // Under its left, middle and right part, where its clip shows it (a glyph may lie half on
+            // the bar and half beside it), in its upper part (on the bar's sheen), middle and foot.
+            for (int k = 0; k < 9; ++k) {
+                const float f = 0.25f + 0.25f * static_cast<float>(k % 3), g = 0.25f + 0.25f * static_cast<float>(k / 3);
+                const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), q.min.y + g * (q.max.y - q.min.y));
+                if (p.x < q.clip.x || p.x > q.clip.z)
+                    continue;
+                const ImU32 ground = drawn_text::seen_under(&shapes, p, UINT_MAX, 0xff000000u);
+                // What shows there: the glyph drawn last over it (the half of a glyph that a bar's end
+                // cuts is drawn again in the other side's shade).
+                ImU32 colour = q.colour;
+                for (const size_t j : halves)
+                    if (j > i && p.x >= quads[j].min.x && p.x <= quads[j].max.x && p.y >= quads[j].min.y &&
+                        p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z)
+                        colour = quads[j].colour;
+                const double ratio = drawn_text::contrast_ratio(drawn_text::over(colour, ground), ground);
+                // (A bar's soft end, a pixel either side of it, no colour reads on.)
+                if (ratio < 3.0 &&
+                    drawn_text::contrast_ratio(drawn_text::seen_under(&shapes, ImVec2(p.x - 1, p.y), UINT_MAX, 0xff000000u),
+                                               drawn_text::seen_under(&shapes, ImVec2(p.x + 1, p.y), UINT_MAX, 0xff000000u)) > 1.5)
+                    continue;
+                ++checked;
+                EXPECT_GE(ratio, 3.0) << "\"" << ch << "\" " << std::hex << colour << " on " << ground << std::dec
+                                      << " at " << p.x << ", " << p.y;
+            }
+        }
+        EXPECT_GE(checked, 300) << "glyphs measured";
+        // The texts as a user reads them: each text's top layer, its shadow and outline under it.
+        std::vector<size_t> tops;
+        std::vector<float> rank_lines;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            bool top = (runs[i].colour >> 24) >= 0xc0;
+            for (size_t j = i + 1; j < runs.size() && top; ++j)
+                top = !(runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
+                        std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f);
+            if (!top)
+                continue;
+            tops.push_back(i);
+            if (std::isdigit(static_cast<unsigned char>(runs[i].text[0])) && runs[i].min.x < 10 + 8 + 10 + 0.3f * c.size)
+                rank_lines.push_back(runs[i].baseline); // the rank, at the row's left (the name may join its run)
+        }
+        EXPECT_GE(rank_lines.size(), 10u) << "ranks";
+        // A light text keeps its outline: with the outline effect always, else where the design's
+        // text colour would not read on that ground. The class name, a pixel lower than the name, is
+        // drawn plainly.
+        int outlined = 0;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            const GlyphQuad& q = quads[i];
+            const ImVec2 mid(0.5f * (q.min.x + q.max.x), 0.5f * (q.min.y + q.max.y));
+            if ((q.colour >> 24) < 0xc0 || covered(i) || q.min.x < q.clip.x || q.max.x > q.clip.z)
+                continue; // (a half glyph drawn again is its top alone)
+            bool class_name = false;
+            for (const float line : rank_lines)
+                class_name = class_name || std::abs(q.line - (line + 1)) < 0.25f;
+            const ImU32 ground = drawn_text::seen_under(&shapes, mid, UINT_MAX, 0xff000000u);
+            const bool needs_outline =
+                c.tfx == 2 || drawn_text::contrast_ratio(drawn_text::over(classic.text, ground), ground) < 3.0;
+            if (class_name || !lighter(drawn_text::over(q.colour, ground), ground) || !needs_outline)
+                continue;
+            int copies = 0;
+            for (size_t j = 0; j < i; ++j)
+                copies += quads[j].uv == q.uv && same_clip(quads[j].clip, q.clip) &&
+                          std::abs(quads[j].min.x - q.min.x) <= 1.5f && std::abs(quads[j].min.y - q.min.y) <= 1.5f &&
+                          (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y);
+            ++outlined;
+            std::string ch;
+            drawn_text::append_utf8(ch, q.codepoint);
+            EXPECT_GE(copies, 8) << "\"" << ch << "\" " << std::hex << q.colour << " on " << ground << std::dec << " at "
+                                 << mid.x << ", " << mid.y << " without its outline";
+        }
+        EXPECT_GE(outlined, c.light_outlined) << "light glyphs outlined";
+        // The main value and its share: two shades, in every row where the share is drawn. The main
+        // values are the runs of digits and separators alone, the share's follow it on its line.
+        int pairs = 0;
+        for (const size_t v : tops) {
+            const drawn_text::PlacedRun& value = runs[v];
+            if (value.text.find_first_not_of("0123456789.,") != std::string::npos || value.text.back() == '.' ||
+                value.min.x < c.width / 3)
+                continue;
+            const drawn_text::PlacedRun* share = nullptr; // the next text on its line
+            for (const size_t t : tops)
+                if (std::abs(runs[t].baseline - value.baseline) < 0.5f && runs[t].min.x > value.max.x &&
+                    (!share || runs[t].min.x < share->min.x))
+                    share = &runs[t];
+            if (!share)
+                continue;
+            ++pairs;
+            EXPECT_GE(drawn_text::contrast_ratio(value.colour, share->colour), 1.3)
+                << "\"" << value.text << "\" " << std::hex << value.colour << " and its share \"" << share->text << "\" "
+                << share->colour << " read as one";
+        }
+        EXPECT_GE(pairs, 5) << "values with their share";
+    }
 }
