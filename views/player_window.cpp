@@ -25,6 +25,7 @@
 #include "uikit/setting_widgets.h"
 #include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
+#include "views/table_helpers.h"
 #include "views/view_common.h"
 
 int32_t g_player_window_sort_column = 1;
@@ -297,7 +298,7 @@ void skills_tab(const PlayerFrame& pf, float H)
             ImGui::TableSetupColumn(label.c_str(), num, w(label, 4.2f * fs));
         }
     }
-    ImGui::TableHeadersRow();
+    draw_cut_table_headers_row();
     if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs())
         if (specs->SpecsDirty) {
             if (specs->SpecsCount > 0) {

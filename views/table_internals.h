@@ -1,6 +1,7 @@
-// What the boon table needs from ImGui's table internals after its rows: whether a header is held,
-// which column is resized, each column's display position and width, and the request to put the
-// display order back to the declared one. Everything else uses the public interface.
+// What the tables need from ImGui's table internals: for the boon table after its rows, whether a
+// header is held, which column is resized, each column's display position and width, and the request
+// to put the display order back to the declared one; for a header row of its own, the row's height,
+// a column's header id and the room its sort arrow takes. Everything else uses the public interface.
 //
 // [SECTION] Current table
 //
@@ -26,3 +27,11 @@ int table_column_display_order(int column);
 float table_column_width(int column);
 // The table shows its columns in declared order again from its next frame on.
 void request_table_display_order_reset();
+// The height ImGui::TableHeadersRow gives the header row; 0 when no table.
+float table_header_row_height();
+// The id ImGui::TableHeadersRow pushes for column `column`'s header: its index counted over every
+// instance of the table drawn this frame.
+int table_header_id(int column);
+// The width the sort arrow of the current column takes at its header's right end (and its rank
+// among several sorted columns); 0 when the column is not sorted or no table.
+float table_sort_arrow_width();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <imgui.h>
@@ -22,6 +23,7 @@
 #include "addon/frame.h"
 #include "core/options_window.h"
 #include "core/ui_text.h"
+#include "core/window_records.h"
 #include "liveview/number_format.h"
 #include "options/options_frame.h"
 #include "platform/thread.h"
@@ -331,6 +333,88 @@ protected:
                 return true;
             }
         return false;
+    }
+
+    // The heads of every table that `windows` drew in the last frame, each checked to read whole (as
+    // its column's name, or as `shown_as` the name), or as a start of whole characters and "...", or as
+    // its first character alone, none of its glyphs cut at its cell's right end; returns how many
+    // heads were read. A head's text is the glyphs seen in its cell, left to right, a shadow or an
+    // outline under them counted once.
+    int check_table_heads(const std::vector<ImGuiWindow*>& windows, const std::map<std::string, std::string>& shown_as,
+                          const std::string& what) const
+    {
+        std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyphs;
+        for (const ImFontAtlas* a : text_atlases())
+            glyphs.merge(drawn_text::atlas_glyphs(a));
+        struct Seen {
+            float x, y;
+            unsigned codepoint;
+            bool cut; // reaching past its clip's right end
+        };
+        ImGuiContext& g = *GImGui;
+        int read = 0;
+        for (int n = 0; n < g.Tables.Buf.Size; ++n) {
+            ImGuiTable* t = g.Tables.GetByIndex(n);
+            if (t->LastFrameActive != ImGui::GetFrameCount() ||
+                std::find(windows.begin(), windows.end(), t->OuterWindow) == windows.end())
+                continue;
+            const ImDrawList* dl = t->InnerWindow->DrawList;
+            const float top = t->OuterRect.Min.y, bottom = top + t->LastFirstRowHeight;
+            std::vector<Seen> seen;
+            for (const ImDrawCmd& cmd : dl->CmdBuffer)
+                for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+                    const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+                    const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+                    const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+                    const ImVec4 clip = cmd.ClipRect;
+                    if (found == glyphs.end() || mid.y < top || mid.y >= bottom || (v[0].col >> 24) < 0xc0 ||
+                        mid.x < clip.x || mid.x > clip.z || mid.y < clip.y || mid.y > clip.w)
+                        continue;
+                    const bool cut = v[2].pos.x > clip.z + 0.01f;
+                    const bool again = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
+                        return s.codepoint == found->second.codepoint && std::abs(s.x - mid.x) <= 2.5f &&
+                               std::abs(s.y - mid.y) <= 2.5f;
+                    });
+                    if (!again)
+                        seen.push_back({mid.x, mid.y, found->second.codepoint, cut});
+                }
+            std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.x < b.x; });
+            for (int c = 0; c < t->ColumnsCount; ++c) {
+                const ImGuiTableColumn& column = t->Columns[c];
+                std::string name = ImGui::TableGetColumnName(t, c);
+                // A column that scrolling or a frozen column hides in part is read where it is in view.
+                const bool hidden_in_part = (t->Flags & ImGuiTableFlags_ScrollX) &&
+                                            (column.ClipRect.Min.x > column.WorkMinX + 0.5f ||
+                                             column.ClipRect.Max.x < column.WorkMaxX - 0.5f);
+                if (!column.IsVisibleX || name.empty() || hidden_in_part)
+                    continue;
+                if (const auto alias = shown_as.find(name); alias != shown_as.end())
+                    name = alias->second;
+                std::string shown, cut;
+                for (const Seen& s : seen)
+                    if (s.x >= column.MinX && s.x < column.MaxX) {
+                        drawn_text::append_utf8(shown, s.codepoint);
+                        if (s.cut)
+                            drawn_text::append_utf8(cut, s.codepoint);
+                    }
+                const std::string whole = drawn_text::without_spaces(name);
+                size_t first = whole.empty() ? 0 : 1;
+                while (first < whole.size() && (static_cast<unsigned char>(whole[first]) & 0xC0) == 0x80)
+                    ++first;
+                std::string start = shown;
+                const bool dots = start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0;
+                if (dots)
+                    start.resize(start.size() - 3);
+                const bool reads = shown == whole || shown == whole.substr(0, first) ||
+                                   (dots && whole.compare(0, start.size(), start) == 0);
+                EXPECT_TRUE(reads) << what << ": the head \"" << name << "\" of " << t->OuterWindow->Name << " shows \""
+                                   << shown << "\"";
+                EXPECT_EQ(cut, "") << what << ": the head \"" << name << "\" of " << t->OuterWindow->Name
+                                   << " has glyphs cut at its right end";
+                ++read;
+            }
+        }
+        return read;
     }
 
     // Frames until the Chinese atlas is built, for the Chinese interface (`lang` 3).
@@ -705,6 +789,92 @@ TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
             EXPECT_NE(r.text, "...") << what << ": dots that name nothing";
         EXPECT_FALSE(cut) << what;
     }
+}
+
+// Every table head of every view, in every design, in the smallest window at size 28 in German,
+// English and Chinese reads whole, or as a start of whole characters and the dots, or as its first
+// character alone where not even that fits; no head's glyph is cut by its cell. The pages a click on
+// a row opens are read too: a death and an enemy skill in the detail window, a player's cleanses in
+// the meter.
+TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    // The boon table heads its boons with their short names.
+    const std::map<std::string, std::string> shown_as = {{"Might", "Mig"}, {"Fury", "Fur"}};
+    struct Page {
+        const char* tab;
+        const char* row; // clicked by its name, or a start of it and the dots
+    };
+    const Page pages[] = {{"deaths", "Daragh"}, {"tskill", "Flamewave"}, {"cleanse", "Brakk Ironhide"}};
+    // Daragh's death with the hits before it, the players Flamewave hit, Brakk's cleansed conditions.
+    const std::string details = "XR\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\tSlam\tBoss\t24000\n"
+                                "XH\t-4300\t0\tSlam\t12000\tBoss\nXH\t-900\t1\tBurning\t2000\tBoss\n"
+                                "XP\t-10000\t10000\nXP\t-4300\t3700\nXP\t0\t0\n"
+                                "KP\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t9000\t3\t0\t1\t4000\n"
+                                "CB\t736\t0\tBleeding\t3\t4400\nCB\t740\t2\tMight\t1\t2000\n";
+    auto detail_windows = [] {
+        std::vector<ImGuiWindow*> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "##qeldw") && w->LastFrameActive == ImGui::GetFrameCount())
+                out.push_back(w);
+        return out;
+    };
+    std::map<std::string, int> opened;
+    for (const char* design : k_design_keys)
+        for (const ViewChoice& tab : k_view_choices)
+            for (const int32_t lang : {1, 2, 3}) {
+                const std::string what = std::string(design) + " " + tab.key + " 260x180 size 28 lang " +
+                                         std::to_string(lang);
+                use(Look{design, "nexus", 28, 260, 180}, tab.key);
+                g_settings.lang = lang;
+                g_settings.dwclick = 0;
+                g_selected_player.clear();
+                chinese = lang == 3;
+                mouse = ImVec2(-100, -100);
+                settle(fight_text(design, five_players()) + details);
+                for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
+                    wait_for_font_builds();
+                    panel_frame();
+                }
+                if (chinese) {
+                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                    panel_frame();
+                }
+                check_table_heads(meter_windows(), shown_as, what);
+                for (const Page& page : pages) {
+                    if (std::strcmp(page.tab, tab.key) != 0)
+                        continue;
+                    drawn_text::PlacedRun row;
+                    bool found = false;
+                    for (ImGuiWindow* w : meter_windows())
+                        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases())) {
+                            std::string start = r.text;
+                            if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                                start.resize(start.size() - 3);
+                            if (!found && start.size() > 1 &&
+                                drawn_text::without_spaces(page.row).compare(0, start.size(), start) == 0) {
+                                row = r;
+                                found = true;
+                            }
+                        }
+                    // The classic designs' German cleanse chips take the whole body of this window.
+                    if (!found)
+                        continue;
+                    ++opened[page.tab];
+                    click_with(row.centre(), [this] { panel_frame(); });
+                    mouse = ImVec2(-100, -100);
+                    panel_frame();
+                    panel_frame();
+                    std::vector<ImGuiWindow*> windows = meter_windows(), detail = detail_windows();
+                    windows.insert(windows.end(), detail.begin(), detail.end());
+                    EXPECT_GT(check_table_heads(windows, shown_as, what + " " + page.row + "'s page"), 0)
+                        << what << ": no table head on " << page.row << "'s page";
+                }
+                g_selected_player.clear();
+                chinese = false;
+            }
+    for (const Page& page : pages)
+        EXPECT_GT(opened[page.tab], 0) << page.row << "'s page never opened";
 }
 
 // The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the
