@@ -73,9 +73,10 @@ float table_sort_arrow_width()
     if (!t || !(t->Flags & ImGuiTableFlags_Sortable) || t->CurrentColumn < 0)
         return 0.0f;
     const ImGuiTableColumn& c = t->Columns[t->CurrentColumn];
-    if ((c.Flags & ImGuiTableColumnFlags_NoSort) || c.SortOrder == -1)
+    if (c.Flags & ImGuiTableColumnFlags_NoSort)
         return 0.0f;
-    // As ImGui::TableHeader lays out the arrow, and the rank beside it on a multi-column sort.
+    // As ImGui::TableHeader keeps the room for the arrow in every column that sorts, and for the
+    // rank beside it on a multi-column sort.
     const ImGuiStyle& style = ImGui::GetStyle();
     float w = std::floor(ImGui::GetFontSize() * 0.65f + style.FramePadding.x);
     if (c.SortOrder > 0)

@@ -32,6 +32,6 @@ float table_header_row_height();
 // The id ImGui::TableHeadersRow pushes for column `column`'s header: its index counted over every
 // instance of the table drawn this frame.
 int table_header_id(int column);
-// The width the sort arrow of the current column takes at its header's right end (and its rank
-// among several sorted columns); 0 when the column is not sorted or no table.
+// The width ImGui keeps for the sort arrow at the right end of the current column's header (and its
+// rank among several sorted columns), sorted or not; 0 when the column does not sort or no table.
 float table_sort_arrow_width();

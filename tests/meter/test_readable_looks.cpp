@@ -14,7 +14,6 @@
 #include <mutex>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <imgui.h>
@@ -31,6 +30,7 @@
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/table_heads.h"
 #include "tools/loader/jpeg_image.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
@@ -335,86 +335,20 @@ protected:
         return false;
     }
 
-    // The heads of every table that `windows` drew in the last frame, each checked to read whole (as
+    // The heads of the tables that `windows` drew in the last frame, each checked to read whole (as
     // its column's name, or as `shown_as` the name), or as a start of whole characters and "...", or as
-    // its first character alone, none of its glyphs cut at its cell's right end; returns how many
-    // heads were read. A head's text is the glyphs seen in its cell, left to right, a shadow or an
-    // outline under them counted once.
-    int check_table_heads(const std::vector<ImGuiWindow*>& windows, const std::map<std::string, std::string>& shown_as,
-                          const std::string& what) const
+    // its first character alone, none of its glyphs cut at its cell's right end; how many were read.
+    static int check_table_heads(const std::vector<ImGuiWindow*>& windows,
+                                 const std::map<std::string, std::string>& shown_as, const std::string& what)
     {
-        std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyphs;
-        for (const ImFontAtlas* a : text_atlases())
-            glyphs.merge(drawn_text::atlas_glyphs(a));
-        struct Seen {
-            float x, y;
-            unsigned codepoint;
-            bool cut; // reaching past its clip's right end
-        };
-        ImGuiContext& g = *GImGui;
-        int read = 0;
-        for (int n = 0; n < g.Tables.Buf.Size; ++n) {
-            ImGuiTable* t = g.Tables.GetByIndex(n);
-            if (t->LastFrameActive != ImGui::GetFrameCount() ||
-                std::find(windows.begin(), windows.end(), t->OuterWindow) == windows.end())
-                continue;
-            const ImDrawList* dl = t->InnerWindow->DrawList;
-            const float top = t->OuterRect.Min.y, bottom = top + t->LastFirstRowHeight;
-            std::vector<Seen> seen;
-            for (const ImDrawCmd& cmd : dl->CmdBuffer)
-                for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-                    const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
-                    const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
-                    const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
-                    const ImVec4 clip = cmd.ClipRect;
-                    if (found == glyphs.end() || mid.y < top || mid.y >= bottom || (v[0].col >> 24) < 0xc0 ||
-                        mid.x < clip.x || mid.x > clip.z || mid.y < clip.y || mid.y > clip.w)
-                        continue;
-                    const bool cut = v[2].pos.x > clip.z + 0.01f;
-                    const bool again = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
-                        return s.codepoint == found->second.codepoint && std::abs(s.x - mid.x) <= 2.5f &&
-                               std::abs(s.y - mid.y) <= 2.5f;
-                    });
-                    if (!again)
-                        seen.push_back({mid.x, mid.y, found->second.codepoint, cut});
-                }
-            std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.x < b.x; });
-            for (int c = 0; c < t->ColumnsCount; ++c) {
-                const ImGuiTableColumn& column = t->Columns[c];
-                std::string name = ImGui::TableGetColumnName(t, c);
-                // A column that scrolling or a frozen column hides in part is read where it is in view.
-                const bool hidden_in_part = (t->Flags & ImGuiTableFlags_ScrollX) &&
-                                            (column.ClipRect.Min.x > column.WorkMinX + 0.5f ||
-                                             column.ClipRect.Max.x < column.WorkMaxX - 0.5f);
-                if (!column.IsVisibleX || name.empty() || hidden_in_part)
-                    continue;
-                if (const auto alias = shown_as.find(name); alias != shown_as.end())
-                    name = alias->second;
-                std::string shown, cut;
-                for (const Seen& s : seen)
-                    if (s.x >= column.MinX && s.x < column.MaxX) {
-                        drawn_text::append_utf8(shown, s.codepoint);
-                        if (s.cut)
-                            drawn_text::append_utf8(cut, s.codepoint);
-                    }
-                const std::string whole = drawn_text::without_spaces(name);
-                size_t first = whole.empty() ? 0 : 1;
-                while (first < whole.size() && (static_cast<unsigned char>(whole[first]) & 0xC0) == 0x80)
-                    ++first;
-                std::string start = shown;
-                const bool dots = start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0;
-                if (dots)
-                    start.resize(start.size() - 3);
-                const bool reads = shown == whole || shown == whole.substr(0, first) ||
-                                   (dots && whole.compare(0, start.size(), start) == 0);
-                EXPECT_TRUE(reads) << what << ": the head \"" << name << "\" of " << t->OuterWindow->Name << " shows \""
-                                   << shown << "\"";
-                EXPECT_EQ(cut, "") << what << ": the head \"" << name << "\" of " << t->OuterWindow->Name
-                                   << " has glyphs cut at its right end";
-                ++read;
-            }
+        const std::vector<table_heads::Head> heads = table_heads::read(windows, text_atlases(), shown_as);
+        for (const table_heads::Head& h : heads) {
+            EXPECT_TRUE(h.reads()) << what << ": the head \"" << h.name << "\" of " << h.window << " shows \""
+                                   << h.shown << "\"";
+            EXPECT_EQ(h.cut, "") << what << ": the head \"" << h.name << "\" of " << h.window
+                                 << " has glyphs cut at its right end";
         }
-        return read;
+        return static_cast<int>(heads.size());
     }
 
     // Frames until the Chinese atlas is built, for the Chinese interface (`lang` 3).
