@@ -351,6 +351,22 @@ protected:
         return static_cast<int>(heads.size());
     }
 
+    // settle(text), and for the Chinese interface (`chinese`) the frames until its atlas is built
+    // and pushed; false when it is not.
+    bool settle_with_chinese(const std::string& text)
+    {
+        settle(text);
+        for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
+            wait_for_font_builds();
+            panel_frame();
+        }
+        if (!chinese)
+            return true;
+        if (!chinese_font_to_push())
+            return false;
+        panel_frame();
+        return true;
+    }
     // Frames until the Chinese atlas is built, for the Chinese interface (`lang` 3).
     void settle_chinese_font()
     {
@@ -765,15 +781,8 @@ TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
                 g_selected_player.clear();
                 chinese = lang == 3;
                 mouse = ImVec2(-100, -100);
-                settle(fight_text(design, five_players()) + details);
-                for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
-                    wait_for_font_builds();
-                    panel_frame();
-                }
-                if (chinese) {
-                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
-                    panel_frame();
-                }
+                ASSERT_TRUE(settle_with_chinese(fight_text(design, five_players()) + details))
+                    << what << ": no Chinese font";
                 check_table_heads(meter_windows(), shown_as, what);
                 for (const Page& page : pages) {
                     if (std::strcmp(page.tab, tab.key) != 0)
@@ -1243,15 +1252,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             std::string text = fight_text(d.theme, players);
             text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
             mouse = ImVec2(-100, -100);
-            settle(text);
-            for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
-                wait_for_font_builds();
-                panel_frame();
-            }
-            if (chinese) {
-                ASSERT_NE(chinese_font_to_push(), nullptr) << what;
-                panel_frame();
-            }
+            ASSERT_TRUE(settle_with_chinese(text)) << what << ": no Chinese font";
             const std::vector<const ImFontAtlas*> atlases = text_atlases();
             std::vector<ImGuiWindow*> windows = meter_windows();
             if (v.hover) {
