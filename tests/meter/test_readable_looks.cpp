@@ -756,8 +756,10 @@ TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
         const char* row; // clicked by its name, or a start of it and the dots
     };
     const Page pages[] = {{"deaths", "Daragh"}, {"tskill", "Flamewave"}, {"cleanse", "Brakk Ironhide"}};
-    // Daragh's death with the hits before it, the players Flamewave hit, Brakk's cleansed conditions.
-    const std::string details = "XR\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\tSlam\tBoss\t24000\n"
+    // A down in a second fight (the list numbers its times by fight), Daragh's death with the hits
+    // before it, the players Flamewave hit, Brakk's cleansed conditions.
+    const std::string details = "XL\t1\t1\t30000\t0\t9\tEsk Marrowveil\tScourge\t#52A76F\t1\t0\tBleeding\tBoss\t1\n"
+                                "XR\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\tSlam\tBoss\t24000\n"
                                 "XH\t-4300\t0\tSlam\t12000\tBoss\nXH\t-900\t1\tBurning\t2000\tBoss\n"
                                 "XP\t-10000\t10000\nXP\t-4300\t3700\nXP\t0\t0\n"
                                 "KP\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t9000\t3\t0\t1\t4000\n"
