@@ -236,9 +236,8 @@ void draw_cut_table_header(std::string_view text, const char* id)
         --cut;
     if (cut == begin) {
         // Not even the first character beside the dots: the first character alone names the column
-        // (its tooltip names it in full).
-        // Held to the cell, its padding included: the columns' draw calls merge, and the next column's
-        // head is no place for it.
+        // (a tooltip, where the caller gives one, names it in full), held to its cell and the cell's
+        // padding: the columns' draw calls merge, and the next column's head is no place for it.
         cut = begin + first_character_end(text);
         ImDrawList* dl = ImGui::GetWindowDrawList();
         const float pad = ImGui::GetStyle().CellPadding.x;
