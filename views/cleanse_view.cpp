@@ -172,7 +172,7 @@ void player_page(const MeterPalette& palette)
         ImGui::TableSetupColumn(h[2].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[2], 3.2f * f));
         if (wide)
             ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[3], 3.8f * f));
-        ImGui::TableHeadersRow();
+        draw_cut_table_headers_row();
         static const char* const kinds[3] = {"Cleanse", "Cleanse (selbst)", "Strip"};
         char buf[32];
         for (const CleanseBuffRow& b : m.cleanse_buffs) {

@@ -128,7 +128,7 @@ void draw_deaths_view(const MeterPalette& palette)
         ImGui::TableSetupColumn(skill.c_str(), ImGuiTableColumnFlags_WidthStretch, 1.0f);
         if (!narrow26)
             ImGui::TableSetupColumn(from.c_str(), ImGuiTableColumnFlags_WidthStretch, 0.6f);
-        ImGui::TableHeadersRow();
+        draw_cut_table_headers_row();
         const std::string dead_word = translate("Tod"), down_word = translate("Down");
         for (auto it = m.death_list.rbegin(); it != m.death_list.rend(); ++it) {
             const DeathEvent& e = *it;
@@ -319,7 +319,7 @@ void hit_table(const MeterPalette& palette)
         ImGui::TableSetupColumn(damage.c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(damage, 4.2f * f));
         if (wide)
             ImGui::TableSetupColumn(from.c_str(), ImGuiTableColumnFlags_WidthStretch, 0.7f);
-        ImGui::TableHeadersRow();
+        draw_cut_table_headers_row();
         for (auto it = m.recap_hits.rbegin(); it != m.recap_hits.rend(); ++it) {
             const RecapHit& hit = *it;
             ImGui::TableNextRow();

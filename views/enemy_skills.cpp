@@ -194,8 +194,10 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
     ImGui::PopStyleColor();
 
     const bool fit = g_settings.tblfit != 0;
-    const bool show_hits = !fit || g_content_width_em >= 17, show_max = !fit || g_content_width_em >= 21;
     const float f = ImGui::GetFontSize();
+    // By the page's own width: beside the detail window's list it is narrower than the window.
+    const float em = std::min(g_content_width_em, ImGui::GetContentRegionAvail().x / f);
+    const bool show_hits = !fit || em >= 17, show_max = !fit || em >= 21;
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
                                   ImGuiTableFlags_ScrollY;
@@ -211,7 +213,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
             ImGui::TableSetupColumn(h[3].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[3], 3.6f * f));
         ImGui::TableSetupColumn(h[4].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[4], 3.0f * f));
         ImGui::TableSetupColumn(h[5].c_str(), ImGuiTableColumnFlags_WidthFixed, header_column_width(h[5], 2.6f * f));
-        ImGui::TableHeadersRow();
+        draw_cut_table_headers_row();
         const int32_t own = find_own_subgroup(m);
         constexpr uint32_t zero_grey = 0xff525a5du; // red 93, green 90, blue 82
         char buf[32];

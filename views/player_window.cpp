@@ -25,6 +25,7 @@
 #include "uikit/setting_widgets.h"
 #include "uikit/text_look.h"
 #include "uikit/vector_icons.h"
+#include "views/table_helpers.h"
 #include "views/view_common.h"
 
 int32_t g_player_window_sort_column = 1;
@@ -266,38 +267,56 @@ void skills_tab(const PlayerFrame& pf, float H)
         return;
     }
     const int columns = active ? 6 : 8;
-    const ImGuiTableFlags flags = ImGuiTableFlags_Sortable | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingFixedFit |
-                                  ImGuiTableFlags_PadOuterX | ImGuiTableFlags_ScrollY;
-    if (!ImGui::BeginTable(active ? "##pw_skc" : "##pw_sk", columns, flags, ImVec2(0, std::max(1.0f, H))))
-        return;
     const float fs = pf.fs;
-    ImGui::TableSetupScrollFreeze(0, 1);
-    const ImGuiTableColumnFlags num = ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortDescending;
     auto w = [&](const std::string& t, float at_least) { return std::max(ImGui::CalcTextSize(t.c_str()).x + 1.6f * fs, at_least); };
     const float table_w = ImGui::GetContentRegionAvail().x;
-    ImGui::TableSetupColumn(translate("Skill").c_str(), ImGuiTableColumnFlags_WidthStretch);
+    const ImGuiStyle& style = ImGui::GetStyle();
     const std::string damage = translate("Schaden"), dps = translate("DPS");
-    ImGui::TableSetupColumn(damage.c_str(), num | ImGuiTableColumnFlags_DefaultSort, w(damage, 5.5f * fs));
+    std::string heads[7];
+    float widths[7];
+    heads[0] = damage;
+    widths[0] = w(damage, 5.5f * fs);
     if (active) {
         // The other player's name heads two columns: both share what the other columns and 8 font
         // sizes of skill names leave.
         const std::string diff = translate("Unterschied");
         const float others = w(damage, 5.5f * fs) + w(diff, 5.5f * fs) + w(dps, 4.5f * fs) + 8.0f * fs +
-                             12.0f * ImGui::GetStyle().CellPadding.x;
+                             12.0f * style.CellPadding.x;
         const float name_room = 0.5f * (table_w - others) - 1.6f * fs - ImGui::CalcTextSize((dps + " ").c_str()).x;
         const std::string other = ellipsize_to_width(nullptr, m.compare_name, std::max(3.0f * fs, name_room));
         const std::string dps_cmp = translate("DPS") + " " + other;
-        ImGui::TableSetupColumn(other.c_str(), num, w(other, 5.5f * fs));
-        ImGui::TableSetupColumn(diff.c_str(), num, w(diff, 5.5f * fs));
-        ImGui::TableSetupColumn(dps.c_str(), num, w(dps, 4.5f * fs));
-        ImGui::TableSetupColumn(dps_cmp.c_str(), num, w(dps_cmp, 4.5f * fs));
+        const std::string labels[4] = {other, diff, dps, dps_cmp};
+        const float least[4] = {5.5f, 5.5f, 4.5f, 4.5f};
+        for (int i = 0; i < 4; ++i) {
+            heads[1 + i] = labels[i];
+            widths[1 + i] = w(labels[i], least[i] * fs);
+        }
     } else {
+        int i = 1;
         for (const char* h : {"%", "DPS", "Treffer", "Krit", "Flanke", "Max"}) {
-            const std::string label = translate(h);
-            ImGui::TableSetupColumn(label.c_str(), num, w(label, 4.2f * fs));
+            heads[i] = translate(h);
+            widths[i] = w(heads[i], 4.2f * fs);
+            ++i;
         }
     }
-    ImGui::TableHeadersRow();
+    // Where the window is narrower than the number columns and 8 font sizes of skill names, the
+    // table scrolls sideways beside its skill names rather than cutting its last columns off.
+    float needed = 8.0f * fs + 2.0f * style.CellPadding.x * static_cast<float>(columns);
+    for (int i = 0; i + 1 < columns; ++i)
+        needed += widths[i];
+    const bool scrolls = needed > table_w;
+    const ImGuiTableFlags flags = ImGuiTableFlags_Sortable | ImGuiTableFlags_BordersInnerH | ImGuiTableFlags_SizingFixedFit |
+                                  ImGuiTableFlags_PadOuterX | ImGuiTableFlags_ScrollY |
+                                  (scrolls ? ImGuiTableFlags_ScrollX : ImGuiTableFlags_None);
+    if (!ImGui::BeginTable(active ? "##pw_skc" : "##pw_sk", columns, flags, ImVec2(0, std::max(1.0f, H)),
+                           scrolls ? needed : 0.0f))
+        return;
+    ImGui::TableSetupScrollFreeze(scrolls ? 1 : 0, 1);
+    const ImGuiTableColumnFlags num = ImGuiTableColumnFlags_WidthFixed | ImGuiTableColumnFlags_PreferSortDescending;
+    ImGui::TableSetupColumn(translate("Skill").c_str(), ImGuiTableColumnFlags_WidthStretch);
+    for (int i = 0; i + 1 < columns; ++i)
+        ImGui::TableSetupColumn(heads[i].c_str(), i == 0 ? num | ImGuiTableColumnFlags_DefaultSort : num, widths[i]);
+    draw_cut_table_headers_row();
     if (ImGuiTableSortSpecs* specs = ImGui::TableGetSortSpecs())
         if (specs->SpecsDirty) {
             if (specs->SpecsCount > 0) {

@@ -11,6 +11,7 @@
 #include "uikit/design_art.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
+#include "views/table_internals.h"
 
 // [SECTION] Row style
 
@@ -211,7 +212,7 @@ float first_character_width(std::string_view text)
 
 void draw_cut_table_header(std::string_view text, const char* id)
 {
-    const float avail = ImGui::GetContentRegionAvail().x;
+    const float avail = ImGui::GetContentRegionAvail().x - table_sort_arrow_width();
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const char* begin = text.data();
     const char* end = begin + text.size();
@@ -235,10 +236,15 @@ void draw_cut_table_header(std::string_view text, const char* id)
         --cut;
     if (cut == begin) {
         // Not even the first character beside the dots: the first character alone names the column
-        // (its tooltip names it in full).
+        // (a tooltip, where the caller gives one, names it in full), held to its cell and the cell's
+        // padding: the columns' draw calls merge, and the next column's head is no place for it.
         cut = begin + first_character_end(text);
-        ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), p,
-                                            ImGui::GetColorU32(ImGuiCol_Text), begin, cut);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const float pad = ImGui::GetStyle().CellPadding.x;
+        dl->PushClipRect(ImVec2(p.x - pad, dl->GetClipRectMin().y),
+                         ImVec2(p.x + ImGui::GetContentRegionAvail().x + pad, dl->GetClipRectMax().y), true);
+        dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), p, ImGui::GetColorU32(ImGuiCol_Text), begin, cut);
+        dl->PopClipRect();
         return;
     }
     ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -249,4 +255,17 @@ void draw_cut_table_header(std::string_view text, const char* id)
         return; // not even the dots fit
     for (int i = 0; i < 3; ++i, x += dots.step)
         dl->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, p.y), colour, ".");
+}
+
+void draw_cut_table_headers_row()
+{
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers, table_header_row_height());
+    const int columns = ImGui::TableGetColumnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (!ImGui::TableSetColumnIndex(c))
+            continue;
+        ImGui::PushID(table_header_id(c));
+        draw_cut_table_header(ImGui::TableGetColumnName(c), "head");
+        ImGui::PopID();
+    }
 }

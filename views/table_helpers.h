@@ -61,8 +61,12 @@ void draw_readable_text(const MeterPalette& palette, uint32_t colour, std::strin
 float header_column_width(std::string_view header, float at_least);
 // A table header cell showing `text`, or, where the column is narrower, the start of it that fits
 // (whole characters) and three close dots, at least the first character (alone where the dots do not
-// fit beside it); `id` keeps the header's id whatever is shown.
+// fit beside it), leaving the sort arrow's room in a column that sorts; `id` keeps the header's id
+// whatever is shown.
 void draw_cut_table_header(std::string_view text, const char* id);
+// The header row of the current table as ImGui::TableHeadersRow draws it (its height, each header's
+// id under its column's), each column's name drawn by draw_cut_table_header.
+void draw_cut_table_headers_row();
 // The width that draw_cut_table_header needs for the first character of `text` and its dots.
 float cut_table_header_width(std::string_view text);
 // The width of the first character of `text`: the least a cut text shows.

@@ -4,6 +4,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
+#include <string>
+
 #if !defined(IMGUI_VERSION_NUM) || IMGUI_VERSION_NUM < 18000 || IMGUI_VERSION_NUM > 18600
 #error "table_internals reads ImGuiTable fields checked for ImGui 1.80 to 1.86 only"
 #endif
@@ -65,4 +68,29 @@ void request_table_display_order_reset()
 {
     if (ImGuiTable* t = current_table())
         t->IsResetDisplayOrderRequest = true;
+}
+
+float table_header_row_height() { return current_table() ? ImGui::TableGetHeaderRowHeight() : 0.0f; }
+
+int table_header_id(int column)
+{
+    const ImGuiTable* t = current_table();
+    return t ? t->InstanceCurrent * t->ColumnsCount + column : column;
+}
+
+float table_sort_arrow_width()
+{
+    const ImGuiTable* t = current_table();
+    if (!t || !(t->Flags & ImGuiTableFlags_Sortable) || t->CurrentColumn < 0)
+        return 0.0f;
+    const ImGuiTableColumn& c = t->Columns[t->CurrentColumn];
+    if (c.Flags & ImGuiTableColumnFlags_NoSort)
+        return 0.0f;
+    // As ImGui::TableHeader keeps the room for the arrow in every column that sorts, and for the
+    // rank beside it on a multi-column sort.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float w = std::floor(ImGui::GetFontSize() * 0.65f + style.FramePadding.x);
+    if (c.SortOrder > 0)
+        w += style.ItemInnerSpacing.x + ImGui::CalcTextSize(std::to_string(c.SortOrder + 1).c_str()).x;
+    return w;
 }

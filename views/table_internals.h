@@ -1,7 +1,9 @@
-// What the boon table needs from ImGui's table internals: before its rows, a bound to a column's
-// width that holds against the table's kept width and a user's drag; after its rows, whether a header
-// is held, which column is resized, each column's display position and width, and the request to put
-// the display order back to the declared one. Everything else uses the public interface.
+// What the tables need from ImGui's table internals: for the boon table, before its rows, a bound to a
+// column's width that holds against the table's kept width and a user's drag, and after its rows,
+// whether a header is held, which column is resized, each column's display position and width, and the
+// request to put the display order back to the declared one; for a header row of its own, the row's
+// height, a column's header id and the room its sort arrow takes. Everything else uses the public
+// interface.
 //
 // [SECTION] Current table
 //
@@ -30,3 +32,11 @@ float table_column_width(int column);
 void hold_table_column_width(int column, float width);
 // The table shows its columns in declared order again from its next frame on.
 void request_table_display_order_reset();
+// The height ImGui::TableHeadersRow gives the header row; 0 when no table.
+float table_header_row_height();
+// The id ImGui::TableHeadersRow pushes for column `column`'s header: its index counted over every
+// instance of the table drawn this frame.
+int table_header_id(int column);
+// The width ImGui keeps for the sort arrow at the right end of the current column's header (and its
+// rank among several sorted columns), sorted or not; 0 when the column does not sort or no table.
+float table_sort_arrow_width();

@@ -22,6 +22,7 @@
 #include "addon/frame.h"
 #include "core/options_window.h"
 #include "core/ui_text.h"
+#include "core/window_records.h"
 #include "liveview/number_format.h"
 #include "options/options_frame.h"
 #include "platform/thread.h"
@@ -29,6 +30,7 @@
 #include "services/fonts.h"
 #include "tests/meter/header_test_support.h"
 #include "tests/support/drawn_text.h"
+#include "tests/support/table_heads.h"
 #include "tools/loader/jpeg_image.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
@@ -333,6 +335,38 @@ protected:
         return false;
     }
 
+    // The heads of the tables that `windows` drew in the last frame, each checked to read whole (as
+    // its column's name, or as `shown_as` the name), or as a start of whole characters and "...", or as
+    // its first character alone, none of its glyphs cut at its cell's right end; how many were read.
+    static int check_table_heads(const std::vector<ImGuiWindow*>& windows,
+                                 const std::map<std::string, std::string>& shown_as, const std::string& what)
+    {
+        const std::vector<table_heads::Head> heads = table_heads::read(windows, text_atlases(), shown_as);
+        for (const table_heads::Head& h : heads) {
+            EXPECT_TRUE(h.reads()) << what << ": the head \"" << h.name << "\" of " << h.window << " shows \""
+                                   << h.shown << "\"";
+            EXPECT_EQ(h.cut, "") << what << ": the head \"" << h.name << "\" of " << h.window
+                                 << " has glyphs cut at its right end";
+        }
+        return static_cast<int>(heads.size());
+    }
+
+    // settle(text), and for the Chinese interface (`chinese`) the frames until its atlas is built
+    // and pushed; false when it is not.
+    bool settle_with_chinese(const std::string& text)
+    {
+        settle(text);
+        for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
+            wait_for_font_builds();
+            panel_frame();
+        }
+        if (!chinese)
+            return true;
+        if (!chinese_font_to_push())
+            return false;
+        panel_frame();
+        return true;
+    }
     // Frames until the Chinese atlas is built, for the Chinese interface (`lang` 3).
     void settle_chinese_font()
     {
@@ -705,6 +739,87 @@ TEST_F(ReadableLooks, SmallestWindowNamesRowsColumnsAndSkills)
             EXPECT_NE(r.text, "...") << what << ": dots that name nothing";
         EXPECT_FALSE(cut) << what;
     }
+}
+
+// Every table head of every view, in every design, in the smallest window at size 28 in German,
+// English and Chinese reads whole, or as a start of whole characters and the dots, or as its first
+// character alone where not even that fits; no head's glyph is cut by its cell. The pages a click on
+// a row opens are read too: a death and an enemy skill in the detail window, a player's cleanses in
+// the meter.
+TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    // The boon table heads its boons with their short names.
+    const std::map<std::string, std::string> shown_as = {{"Might", "Mig"}, {"Fury", "Fur"}};
+    struct Page {
+        const char* tab;
+        const char* row; // clicked by its name, or a start of it and the dots
+    };
+    const Page pages[] = {{"deaths", "Daragh"}, {"tskill", "Flamewave"}, {"cleanse", "Brakk Ironhide"}};
+    // A down in a second fight (the list numbers its times by fight), Daragh's death with the hits
+    // before it, the players Flamewave hit, Brakk's cleansed conditions.
+    const std::string details = "XL\t1\t1\t30000\t0\t9\tEsk Marrowveil\tScourge\t#52A76F\t1\t0\tBleeding\tBoss\t1\n"
+                                "XR\t0\t0\t12000\t1\t3\tDaragh\tDruid\t#ff8040\tSlam\tBoss\t24000\n"
+                                "XH\t-4300\t0\tSlam\t12000\tBoss\nXH\t-900\t1\tBurning\t2000\tBoss\n"
+                                "XP\t-10000\t10000\nXP\t-4300\t3700\nXP\t0\t0\n"
+                                "KP\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t9000\t3\t0\t1\t4000\n"
+                                "CB\t736\t0\tBleeding\t3\t4400\nCB\t740\t2\tMight\t1\t2000\n";
+    auto detail_windows = [] {
+        std::vector<ImGuiWindow*> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::strstr(w->Name, "##qeldw") && w->LastFrameActive == ImGui::GetFrameCount())
+                out.push_back(w);
+        return out;
+    };
+    std::map<std::string, int> opened;
+    for (const char* design : k_design_keys)
+        for (const ViewChoice& tab : k_view_choices)
+            for (const int32_t lang : {1, 2, 3}) {
+                const std::string what = std::string(design) + " " + tab.key + " 260x180 size 28 lang " +
+                                         std::to_string(lang);
+                use(Look{design, "nexus", 28, 260, 180}, tab.key);
+                g_settings.lang = lang;
+                g_settings.dwclick = 0;
+                g_selected_player.clear();
+                chinese = lang == 3;
+                mouse = ImVec2(-100, -100);
+                ASSERT_TRUE(settle_with_chinese(fight_text(design, five_players()) + details))
+                    << what << ": no Chinese font";
+                check_table_heads(meter_windows(), shown_as, what);
+                for (const Page& page : pages) {
+                    if (std::strcmp(page.tab, tab.key) != 0)
+                        continue;
+                    drawn_text::PlacedRun row;
+                    bool found = false;
+                    for (ImGuiWindow* w : meter_windows())
+                        for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases())) {
+                            std::string start = r.text;
+                            if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                                start.resize(start.size() - 3);
+                            if (!found && start.size() > 1 &&
+                                drawn_text::without_spaces(page.row).compare(0, start.size(), start) == 0) {
+                                row = r;
+                                found = true;
+                            }
+                        }
+                    // The classic designs' German cleanse chips take the whole body of this window.
+                    if (!found)
+                        continue;
+                    ++opened[page.tab];
+                    click_with(row.centre(), [this] { panel_frame(); });
+                    mouse = ImVec2(-100, -100);
+                    panel_frame();
+                    panel_frame();
+                    std::vector<ImGuiWindow*> windows = meter_windows(), detail = detail_windows();
+                    windows.insert(windows.end(), detail.begin(), detail.end());
+                    EXPECT_GT(check_table_heads(windows, shown_as, what + " " + page.row + "'s page"), 0)
+                        << what << ": no table head on " << page.row << "'s page";
+                }
+                g_selected_player.clear();
+                chinese = false;
+            }
+    for (const Page& page : pages)
+        EXPECT_GT(opened[page.tab], 0) << page.row << "'s page never opened";
 }
 
 // The loader tab's panel in the loader's near-black window: on each of its tabs, chosen with the
@@ -1148,15 +1263,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             std::string text = fight_text(d.theme, players);
             text.replace(text.find("BL\t740"), text.find("DR\t1\t") - text.find("BL\t740"), boons);
             mouse = ImVec2(-100, -100);
-            settle(text);
-            for (int i = 0; i < 8 && chinese && !chinese_font_to_push(); ++i) {
-                wait_for_font_builds();
-                panel_frame();
-            }
-            if (chinese) {
-                ASSERT_NE(chinese_font_to_push(), nullptr) << what;
-                panel_frame();
-            }
+            ASSERT_TRUE(settle_with_chinese(text)) << what << ": no Chinese font";
             const std::vector<const ImFontAtlas*> atlases = text_atlases();
             std::vector<ImGuiWindow*> windows = meter_windows();
             if (v.hover) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/logged_text.h"
 #include "tests/support/squad_session.h"
+#include "tests/support/table_heads.h"
 #include "tests/support/wrapped_lines.h"
 #include "views/player_window.h"
 #include "views/value_series.h"
@@ -558,4 +561,95 @@ TEST_F(PlayerWindowChinese, NoComparisonTooltipWraps)
     g_live_view.ui_non_german = 0;
     mouse = ImVec2(-1000, -1000);
     window_frame();
+}
+
+// The skills table's heads in the smallest window a user can drag the player window to, at the
+// smallest and the usual interface scale, with and without a player to compare with, in German,
+// English and Chinese: each whole, or a start of whole characters and the dots, or its first
+// character alone, none of its glyphs cut by its cell.
+TEST_F(PlayerWindowChinese, SkillHeadsInTheSmallestWindowWholeOrCutWithDots)
+{
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    const std::string compare = "CD\t12\tBob Longername-Thornwood\tDruid\tbob.2\t2\t#00ff00\t4000\t240000\n"
+                                "CS\t0\tSlash\t60000\t25\t1000\t10\t40\t-1\t900\t0\n"
+                                "CS\t0\tBurn\t180000\t75\t3000\t50\t0\t0\t900\t1\n";
+    for (const float scale : {0.7f, 1.0f}) {
+        g_settings.oscale = scale;
+        g_player_window_owner = 0;
+        mouse = ImVec2(-1000, -1000);
+        window_frame();
+        window_frame();
+        ASSERT_NE(window(), nullptr);
+        // The corner's grip dragged up and left as far as the window lets it shrink.
+        const ImVec2 corner(window()->Pos.x + window()->Size.x - 3, window()->Pos.y + window()->Size.y - 3);
+        mouse = corner;
+        window_frame();
+        mouse_down = true;
+        window_frame();
+        for (int i = 1; i <= 4; ++i) {
+            mouse = ImVec2(corner.x - 200.0f * i, corner.y - 120.0f * i);
+            window_frame();
+        }
+        mouse_down = false;
+        window_frame();
+        EXPECT_FLOAT_EQ(window()->Size.x, 560 * scale);
+        EXPECT_FLOAT_EQ(window()->Size.y, 360 * scale);
+        for (const bool compared : {false, true})
+            for (const int32_t lang : {1, 2, 3}) {
+                const std::string what = "oscale " + std::to_string(scale) + " lang " + std::to_string(lang) +
+                                         (compared ? " compared" : "");
+                model(std::string(k_player_text) + (compared ? compare : ""));
+                g_player_window_compare = compared ? "12" : "";
+                g_settings.lang = lang;
+                g_live_view.ui_non_german = lang != 1;
+                mouse = ImVec2(-1000, -1000);
+                for (int i = 0; i < 8 && lang == 3 && !chinese_font_to_push(); ++i) {
+                    window_frame();
+                    wait_for_font_builds();
+                }
+                if (lang == 3)
+                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                for (int i = 0; i < 3; ++i)
+                    window_frame();
+                // Read where the table starts, then at each turn of the wheel that scrolls it sideways
+                // (a narrow window scrolls the number columns beside the skill names) to its end: every
+                // head is read.
+                std::set<std::string> read;
+                for (ImGuiWindow* w : GImGui->Windows)
+                    if (w->RootWindow == window() && w->Active && std::strstr(w->Name, "##pw_sk"))
+                        mouse = w->InnerRect.GetCenter();
+                for (int i = 0; i < 2; ++i) { // back to the table's start
+                    ImGui::GetIO().MouseWheelH = 100;
+                    window_frame();
+                }
+                mouse = ImVec2(-1000, -1000);
+                window_frame();
+                for (int turn = 0; turn < 60; ++turn) {
+                    std::vector<ImGuiWindow*> windows;
+                    for (ImGuiWindow* w : GImGui->Windows)
+                        if (w->RootWindow == window() && w->Active)
+                            windows.push_back(w);
+                    for (const table_heads::Head& h : table_heads::read(windows, text_atlases())) {
+                        read.insert(h.name);
+                        EXPECT_TRUE(h.reads()) << what << ": the head \"" << h.name << "\" shows \"" << h.shown << "\"";
+                        EXPECT_EQ(h.cut, "") << what << ": the head \"" << h.name << "\" has glyphs cut at its right end";
+                    }
+                    const ImGuiWindow* table = nullptr;
+                    for (ImGuiWindow* w : windows)
+                        if (std::strstr(w->Name, "##pw_sk"))
+                            table = w;
+                    if (!table || table->Scroll.x >= table->ScrollMax.x)
+                        break;
+                    mouse = table->InnerRect.GetCenter();
+                    ImGui::GetIO().MouseWheelH = -1;
+                    window_frame();
+                }
+                EXPECT_EQ(read.size(), compared ? 6u : 8u) << what;
+            }
+        g_player_window_compare.clear();
+        g_live_view.ui_non_german = 0;
+        g_player_window_owner = -1;
+        ImGui::NewFrame();
+        ImGui::Render();
+    }
 }
