@@ -262,7 +262,14 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
     const float room = ImGui::GetContentRegionAvail().x;
     const bool own = g_settings.hl > 0 && m.is_self;
     const bool clicked = ImGui::Selectable("##n", own);
-    // The own name lies on the selectable's highlight.
+    // The name lies on the selectable's highlight where it shows one, the hovered row's or the own
+    // row's, over the whole name: judged on it alone, or no shade reads both there and on a dark
+    // part of the picture beside it.
+    uint32_t highlight = 0;
+    if (ImGui::IsItemHovered())
+        highlight = ImGui::GetColorU32(ImGui::IsItemActive() ? ImGuiCol_HeaderActive : ImGuiCol_HeaderHovered);
+    else if (own)
+        highlight = ImGui::GetColorU32(ImGuiCol_Header);
     // A name wider than its column ends in dots rather than at the column's edge mid-letter.
     std::string_view name = m.name;
     ImVec2 size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
@@ -272,9 +279,8 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
         name = cut;
         size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
     }
-    const uint32_t colour = readable_in_table(ImGui::GetColorU32(ImGuiCol_Text), palette,
-                                              own ? ImGui::GetColorU32(ImGuiCol_Header) : 0u, at,
-                                              ImVec2(at.x + size.x, at.y + size.y));
+    const uint32_t colour = readable_on_cell(ImGui::GetColorU32(ImGuiCol_Text), palette, highlight, at,
+                                             ImVec2(at.x + size.x, at.y + size.y));
     ImGui::GetWindowDrawList()->AddText(at, colour, name.data(), name.data() + name.size());
     if (clicked && !locked_click_through()) {
         if (g_settings.pwclick != 0) {
@@ -284,6 +290,18 @@ void member_name_cell(const BoonRow& m, const MeterPalette& palette)
         open_player_from_row(m.id);
     }
     ImGui::PopID();
+}
+
+// A head cell's label, shaded for the header row's ground under it.
+void readable_table_header(const MeterPalette& palette, const char* label)
+{
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 size = ImGui::CalcTextSize(label, nullptr, true);
+    ImGui::PushStyleColor(ImGuiCol_Text, readable_on_cell(ImGui::GetColorU32(ImGuiCol_Text), palette,
+                                                          ImGui::GetColorU32(ImGuiCol_TableHeaderBg), at,
+                                                          ImVec2(at.x + size.x, at.y + size.y)));
+    ImGui::TableHeader(label);
+    ImGui::PopStyleColor();
 }
 
 } // namespace
@@ -380,7 +398,7 @@ void draw_boon_table(const MeterPalette& palette)
     const float icon = 1.35f * f;
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers, 2 * style.CellPadding.y + icon);
     ImGui::TableSetColumnIndex(0);
-    ImGui::TableHeader(name_label.c_str());
+    readable_table_header(palette, name_label.c_str());
     for (int i = 0; i < n; ++i) {
         const BoonColumn& c = model.boon_columns[visible[i]];
         ImGui::TableSetColumnIndex(i + 1);
@@ -394,7 +412,7 @@ void draw_boon_table(const MeterPalette& palette)
             ImGui::GetWindowDrawList()->AddImage(static_cast<ImTextureID>(tex->resource), ImVec2(x, a.y),
                                                  ImVec2(x + icon, a.y + icon));
         } else {
-            ImGui::TableHeader(c.short_name.c_str());
+            readable_table_header(palette, c.short_name.c_str());
         }
         if (ImGui::IsItemHovered()) {
             begin_tooltip();

@@ -71,6 +71,20 @@ uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_
     return readable_colour_on_all(colour, grounds, grounds_under_text(palette, rows, 2, cell, text_min, text_max, grounds));
 }
 
+uint32_t readable_on_cell(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
+                          ImVec2 text_max)
+{
+    // Every other ground is the same one without the cell: keep those with it.
+    const uint32_t rows[2] = {0u, table_row_alt_colour()};
+    uint32_t grounds[16];
+    const int n = grounds_under_text(palette, rows, 2, cell, text_min, text_max, grounds);
+    if (!cell)
+        return readable_colour_on_all(colour, grounds, n);
+    for (int k = 0; 2 * k + 1 < n; ++k)
+        grounds[k] = grounds[2 * k + 1];
+    return readable_colour_on_all(colour, grounds, n / 2);
+}
+
 uint32_t readable_on_shape(uint32_t colour, const MeterPalette& palette, uint32_t shape, uint32_t bar, float bar_end,
                            ImVec2 text_min, ImVec2 text_max)
 {

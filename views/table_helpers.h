@@ -30,6 +30,10 @@ uint32_t table_row_alt_colour();
 // under the whole text).
 uint32_t readable_in_table(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
                            ImVec2 text_max);
+// readable_in_table for a text that lies wholly on `cell` (a selectable's highlight, a header row's
+// ground): on it alone, over both kinds of row (0 none: readable_in_table without a cell).
+uint32_t readable_on_cell(uint32_t colour, const MeterPalette& palette, uint32_t cell, ImVec2 text_min,
+                          ImVec2 text_max);
 // The same for a text drawn on a shape of colour `shape` that lies under the whole of it (a bar row's
 // background, a chip) in the window's body: where the text starts left of `bar_end`, also on the bar
 // of fill `bar` over the shape (0 none), and where it ends left of it, on the bar alone.

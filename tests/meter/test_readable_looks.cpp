@@ -1213,16 +1213,19 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         bool hover = false; // the own row hovered: its tooltip with the top skills
         bool open_death = true; // deaths: the list read in the detail window, a death chosen in it
         int32_t fsize = 0;
+        const char* mouse_on = nullptr; // the mouse on this row's name: on the row's hover highlight
     };
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
-    // lies under the first rows, in German and Chinese; the raid check, the defence table and the deaths list in a window of
+    // lies under the first rows, in German and Chinese, and with the mouse on a name; the raid check, the defence table and the deaths list in a window of
     // 400 x 340, the picture under their rows; the compact view taller than its own height, the
     // picture under its second line.
     const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
                           {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
                           {"deaths", 420, 300},   {"raid", 400, 340, 1},
                           {"def", 400, 340, 1},   {"deaths", 400, 340, 1, false, false},
-                          {"compact", 420, 110, 1}};
+                          {"compact", 420, 110, 1},
+                          {"boons", 560, 420, 1, false, true, 0, "Grimwald"},
+                          {"boons", 420, 300, 2, false, true, 16, "Grimwald"}};
     // The companion's answer for the tooltip: the own player's top skills.
     const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
@@ -1253,7 +1256,8 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             const std::string what = std::string(d.theme) + " " + std::to_string(d.brightness) + " tfx " +
                                      std::to_string(d.effect) + " " + v.tab + " " + std::to_string(int(v.w)) + "x" +
                                      std::to_string(int(v.h)) + " size " + std::to_string(v.fsize) + " lang " +
-                                     std::to_string(v.lang) + (v.hover ? " hovered" : "") + (v.open_death ? "" : " list");
+                                     std::to_string(v.lang) + (v.hover ? " hovered" : "") + (v.open_death ? "" : " list") +
+                                     (v.mouse_on ? std::string(" mouse on ") + v.mouse_on : "");
             use(Look{d.theme, "nexus", v.fsize, v.w, v.h}, v.tab);
             g_settings.lang = v.lang;
             chinese = v.lang == 3;
@@ -1295,6 +1299,17 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 // The table designs' rows show the top skills.
                 ASSERT_TRUE(ranks || (std::strcmp(d.theme, "details") != 0 && std::strcmp(d.theme, "fairy") != 0))
                     << what << ": no tooltip with the top skills";
+            }
+            if (v.mouse_on) {
+                drawn_text::PlacedRun row;
+                bool found = false;
+                for (ImGuiWindow* w : windows)
+                    found = found || find_run(w, v.mouse_on, row);
+                ASSERT_TRUE(found) << what << ": no row";
+                mouse = row.centre();
+                panel_frame();
+                panel_frame();
+                windows = meter_windows();
             }
             if (std::strcmp(v.tab, "deaths") == 0 && v.open_death) {
                 // A click on the death opens it in the detail window, chosen.
