@@ -62,9 +62,9 @@ float clear_of_texts(const ScreenBox& box, const std::vector<ScreenBox>& texts)
     return gap / k_fade_gap;
 }
 
-// The compact view's glitter, drawn under its texts once they are known: a channel of the window's
-// list split off before the content, filled after it (render thread only).
-ImDrawListSplitter g_glitter_layer;
+// The compact view's glitter, drawn under its texts once they are known: the window's list split in
+// two channels before the content, the glitter's filled after it (render thread only). The list
+// forgets a split left open when its next frame starts.
 ImDrawList* g_glitter_list = nullptr;
 
 } // namespace
@@ -185,11 +185,10 @@ void draw_fairy_backdrop(const MeterPalette& palette)
     dl->PopClipRect();
     // The compact view's texts fill most of its window and a star anywhere lies under one of them,
     // where a light text on the dimmed picture no longer reads: its glitter waits for the texts.
-    g_glitter_layer.Clear(); // a split that a window left open is the past frame's
     g_glitter_list = nullptr;
     if (g_settings.fy_gl && compact_view()) {
-        g_glitter_layer.Split(dl, 2);
-        g_glitter_layer.SetCurrentChannel(dl, 1);
+        dl->ChannelsSplit(2);
+        dl->ChannelsSetCurrent(1);
         g_glitter_list = dl;
     }
 }
@@ -205,7 +204,7 @@ void draw_fairy_flyers(const MeterPalette& palette)
     collect_window_texts(ImGui::GetCurrentWindow(), texts);
     const BodyPlace b = body_place();
     if (glitter)
-        g_glitter_layer.SetCurrentChannel(dl, 0);
+        dl->ChannelsSetCurrent(0);
     dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
     if (glitter)
         draw_glitter(dl, b, ImGui::GetTime(), &texts);
@@ -213,7 +212,7 @@ void draw_fairy_flyers(const MeterPalette& palette)
         draw_flying_fairies(dl, b, ImGui::GetTime(), texts);
     dl->PopClipRect();
     if (glitter) {
-        g_glitter_layer.Merge(dl);
+        dl->ChannelsMerge();
         g_glitter_list = nullptr;
     }
 }
