@@ -49,6 +49,24 @@ float element_random(uint32_t start, uint32_t i, uint32_t step) { return fairy_r
 
 uint32_t byte_of(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)); }
 
+// A star or a fairy fades out over this distance from a text and is gone where it would touch one.
+constexpr float k_fade_gap = 10.0f;
+
+// How much of an element at `box` shows beside the texts: 0 where it would touch one, 1 from
+// k_fade_gap on.
+float clear_of_texts(const ScreenBox& box, const std::vector<ScreenBox>& texts)
+{
+    float gap = k_fade_gap;
+    for (const ScreenBox& text : texts)
+        gap = std::min(gap, box.gap(text));
+    return gap / k_fade_gap;
+}
+
+// The compact view's glitter, drawn under its texts once they are known: the window's list split in
+// two channels before the content, the glitter's filled after it (render thread only). The list
+// forgets a split left open when its next frame starts.
+ImDrawList* g_glitter_list = nullptr;
+
 } // namespace
 
 // [SECTION] Placement
@@ -87,7 +105,8 @@ static void draw_background_picture(ImDrawList* dl, const BodyPlace& b)
     note_fairy_picture(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), uv, IM_COL32(grey, grey, grey, alpha));
 }
 
-static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t)
+// `texts`: the stars keep clear of them (null: anywhere).
+static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>* texts)
 {
     static constexpr uint32_t k_colours[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
     const float L = b.px + 4.0f, T = b.py + b.s + 4.0f, W = b.w - 8.0f, H = b.hb - 8.0f;
@@ -104,7 +123,13 @@ static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t)
         const ImVec2 centre(L + 6.0f + rx * (W - 12.0f), T + 6.0f + ry * (H - 12.0f));
         const float u = static_cast<float>(std::sin(k_two_pi * t / (rp * 3.0 + 3.0) + rq * k_two_pi)) * 0.5f + 0.5f;
         const float e = (3.0f - 2.0f * u) * u * u;
-        draw_sparkle(dl, centre, rs * 2.2f + 1.3f, k_colours[i % 3], (e * e * 0.85f + 0.15f) * 0.85f);
+        const float size = rs * 2.2f + 1.3f, reach = 1.6f * size; // draw_sparkle's rays
+        const float clear =
+            texts ? clear_of_texts(ScreenBox{ImVec2(centre.x - reach, centre.y - reach),
+                                             ImVec2(centre.x + reach, centre.y + reach)},
+                                   *texts)
+                  : 1.0f;
+        draw_sparkle(dl, centre, size, k_colours[i % 3], (e * e * 0.85f + 0.15f) * 0.85f * clear);
     }
 }
 
@@ -119,8 +144,6 @@ static void collect_window_texts(const ImGuiWindow* w, std::vector<ScreenBox>& o
 
 static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>& texts)
 {
-    // A fairy fades out over this distance from a text and is gone where it would touch one.
-    constexpr float k_fade_gap = 10.0f;
     static constexpr uint32_t k_tints[3] = {0xffffffffu, 0xfff0dcffu, 0xffffebdcu};
     const float L = b.px + 8.0f, T = b.py + b.s + 8.0f, W = b.w - 16.0f, H = b.hb - 16.0f;
     if (W < 40.0f || H < 40.0f)
@@ -141,10 +164,8 @@ static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, co
             tilt = -tilt;
         const float v = static_cast<float>(std::cos(3.4557521 * t + 2.1 * i)) * 0.5f + 0.5f;
         const ScreenBox box = fairy_sprite_box(pos, S, std::abs(tilt), mirrored);
-        float gap = k_fade_gap;
-        for (const ScreenBox& text : texts)
-            gap = std::min(gap, box.gap(text));
-        draw_fairy_sprite(dl, pos, S, (3.0f - 2.0f * v) * v * v, tilt, mirrored, k_tints[i % 3], 0.4f * gap / k_fade_gap);
+        draw_fairy_sprite(dl, pos, S, (3.0f - 2.0f * v) * v * v, tilt, mirrored, k_tints[i % 3],
+                          0.4f * clear_of_texts(box, texts));
     }
 }
 
@@ -159,23 +180,41 @@ void draw_fairy_backdrop(const MeterPalette& palette)
     // edges, where the body background would show.
     dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
     draw_background_picture(dl, b);
-    if (g_settings.fy_gl)
-        draw_glitter(dl, b, t);
+    if (g_settings.fy_gl && !compact_view())
+        draw_glitter(dl, b, t, nullptr);
     dl->PopClipRect();
+    // The compact view's texts fill most of its window and a star anywhere lies under one of them,
+    // where a light text on the dimmed picture no longer reads: its glitter waits for the texts.
+    g_glitter_list = nullptr;
+    if (g_settings.fy_gl && compact_view()) {
+        dl->ChannelsSplit(2);
+        dl->ChannelsSetCurrent(1);
+        g_glitter_list = dl;
+    }
 }
 
 void draw_fairy_flyers(const MeterPalette& palette)
 {
-    if (!palette.fairy || !g_settings.fy_hbf || g_settings.fy_n <= 0 || compact_view())
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const bool glitter = g_glitter_list == dl;
+    if (!glitter && (!palette.fairy || !g_settings.fy_hbf || g_settings.fy_n <= 0 || compact_view()))
         return;
     static std::vector<ScreenBox> texts; // render thread only; keeps its capacity
     texts.clear();
     collect_window_texts(ImGui::GetCurrentWindow(), texts);
-    ImDrawList* dl = ImGui::GetWindowDrawList();
     const BodyPlace b = body_place();
+    if (glitter)
+        dl->ChannelsSetCurrent(0);
     dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
-    draw_flying_fairies(dl, b, ImGui::GetTime(), texts);
+    if (glitter)
+        draw_glitter(dl, b, ImGui::GetTime(), &texts);
+    else
+        draw_flying_fairies(dl, b, ImGui::GetTime(), texts);
     dl->PopClipRect();
+    if (glitter) {
+        dl->ChannelsMerge();
+        g_glitter_list = nullptr;
+    }
 }
 
 // [SECTION] Over the header

@@ -2,6 +2,9 @@
 // checked on the vertices of a headless window at (10, 10).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -271,6 +274,48 @@ TEST_F(FairyBackdrop, NoFairiesInTheCompactViewOrASmallBody)
     EXPECT_EQ(fly_elements, 0u);
     EXPECT_EQ(v.size(), 4u + size_t(fairy_glitter_count(392, 292)) * k_sparkle_vertices)
         << "picture and glitter stay in the compact view";
+
+    // Its texts fill most of its window: a star keeps clear of each text, and lies under them all.
+    begin_at(5.0, ImVec2(400, 300));
+    ImDrawList* dl = draw_list();
+    const int from = vertex_count();
+    draw_fairy_backdrop(palette);
+    const int text_from = vertex_count();
+    dl->AddText(ImVec2(30, 90), 0xffffffffu, "WWWWWWWWWWWWWWWWWWWW\nWWWWWWWWWWWWWWWWWWWW\nWWWWWWWWWWWWWWWWWWWW");
+    const int text_to = vertex_count();
+    draw_fairy_flyers(palette);
+    ImVec2 text_min(FLT_MAX, FLT_MAX), text_max(-FLT_MAX, -FLT_MAX);
+    for (int i = text_from; i < text_to; ++i) {
+        const ImVec2 p = dl->VtxBuffer[i].pos;
+        text_min = ImVec2(std::min(text_min.x, p.x), std::min(text_min.y, p.y));
+        text_max = ImVec2(std::max(text_max.x, p.x), std::max(text_max.y, p.y));
+    }
+    const int stars = (vertex_count() - text_to) / k_sparkle_vertices;
+    EXPECT_EQ(text_from - from, 4) << "the picture alone before the texts";
+    EXPECT_GT(stars, 0);
+    EXPECT_LT(stars, fairy_glitter_count(392, 292)) << "the stars on the text are gone";
+    for (int k = 0; k < stars; ++k) {
+        ImVec2 lo(FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX);
+        for (int i = 0; i < k_sparkle_vertices; ++i) {
+            const ImVec2 p = dl->VtxBuffer[text_to + k * k_sparkle_vertices + i].pos;
+            lo = ImVec2(std::min(lo.x, p.x), std::min(lo.y, p.y));
+            hi = ImVec2(std::max(hi.x, p.x), std::max(hi.y, p.y));
+        }
+        EXPECT_FALSE(lo.x < text_max.x && text_min.x < hi.x && lo.y < text_max.y && text_min.y < hi.y)
+            << "star " << k << " at " << lo.x << "," << lo.y << " on the text";
+    }
+    // In drawing order (the index buffer, command by command) every star comes before the text.
+    int position = 0, last_star = -1, first_text = INT_MAX;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned e = 0; e < cmd.ElemCount; ++e, ++position) {
+            const int vertex = int(cmd.VtxOffset + dl->IdxBuffer[int(cmd.IdxOffset + e)]);
+            if (vertex >= text_to)
+                last_star = position;
+            else if (vertex >= text_from)
+                first_text = std::min(first_text, position);
+        }
+    EXPECT_LT(last_star, first_text) << "a star drawn over a text";
+    end_frame();
 }
 
 TEST_F(FairyBackdrop, GlowFramePulsesAndReachesPastTheWindow)

@@ -1218,14 +1218,17 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
     // The boon table also in the fairy backdrop's window of 560 x 420, where its picture's violet sky
     // lies under the first rows, in German and Chinese, and with the mouse on a name; the raid check, the defence table and the deaths list in a window of
     // 400 x 340, the picture under their rows; the compact view taller than its own height, the
-    // picture under its second line.
+    // picture under its second line, and in the narrow windows whose glitter stars lie under its
+    // line (the dimmed picture's light texts on a bright star).
     const View views[] = {{"dmg", 420, 300},     {"dmg", 420, 300, 0, true}, {"boons", 620, 300},
                           {"boons", 560, 420, 1}, {"boons", 560, 420, 3},     {"compact", 420, 74},
                           {"deaths", 420, 300},   {"raid", 400, 340, 1},
                           {"def", 400, 340, 1},   {"deaths", 400, 340, 1, false, false},
                           {"compact", 420, 110, 1},
                           {"boons", 560, 420, 1, false, true, 0, "Grimwald"},
-                          {"boons", 420, 300, 2, false, true, 16, "Grimwald"}};
+                          {"boons", 420, 300, 2, false, true, 16, "Grimwald"},
+                          {"compact", 300, 74, 1, false, true, 12}, {"compact", 260, 74, 2, false, true, 12},
+                          {"compact", 300, 90, 1, false, true, 16}};
     // The companion's answer for the tooltip: the own player's top skills.
     const std::string skills = "PV\t31\nD\t8\tAurelia Dawnguard\tFirebrand\tacc.8\t1\t#72C1D9\t19000\t1615000\n"
                                "DS\t0\tMighty Blow\t900000\t55\t10588\t100\t40\t-1\t50000\t0\n"
