@@ -1348,23 +1348,11 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                     const bool info_line = r.centre().y > line_top;
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
                         continue;
-                    // Its top layer only: the same text drawn again over it within two pixels.
-                    bool covered = false;
-                    for (size_t j = i + 1; j < runs.size() && !covered; ++j)
-                        covered = runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 2.5f &&
-                                  std::abs(runs[j].min.y - r.min.y) <= 2.5f;
-                    if (covered)
+                    // Its top layer only, each text read against its outline where it has one (the
+                    // same glyphs drawn all around it a pixel away).
+                    if (drawn_text::lower_layer(runs, i))
                         continue;
-                    // An outline (the same text drawn all around it a pixel away) is what it reads against.
-                    int outline = 0;
-                    ImU32 edge = 0;
-                    for (size_t j = 0; j < i; ++j)
-                        if (runs[j].text == r.text && std::abs(runs[j].min.x - r.min.x) <= 1.5f &&
-                            std::abs(runs[j].min.y - r.min.y) <= 1.5f &&
-                            (runs[j].min.x != r.min.x || runs[j].min.y != r.min.y)) {
-                            ++outline;
-                            edge = runs[j].colour;
-                        }
+                    const ImU32 edge = drawn_text::outline_colour(runs, i);
                     // Under its middle; in the table designs near both ends too, where a bar's
                     // gradient changes under a long name.
                     double c = 99;
@@ -1374,7 +1362,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             continue;
                         const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
                         ImU32 here = under(w, p, r.first_index);
-                        if (outline >= 8 && !info_line)
+                        if (edge != 0 && !info_line)
                             here = drawn_text::over(edge, here);
                         const double at = drawn_text::contrast_ratio(drawn_text::over(r.colour, here), here);
                         if (at < c) {

@@ -99,6 +99,12 @@ inline void append_utf8(std::string& s, unsigned cp)
     }
 }
 
+// A glyph of a run: its character and the top left corner of its quad.
+struct PlacedGlyph {
+    unsigned codepoint = 0;
+    ImVec2 min;
+};
+
 // A run of text and the rectangle its glyphs cover on the screen.
 struct PlacedRun {
     std::string text;
@@ -108,6 +114,7 @@ struct PlacedRun {
     ImU32 colour = 0;
     unsigned first_index = 0; // where its first glyph starts in the draw list's index buffer
     float baseline = 0;
+    std::vector<PlacedGlyph> glyphs; // its glyphs in drawing order, one for each character of `text`
     ImVec2 centre() const { return ImVec2(0.5f * (min.x + max.x), 0.5f * (min.y + max.y)); }
 };
 
@@ -126,6 +133,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl, const std::vecto
         if (!run.text.empty())
             out.push_back(run);
         run.text.clear();
+        run.glyphs.clear();
     };
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         end_run();
@@ -170,6 +178,7 @@ inline std::vector<PlacedRun> placed_runs(const ImDrawList* dl, const std::vecto
             baseline = b;
             origin = o;
             append_utf8(run.text, found->second.codepoint);
+            run.glyphs.push_back({found->second.codepoint, v[0].pos});
         }
     }
     end_run();
@@ -392,31 +401,69 @@ inline std::vector<GlyphOnGround> glyphs_on_ground(const ImDrawList* dl, ImVec2 
     return out;
 }
 
-// Whether run `i` of `runs` is a lower layer of a text: the same text drawn again over it within two
-// pixels (a shadow, a part of an outline).
-inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
+namespace detail {
+
+// Whether the rectangles of runs `a` and `b`, each grown by `reach`, overlap.
+inline bool near_each_other(const PlacedRun& a, const PlacedRun& b, float reach)
 {
-    for (size_t j = i + 1; j < runs.size(); ++j)
-        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 2.5f &&
-            std::abs(runs[j].min.y - runs[i].min.y) <= 2.5f)
-            return true;
-    return false;
+    return a.min.x - reach <= b.max.x && b.min.x - reach <= a.max.x && a.min.y - reach <= b.max.y &&
+           b.min.y - reach <= a.max.y;
 }
 
-// The colour of the outline drawn before run `i` all around it a pixel away (the same text at eight
-// places or more), which is what the text reads against; 0 when there is none.
+} // namespace detail
+
+// Whether run `i` of `runs` is a lower layer of a text: each of its glyphs drawn again over it within
+// two pixels (a shadow, a part of an outline), the copies in one run or in several: a text that a
+// bar's end divides is drawn in two shades, its layers below run on across the edge, and a layer
+// that the clip cuts off at a glyph lies under a top layer that still shows it.
+inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
+{
+    const PlacedRun& r = runs[i];
+    std::vector<bool> covered(r.glyphs.size(), false);
+    size_t left = r.glyphs.size();
+    for (size_t j = i + 1; j < runs.size() && left > 0; ++j) {
+        if (!detail::near_each_other(r, runs[j], 2.5f))
+            continue;
+        for (size_t g = 0; g < r.glyphs.size(); ++g)
+            for (size_t k = 0; k < runs[j].glyphs.size() && !covered[g]; ++k) {
+                const PlacedGlyph& a = r.glyphs[g];
+                const PlacedGlyph& b = runs[j].glyphs[k];
+                if (a.codepoint == b.codepoint && std::abs(a.min.x - b.min.x) <= 2.5f && std::abs(a.min.y - b.min.y) <= 2.5f) {
+                    covered[g] = true;
+                    --left;
+                }
+            }
+    }
+    return !r.glyphs.empty() && left == 0;
+}
+
+// The colour of the outline drawn before run `i` all around it a pixel away (each of its glyphs at
+// eight places or more, in one run or in several), which is what the text reads against; 0 when
+// there is none.
 inline ImU32 outline_colour(const std::vector<PlacedRun>& runs, size_t i)
 {
-    int around = 0;
+    const PlacedRun& r = runs[i];
+    if (r.glyphs.empty())
+        return 0;
     ImU32 edge = 0;
-    for (size_t j = 0; j < i; ++j)
-        if (runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
-            std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f &&
-            (runs[j].min.x != runs[i].min.x || runs[j].min.y != runs[i].min.y)) {
-            ++around;
-            edge = runs[j].colour;
+    for (const PlacedGlyph& a : r.glyphs) {
+        std::vector<std::pair<float, float>> around;
+        for (size_t j = 0; j < i; ++j) {
+            if (!detail::near_each_other(r, runs[j], 1.5f))
+                continue;
+            for (const PlacedGlyph& b : runs[j].glyphs) {
+                const float dx = b.min.x - a.min.x, dy = b.min.y - a.min.y;
+                if (b.codepoint != a.codepoint || std::abs(dx) > 1.5f || std::abs(dy) > 1.5f || (dx == 0 && dy == 0) ||
+                    std::find(around.begin(), around.end(), std::make_pair(dx, dy)) != around.end())
+                    continue;
+                around.emplace_back(dx, dy);
+                edge = runs[j].colour;
+            }
         }
-    return around >= 8 ? edge : 0;
+        if (around.size() < 8)
+            return 0;
+    }
+    return edge;
 }
 
 inline std::string without_spaces(std::string_view text)

@@ -488,11 +488,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         std::vector<size_t> tops;
         std::vector<float> rank_lines;
         for (size_t i = 0; i < runs.size(); ++i) {
-            bool top = (runs[i].colour >> 24) >= 0xc0;
-            for (size_t j = i + 1; j < runs.size() && top; ++j)
-                top = !(runs[j].text == runs[i].text && std::abs(runs[j].min.x - runs[i].min.x) <= 1.5f &&
-                        std::abs(runs[j].min.y - runs[i].min.y) <= 1.5f);
-            if (!top)
+            if ((runs[i].colour >> 24) < 0xc0 || drawn_text::lower_layer(runs, i))
                 continue;
             tops.push_back(i);
             if (std::isdigit(static_cast<unsigned char>(runs[i].text[0])) && runs[i].min.x < 10 + 8 + 10 + 0.3f * c.size)
