@@ -498,8 +498,9 @@ TEST_F(HeaderTooltips, HeaderButtonTooltipsReadAtTheInterfaceSize)
                 const std::string what = std::string(k_design_keys[d]) + " lang " + std::to_string(lang) + " size " +
                                          std::to_string(fsize);
                 show(k_design_keys[d], fsize, lang);
-                if (lang == 3)
+                if (lang == 3) {
                     ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                }
                 const ImGuiWindow* t = hover_a_header_button();
                 ASSERT_NE(t, nullptr) << what << ": no tooltip over the header's buttons";
                 const float interface = interface_font_size();

@@ -82,8 +82,9 @@ TEST_F(NoticeWrap, EveryNoticeWrapsInsideTheWindow)
     };
     for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(settle_chinese_font(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
             for (const Case& c : cases) {
@@ -150,8 +151,9 @@ TEST_F(NoticeWrap, PagesOpenedByAClickWrapInsideTheWindow)
     };
     for (const int32_t lang : {1, 2, 3}) {
         g_settings.lang = lang;
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(settle_chinese_font(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {180.0f, 240.0f, 280.0f, 320.0f})
             for (const Case& c : cases) {

@@ -433,8 +433,9 @@ TEST_F(ReadableLooks, TableViewsFollowTheSize)
                     boon = boon || (r.text.rfind("20", 0) == 0 && r.text.size() <= 4); // 20, 20,0 or 20.0
                 }
             EXPECT_TRUE(found) << what << ": \"" << v.text << "\" is not drawn";
-            if (std::strcmp(v.tab, "boons") == 0)
+            if (std::strcmp(v.tab, "boons") == 0) {
                 EXPECT_TRUE(boon) << what << ": no boon column beside the names";
+            }
         }
     }
 }
@@ -582,8 +583,9 @@ TEST_F(ReadableLooks, SmallestTableWindowKeepsValuesOffIconsAndDot)
         for (const ImDrawVert& v : c->DrawList->VtxBuffer)
             if (v.col == 0x96000000u || v.col == 0x6e642846u)
                 cell_right = std::max(cell_right, v.pos.x);
-        if (table_design)
+        if (table_design) {
             ASSERT_GT(cell_right, 0) << what << ": no icon cell";
+        }
         int values = 0;
         bool all_whole = true, bracket = false, comparison = false;
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(c->DrawList, atlases);

@@ -209,8 +209,9 @@ TEST_F(HelpTextWrap, EveryLineInsideTheWindowAndTheWholeText)
         choose_language(lang);
         if (lang == 3)
             settle_chinese_font();
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(chinese_font_to_push(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float scale : {0.7f, 1.0f, 1.6f})
             for (const Case& c : cases) {
@@ -289,8 +290,9 @@ TEST_F(HelpTextWrap, LoaderTabNotesAndTooltipsWrapTheSameWay)
             settle_chinese_font();
         g_options_open = 0;
         frame(options_with_chinese_font);
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(chinese_font_to_push(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {300.0f, 420.0f})
             for (const Case& c : cases) {
@@ -474,8 +476,9 @@ TEST_F(HelpTextWrap, LoaderTabLabelsKeepTheirFirstLetter)
             settle_chinese_font();
         g_options_open = 0;
         frame(options_with_chinese_font);
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(chinese_font_to_push(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (const float width : {240.0f, 300.0f, 360.0f, 420.0f}) {
             g_loader_window_width = width;

@@ -39,6 +39,22 @@ inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs(c
 // Every glyph of every font in the current context's atlas, by its texture rectangle.
 inline std::map<std::tuple<float, float, float, float>, GlyphKey> atlas_glyphs() { return atlas_glyphs(ImGui::GetIO().Fonts); }
 
+// Calls `f(cmd, first_index, v, glyph, mid)` for every quad of `dl` whose texture rectangle is one of
+// `glyphs`, in drawing order: `v` its four vertices, `mid` its middle.
+template <class Glyphs, class F>
+inline void each_glyph_quad(const ImDrawList* dl, const Glyphs& glyphs, F&& f)
+{
+    for (const ImDrawCmd& cmd : dl->CmdBuffer)
+        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
+            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
+            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+            if (found == glyphs.end())
+                continue;
+            const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
+            f(cmd, cmd.IdxOffset + k, v, found->second, mid);
+        }
+}
+
 // A glyph quad as the GPU samples it: the texture of the command that draws it, and the atlas whose
 // glyph its texture rectangle is, found among several atlases (null when it is a glyph of more than one).
 struct SampledGlyph {
@@ -388,16 +404,13 @@ inline std::vector<GlyphOnGround> glyphs_on_ground(const ImDrawList* dl, ImVec2 
 {
     const auto glyphs = atlas_glyphs();
     std::vector<GlyphOnGround> out;
-    for (const ImDrawCmd& cmd : dl->CmdBuffer)
-        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
-            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
-            const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
-            if (found == glyphs.end() || mid.x < min.x || mid.x > max.x || mid.y < min.y || mid.y > max.y)
-                continue;
-            const ImU32 under = seen_under(dl, mid, cmd.IdxOffset + k, backdrop);
-            out.push_back({found->second.codepoint, mid, v[0].col, under, contrast_ratio(over(v[0].col, under), under)});
-        }
+    each_glyph_quad(dl, glyphs,
+                    [&](const ImDrawCmd&, unsigned first, const ImDrawVert* v, const GlyphKey& glyph, ImVec2 mid) {
+        if (mid.x < min.x || mid.x > max.x || mid.y < min.y || mid.y > max.y)
+            return;
+        const ImU32 under = seen_under(dl, mid, first, backdrop);
+        out.push_back({glyph.codepoint, mid, v[0].col, under, contrast_ratio(over(v[0].col, under), under)});
+    });
     return out;
 }
 

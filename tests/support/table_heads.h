@@ -63,25 +63,22 @@ inline std::vector<Head> read(const std::vector<ImGuiWindow*>& windows, const st
         // The header row is the table's first, at its top (frozen there while the rows scroll).
         const float top = t->OuterRect.Min.y, bottom = top + t->LastFirstRowHeight;
         std::vector<Seen> seen;
-        for (const ImDrawCmd& cmd : dl->CmdBuffer)
-            for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-                const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
-                const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
-                const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
-                const ImVec4 clip = cmd.ClipRect;
-                if (found == glyphs.end() || mid.y < top || mid.y >= bottom || (v[0].col >> 24) < 0xc0 ||
-                    mid.x < clip.x || mid.x > clip.z || mid.y < clip.y || mid.y > clip.w)
-                    continue;
-                // A shadow lies up to two pixels off in its own colour, an outline's copies a pixel
-                // off; close dots of the text's own colour lie further apart.
-                const unsigned cp = found->second.codepoint;
-                const bool again = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
-                    const float near = s.colour == v[0].col ? 1.5f : 2.5f;
-                    return s.codepoint == cp && std::abs(s.x - mid.x) <= near && std::abs(s.y - mid.y) <= near;
-                });
-                if (!again)
-                    seen.push_back({mid.x, mid.y, cp, v[0].col, v[2].pos.x > clip.z + 0.01f});
-            }
+        drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd& cmd, unsigned, const ImDrawVert* v,
+                                                    const drawn_text::GlyphKey& glyph, ImVec2 mid) {
+            const ImVec4 clip = cmd.ClipRect;
+            if (mid.y < top || mid.y >= bottom || (v[0].col >> 24) < 0xc0 || mid.x < clip.x || mid.x > clip.z ||
+                mid.y < clip.y || mid.y > clip.w)
+                return;
+            // A shadow lies up to two pixels off in its own colour, an outline's copies a pixel
+            // off; close dots of the text's own colour lie further apart.
+            const unsigned cp = glyph.codepoint;
+            const bool again = std::any_of(seen.begin(), seen.end(), [&](const Seen& s) {
+                const float near = s.colour == v[0].col ? 1.5f : 2.5f;
+                return s.codepoint == cp && std::abs(s.x - mid.x) <= near && std::abs(s.y - mid.y) <= near;
+            });
+            if (!again)
+                seen.push_back({mid.x, mid.y, cp, v[0].col, v[2].pos.x > clip.z + 0.01f});
+        });
         std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.x < b.x; });
         for (int c = 0; c < t->ColumnsCount; ++c) {
             const ImGuiTableColumn& column = t->Columns[c];

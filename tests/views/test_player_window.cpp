@@ -518,8 +518,9 @@ TEST_F(PlayerWindowChinese, NoComparisonTooltipWraps)
             window_frame();
             wait_for_font_builds();
         }
-        if (lang == 3)
+        if (lang == 3) {
             ASSERT_NE(chinese_font_to_push(), nullptr);
+        }
         const std::vector<const ImFontAtlas*> atlases = text_atlases();
         for (int i = 0; i < 2; ++i)
             window_frame();
@@ -607,8 +608,9 @@ TEST_F(PlayerWindowChinese, SkillHeadsInTheSmallestWindowWholeOrCutWithDots)
                     window_frame();
                     wait_for_font_builds();
                 }
-                if (lang == 3)
+                if (lang == 3) {
                     ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                }
                 for (int i = 0; i < 3; ++i)
                     window_frame();
                 // Read where the table starts, then at each turn of the wheel that scrolls it sideways
