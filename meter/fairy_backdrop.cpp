@@ -52,13 +52,31 @@ uint32_t byte_of(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255
 // A star or a fairy fades out over this distance from a text and is gone where it would touch one.
 constexpr float k_fade_gap = 10.0f;
 
+// The texts of the window, sorted by their tops, and the tallest one's height: an element looks only
+// at the texts whose rows come within k_fade_gap of it, as a window of rows has hundreds of texts.
+struct TextsByTop {
+    std::vector<ScreenBox> boxes;
+    float tallest = 0.0f;
+
+    void sort()
+    {
+        std::sort(boxes.begin(), boxes.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.min.y < b.min.y; });
+        tallest = 0.0f;
+        for (const ScreenBox& text : boxes)
+            tallest = std::max(tallest, text.max.y - text.min.y);
+    }
+};
+
 // How much of an element at `box` shows beside the texts: 0 where it would touch one, 1 from
 // k_fade_gap on.
-float clear_of_texts(const ScreenBox& box, const std::vector<ScreenBox>& texts)
+float clear_of_texts(const ScreenBox& box, const TextsByTop& texts)
 {
+    const float from_top = box.min.y - k_fade_gap - texts.tallest;
+    auto text = std::lower_bound(texts.boxes.begin(), texts.boxes.end(), from_top,
+                                 [](const ScreenBox& t, float y) { return t.min.y < y; });
     float gap = k_fade_gap;
-    for (const ScreenBox& text : texts)
-        gap = std::min(gap, box.gap(text));
+    for (; text != texts.boxes.end() && text->min.y < box.max.y + k_fade_gap && gap > 0.0f; ++text)
+        gap = std::min(gap, box.gap(*text));
     return gap / k_fade_gap;
 }
 
@@ -107,7 +125,7 @@ static void draw_background_picture(ImDrawList* dl, const BodyPlace& b)
 }
 
 // The stars keep clear of `texts`.
-static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>& texts)
+static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const TextsByTop& texts)
 {
     static constexpr uint32_t k_colours[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
     const float L = b.px + 4.0f, T = b.py + b.s + 4.0f, W = b.w - 8.0f, H = b.hb - 8.0f;
@@ -140,7 +158,7 @@ static void collect_window_texts(const ImGuiWindow* w, std::vector<ScreenBox>& o
             collect_window_texts(child, out);
 }
 
-static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>& texts)
+static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const TextsByTop& texts)
 {
     static constexpr uint32_t k_tints[3] = {0xffffffffu, 0xfff0dcffu, 0xffffebdcu};
     const float L = b.px + 8.0f, T = b.py + b.s + 8.0f, W = b.w - 16.0f, H = b.hb - 16.0f;
@@ -198,9 +216,10 @@ void draw_fairy_flyers(const MeterPalette& palette)
     const bool fairies = palette.fairy && g_settings.fy_hbf && g_settings.fy_n > 0 && !compact_view();
     if (!glitter && !fairies)
         return;
-    static std::vector<ScreenBox> texts; // render thread only; keeps its capacity
-    texts.clear();
-    collect_window_texts(ImGui::GetCurrentWindow(), texts);
+    static TextsByTop texts; // render thread only; keeps its capacity
+    texts.boxes.clear();
+    collect_window_texts(ImGui::GetCurrentWindow(), texts.boxes);
+    texts.sort();
     const BodyPlace b = body_place();
     const ImVec2 body_min(b.px, b.py + b.s), body_max(b.px + b.w, b.py + b.h);
     const double t = ImGui::GetTime();
