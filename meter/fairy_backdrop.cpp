@@ -83,6 +83,8 @@ float clear_of_texts(const ScreenBox& box, const TextsByTop& texts)
 // The glitter, drawn under the texts once they are known: the window's list split in two channels
 // before the header and the content, the glitter's filled after them (render thread only). The
 // window's own splitter is not taken: a view drawing into that list may split it for rows of its own.
+// It keeps no memory between frames: that comes from the loader's allocator, which a static must not
+// hold past the add-on's unload.
 ImDrawListSplitter g_glitter_splitter;
 ImDrawList* g_glitter_list = nullptr;
 
@@ -199,8 +201,9 @@ void draw_fairy_backdrop(const MeterPalette& palette)
     // A star may lie anywhere in the body, and under a light text on the dimmed picture that text no
     // longer reads; the views draw theirs into child windows, drawn over this list: the glitter waits
     // for all of them and goes between the picture and the rest of this list.
-    // A split left open by a frame that never reached the fairies is forgotten with that frame.
-    g_glitter_splitter.Clear();
+    // A split left open by a frame that never reached the fairies is forgotten with that frame (the
+    // list has taken its open channel as its own).
+    g_glitter_splitter.ClearFreeMemory();
     g_glitter_list = nullptr;
     if (g_settings.fy_gl) {
         g_glitter_splitter.Split(dl, 2);
@@ -229,6 +232,7 @@ void draw_fairy_flyers(const MeterPalette& palette)
         draw_glitter(dl, b, t, texts);
         dl->PopClipRect();
         g_glitter_splitter.Merge(dl);
+        g_glitter_splitter.ClearFreeMemory();
         g_glitter_list = nullptr;
     }
     if (fairies) {
