@@ -52,19 +52,40 @@ uint32_t byte_of(float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 255
 // A star or a fairy fades out over this distance from a text and is gone where it would touch one.
 constexpr float k_fade_gap = 10.0f;
 
+// The texts of the window, sorted by their tops, and the tallest one's height: an element looks only
+// at the texts whose rows come within k_fade_gap of it, as a window of rows has hundreds of texts.
+struct TextsByTop {
+    std::vector<ScreenBox> boxes;
+    float tallest = 0.0f;
+
+    void sort()
+    {
+        std::sort(boxes.begin(), boxes.end(), [](const ScreenBox& a, const ScreenBox& b) { return a.min.y < b.min.y; });
+        tallest = 0.0f;
+        for (const ScreenBox& text : boxes)
+            tallest = std::max(tallest, text.max.y - text.min.y);
+    }
+};
+
 // How much of an element at `box` shows beside the texts: 0 where it would touch one, 1 from
 // k_fade_gap on.
-float clear_of_texts(const ScreenBox& box, const std::vector<ScreenBox>& texts)
+float clear_of_texts(const ScreenBox& box, const TextsByTop& texts)
 {
+    const float from_top = box.min.y - k_fade_gap - texts.tallest;
+    auto text = std::lower_bound(texts.boxes.begin(), texts.boxes.end(), from_top,
+                                 [](const ScreenBox& t, float y) { return t.min.y < y; });
     float gap = k_fade_gap;
-    for (const ScreenBox& text : texts)
-        gap = std::min(gap, box.gap(text));
+    for (; text != texts.boxes.end() && text->min.y < box.max.y + k_fade_gap && gap > 0.0f; ++text)
+        gap = std::min(gap, box.gap(*text));
     return gap / k_fade_gap;
 }
 
-// The compact view's glitter, drawn under its texts once they are known: the window's list split in
-// two channels before the content, the glitter's filled after it (render thread only). The list
-// forgets a split left open when its next frame starts.
+// The glitter, drawn under the texts once they are known: the window's list split in two channels
+// before the header and the content, the glitter's filled after them (render thread only). The
+// window's own splitter is not taken: a view drawing into that list may split it for rows of its own.
+// It keeps no memory between frames: that comes from the loader's allocator, which a static must not
+// hold past the add-on's unload.
+ImDrawListSplitter g_glitter_splitter;
 ImDrawList* g_glitter_list = nullptr;
 
 } // namespace
@@ -105,8 +126,8 @@ static void draw_background_picture(ImDrawList* dl, const BodyPlace& b)
     note_fairy_picture(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), uv, IM_COL32(grey, grey, grey, alpha));
 }
 
-// `texts`: the stars keep clear of them (null: anywhere).
-static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>* texts)
+// The stars keep clear of `texts`.
+static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const TextsByTop& texts)
 {
     static constexpr uint32_t k_colours[3] = {0xffdca8ffu, 0xffffd09eu, 0xffffffffu};
     const float L = b.px + 4.0f, T = b.py + b.s + 4.0f, W = b.w - 8.0f, H = b.hb - 8.0f;
@@ -124,11 +145,8 @@ static void draw_glitter(ImDrawList* dl, const BodyPlace& b, double t, const std
         const float u = static_cast<float>(std::sin(k_two_pi * t / (rp * 3.0 + 3.0) + rq * k_two_pi)) * 0.5f + 0.5f;
         const float e = (3.0f - 2.0f * u) * u * u;
         const float size = rs * 2.2f + 1.3f, reach = 1.6f * size; // draw_sparkle's rays
-        const float clear =
-            texts ? clear_of_texts(ScreenBox{ImVec2(centre.x - reach, centre.y - reach),
-                                             ImVec2(centre.x + reach, centre.y + reach)},
-                                   *texts)
-                  : 1.0f;
+        const float clear = clear_of_texts(
+            ScreenBox{ImVec2(centre.x - reach, centre.y - reach), ImVec2(centre.x + reach, centre.y + reach)}, texts);
         draw_sparkle(dl, centre, size, k_colours[i % 3], (e * e * 0.85f + 0.15f) * 0.85f * clear);
     }
 }
@@ -142,7 +160,7 @@ static void collect_window_texts(const ImGuiWindow* w, std::vector<ScreenBox>& o
             collect_window_texts(child, out);
 }
 
-static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const std::vector<ScreenBox>& texts)
+static void draw_flying_fairies(ImDrawList* dl, const BodyPlace& b, double t, const TextsByTop& texts)
 {
     static constexpr uint32_t k_tints[3] = {0xffffffffu, 0xfff0dcffu, 0xffffebdcu};
     const float L = b.px + 8.0f, T = b.py + b.s + 8.0f, W = b.w - 16.0f, H = b.hb - 16.0f;
@@ -175,20 +193,21 @@ void draw_fairy_backdrop(const MeterPalette& palette)
         return;
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const BodyPlace b = body_place();
-    const double t = ImGui::GetTime();
     // The body, not the window's own clip rectangle: that one stops half a padding short of the side
     // edges, where the body background would show.
     dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
     draw_background_picture(dl, b);
-    if (g_settings.fy_gl && !compact_view())
-        draw_glitter(dl, b, t, nullptr);
     dl->PopClipRect();
-    // The compact view's texts fill most of its window and a star anywhere lies under one of them,
-    // where a light text on the dimmed picture no longer reads: its glitter waits for the texts.
+    // A star may lie anywhere in the body, and under a light text on the dimmed picture that text no
+    // longer reads; the views draw theirs into child windows, drawn over this list: the glitter waits
+    // for all of them and goes between the picture and the rest of this list.
+    // A split left open by a frame that never reached the fairies is forgotten with that frame (the
+    // list has taken its open channel as its own).
+    g_glitter_splitter.ClearFreeMemory();
     g_glitter_list = nullptr;
-    if (g_settings.fy_gl && compact_view()) {
-        dl->ChannelsSplit(2);
-        dl->ChannelsSetCurrent(1);
+    if (g_settings.fy_gl) {
+        g_glitter_splitter.Split(dl, 2);
+        g_glitter_splitter.SetCurrentChannel(dl, 1);
         g_glitter_list = dl;
     }
 }
@@ -197,23 +216,29 @@ void draw_fairy_flyers(const MeterPalette& palette)
 {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const bool glitter = g_glitter_list == dl;
-    if (!glitter && (!palette.fairy || !g_settings.fy_hbf || g_settings.fy_n <= 0 || compact_view()))
+    const bool fairies = palette.fairy && g_settings.fy_hbf && g_settings.fy_n > 0 && !compact_view();
+    if (!glitter && !fairies)
         return;
-    static std::vector<ScreenBox> texts; // render thread only; keeps its capacity
-    texts.clear();
-    collect_window_texts(ImGui::GetCurrentWindow(), texts);
+    static TextsByTop texts; // render thread only; keeps its capacity
+    texts.boxes.clear();
+    collect_window_texts(ImGui::GetCurrentWindow(), texts.boxes);
+    texts.sort();
     const BodyPlace b = body_place();
-    if (glitter)
-        dl->ChannelsSetCurrent(0);
-    dl->PushClipRect(ImVec2(b.px, b.py + b.s), ImVec2(b.px + b.w, b.py + b.h), false);
-    if (glitter)
-        draw_glitter(dl, b, ImGui::GetTime(), &texts);
-    else
-        draw_flying_fairies(dl, b, ImGui::GetTime(), texts);
-    dl->PopClipRect();
+    const ImVec2 body_min(b.px, b.py + b.s), body_max(b.px + b.w, b.py + b.h);
+    const double t = ImGui::GetTime();
     if (glitter) {
-        dl->ChannelsMerge();
+        g_glitter_splitter.SetCurrentChannel(dl, 0);
+        dl->PushClipRect(body_min, body_max, false);
+        draw_glitter(dl, b, t, texts);
+        dl->PopClipRect();
+        g_glitter_splitter.Merge(dl);
+        g_glitter_splitter.ClearFreeMemory();
         g_glitter_list = nullptr;
+    }
+    if (fairies) {
+        dl->PushClipRect(body_min, body_max, false);
+        draw_flying_fairies(dl, b, t, texts);
+        dl->PopClipRect();
     }
 }
 

@@ -14,10 +14,12 @@
 
 // [SECTION] Drawing
 
-// Background picture and glitter; right after the body background.
+// Background picture; right after the body background. Leaves the window's list split for the
+// glitter, which goes between the picture and what follows.
 void draw_fairy_backdrop(const MeterPalette& palette);
-// The flying fairies, after the content: still under it (a child window draws over its parent's
-// list), and now knowing where its texts lie, which they fade out over.
+// The glitter and the flying fairies, after the content: still under it (a child window draws over
+// its parent's list), and now knowing where the texts of the window and its child windows lie, which
+// they fade out over.
 void draw_fairy_flyers(const MeterPalette& palette);
 // Glow frame and header wings; after the header strip, before the content. Not in the compact view.
 void draw_fairy_overlay(const MeterPalette& palette);

@@ -135,7 +135,9 @@ TEST_F(FairyBackdrop, ClippedToTheWholeBodyNotToTheWindowsInnerClip)
     const ImVec4 inner = ImGui::GetCurrentWindow()->InnerClipRect.ToVec4();
     ASSERT_GT(inner.x, 10.0f) << "the window's own clip stops short of its left edge";
     const int from = vertex_count();
+    // The glitter waits for the texts and comes with the fairies, into the list the picture began.
     draw_fairy_backdrop(palette);
+    draw_fairy_flyers(palette);
     ASSERT_NE(texture_handle("QEL_FAIRY_BG"), nullptr);
     int checked = 0;
     const ImDrawList* dl = draw_list();
@@ -154,6 +156,8 @@ TEST_F(FairyBackdrop, ClippedToTheWholeBodyNotToTheWindowsInnerClip)
         EXPECT_FLOAT_EQ(c.ClipRect.w, 310.0f) << "command " << i;
     }
     EXPECT_GE(checked, 2) << "the picture and the sprites";
+    EXPECT_GT(vertex_count() - from, 4 + fairy_glitter_count(392, 292 - strip) * k_sparkle_vertices)
+        << "picture, glitter and fairies";
     end_frame();
 }
 
@@ -316,6 +320,93 @@ TEST_F(FairyBackdrop, NoFairiesInTheCompactViewOrASmallBody)
         }
     EXPECT_LT(last_star, first_text) << "a star drawn over a text";
     end_frame();
+}
+
+// The views draw their texts in child windows (the content, the tables), drawn over the meter
+// window's list: a star anywhere in the body keeps clear of those texts as of the window's own, and
+// those clear of every text stay. A window of 640 x 560 with rows of about 28 pixels, where the boon
+// table's head lay on a star.
+TEST_F(FairyBackdrop, StarsKeepClearOfTheTextsOfTheChildWindows)
+{
+    g_settings.fy_hbf = 0;
+    g_settings.fy_br = 50;
+    const ImVec2 window(640, 560);
+    const char* const lines = "Spieler  Macht  Eile  Wut  Schutz\nAurelia Dawnguard  25  80  100  12\n"
+                              "Brakk  20  75  95  10\nGroup 1\nFenna Thornwood  18  60  90  8";
+    for (double t = 0.5; t < 30; t += 2.9) {
+        begin_at(t, window);
+        strip = std::floor(ImGui::GetFontSize() + 9.0f);
+        ImDrawList* dl = draw_list();
+        const int from = vertex_count();
+        draw_fairy_backdrop(palette);
+        const int header_from = vertex_count();
+        dl->AddText(ImVec2(20, 12), 0xffffffffu, "Schaden"); // the header's own text
+        const int header_to = vertex_count();
+        ImGui::SetCursorScreenPos(ImVec2(14, 10 + strip + 4));
+        ImGui::BeginChild("content", ImVec2(612, 480), false);
+        ImGui::SetWindowFontScale(2.0f); // 26 pixels
+        ImDrawList* child = ImGui::GetWindowDrawList();
+        const int child_from = child->VtxBuffer.Size;
+        for (int row = 0; row < 3; ++row)
+            ImGui::TextUnformatted(lines);
+        const int child_to = child->VtxBuffer.Size;
+        ImGui::EndChild();
+        const int parent_to = vertex_count();
+        draw_fairy_flyers(palette);
+        // The boxes of the glyphs: the header's in the window's list, the rows' in the child's.
+        std::vector<ScreenBox> glyphs;
+        auto add_glyphs = [&](const ImDrawList* list, int a, int b) {
+            for (int i = a; i + 4 <= b; i += 4) {
+                if (list->VtxBuffer[i].uv.x == ImGui::GetIO().Fonts->TexUvWhitePixel.x)
+                    continue;
+                ScreenBox g{list->VtxBuffer[i].pos, list->VtxBuffer[i].pos};
+                for (int k = 1; k < 4; ++k) {
+                    const ImVec2 p = list->VtxBuffer[i + k].pos;
+                    g.min = ImVec2(std::min(g.min.x, p.x), std::min(g.min.y, p.y));
+                    g.max = ImVec2(std::max(g.max.x, p.x), std::max(g.max.y, p.y));
+                }
+                glyphs.push_back(g);
+            }
+        };
+        add_glyphs(dl, header_from, header_to);
+        add_glyphs(child, child_from, child_to);
+        ASSERT_GT(glyphs.size(), 100u);
+        const int all = fairy_glitter_count(632, 552 - strip);
+        // The stars' vertices: after the picture's 4, or once the texts are known, after them all.
+        std::vector<int> star_from;
+        for (int i = from + 4; i + k_sparkle_vertices <= header_from; i += k_sparkle_vertices)
+            star_from.push_back(i);
+        for (int i = parent_to; i + k_sparkle_vertices <= vertex_count(); i += k_sparkle_vertices)
+            star_from.push_back(i);
+        const int stars = int(star_from.size());
+        EXPECT_GT(stars, 0) << "t = " << t << ": the stars beside the texts stay";
+        EXPECT_LT(stars, all) << "t = " << t << ": the stars on the texts are gone";
+        for (int k = 0; k < stars; ++k) {
+            ScreenBox star{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX)};
+            for (int i = 0; i < k_sparkle_vertices; ++i) {
+                const ImVec2 p = dl->VtxBuffer[star_from[size_t(k)] + i].pos;
+                star.min = ImVec2(std::min(star.min.x, p.x), std::min(star.min.y, p.y));
+                star.max = ImVec2(std::max(star.max.x, p.x), std::max(star.max.y, p.y));
+            }
+            for (const ScreenBox& g : glyphs)
+                EXPECT_FALSE(star.min.x < g.max.x && g.min.x < star.max.x && star.min.y < g.max.y &&
+                             g.min.y < star.max.y)
+                    << "t = " << t << ": star " << k << " at " << star.min.x << "," << star.min.y
+                    << " on a glyph at " << g.min.x << "," << g.min.y;
+        }
+        // In the window's drawing order the stars come right after the picture, under the header.
+        int position = 0, last_star = -1, first_header = INT_MAX;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer)
+            for (unsigned e = 0; e < cmd.ElemCount; ++e, ++position) {
+                const int vertex = int(cmd.VtxOffset + dl->IdxBuffer[int(cmd.IdxOffset + e)]);
+                if (vertex >= parent_to || (vertex >= from + 4 && vertex < header_from))
+                    last_star = position;
+                else if (vertex >= header_from && vertex < header_to)
+                    first_header = std::min(first_header, position);
+            }
+        EXPECT_LT(last_star, first_header) << "t = " << t << ": a star drawn over the header";
+        end_frame();
+    }
 }
 
 TEST_F(FairyBackdrop, GlowFramePulsesAndReachesPastTheWindow)
