@@ -36,9 +36,15 @@ size_t for_each_capture_record(std::string_view records, F f);
 
 struct CaptureRecorder;
 // Listens on 127.0.0.1:port as the companion does and appends one entry per forward datagram to the
-// file, until stopped. Null when the port or the file cannot be opened.
-CaptureRecorder* start_capture(const std::string& path, uint16_t port);
-// Takes what is still queued, closes the file; returns the number of datagrams written.
+// file, until stopped. Null when the port or the file cannot be opened. Own thread: a thread of its
+// own takes each datagram as it arrives and stamps it with the tick of then. Otherwise the host
+// takes them with take_queued_datagrams, at the tick it names: a host on a manual clock needs
+// that, as a thread's stamps follow when the thread got to run.
+CaptureRecorder* start_capture(const std::string& path, uint16_t port, bool own_thread = true);
+// Without an own thread: writes every datagram queued now, each stamped tick_ms.
+void take_queued_datagrams(CaptureRecorder* recorder, uint64_t tick_ms);
+// Takes what is still queued (at the last tick handed over when without an own thread), closes the
+// file; returns the number of datagrams written.
 size_t stop_capture(CaptureRecorder* recorder);
 
 // [SECTION] Inline parts ----------------------------------------------------------------------------

@@ -5,7 +5,10 @@
 // the window, or from a script (tools/sandbox/ui_script.h). `qel-sandbox --help` lists the flags.
 //
 // --capture records the run's forward stream, listening on the forward port as the companion
-// would, in the capture format of qel-liveview.
+// would, in the capture format of qel-liveview. On the frame clock every frame waits, once its clock
+// is set, until the add-on's sender has made a pass at that time and sent it, and the datagrams then
+// queued are stamped with that time: so which records a capture holds, and at which tick, follows
+// the frames alone, not when the sender or the capture got to run.
 //
 // Where a picture is taken (--screenshot or --capture) the add-on built with this host runs in this
 // process, linked in, on a clock the frames drive: 1/60 s of its time a frame, however fast or late
@@ -24,6 +27,7 @@
 #include <imgui.h>
 
 #include "addon/addon.h"
+#include "feed/forward_stream.h"
 #include "fonts/embedded_fonts.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -301,6 +305,41 @@ bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
     return true;
 }
 
+// The recording of --capture; on the frame clock without a thread of its own.
+CaptureRecorder* g_capture = nullptr;
+
+// Waits until the add-on's sender has made a pass that read the clock as it stands now and has sent
+// that pass's datagrams, then writes what is queued at the clock's time. A pass swaps the stream's
+// two buffers under the lock, so each change of the write buffer seen is at least one more pass, and
+// a pass starts only after the one before it has sent everything. Three seen: the first may have read
+// the clock before it was set, the second read it after, the third began once the second had sent.
+void settle_forward_stream()
+{
+    if (!g_capture || !platform::manual_clock_installed())
+        return;
+    const auto write_buffer = [] {
+        std::lock_guard<std::mutex> lock(g_stream_lock);
+        return g_stream_running.load() != 0 ? g_stream_write_buffer : nullptr;
+    };
+    const uint8_t* seen = write_buffer();
+    // A sender that stopped, or one starved for this long, gives up the wait rather than the run.
+    constexpr uint64_t k_give_up_ms = 10'000;
+    const uint64_t start = platform::elapsed_ms64();
+    for (int passes = 0; seen && passes < 3;) {
+        const uint8_t* now = write_buffer();
+        if (now != seen) {
+            seen = now;
+            ++passes;
+        } else if (platform::elapsed_ms64() - start > k_give_up_ms) {
+            std::fprintf(stderr, "qel-sandbox: the add-on's sender made no pass; the capture may vary\n");
+            break;
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    take_queued_datagrams(g_capture, platform::tick_ms64());
+}
+
 void unload_addon(Addon& addon)
 {
     if (addon.def)
@@ -382,6 +421,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
 #endif
         if (frame_clock)
             platform::manual_clock().set(k_frame_clock_start_ms + static_cast<uint64_t>(frame * 1000 / 60));
+        settle_forward_stream();
         test_loader_deliver_fonts(loader);
         raised += play_scripted_fight(fight, loader, script_time(hold_from >= 0 && frame > hold_from ? hold_from : frame, o.speed));
 #if defined(KESTRIX_SANDBOX_GLFW)
@@ -426,6 +466,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
         }
     }
     std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
+    settle_forward_stream(); // the last frame's records
     unload_addon(addon);
     int rc = shot_ok ? 0 : 1;
     if (!o.script.failure().empty()) {
@@ -523,7 +564,8 @@ int main(int argc, char** argv)
         return 2;
     CaptureRecorder* capture = nullptr;
     if (!o.capture.empty()) {
-        capture = start_capture(o.capture, 47322);
+        capture = start_capture(o.capture, 47322, !on_frame_clock(o));
+        g_capture = capture;
         if (!capture) {
             std::fprintf(stderr, "qel-sandbox: cannot record %s (is the forward port in use?)\n", o.capture.c_str());
             return 1;
