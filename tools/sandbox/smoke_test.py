@@ -60,33 +60,77 @@ def private_network_works():
     return r.returncode == 0
 
 
-def check_texts(sandbox, liveview, work):
-    """Replays the whole fight's stream and checks the texts' sums; returns what it checked."""
-    folder = os.path.join(work, "capture")
+# The built-in fight's whole stream, recorded headless (all_shots.sh plays it at another speed), and
+# the requests whose texts all_shots.sh's pictures show.
+CAPTURE_FLAGS = ["--headless", "--fast", "--frames", "400", "--speed", "15"]
+SHOWN = ("tab=boons&bmode=recv&fight=1", "tab=dmg&scope=boss&player=2001&fight=1", "tab=deaths&death=1&fight=1",
+         "tab=debuff&fight=1")
+
+
+def capture(sandbox, work, name, loaded=False):
+    """Records the fight's forward stream; loaded: pinned to one processor with two busy loops."""
+    folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
-    cap = os.path.join(work, "fight.cap")
-    command = [sandbox, "--headless", "--fast", "--frames", "400", "--speed", "15", "--dir", folder, "--capture", cap]
+    cap = os.path.join(work, name + ".cap")
+    command = [sandbox] + CAPTURE_FLAGS + ["--dir", folder, "--capture", cap]
     # In a private network when one can be made: an add-on running elsewhere on this machine also
     # sends to the forward port, and its records would join the capture.
     if private_network_works():
         command = ["unshare", "-rn", "sh", "-c", 'ip link set lo up && exec "$@"', "sh"] + command
-    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    busy, pin = [], None
+    if loaded:
+        cpu = min(os.sched_getaffinity(0))
+        pin = lambda: os.sched_setaffinity(0, {cpu})  # noqa: E731
+        busy = [subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=pin) for _ in range(2)]
+    try:
+        run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120,
+                             preexec_fn=pin)
+    finally:
+        for b in busy:
+            b.kill()
+            b.wait()
     if run.returncode != 0:
         sys.exit(f"the capture run failed ({run.returncode}):\n{run.stdout}")
+    return cap
 
-    def write(request):
-        r = subprocess.run([liveview, "write", "--capture", cap, "--request", request], stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, text=True, timeout=60)
-        if r.returncode != 0:
-            sys.exit(f"qel-liveview write {request} failed:\n{r.stderr}")
-        return r.stdout
+
+def write(liveview, cap, request):
+    """The text of a request, and what it was built from: the records replayed and the tick it is at."""
+    r = subprocess.run([liveview, "write", "--capture", cap, "--request", request], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True, timeout=60)
+    if r.returncode != 0:
+        sys.exit(f"qel-liveview write {request} failed:\n{r.stderr}")
+    # "N entries, M records, text of B bytes at tick T": how the stream was cut into datagrams may
+    # vary, the records and the tick may not.
+    summary = r.stderr.strip().split(", ", 1)[-1]
+    return r.stdout, summary
+
+
+def check_repeat(sandbox, liveview, work, first):
+    """The same capture command again, on a loaded processor, must give the same texts from the same
+    records at the same tick as the first run."""
+    again = capture(sandbox, work, "capture_loaded", loaded=True)
+    for request in SHOWN:
+        a, b = write(liveview, first, request), write(liveview, again, request)
+        if a != b:
+            sys.exit(f"the same capture command, run again on a loaded processor, gives another {request} "
+                     f"({a[1]} against {b[1]}):\n{a[0]}\n--- against ---\n{b[0]}")
+
+
+def check_texts(sandbox, liveview, work):
+    """Replays the whole fight's stream and checks the texts' sums; returns what it checked and the
+    capture."""
+    cap = capture(sandbox, work, "capture")
+
+    def write_text(request):
+        return write(liveview, cap, request)[0]
 
     faults = []
     boss = "fight=1"  # the boss fight; the adds' fight after it is the first of the list
 
     # Damage: the fight's total is the sum of the rows' amounts, the shares add up to 100 %.
     for scope in ("all", "boss"):
-        text = write(f"tab=dmg&scope={scope}&{boss}")
+        text = write_text(f"tab=dmg&scope={scope}&{boss}")
         f, rows = records(text, "F"), records(text, "R")
         if not f or len(rows) < 10:
             faults.append(f"dmg {scope}: {len(f)} F and {len(rows)} R records")
@@ -101,7 +145,7 @@ def check_texts(sandbox, liveview, work):
     # Boons: a group's received value is its members' average; its generation to the own subgroup
     # their sum, capped at 25 stacks of Might and 100 % of any other boon.
     for mode in ("recv", "gen"):
-        text = write(f"tab=boons&bmode={mode}&{boss}")
+        text = write_text(f"tab=boons&bmode={mode}&{boss}")
         columns = [int(r[1]) for r in records(text, "BL")]
         groups = {int(r[1]): [float(v) for v in r[2:14]] for r in records(text, "BG")}
         members = {}
@@ -122,7 +166,7 @@ def check_texts(sandbox, liveview, work):
 
     # Conditions on the boss: the players' values of a column add up to the column's value (unless
     # it is capped: 25 stacks of Vulnerability, 100 % uptime), and a row's score is its shares' sum.
-    text = write(f"tab=debuff&{boss}")
+    text = write_text(f"tab=debuff&{boss}")
     columns = [(int(r[1]), int(r[4]), float(r[5])) for r in records(text, "DB")]
     rows = [(float(r[7]), [float(v) for v in r[8:8 + len(columns)]]) for r in records(text, "DU")]
     if len(columns) < 5 or len(rows) < 5:
@@ -142,7 +186,7 @@ def check_texts(sandbox, liveview, work):
             faults.append(f"debuff: a score of {score} where the shares give {want:.2f}")
     if faults:
         sys.exit("the live view texts of the built-in fight contradict themselves:\n  " + "\n  ".join(faults))
-    return f"{len(columns)} conditions on the boss, {len(groups)} subgroups"
+    return f"{len(columns)} conditions on the boss, {len(groups)} subgroups", cap
 
 
 def main():
@@ -150,8 +194,10 @@ def main():
         sys.exit(__doc__)
     sandbox, liveview, work = sys.argv[1], sys.argv[2], sys.argv[3]
     os.makedirs(work, exist_ok=True)
-    checked = check_texts(sandbox, liveview, work)
+    checked, cap = check_texts(sandbox, liveview, work)
     print(f"ok: the texts agree with themselves ({checked})")
+    check_repeat(sandbox, liveview, work, cap)
+    print("ok: the same capture command gives the same texts on a loaded processor")
     if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
         print("no display and no xvfb-run: the pictures are skipped")
         sys.exit(77)
