@@ -3,7 +3,9 @@
 stream, recorded from a headless run, is replayed through qel-liveview write, and the group and total
 rows of the boon, damage and condition texts must agree with their members as the add-on defines
 them (a total is its rows' sum, shares add up to 100 %, a group row is its members' average or
-capped sum). Then two headless screenshots of the built-in fight that differ only in the meter's
+capped sum). The same recording made again on one processor with two busy loops beside it must
+give the same boon, player, death and condition texts from the same records at the same tick: the
+pictures made from them must not depend on how the threads ran. Then two headless screenshots of the built-in fight that differ only in the meter's
 text font (their settings, written from the --set lines, are a new user's first start's but for
 those lines). The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
 both runs) must differ between the two fonts, which it does only when the host builds and hands back
