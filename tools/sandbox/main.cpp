@@ -322,9 +322,11 @@ void settle_forward_stream()
         std::lock_guard<std::mutex> lock(g_stream_lock);
         return g_stream_running.load() != 0 ? g_stream_write_buffer : nullptr;
     };
-    const uint8_t* seen = write_buffer();
-    // A sender that stopped, or one starved for this long, gives up the wait rather than the run.
+    // A sender that makes no passes (one without a network stack ends at once) is given up on for the
+    // rest of the run after this long, rather than holding every frame.
+    static bool sender_lost = false;
     constexpr uint64_t k_give_up_ms = 10'000;
+    const uint8_t* seen = sender_lost ? nullptr : write_buffer();
     const uint64_t start = platform::elapsed_ms64();
     for (int passes = 0; seen && passes < 3;) {
         const uint8_t* now = write_buffer();
@@ -332,10 +334,11 @@ void settle_forward_stream()
             seen = now;
             ++passes;
         } else if (platform::elapsed_ms64() - start > k_give_up_ms) {
-            std::fprintf(stderr, "qel-sandbox: the add-on's sender made no pass; the capture may vary\n");
+            std::fprintf(stderr, "qel-sandbox: the add-on's sender makes no passes; the capture may vary\n");
+            sender_lost = true;
             break;
         } else {
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
     take_queued_datagrams(g_capture, platform::tick_ms64());
