@@ -155,10 +155,16 @@ for tab in 0 1 2 3 4; do
 done
 
 # The views from the texts the live engine writes for the built-in fight's forward stream.
+# The recording gets a network of its own: the other runs' add-ons send their streams to the same
+# forward port, and their records would join this one as they happened to come.
+own_network=()
+if unshare -rn true 2> /dev/null; then
+    own_network=(unshare -rn sh -c 'ip link set lo up && exec "$@"' sh)
+fi
 engine_views() {
     local cap=$work/fight.cap
-    "$bin/qel-sandbox" --headless --fast --frames 1500 --speed 4 --dir "$work/capture" --capture "$cap" \
-        > "$work/capture.log" 2>&1
+    "${own_network[@]}" "$bin/qel-sandbox" --headless --fast --frames 1500 --speed 4 --dir "$work/capture" \
+        --capture "$cap" > "$work/capture.log" 2>&1
     local boss="fight=1" # the boss fight (the first fight of the list is the adds' after it)
     write() { "$bin/qel-liveview" write --capture "$cap" --request "$2" > "$work/$1.txt" 2> /dev/null; }
     write boons "tab=boons&bmode=recv&$boss"
@@ -184,6 +190,12 @@ engine_views() {
     view enemy_skills enemy_skills --text "$work/tskill.txt"
     view skill_victims victims --text "$work/victims.txt"
 }
+if [ ${#own_network[@]} -eq 0 ]; then
+    # Without one: alone.
+    while [ "$(jobs_running)" -gt 0 ]; do
+        wait -n || failed=1
+    done
+fi
 later engine_views
 
 while [ "$(jobs_running)" -gt 0 ]; do
