@@ -127,23 +127,19 @@ std::vector<std::string> cut_glyphs(const ImDrawList* dl, bool right_only = fals
 {
     const auto glyphs = drawn_text::atlas_glyphs();
     std::vector<std::string> out;
-    for (const ImDrawCmd& cmd : dl->CmdBuffer)
-        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
-            const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
-            if (found == glyphs.end())
-                continue;
-            const ImVec4 c = cmd.ClipRect;
-            const bool outside = v[2].pos.x <= c.x || v[0].pos.x >= c.z || v[2].pos.y <= c.y || v[0].pos.y >= c.w;
-            const bool inside = v[2].pos.x <= c.z + 0.01f &&
-                                (right_only || (v[0].pos.x >= c.x - 0.01f && v[0].pos.y >= c.y - 0.01f &&
-                                                v[2].pos.y <= c.w + 0.01f));
-            if (!outside && !inside) {
-                std::string s;
-                drawn_text::append_utf8(s, found->second.codepoint);
-                out.push_back(s);
-            }
+    drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd& cmd, unsigned, const ImDrawVert* v,
+                                                const drawn_text::GlyphKey& glyph, ImVec2) {
+        const ImVec4 c = cmd.ClipRect;
+        const bool outside = v[2].pos.x <= c.x || v[0].pos.x >= c.z || v[2].pos.y <= c.y || v[0].pos.y >= c.w;
+        const bool inside = v[2].pos.x <= c.z + 0.01f &&
+                            (right_only || (v[0].pos.x >= c.x - 0.01f && v[0].pos.y >= c.y - 0.01f &&
+                                            v[2].pos.y <= c.w + 0.01f));
+        if (!outside && !inside) {
+            std::string s;
+            drawn_text::append_utf8(s, glyph.codepoint);
+            out.push_back(s);
         }
+    });
     return out;
 }
 
@@ -299,29 +295,26 @@ protected:
         const auto glyphs = drawn_text::atlas_glyphs();
         const ImDrawList* dl = w->DrawList;
         double least = 99;
-        for (const ImDrawCmd& cmd : dl->CmdBuffer)
-            for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-                const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[cmd.IdxOffset + k];
-                const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
-                const ImVec2 mid(0.5f * (v[0].pos.x + v[2].pos.x), 0.5f * (v[0].pos.y + v[2].pos.y));
-                if (found == glyphs.end() || !box.Contains(mid) || (v[0].col >> 24) < 0xc0)
+        drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd&, unsigned first, const ImDrawVert* v,
+                                                    const drawn_text::GlyphKey& glyph, ImVec2 mid) {
+            if (!box.Contains(mid) || (v[0].col >> 24) < 0xc0)
+                return;
+            // Under its left, middle and right part: a glyph may lie half on a shape.
+            for (const float f : {0.25f, 0.5f, 0.75f}) {
+                const ImVec2 p(v[0].pos.x + f * (v[2].pos.x - v[0].pos.x), mid.y);
+                const ImU32 below = under(w, p, first);
+                const double c = drawn_text::contrast_ratio(drawn_text::over(v[0].col, below), below);
+                if (c >= least)
                     continue;
-                // Under its left, middle and right part: a glyph may lie half on a shape.
-                for (const float f : {0.25f, 0.5f, 0.75f}) {
-                    const ImVec2 p(v[0].pos.x + f * (v[2].pos.x - v[0].pos.x), mid.y);
-                    const ImU32 below = under(w, p, cmd.IdxOffset + k);
-                    const double c = drawn_text::contrast_ratio(drawn_text::over(v[0].col, below), below);
-                    if (c >= least)
-                        continue;
-                    least = c;
-                    std::string ch;
-                    drawn_text::append_utf8(ch, found->second.codepoint);
-                    char line[96];
-                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x at %.0f, %.0f)", ch.c_str(), v[0].col, below,
-                                  p.x, p.y);
-                    worst = line;
-                }
+                least = c;
+                std::string ch;
+                drawn_text::append_utf8(ch, glyph.codepoint);
+                char line[96];
+                std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x at %.0f, %.0f)", ch.c_str(), v[0].col, below,
+                              p.x, p.y);
+                worst = line;
             }
+        });
         return least;
     }
     // The run of `w` containing `text`, null when none.

@@ -63,19 +63,14 @@ std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
 {
     const auto glyphs = drawn_text::atlas_glyphs();
     std::vector<GlyphQuad> out;
-    for (const ImDrawCmd& cmd : dl->CmdBuffer)
-        for (unsigned k = 0; k + 6 <= cmd.ElemCount; k += 6) {
-            const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
-            const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
-            const auto uv = std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y);
-            const auto found = glyphs.find(uv);
-            if (found == glyphs.end())
-                continue;
-            const ImFontGlyph& g = *found->second.glyph;
-            const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
-            out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect, uv, found->second.codepoint,
-                                    v[0].pos.y - g.Y0 * scale});
-        }
+    drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd& cmd, unsigned, const ImDrawVert* v,
+                                                const drawn_text::GlyphKey& key, ImVec2) {
+        const ImFontGlyph& g = *key.glyph;
+        const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
+        out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect,
+                                std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y), key.codepoint,
+                                v[0].pos.y - g.Y0 * scale});
+    });
     return out;
 }
 
