@@ -221,8 +221,11 @@ bool save_settings_file()
     static std::string merged;
     text.reserve(8192);
     format_settings_file(text);
+    // A whole file ends in a line end (every line is written with one): an empty file or one whose
+    // last line has none was cut (a writer stopped midway, a partial sync), and tells nothing of what
+    // the other client changed or removed.
     const bool read = platform::read_file(g_settings_path, file, k_settings_file_max + 1);
-    if (read && file.size() <= k_settings_file_max)
+    if (read && file.size() <= k_settings_file_max && !file.empty() && file.back() == '\n')
         merge_with_settings_file(text, file, merged);
     else
         merged = text;

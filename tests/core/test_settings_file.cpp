@@ -465,6 +465,22 @@ TEST_F(SettingsFile, FullFileRoundTripsUnchanged)
     EXPECT_EQ(parked_window_settings(2)->ce, 0) << "windows 2 and 4 had ce lines: window 3 keeps its own";
 }
 
+// A cut file (empty, or its last line without its line end) is no other client's work: the next save
+// writes this client's settings whole, none taken as removed.
+TEST_F(SettingsFile, ACutFileIsWrittenWhole)
+{
+    const std::string whole(k_full_file);
+    for (const size_t cut : {size_t(0), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(platform::write_file_replace(path, whole));
+        ASSERT_TRUE(read_settings_file(path));
+        ASSERT_NE(whole[cut == 0 ? 0 : cut - 1], '\n') << "the cut must fall inside a line";
+        ASSERT_TRUE(platform::write_file_replace(path, whole.substr(0, cut)));
+        ASSERT_TRUE(save_settings_file());
+        expect_same_lines(file_text(path), whole);
+    }
+}
+
 // A text value of control bytes (a Ctrl-Z that a pasted profile once brought in, a DEL) is refused,
 // and every line after it still counts, with CR LF and LF line ends alike: read as text, the Windows
 // C runtime would end the file at the Ctrl-Z and the next save would write defaults for the rest.
