@@ -88,7 +88,11 @@ run_preset() {
     extra+=(-DCMAKE_C_COMPILER_LAUNCHER="$compiler_cache_launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$compiler_cache_launcher") ;;
   esac
   cmake --preset "$p" "${extra[@]}" >/dev/null || return 1
-  cmake --build --preset "$p" -j "$jobs" || return 1
+  # A failed build's output is kept beside the folder and told again at the end.
+  rm -f "build/$p.build-failed.log" "build/$p/Testing/Temporary/LastTestsFailed.log"
+  cmake --build --preset "$p" -j "$jobs" 2>&1 | tee "build/$p.build.log" \
+    || { mv "build/$p.build.log" "build/$p.build-failed.log"; return 1; }
+  rm -f "build/$p.build.log"
   if [ "$p" = bench ]; then
     local b
     for b in build/bench/bench/kestrix_bench_*; do
@@ -113,6 +117,27 @@ drop_build() {
   rm -rf "$dir"
   mv "$keep" "$dir"
 }
+# What failed in configuration $1, told again at the end of the run (a log is often read from its
+# end): the tests ctest found failing with the end of their output, or else the end of the build.
+tell_failure() {
+  local p=$1 dir=build/$1 failed_list test
+  failed_list=$dir/Testing/Temporary/LastTestsFailed.log
+  if [ -s "$failed_list" ]; then
+    echo "== $p: the tests that failed, each with the end of its output"
+    while IFS= read -r test; do
+      test=${test#*:}
+      echo "-- $test"
+      awk -v name="$test" '
+        $0 ~ /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); mine = ($0 == name); next }
+        mine && /^Output:$/ { out = 1; getline; next }
+        mine && out && /^<end of output>$/ { out = 0; mine = 0; next }
+        mine && out { print }' "$dir/Testing/Temporary/LastTest.log" | tail -n 60
+    done <"$failed_list"
+  elif [ -f "build/$p.build-failed.log" ]; then
+    echo "== $p: the end of its failed build"
+    tail -n 40 "build/$p.build-failed.log"
+  fi
+}
 # Every configuration runs even when an earlier one failed, so one run shows every failure.
 for p in "${presets[@]}"; do
   echo "== $p"
@@ -126,6 +151,7 @@ for p in "${presets[@]}"; do
   if [ "${KESTRIX_DROP_BUILDS:-0}" = 1 ]; then drop_build "$p"; fi
 done
 if [ "${#failed[@]}" -gt 0 ]; then
+  for p in "${failed[@]}"; do tell_failure "$p"; done
   echo "failed: ${failed[*]}"
   exit 1
 fi

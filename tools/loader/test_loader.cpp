@@ -310,6 +310,11 @@ TestLoader* test_loader_create(bool own_context)
         io.DisplaySize = ImVec2(1280, 720);
         io.IniFilename = nullptr;
         io.LogFilename = nullptr;
+        io.ClipboardUserData = t;
+        io.GetClipboardTextFn = [](void* loader) { return static_cast<TestLoader*>(loader)->clipboard.c_str(); };
+        io.SetClipboardTextFn = [](void* loader, const char* text) {
+            static_cast<TestLoader*>(loader)->clipboard = text ? text : "";
+        };
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

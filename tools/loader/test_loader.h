@@ -24,6 +24,10 @@ struct TestLoader {
     LoaderApi api{};
     ImGuiContext* context = nullptr;
     bool owns_context = false;
+    // The clipboard of a context of our own. On Windows ImGui's default is the system's, which every
+    // program under one Wine server shares: test programs run side by side would overwrite or hold
+    // each other's.
+    std::string clipboard;
 
     // What addon_directory answers ("" answers null).
     std::string addon_dir;
