@@ -6,6 +6,7 @@
 // window, together hold the whole text, and break neither inside a number, nor between a number and
 // its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
 // tab's tab labels, cut where its window is narrow, keep their first letter and end in the ellipsis.
+// A checkbox whose label wraps toggles and lights up as one whose label does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -514,7 +515,7 @@ TEST_F(HelpTextWrap, WrappedCheckboxTogglesOnAClickAsTheOthers)
             g_options_open = 1;
             g_options_section = 5;
             frames(3, options_with_chinese_font);
-            // The box's colour at each step of each gesture, of the checkbox whose label does not wrap.
+            // The box's colour at each step of each gesture (hovered, pressed, moved held, left), of each.
             std::vector<ImU32> plain_looks, wrapped_looks;
             for (const Checkbox& c : checkboxes) {
                 const std::string what = "lang " + std::to_string(lang) + " scale " + std::to_string(scale) + " \"" +
