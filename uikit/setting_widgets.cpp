@@ -98,7 +98,14 @@ static bool checkbox_wrapping_its_label(const std::string& label, bool* on)
     const std::string_view shown = std::string_view(label).substr(0, label.find("##"));
     const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
     std::string text(shown);
-    if (box + ImGui::CalcTextSize(label.c_str(), nullptr, true).x > ImGui::GetContentRegionAvail().x) {
+    const float width = box + ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+    // Placed on the line of the checkbox before it: without room there it starts a line of its own
+    // rather than wrapping its label into the sliver left at the edge.
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (width > ImGui::GetContentRegionAvail().x &&
+        window->DC.CursorPos.x > window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x + 1.0f)
+        ImGui::NewLine();
+    if (width > ImGui::GetContentRegionAvail().x) {
         ImFont* font = ImGui::GetFont();
         const float size = ImGui::GetFontSize();
         const ImVec2 at(ImGui::GetCursorScreenPos().x + box, ImGui::GetCursorScreenPos().y);

@@ -572,6 +572,59 @@ TEST_F(HelpTextWrap, WrappedCheckboxTogglesOnAClickAsTheOthers)
     reopen_at_scale(1.0f);
 }
 
+// The loader tab's row of three checkboxes in a loader window of any width: a checkbox with no room
+// left beside the one before goes to a line of its own instead of wrapping its label into a sliver at
+// the window's edge, so each box lies inside the window and each label is drawn whole, broken (where
+// at all) only between words, in German and English.
+TEST_F(HelpTextWrap, LoaderTabCheckboxRowBreaksBeforeACheckboxNotInsideItsLabel)
+{
+    const char* const row[] = {"Platzierung", "Klassenname", "Klassen-Icons"};
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    for (const int32_t lang : {1, 2}) {
+        choose_language(lang);
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float width : {240.0f, 300.0f, 360.0f, 420.0f}) {
+            g_loader_window_width = width;
+            frames(2, loader_tab);
+            click_with(loader_tab, "Anzeige");
+            ImGuiWindow* panel = ImGui::FindWindowByName("Loader options##test");
+            ASSERT_NE(panel, nullptr);
+            // Scrolled down with the mouse wheel until the row's last checkbox is in sight.
+            for (int wheel = 0; wheel < 60 && !(has(row[2]) && panel->InnerClipRect.Contains(items[row[2]].Max)); ++wheel) {
+                mouse = ImVec2(panel->Pos.x + 0.5f * panel->Size.x, panel->Pos.y + 0.5f * panel->Size.y);
+                ImGui::GetIO().MouseWheel = -0.5f;
+                frame(loader_tab);
+                mouse = ImVec2(-1000, -1000);
+                frame(loader_tab);
+            }
+            const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "Loader options##test");
+            for (const char* german : row) {
+                const std::string text = translate(german);
+                const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) +
+                                         " \"" + text + "\"";
+                ASSERT_TRUE(has(german)) << what;
+                const ImRect item = items[german];
+                EXPECT_TRUE(panel->InnerClipRect.Contains(ImRect(item.Min, ImVec2(item.Min.x + ImGui::GetFrameHeight(),
+                                                                                   item.Min.y + ImGui::GetFrameHeight()))))
+                    << what << ": the box lies outside the window";
+                const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
+                EXPECT_FALSE(mine.empty()) << what << ": not drawn whole";
+                size_t at = 0;
+                for (size_t k = 0; k + 1 < mine.size(); ++k) {
+                    at += mine[k]->text.size();
+                    const size_t next = with_blanks(text, at);
+                    EXPECT_TRUE(text[next - 1] == ' ' || text[next - 1] == '-')
+                        << what << ": broken inside a word, \"" << mine[k]->text << "\" / \"" << mine[k + 1]->text << "\"";
+                }
+            }
+        }
+    }
+    g_loader_window_width = 420;
+    frame(loader_tab);
+}
+
 // The loader tab's tab labels in a narrow loader window: each label a user sees starts with its
 // first letter (none clipped at its left edge) and, where the bar has no room for all of it, ends in
 // the ellipsis, inside its tab, in German, English and Chinese.
