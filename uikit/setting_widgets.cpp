@@ -15,6 +15,9 @@
 #include <cstring>
 #include <string_view>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
