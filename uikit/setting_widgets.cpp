@@ -15,6 +15,9 @@
 #include <cstring>
 #include <string_view>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "core/frame_state.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
@@ -88,25 +91,32 @@ void draw_hover_help(const char* german)
 }
 
 // ImGui's checkbox keeps its label on one line, cut at the column's edge where the window is held on
-// a small display: a wider label wraps beside the box instead, and a click on it toggles as ImGui's
-// own label does.
+// a small display: a wider label is broken into lines here (as draw_wrapped_text breaks them) and
+// handed to ImGui's checkbox whole, since its label takes line ends. So the box and every line of the
+// label stay one item, toggled on a click that is pressed and released on it, lit as one when hovered
+// or held, and reached by keyboard as ImGui's own. The "###" keeps the item's id that of `label`
+// however its lines fall, so a window resized under a held button does not drop it.
 static bool checkbox_wrapping_its_label(const std::string& label, bool* on)
 {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const float box = ImGui::GetFrameHeight() + style.ItemInnerSpacing.x;
-    if (box + ImGui::CalcTextSize(label.c_str(), nullptr, true).x <= ImGui::GetContentRegionAvail().x)
-        return ImGui::Checkbox(label.c_str(), on);
-    ImGui::BeginGroup();
-    bool toggled = ImGui::Checkbox(("##" + label).c_str(), on);
-    ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    ImGui::AlignTextToFramePadding();
-    draw_wrapped_text(std::string_view(label).substr(0, label.find("##")));
-    if (ImGui::IsItemClicked()) {
-        *on = !*on;
-        toggled = true;
+    const std::string_view shown = std::string_view(label).substr(0, label.find("##"));
+    const float box = ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x;
+    std::string text(shown);
+    const float width = box + ImGui::CalcTextSize(label.c_str(), nullptr, true).x;
+    // Placed on the line of the checkbox before it: without room there it starts a line of its own
+    // rather than wrapping its label into the sliver left at the edge.
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (width > ImGui::GetContentRegionAvail().x &&
+        window->DC.CursorPos.x > window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x + 1.0f)
+        ImGui::NewLine();
+    if (width > ImGui::GetContentRegionAvail().x) {
+        ImFont* font = ImGui::GetFont();
+        const float size = ImGui::GetFontSize();
+        const ImVec2 at(ImGui::GetCursorScreenPos().x + box, ImGui::GetCursorScreenPos().y);
+        text = wrap_text_lines(shown, ImGui::CalcWrapWidthForPos(at, 0.0f), [font, size](std::string_view s) {
+            return font->CalcTextSizeA(size, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
+        });
     }
-    ImGui::EndGroup();
-    return toggled;
+    return ImGui::Checkbox((text + "###" + label).c_str(), on);
 }
 
 bool draw_setting_checkbox(const char* german, uint8_t* flag)

@@ -6,6 +6,7 @@
 // window, together hold the whole text, and break neither inside a number, nor between a number and
 // its unit, nor before a closing mark; the Chinese ones break between their characters. The loader
 // tab's tab labels, cut where its window is narrow, keep their first letter and end in the ellipsis.
+// A checkbox whose label wraps toggles and lights up as one whose label does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cfloat>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -101,6 +103,20 @@ void expect_wrapped_at(const ImGuiWindow* w, const std::vector<const ImFontAtlas
     for (const DrawnLine* l : mine)
         drawn.push_back(l->text);
     EXPECT_EQ(drawn, expected) << what << ": not wrapped at " << font_sizes << " font sizes of " << fs << " px";
+}
+
+// The colour the box of a checkbox is filled with: the first shape drawn into the square of `side`
+// at `min` in the options window.
+ImU32 box_fill(ImVec2 min, float side)
+{
+    const ImRect square(ImVec2(min.x - 0.5f, min.y - 0.5f), ImVec2(min.x + side + 0.5f, min.y + side + 0.5f));
+    const ImGuiWindow* options = ImGui::FindWindowByName("###qelopt");
+    for (const ImGuiWindow* w : GImGui->Windows)
+        if (options && w->RootWindow == options && w->LastFrameActive == ImGui::GetFrameCount())
+            for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+                if (square.Contains(v.pos) && ((v.col >> IM_COL32_A_SHIFT) & 0xFF) != 0)
+                    return v.col;
+    return 0;
 }
 
 } // namespace
@@ -459,6 +475,154 @@ TEST_F(HelpTextWrap, NoSectionRunsIntoItsColumnsEdge)
         }
     }
     reopen_at_scale(1.0f);
+}
+
+// A checkbox whose label is too wide for its column and wraps toggles as one whose label does not: on
+// a click pressed and released on it (the box or any line of the label), never on a press that moves
+// to the next checkbox before its release nor on a release that comes from there; and its box is lit
+// as the other's while the mouse is over it or holds it. On the sandbox's display of 1280 x 720, in
+// German and English, at the scales at which the docking checkbox's label wraps there.
+TEST_F(HelpTextWrap, WrappedCheckboxTogglesOnAClickAsTheOthers)
+{
+    struct Checkbox {
+        const char* german;
+        uint8_t* flag;
+        bool wraps;
+    };
+    // Each with the checkbox below it, where a press meant for that one lands by mistake.
+    const Checkbox checkboxes[] = {
+        {"Gleich breit bzw. hoch halten (auch bei Größenänderung)", &g_settings.dockw, true},
+        {"Fenster an andere Fenster andocken", &g_settings.dock, false},
+    };
+    const char* const next = "Gleich groß halten (Breite und Höhe)";
+    enum Spot { box, label, other };
+    const char* const spot_names[] = {"the box", "the label's last line", "the checkbox below"};
+    struct Gesture {
+        Spot press, release;
+        bool toggles;
+    };
+    const Gesture gestures[] = {
+        {box, box, true}, {label, label, true}, {box, label, true}, {label, box, true},
+        {label, other, false}, {other, label, false}, {box, other, false}, {other, box, false},
+    };
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+    for (const int32_t lang : {1, 2}) {
+        use_language(lang);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float scale : {1.5f, 1.6f}) {
+            reopen_at_scale(scale);
+            g_options_open = 1;
+            g_options_section = 5;
+            frames(3, options_with_chinese_font);
+            // The box's colour at each step of each gesture (hovered, pressed, moved held, left), of each.
+            std::vector<ImU32> plain_looks, wrapped_looks;
+            for (const Checkbox& c : checkboxes) {
+                const std::string what = "lang " + std::to_string(lang) + " scale " + std::to_string(scale) + " \"" +
+                                         translate(c.german) + "\"";
+                // Where a user presses: the middle of the box, of the label's last line, of the next
+                // checkbox's label.
+                frame(options_with_chinese_font);
+                ASSERT_TRUE(has(c.german) && has(next)) << what;
+                const ImRect item = items[c.german];
+                const float side = items[next].GetHeight(); // a box is as high as a one-line checkbox
+                const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "###qelopt");
+                const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(translate(c.german)));
+                const std::vector<const DrawnLine*> below = lines_of_text(lines, drawn_text::without_spaces(translate(next)));
+                ASSERT_FALSE(mine.empty() || below.empty()) << what << ": not drawn whole";
+                ASSERT_EQ(mine.size() > 1, c.wraps) << what << ": drawn on " << mine.size() << " lines";
+                auto middle = [](const DrawnLine& l) { return ImVec2(0.5f * (l.left + l.right), l.baseline + 0.5f * l.size); };
+                const ImVec2 spots[] = {ImVec2(item.Min.x + 0.5f * side, item.Min.y + 0.5f * side),
+                                        middle(*mine.back()), middle(*below.front())};
+                std::vector<ImU32> looks;
+                for (const Gesture& g : gestures) {
+                    const std::string how = what + " pressed on " + spot_names[g.press] + ", released on " +
+                                            spot_names[g.release];
+                    const uint8_t before = *c.flag, next_before = g_settings.docks;
+                    mouse = spots[g.press];
+                    frames(2, options_with_chinese_font);
+                    looks.push_back(box_fill(item.Min, side));
+                    mouse_down = true;
+                    frame(options_with_chinese_font);
+                    looks.push_back(box_fill(item.Min, side));
+                    EXPECT_EQ(*c.flag, before) << how << ": changed on the press";
+                    mouse = spots[g.release];
+                    frames(2, options_with_chinese_font);
+                    looks.push_back(box_fill(item.Min, side));
+                    EXPECT_EQ(*c.flag, before) << how << ": changed before the release";
+                    mouse_down = false;
+                    frame(options_with_chinese_font);
+                    EXPECT_EQ(*c.flag, g.toggles ? !before : before) << how;
+                    EXPECT_EQ(g_settings.docks, next_before) << how << ": the checkbox below changed";
+                    mouse = ImVec2(-1000, -1000);
+                    frames(2, options_with_chinese_font);
+                    looks.push_back(box_fill(item.Min, side));
+                }
+                if (!c.wraps)
+                    plain_looks = looks;
+                else
+                    wrapped_looks = looks;
+            }
+            // Lit when hovered, held, and no more when left: the looks differ, and the two alike.
+            EXPECT_GT(std::set<ImU32>(plain_looks.begin(), plain_looks.end()).size(), 2u);
+            EXPECT_EQ(wrapped_looks, plain_looks) << "lang " << lang << " scale " << scale
+                                                  << ": the box of a wrapped label is lit otherwise";
+        }
+    }
+    reopen_at_scale(1.0f);
+}
+
+// The loader tab's row of three checkboxes in a loader window of any width: a checkbox with no room
+// left beside the one before goes to a line of its own instead of wrapping its label into a sliver at
+// the window's edge, so each box lies inside the window and each label is drawn whole, broken (where
+// at all) only between words, in German and English.
+TEST_F(HelpTextWrap, LoaderTabCheckboxRowBreaksBeforeACheckboxNotInsideItsLabel)
+{
+    const char* const row[] = {"Platzierung", "Klassenname", "Klassen-Icons"};
+    ASSERT_TRUE(use_sandbox_loader_font(loader));
+    for (const int32_t lang : {1, 2}) {
+        choose_language(lang);
+        g_options_open = 0;
+        frame(options_with_chinese_font);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (const float width : {240.0f, 300.0f, 360.0f, 420.0f}) {
+            g_loader_window_width = width;
+            frames(2, loader_tab);
+            click_with(loader_tab, "Anzeige");
+            ImGuiWindow* panel = ImGui::FindWindowByName("Loader options##test");
+            ASSERT_NE(panel, nullptr);
+            // Scrolled down with the mouse wheel until the row's last checkbox is in sight.
+            for (int wheel = 0; wheel < 60 && !(has(row[2]) && panel->InnerClipRect.Contains(items[row[2]].Max)); ++wheel) {
+                mouse = ImVec2(panel->Pos.x + 0.5f * panel->Size.x, panel->Pos.y + 0.5f * panel->Size.y);
+                ImGui::GetIO().MouseWheel = -0.5f;
+                frame(loader_tab);
+                mouse = ImVec2(-1000, -1000);
+                frame(loader_tab);
+            }
+            const std::vector<DrawnLine> lines = drawn_lines(0, atlases, "Loader options##test");
+            for (const char* german : row) {
+                const std::string text = translate(german);
+                const std::string what = "lang " + std::to_string(lang) + " width " + std::to_string(int(width)) +
+                                         " \"" + text + "\"";
+                ASSERT_TRUE(has(german)) << what;
+                const ImRect item = items[german];
+                EXPECT_TRUE(panel->InnerClipRect.Contains(ImRect(item.Min, ImVec2(item.Min.x + ImGui::GetFrameHeight(),
+                                                                                   item.Min.y + ImGui::GetFrameHeight()))))
+                    << what << ": the box lies outside the window";
+                const std::vector<const DrawnLine*> mine = lines_of_text(lines, drawn_text::without_spaces(text));
+                EXPECT_FALSE(mine.empty()) << what << ": not drawn whole";
+                size_t at = 0;
+                for (size_t k = 0; k + 1 < mine.size(); ++k) {
+                    at += mine[k]->text.size();
+                    const size_t next = with_blanks(text, at);
+                    EXPECT_TRUE(text[next - 1] == ' ' || text[next - 1] == '-')
+                        << what << ": broken inside a word, \"" << mine[k]->text << "\" / \"" << mine[k + 1]->text << "\"";
+                }
+            }
+        }
+    }
+    g_loader_window_width = 420;
+    frame(loader_tab);
 }
 
 // The loader tab's tab labels in a narrow loader window: each label a user sees starts with its
