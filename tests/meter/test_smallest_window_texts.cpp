@@ -208,3 +208,47 @@ TEST_F(SmallestWindowTexts, EveryEmptyViewsTextWrapsInsideTheBody)
     }
     g_settings.clmode = 0;
 }
+
+// The cleanse view's chips take no more of the body than leaves its first row in view (in German at
+// size 28 their two lines took all of it in the classic designs), and each chip reads whole.
+TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
+{
+    const std::string rows = "CL\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3\t0\t0\t4000\t0\t0\tbrakk.7\n"
+                             "CL\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t1\t1\t1\t900\t500\t300\tacc.8\n";
+    const std::string first = drawn_text::without_spaces("Brakk Ironhide");
+    for (const int32_t lang : {1, 2, 3}) {
+        g_settings.lang = lang;
+        if (lang == 3) {
+            ASSERT_NE(settle_chinese_font(), nullptr);
+        }
+        for (const char* design : k_design_keys)
+            for (const int32_t size : k_sizes) {
+                g_settings.clmode = 0;
+                show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
+                const std::string what =
+                    std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
+                std::vector<drawn_text::PlacedRun> runs;
+                const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+                for (const ImGuiWindow* w : GImGui->Windows)
+                    if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
+                        for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
+                            runs.push_back(std::move(r));
+                // Its name whole, or a start of it with the dots: a run that its clip cuts is not read.
+                bool row = false;
+                for (const drawn_text::PlacedRun& r : runs) {
+                    std::string start = r.text;
+                    if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                        start.resize(start.size() - 3);
+                    row = row || (!start.empty() && first.compare(0, start.size(), start) == 0 && start != "B");
+                }
+                EXPECT_TRUE(row) << what << ": the first row is not in view";
+                for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
+                    const std::string label = drawn_text::without_spaces(translate(chip));
+                    bool whole = false;
+                    for (const drawn_text::PlacedRun& r : runs)
+                        whole = whole || r.text == label;
+                    EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
+                }
+            }
+    }
+}
