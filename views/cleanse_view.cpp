@@ -179,13 +179,24 @@ void player_page(const MeterPalette& palette)
         return;
     }
     draw_readable_text(palette, row->colour, row->name);
-    ImGui::PushTextWrapPos(0.0f);
-    draw_readable_text(palette, palette.dim_text,
-                       two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) + " · " +
-                           format_translated("Strips {}", std::to_string(row->strip_count), ""));
-    ImGui::PopTextWrapPos();
-    const bool wide = !g_settings.tblfit || g_content_width_em >= 17;
+    const std::string figures = two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) +
+                                " · " + format_translated("Strips {}", std::to_string(row->strip_count), "");
+    // The figures give way to the table's head and first row in a short body (the smallest window at
+    // the largest size): wrapped where that leaves them room, else on one line with the dots (the
+    // tooltip shows them whole), else not at all.
     const float f = ImGui::GetFontSize();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float table_least = 2 * (f + 2 * table_row_cell_padding().y) + style.ItemSpacing.y;
+    const float room = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - table_least;
+    const float wrapped = ImGui::CalcTextSize(figures.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
+    if (wrapped <= room) {
+        ImGui::PushTextWrapPos(0.0f);
+        draw_readable_text(palette, palette.dim_text, figures);
+        ImGui::PopTextWrapPos();
+    } else if (f <= room) {
+        draw_readable_clipped_text(palette, palette.dim_text, figures, true);
+    }
+    const bool wide = !g_settings.tblfit || g_content_width_em >= 17;
     const EventColours c = event_colours();
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
