@@ -797,8 +797,8 @@ TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
                                 found = true;
                             }
                         }
-                    // The classic designs' deaths list shows its player column's class icons alone in
-                    // this window; the cleanse view's chips leave its first row in view.
+                    // The classic designs' deaths list has room for its newest row alone here (Daragh's
+                    // is the second); the cleanse view's chips leave its first row in view.
                     if (!found) {
                         EXPECT_STRNE(page.tab, "cleanse") << what << ": no row " << page.row << " in view";
                         continue;
