@@ -91,10 +91,11 @@ bool reaches_left(char c)
 }
 
 // The lines, one after another, that together make `whole` (a text without blanks), each but for
-// such a first letter; with `start_will_do` those that make a start of it, down to the last line
-// drawn (a body that scrolls shows the rest below); empty when none do.
+// such a first letter; or, where `bottom` is above 0, those that make a start of it down to the
+// last line drawn when the next would reach `bottom` (a body that scrolls shows the rest there, and
+// a line the edge cuts reads as none); empty when none do.
 std::vector<const wrapped_lines::DrawnLine*> lines_reading(const std::vector<wrapped_lines::DrawnLine>& lines,
-                                                           const std::string& whole, bool start_will_do)
+                                                           const std::string& whole, float bottom)
 {
     for (size_t i = 0; i < lines.size(); ++i) {
         std::vector<const wrapped_lines::DrawnLine*> mine;
@@ -109,7 +110,9 @@ std::vector<const wrapped_lines::DrawnLine*> lines_reading(const std::vector<wra
                 break;
             mine.push_back(&lines[j]);
         }
-        if (at == whole.size() || (start_will_do && at > 0 && mine.back() == &lines.back()))
+        const bool rest_below = bottom > 0 && at > 0 && mine.back() == &lines.back() &&
+                                mine.back()->baseline + 2 * mine.back()->size > bottom;
+        if (at == whole.size() || rest_below)
             return mine;
     }
     return {};
@@ -193,7 +196,8 @@ TEST_F(SmallestWindowTexts, EveryEmptyViewsTextWrapsInsideTheBody)
                         const std::vector<wrapped_lines::DrawnLine> lines =
                             joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
                         const std::vector<const wrapped_lines::DrawnLine*> mine =
-                            lines_reading(lines, drawn_text::without_spaces(text), in->ScrollMax.y > 0);
+                            lines_reading(lines, drawn_text::without_spaces(text),
+                                          in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
                         if (mine.empty()) {
                             std::string seen;
                             for (const wrapped_lines::DrawnLine& l : lines)
