@@ -2,9 +2,34 @@
 // buffs behind the counts, and the chip and bar row that the conditions view shares.
 //
 // [SECTION] Chips and bar rows
+
+namespace {
+
+constexpr float k_chip_gap = 4.0f;    // between two chips of a line
+constexpr float k_chip_padding = 12; // a chip's width beside its label
+// Below this share of the window's text the chips' labels no longer read at the smallest size.
+constexpr float k_least_chip_scale = 0.6f;
+
+} // namespace
+
+float chip_line_text_size(const std::string* labels, int count)
+{
+    const float f = ImGui::GetFontSize();
+    float text = 0, fixed = 0;
+    for (int i = 0; i < count; ++i) {
+        text += ImGui::CalcTextSize(labels[i].c_str()).x;
+        fixed += k_chip_padding + (i > 0 ? k_chip_gap : 0.0f);
+    }
+    // One pixel to spare: a label's width at another size is not exactly in proportion.
+    const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
+    if (text <= room || text <= 0)
+        return f;
+    return std::max(k_least_chip_scale * f, f * room / text);
+}
 // [SECTION] Ranking
 // [SECTION] Player page
 #include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,10 +54,11 @@
 // [SECTION] Chips and bar rows
 
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
-                      const LoaderTexture* image)
+                      const LoaderTexture* image, float text_size)
 {
-    const float f = ImGui::GetFontSize(), c = 1.05f * f, d = image ? 4 + c : 0.0f;
-    const ImVec2 size(ImGui::CalcTextSize(label.c_str()).x + 12 + d, 1.35f * f);
+    ImFont* font = ImGui::GetFont();
+    const float f = text_size > 0 ? text_size : ImGui::GetFontSize(), c = 1.05f * f, d = image ? 4 + c : 0.0f;
+    const ImVec2 size(font->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + 12 + d, 1.35f * f);
     const float line_start = ImGui::GetWindowPos().x + ImGui::GetStyle().WindowPadding.x - ImGui::GetScrollX();
     if (ImGui::GetCursorScreenPos().x > line_start + 0.5f && size.x > ImGui::GetContentRegionAvail().x)
         ImGui::NewLine();
@@ -51,8 +77,8 @@ bool draw_filter_chip(const char* id, const std::string& label, bool selected, c
     const ImVec2 at(P.x + 6 + d, P.y + (size.y - f) / 2);
     const uint32_t colour = readable_on_shape(selected ? 0xffaaecffu : palette.text, palette, back, 0, at.x, at,
                                               ImVec2(P1.x - 6, at.y + f));
-    dl->AddText(at, colour, label.c_str());
-    ImGui::SameLine(0, 4);
+    dl->AddText(font, f, at, colour, label.c_str());
+    ImGui::SameLine(0, k_chip_gap);
     return clicked && !locked_click_through();
 }
 
@@ -153,13 +179,24 @@ void player_page(const MeterPalette& palette)
         return;
     }
     draw_readable_text(palette, row->colour, row->name);
-    ImGui::PushTextWrapPos(0.0f);
-    draw_readable_text(palette, palette.dim_text,
-                       two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) + " · " +
-                           format_translated("Strips {}", std::to_string(row->strip_count), ""));
-    ImGui::PopTextWrapPos();
-    const bool wide = !g_settings.tblfit || g_content_width_em >= 17;
+    const std::string figures = two("Cleanses {} (+{} selbst)", row->others_count, std::to_string(row->own_count)) +
+                                " · " + format_translated("Strips {}", std::to_string(row->strip_count), "");
+    // The figures give way to the table's head and first row in a short body (the smallest window at
+    // the largest size): wrapped where that leaves them room, else on one line with the dots (the
+    // tooltip shows them whole), else not at all.
     const float f = ImGui::GetFontSize();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float table_least = 2 * (f + 2 * table_row_cell_padding().y) + style.ItemSpacing.y;
+    const float room = ImGui::GetContentRegionAvail().y - style.ItemSpacing.y - table_least;
+    const float wrapped = ImGui::CalcTextSize(figures.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
+    if (wrapped <= room) {
+        ImGui::PushTextWrapPos(0.0f);
+        draw_readable_text(palette, palette.dim_text, figures);
+        ImGui::PopTextWrapPos();
+    } else if (f <= room) {
+        draw_readable_clipped_text(palette, palette.dim_text, figures, true);
+    }
+    const bool wide = !g_settings.tblfit || g_content_width_em >= 17;
     const EventColours c = event_colours();
     push_table_row_style();
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingFixedFit |
@@ -213,10 +250,13 @@ void draw_cleanses_view(const MeterPalette& palette)
     }
     const LiveViewModel& m = g_live_view;
     int32_t mode = g_settings.clmode;
-    const char* const labels[3] = {"Beides", "Cleanses", "Strips"};
+    // The chips keep to one line where they can, smaller, so that a short body still shows rows: in
+    // the smallest window at the largest size their two lines took all of it.
+    const std::string labels[3] = {translate("Beides"), translate("Cleanses"), translate("Strips")};
+    const float chip_size = chip_line_text_size(labels, 3);
     for (int i = 0; i < 3; ++i) {
         ImGui::PushID(i);
-        if (draw_filter_chip("clm", translate(labels[i]), mode == i, palette, nullptr)) {
+        if (draw_filter_chip("clm", labels[i], mode == i, palette, nullptr, chip_size)) {
             g_settings.clmode = mode = i;
             mark_settings_dirty();
         }

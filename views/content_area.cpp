@@ -23,6 +23,7 @@
 #include "liveview/number_format.h"
 #include "platform/clock.h"
 #include "uikit/drawing_kit.h"
+#include "uikit/line_breaking.h"
 #include "uikit/side_window_data.h"
 #include "views/arcdps_presence.h"
 #include "views/view_dispatch.h"
@@ -262,7 +263,8 @@ static void draw_region(const MeterPalette& palette, uint64_t now)
             return;
         if (!(tab_is("dmg") && g_selected_player.empty() && !m.player_rows.empty())) {
             ImGui::PushStyleColor(ImGuiCol_Text, palette.dim_text);
-            draw_translated_text(m.receiving ? "Bereit – warte auf den nächsten Kampf" : "Warte auf Daten aus dem Spiel …");
+            draw_translated_text_wrapped(m.receiving ? "Bereit – warte auf den nächsten Kampf"
+                                                     : "Warte auf Daten aus dem Spiel …");
             ImGui::PopStyleColor();
             g_content_frame.waiting_text = 1;
             return;

@@ -42,9 +42,12 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window);
 // [SECTION] Chips and bar rows
 
 // A chip that wraps to a new line when it does not fit; true when clicked (never in a locked
-// click-through window).
+// click-through window). Its label at `text_size` (0: the window's font size).
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
-                      const LoaderTexture* image);
+                      const LoaderTexture* image, float text_size = 0.0f);
+// The text size at which chips of the `count` labels fit on the rest of the line: the font size
+// where they fit, otherwise smaller, down to 0.6 of it (then they wrap).
+float chip_line_text_size(const std::string* labels, int count);
 // A bar row with the specialisation picture, the name and a value text; true when clicked (never in a
 // locked click-through window). `hovered` (optional) tells whether the tooltip should show.
 bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spec, uint32_t colour, bool is_self,

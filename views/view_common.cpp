@@ -9,6 +9,7 @@
 #include "core/live_view_model.h"
 #include "core/ui_text.h"
 #include "liveview/number_format.h"
+#include "uikit/line_breaking.h"
 #include "views/table_helpers.h"
 
 #include <algorithm>
@@ -40,7 +41,12 @@ std::string format_one_decimal(double value)
 
 void draw_dim_text(const MeterPalette& palette, const char* german)
 {
-    draw_readable_text(palette, palette.dim_text, translate(german));
+    // Wrapped: an empty view's line is wider than the smallest window at the larger sizes, and a
+    // line the body's edge cuts ends mid-letter.
+    const std::string text = translate(german);
+    ImGui::PushStyleColor(ImGuiCol_Text, readable_text_in_table(palette.dim_text, palette, 0, text));
+    draw_wrapped_text(text);
+    ImGui::PopStyleColor();
 }
 
 void draw_coloured_text(uint32_t colour, std::string_view text)

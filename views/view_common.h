@@ -40,7 +40,7 @@ std::string format_one_decimal(double value);
 
 // [SECTION] Text
 
-// The translated German text in the palette's dim colour, one line.
+// The translated German text in the palette's dim colour, wrapped at the window's right edge.
 void draw_dim_text(const MeterPalette& palette, const char* german);
 // `text` (already translated or formatted) in `colour`.
 void draw_coloured_text(uint32_t colour, std::string_view text);

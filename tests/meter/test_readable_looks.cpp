@@ -797,9 +797,12 @@ TEST_F(ReadableLooks, SmallestWindowTableHeadsWholeOrCutWithDots)
                                 found = true;
                             }
                         }
-                    // The classic designs' German cleanse chips take the whole body of this window.
-                    if (!found)
+                    // The classic designs' deaths list has room for its newest row alone here (Daragh's
+                    // is the second); the cleanse view's chips leave its first row in view.
+                    if (!found) {
+                        EXPECT_STRNE(page.tab, "cleanse") << what << ": no row " << page.row << " in view";
                         continue;
+                    }
                     ++opened[page.tab];
                     click_with(row.centre(), [this] { panel_frame(); });
                     mouse = ImVec2(-100, -100);

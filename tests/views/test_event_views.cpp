@@ -467,7 +467,12 @@ TEST_F(EventViews, EnemySkillsAndTheirVictims)
     }
     g_settings.grp = 0;
     g_selected_skill = "999:0";
-    EXPECT_TRUE(has(texts([&] { draw_enemy_skills_view(palette); }), "Dieser Skill kommt im gewählten Kampf nicht vor."));
+    // Beside the back button the note wraps: its line breaks read as blanks (ImGui's log ends a line
+    // with "\r\n" on Windows).
+    std::string note = texts([&] { draw_enemy_skills_view(palette); });
+    note.erase(std::remove(note.begin(), note.end(), '\r'), note.end());
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    EXPECT_TRUE(has(note, "Dieser Skill kommt im gewählten Kampf nicht vor.")) << note;
 
     // The skull badge after a skill: red once a death followed it, orange for downs alone; in the
     // view and in the detail window's list alike.

@@ -1,0 +1,258 @@
+// The smallest meter window, 260 x 180, at the sizes 12, 16 and 28 in every design, in German,
+// English and Chinese: every view's empty text (waiting for data, ready for a fight, a fight with
+// nothing for the view yet) wraps inside the body, read back from the drawn glyphs; the cleanse
+// view's chips leave the body room for its first row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/live_view_model.h"
+#include "core/ui_text.h"
+#include "core/window_records.h"
+#include "tests/meter/header_test_support.h"
+#include "tests/support/drawn_text.h"
+#include "tests/support/wrapped_lines.h"
+#include "uikit/menus.h"
+#include "uikit/palette.h"
+
+using namespace header_test;
+
+namespace {
+
+// What the companion tells in each state: nothing from the game yet, ready with no fight, a fight
+// with no record for any view.
+enum State { k_waiting, k_ready, k_empty_fight, k_state_count };
+const char* const k_state_names[k_state_count] = {"waiting for data", "ready", "empty fight"};
+
+std::string state_text(const char* design, State s)
+{
+    std::string t = std::string("T\t") + design + "\nS\t" + (s == k_waiting ? "0\t0" : "1\t0") + "\nPV\t31\n";
+    if (s == k_empty_fight)
+        t += "F\tVale Guardian\t1\t85000\t1\t1\t0\t0\t\t0\t5000\t-1\nFL\t0\t1\tVale Guardian\t85000\t1\t1\n";
+    return t;
+}
+
+// Each view's German text in each state (null: the view shows no text there); `clmode` the
+// cleanse view's chip.
+struct EmptyView {
+    const char* tab;
+    int32_t clmode;
+    const char* text[k_state_count];
+};
+const char* const k_waiting_text = "Warte auf Daten aus dem Spiel …";
+const char* const k_ready_text = "Bereit – warte auf den nächsten Kampf";
+const EmptyView k_empty_views[] = {
+    {"dmg", 0, {k_waiting_text, k_ready_text, "Noch kein Schaden auf den Boss."}},
+    {"taken", 0, {k_waiting_text, k_ready_text, "Noch kein erlittener Schaden."}},
+    {"cc", 0, {k_waiting_text, k_ready_text, "Noch kein Breakbar-Schaden."}},
+    {"boons", 0, {k_waiting_text, k_ready_text, "Noch keine Boons in diesem Kampf."}},
+    {"def", 0, {k_waiting_text, k_ready_text, "Noch keine Werte in diesem Kampf."}},
+    {"deaths", 0, {k_waiting_text, k_ready_text, "Noch keine Downs oder Tode in diesem Kampf."}},
+    {"tskill", 0, {k_waiting_text, k_ready_text, "Noch kein erlittener Schaden."}},
+    {"cleanse", 0, {k_waiting_text, k_ready_text, "Noch keine Cleanses oder Strips in diesem Kampf."}},
+    {"cleanse", 1, {nullptr, nullptr, "Noch keine Cleanses in diesem Kampf."}},
+    {"cleanse", 2, {nullptr, nullptr, "Noch keine Strips in diesem Kampf."}},
+    {"debuff", 0, {k_waiting_text, k_ready_text, "Noch keine Zustände am Boss."}},
+    {"raid", 0, {k_waiting_text, "Noch keine Spieler im Squad erkannt.", "Noch keine Spieler im Squad erkannt."}},
+    {"compact", 0, {"Warte auf Daten …", "Bereit", nullptr}},
+};
+
+const int32_t k_sizes[] = {12, 16, 28};
+
+// The drawn lines with the pieces of one line joined: a letter whose picture reaches under the next
+// one ("W") reads as a run of its own.
+std::vector<wrapped_lines::DrawnLine> joined_lines(const std::vector<wrapped_lines::DrawnLine>& lines)
+{
+    std::vector<wrapped_lines::DrawnLine> out;
+    for (const wrapped_lines::DrawnLine& l : lines) {
+        if (!out.empty() && out.back().baseline == l.baseline && l.left >= out.back().left &&
+            l.left - out.back().right < 0.4f * l.size) {
+            out.back().text += l.text;
+            out.back().right = std::max(out.back().right, l.right);
+            continue;
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+// A letter whose picture begins left of its pen: at a line's start the body's left edge trims it
+// by a fraction of a pixel, and a trimmed glyph reads as none.
+bool reaches_left(char c)
+{
+    const ImFontGlyph* g = static_cast<unsigned char>(c) < 0x80 ? ImGui::GetFont()->FindGlyph(c) : nullptr;
+    return g && g->X0 < 0;
+}
+
+// The lines, one after another, that together make `whole` (a text without blanks), each but for
+// such a first letter; or, where `bottom` is above 0, those that make a start of it down to the
+// last line drawn when the next would reach `bottom` (a body that scrolls shows the rest there, and
+// a line the edge cuts reads as none); empty when none do.
+std::vector<const wrapped_lines::DrawnLine*> lines_reading(const std::vector<wrapped_lines::DrawnLine>& lines,
+                                                           const std::string& whole, float bottom)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::vector<const wrapped_lines::DrawnLine*> mine;
+        size_t at = 0;
+        for (size_t j = i; j < lines.size() && at < whole.size(); ++j) {
+            const std::string& t = lines[j].text;
+            if (whole.compare(at, t.size(), t) == 0)
+                at += t.size();
+            else if (reaches_left(whole[at]) && whole.compare(at + 1, t.size(), t) == 0)
+                at += 1 + t.size();
+            else
+                break;
+            mine.push_back(&lines[j]);
+        }
+        const bool rest_below = bottom > 0 && at > 0 && mine.back() == &lines.back() &&
+                                mine.back()->baseline + 2 * mine.back()->size > bottom;
+        if (at == whole.size() || rest_below)
+            return mine;
+    }
+    return {};
+}
+
+} // namespace
+
+class SmallestWindowTexts : public ChineseFontFrames<HeaderFrames> {
+protected:
+    void SetUp() override
+    {
+        ChineseFontFrames<HeaderFrames>::SetUp();
+        ASSERT_TRUE(use_sandbox_loader_font(loader));
+    }
+    void TearDown() override
+    {
+        g_selected_player.clear();
+        ChineseFontFrames<HeaderFrames>::TearDown();
+    }
+    // The smallest window in `design` on `tab` at `size` in the loader's font; frames until the
+    // companion's `text` is read and the fonts at the size are delivered.
+    void show(const char* design, const char* tab, int32_t size, const std::string& text)
+    {
+        copy_line_bounded(g_settings.theme, sizeof g_settings.theme, design);
+        copy_line_bounded(g_settings.tab, sizeof g_settings.tab, tab);
+        copy_line_bounded(g_settings.font, sizeof g_settings.font, "nexus");
+        g_settings.fsize = size;
+        g_settings.x = 120;
+        g_settings.y = 160;
+        g_settings.w = 260;
+        g_settings.h = 180;
+        g_pos_reset_pending = g_size_reset_pending = 1;
+        g_selected_player.clear();
+        mouse = ImVec2(-1000, -1000);
+        companion_answers(text);
+        chinese_frame();
+        test_loader_deliver_fonts(loader);
+        for (int i = 0; i < 3; ++i)
+            chinese_frame();
+    }
+    // The body the views draw in: the meter window's content child, or the window itself where it
+    // has none (the compact view).
+    static const ImGuiWindow* body()
+    {
+        const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount() && std::strstr(w->Name, "/content_"))
+                return w;
+        return meter;
+    }
+};
+
+TEST_F(SmallestWindowTexts, EveryEmptyViewsTextWrapsInsideTheBody)
+{
+    for (const ViewChoice& v : k_view_choices) {
+        bool listed = false;
+        for (const EmptyView& e : k_empty_views)
+            listed = listed || std::strcmp(e.tab, v.key) == 0;
+        EXPECT_TRUE(listed) << v.key << ": a view whose empty texts are not read";
+    }
+    for (const int32_t lang : {1, 2, 3}) {
+        g_settings.lang = lang;
+        if (lang == 3) {
+            ASSERT_NE(settle_chinese_font(), nullptr);
+        }
+        for (const char* design : k_design_keys)
+            for (const int32_t size : k_sizes)
+                for (const EmptyView& e : k_empty_views)
+                    for (int s = 0; s < k_state_count; ++s) {
+                        if (!e.text[s])
+                            continue;
+                        g_settings.clmode = e.clmode;
+                        show(design, e.tab, size, state_text(design, static_cast<State>(s)));
+                        const std::string text = translate(e.text[s]); // in the language the frames took up
+                        const std::string what = std::string(design) + " " + e.tab + " chip " +
+                                                 std::to_string(e.clmode) + " size " + std::to_string(size) +
+                                                 " lang " + std::to_string(lang) + ", " + k_state_names[s] +
+                                                 ": \"" + text + "\"";
+                        const ImGuiWindow* in = body();
+                        ASSERT_NE(in, nullptr) << what;
+                        const std::vector<wrapped_lines::DrawnLine> lines =
+                            joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
+                        const std::vector<const wrapped_lines::DrawnLine*> mine =
+                            lines_reading(lines, drawn_text::without_spaces(text),
+                                          in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
+                        if (mine.empty()) {
+                            std::string seen;
+                            for (const wrapped_lines::DrawnLine& l : lines)
+                                seen += " | " + l.text;
+                            ADD_FAILURE() << what << ": not drawn whole; drawn:" << seen;
+                            continue;
+                        }
+                        for (const wrapped_lines::DrawnLine* l : mine)
+                            EXPECT_LE(l->right, in->InnerClipRect.Max.x + 0.5f)
+                                << what << ": \"" << l->text << "\" runs past the body";
+                    }
+    }
+    g_settings.clmode = 0;
+}
+
+// The cleanse view's chips take no more of the body than leaves its first row in view (in German at
+// size 28 their two lines took all of it in the classic designs), and each chip reads whole.
+TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
+{
+    const std::string rows = "CL\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3\t0\t0\t4000\t0\t0\tbrakk.7\n"
+                             "CL\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t1\t1\t1\t900\t500\t300\tacc.8\n";
+    const std::string first = drawn_text::without_spaces("Brakk Ironhide");
+    for (const int32_t lang : {1, 2, 3}) {
+        g_settings.lang = lang;
+        if (lang == 3) {
+            ASSERT_NE(settle_chinese_font(), nullptr);
+        }
+        for (const char* design : k_design_keys)
+            for (const int32_t size : k_sizes) {
+                g_settings.clmode = 0;
+                show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
+                const std::string what =
+                    std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
+                std::vector<drawn_text::PlacedRun> runs;
+                const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+                for (const ImGuiWindow* w : GImGui->Windows)
+                    if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
+                        for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
+                            runs.push_back(std::move(r));
+                // Its name whole, or a start of it with the dots: a run that its clip cuts is not read.
+                bool row = false;
+                for (const drawn_text::PlacedRun& r : runs) {
+                    std::string start = r.text;
+                    if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                        start.resize(start.size() - 3);
+                    row = row || (!start.empty() && first.compare(0, start.size(), start) == 0 && start != "B");
+                }
+                EXPECT_TRUE(row) << what << ": the first row is not in view";
+                for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
+                    const std::string label = drawn_text::without_spaces(translate(chip));
+                    bool whole = false;
+                    for (const drawn_text::PlacedRun& r : runs)
+                        whole = whole || r.text == label;
+                    EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
+                }
+            }
+    }
+}
