@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -171,6 +172,47 @@ void keep_value_apart(TextLayers& layers, uint32_t value_colour, uint32_t share_
     for (int step = 1; step <= 20 && colour_contrast(top, share) < wanted; ++step)
         top = colour_mixed_toward(from, to, step);
 }
+
+// Where a text may change its shade between two glyphs: the glyphs of `s` at `pos` as AddText places
+// them (from the pen at the floored x), each visible glyph's middle into `middles` and, between it
+// and the next visible one, the point halfway from the one's ink end to the other's ink start into
+// `gaps` (one fewer than the glyphs). A text with a line break has none.
+void glyph_gaps(ImFont* font, float fs, ImVec2 pos, std::string_view s, std::vector<float>& middles,
+                std::vector<float>& gaps)
+{
+    middles.clear();
+    gaps.clear();
+    if (!font)
+        font = ImGui::GetFont();
+    const float scale = fs / font->FontSize;
+    float x = IM_FLOOR(pos.x), last_end = 0;
+    for (const char *c = s.data(), *end = s.data() + s.size(); c < end;) {
+        unsigned int ch = static_cast<unsigned char>(*c);
+        if (ch < 0x80)
+            ++c;
+        else if (c += ImTextCharFromUtf8(&ch, c, end); ch == 0)
+            break;
+        if (ch == '\n') {
+            middles.clear();
+            gaps.clear();
+            return;
+        }
+        const ImFontGlyph* g = ch == '\r' ? nullptr : font->FindGlyph(static_cast<ImWchar>(ch));
+        if (!g)
+            continue;
+        if (g->Visible) {
+            const float x1 = x + g->X0 * scale, x2 = x + g->X1 * scale;
+            if (!middles.empty())
+                gaps.push_back(0.5f * (last_end + x1));
+            middles.push_back(0.5f * (x1 + x2));
+            last_end = x2;
+        }
+        x += g->AdvanceX * scale;
+    }
+}
+
+// At most this many runs of glyphs in shades of their own on one bar.
+constexpr int k_shade_runs_max = 6;
 
 // What one row shows and how wide it is, measured before the list decides its columns.
 struct RowMeasure {
@@ -409,7 +451,9 @@ void draw_classic_rows(const MeterPalette& palette)
         };
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              const Look& look) -> uint32_t {
-            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) {
+            // The layers of the part of the text from `from` to `to`; whether their top colour reads
+            // on every ground sampled there.
+            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) -> bool {
                 uint32_t grounds[k_readable_grounds_max];
                 constexpr int k_places = k_readable_grounds_max / 2;
                 for (int k = 0; k < k_places; ++k) {
@@ -431,22 +475,77 @@ void draw_classic_rows(const MeterPalette& palette)
                     keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
                 if (look.share)
                     keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
+                const ImU32 top = layers.colours[layers.count - 1];
+                for (const uint32_t g : grounds)
+                    if (colour_contrast(colour_laid_over(top, g), g) < k_readable_contrast + 0.05)
+                        return false;
+                return true;
             };
             if (s.empty())
                 return 0u;
-            TextLayers left;
-            if (b > 0 && bar_end > pos.x && bar_end < pos.x + w) {
-                TextLayers right;
-                layers_for(pos.x, bar_end, on_bar, left);
-                layers_for(bar_end, pos.x + w, beside, right);
-                if (look.draw)
-                    add_split_text_layers(dl, left, right, bar_end, s);
-            } else {
-                layers_for(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside, left);
-                if (look.draw)
-                    add_text_layers(dl, left, s, nullptr);
+            const bool divided = b > 0 && bar_end > pos.x && bar_end < pos.x + w;
+            const bool starts_on_bar = b > 0 && pos.x < bar_end;
+            // The part on the bar, from the text's start to the bar's end or the text's end.
+            const float bar_part_end = divided ? bar_end : pos.x + w;
+            // Runs of glyphs, each in its own shade, where a gradient under the text (light at one
+            // end, dark at the other) leaves no one shade that reads on all of the bar's part: each
+            // run as long as one shade reads under it, cut halfway between two glyphs.
+            TextLayers runs[k_shade_runs_max];
+            float cuts[k_shade_runs_max - 1];
+            int run_count = 1;
+            const uint32_t first = starts_on_bar ? on_bar : beside;
+            if (!layers_for(pos.x, bar_part_end, first, runs[0]) && starts_on_bar) {
+                static std::vector<float> middles, gaps; // render thread only; keep their capacity
+                glyph_gaps(font, fs, pos, s, middles, gaps);
+                // The gaps between glyphs of the bar's part alone.
+                size_t on_bar_gaps = 0;
+                while (on_bar_gaps < gaps.size() && middles[on_bar_gaps + 1] < bar_part_end)
+                    ++on_bar_gaps;
+                float from = pos.x;
+                size_t next = 0; // the first gap not yet passed
+                TextLayers probe;
+                while (next < on_bar_gaps && run_count < k_shade_runs_max) {
+                    // The farthest gap up to which one shade reads (the ground darkens or lightens
+                    // steadily along the bar), at least the next one.
+                    size_t cut = next;
+                    for (size_t lo = next, hi = on_bar_gaps; lo < hi;) {
+                        const size_t mid = (lo + hi) / 2;
+                        if (layers_for(from, gaps[mid], on_bar, probe)) {
+                            cut = mid;
+                            lo = mid + 1;
+                        } else {
+                            hi = mid;
+                        }
+                    }
+                    layers_for(from, gaps[cut], on_bar, runs[run_count - 1]);
+                    from = cuts[run_count - 1] = gaps[cut];
+                    next = cut + 1;
+                    if (layers_for(from, bar_part_end, on_bar, runs[run_count++]))
+                        break;
+                }
             }
-            return left.colours[left.count - 1];
+            TextLayers& last = runs[run_count - 1];
+            if (look.draw) {
+                const ImVec2 clip_lo = dl->GetClipRectMin(), clip_hi = dl->GetClipRectMax();
+                for (int run = 0; run + 1 < run_count; ++run) {
+                    dl->PushClipRect(ImVec2(run == 0 ? clip_lo.x : cuts[run - 1], clip_lo.y), ImVec2(cuts[run], clip_hi.y),
+                                     true);
+                    add_text_layers(dl, runs[run], s, nullptr);
+                    dl->PopClipRect();
+                }
+                if (run_count > 1)
+                    dl->PushClipRect(ImVec2(cuts[run_count - 2], clip_lo.y), clip_hi, true);
+                if (divided) {
+                    TextLayers after_bar;
+                    layers_for(bar_end, pos.x + w, beside, after_bar);
+                    add_split_text_layers(dl, last, after_bar, bar_end, s);
+                } else {
+                    add_text_layers(dl, last, s, nullptr);
+                }
+                if (run_count > 1)
+                    dl->PopClipRect();
+            }
+            return runs[0].colours[runs[0].count - 1];
         };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, const Look& look = Look()) {
             return text_over(font, ImVec2(x, ty), w, c, c, s, look);

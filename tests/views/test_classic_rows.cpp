@@ -418,19 +418,29 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // the bar's end, under a long name
         const char* bar = "glanz";
         int light_outlined = 0;    // light glyphs at least, outlined where their own colour would not read
+        const char* design = "classic";
     };
+    // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
+    // end: under a long name over a middle tone (the ranger's green) no one shade reads everywhere.
     const Case cases[] = {{12, 560, 2, 1, "glanz", 50}, {16, 560, 2, 1, "glanz", 50}, {28, 560, 2, 1, "glanz", 50},
                           {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
                           {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
                           {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
-                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"}};
+                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"},
+                          {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
+                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
+                          {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"}};
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
-                                        << c.hl << ", bar " << c.bar);
+        SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
+                                        << ", hl " << c.hl << ", bar " << c.bar);
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
+        g_live_view.design_name = c.design;
+        build_theme_palette(classic);
+        ASSERT_EQ(classic.table_design, 0);
+        ASSERT_EQ(classic.picture_design, std::string(c.design) == "zevuzizuvo" ? 1 : 0);
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
