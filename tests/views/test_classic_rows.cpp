@@ -384,8 +384,9 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
 // track beyond its end), by its own colour and not through its outline: the sandbox's squad, whose
 // light and middle-toned class colours put light names, class names, ranks and numbers on bars as
 // light as they are, at the sizes 12, 16 and 28, in the wide layout and in the narrow one, with each
-// text effect and the own row's overlay. Where the bar ends under a text, each side takes its own
-// shade. Shading keeps what the texts say apart: the main value and its share (the extra text or the
+// text effect and the own row's overlay, in the classic and the picture design. Where the bar ends
+// under a text, each side takes its own shade; where a gradient under a long name leaves no one
+// shade that reads under all of it, each run of its glyphs takes its own. Shading keeps what the texts say apart: the main value and its share (the extra text or the
 // narrow layout's " · n %") stay two shades; and a text that stays light keeps its outline (with the
 // outline effect always, otherwise where its own colour would not read on that ground).
 TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
