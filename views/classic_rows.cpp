@@ -550,7 +550,7 @@ void draw_classic_rows(const MeterPalette& palette)
                 while (on_bar_glyphs < lefts.size() && lefts[on_bar_glyphs] + rights[on_bar_glyphs] < 2 * bar_part_end)
                     ++on_bar_glyphs;
                 // What lies under a glyph's ink: at both its ends, with the sheen and without.
-                auto grounds_under = [&](size_t glyph, uint32_t (&out)[4]) {
+                auto grounds_under = [&](size_t glyph, uint32_t* out) {
                     out[0] = ground_at(lefts[glyph], false);
                     out[1] = ground_at(rights[glyph], false);
                     out[2] = ground_at(std::min(lefts[glyph], bar_end - 2.5f), true);
@@ -560,25 +560,45 @@ void draw_classic_rows(const MeterPalette& palette)
                 size_t start = 0;
                 run_count = 0;
                 while (on_bar_glyphs > 1 && run_count + 1 < k_shade_runs_max) {
-                    uint32_t grounds[4];
+                    uint32_t grounds[8]; // under the run's first glyph, then under a glyph further on
+                    uint32_t* const far_grounds = grounds + 4;
                     grounds_under(start, grounds);
-                    const uint32_t shade = readable_colour_on_all(on_bar, grounds, 4);
-                    auto reads_under = [&](size_t glyph) {
-                        grounds_under(glyph, grounds);
-                        for (const uint32_t g : grounds)
-                            if (colour_contrast(colour_laid_over(shade, g), g) < k_readable_contrast + 0.05)
-                                return false;
-                        return true;
+                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4);
+                    auto worst_under = [&](size_t glyph) {
+                        grounds_under(glyph, far_grounds);
+                        double least = 99;
+                        for (int at = 0; at < 4; ++at)
+                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]), far_grounds[at]));
+                        return least;
                     };
-                    // The first glyph it does not read under; the ground lightens or darkens steadily
-                    // along the bar, so halving finds it.
+                    // (Where no shade reads under the first glyph, the best one goes on while it
+                    // reads no worse.)
+                    const double wanted = std::min(k_readable_contrast + 0.05, worst_under(start));
+                    auto reads_under = [&](size_t glyph) { return worst_under(glyph) >= wanted; };
+                    // The first glyph a shade does not read under; the ground lightens or darkens
+                    // steadily along the bar, so halving finds it. Then the shade that reads under
+                    // both the first glyph and that one, where there is one, goes on further (a
+                    // lighter or darker shade in one run rather than a run for each step of it).
                     size_t next = start + 1;
-                    for (size_t hi = on_bar_glyphs; next < hi;) {
-                        const size_t mid = (next + hi) / 2;
-                        if (reads_under(mid))
-                            next = mid + 1;
-                        else
-                            hi = mid;
+                    for (;;) {
+                        for (size_t hi = on_bar_glyphs; next < hi;) {
+                            const size_t mid = (next + hi) / 2;
+                            if (reads_under(mid))
+                                next = mid + 1;
+                            else
+                                hi = mid;
+                        }
+                        if (next >= on_bar_glyphs)
+                            break;
+                        grounds_under(next, far_grounds);
+                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8);
+                        const uint32_t kept_shade = shade;
+                        shade = further;
+                        if (!(reads_under(start) && reads_under(next))) {
+                            shade = kept_shade;
+                            break;
+                        }
+                        ++next;
                     }
                     if (next >= on_bar_glyphs)
                         break;
