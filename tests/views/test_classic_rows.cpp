@@ -443,13 +443,6 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         ASSERT_EQ(classic.table_design, 0);
         ASSERT_EQ(classic.picture_design, std::string(c.design) == "zevuzizuvo" ? 1 : 0);
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
-            ImGui::SetWindowFontScale(c.size / own);
-            draw_classic_rows(classic);
-            end_frame();
-            model(squad);
-            g_live_view.design_name = c.design;
-        }
-        begin_frame(ImVec2(c.width, 34 * c.size + 40));
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
         const ImDrawList* dl = draw_list();
