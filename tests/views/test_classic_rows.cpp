@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -420,6 +421,9 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         const char* bar = "glanz";
         int light_outlined = 0;    // light glyphs at least, outlined where their own colour would not read
         const char* design = "classic";
+        // Drawn first as above, then measured with every bar nearly as long as the first: each name
+        // then lies on the gradient's dark part, in one light shade, whatever shades it took before.
+        bool bars_grow = false;
     };
     // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
     // end: under a long name over a middle tone (the ranger's green) no one shade reads everywhere.
@@ -430,11 +434,33 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"},
                           {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
                           {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
-                          {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"}};
+                          {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
+                          {16, 560, 1, 1, "verlauf", 0, "classic", true}};
+    // The squad in the same order, every value within 10 of the next.
+    std::string close_values;
+    {
+        std::stringstream lines(squad);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("R\t", 0) == 0) {
+                std::vector<std::string> fields;
+                std::stringstream parts(line);
+                for (std::string f; std::getline(parts, f, '\t');)
+                    fields.push_back(f);
+                const int dps = 2800 - 10 * row++;
+                fields[7] = fields[8] = std::to_string(dps);
+                fields[9] = std::to_string(25 * dps);
+                line = fields[0];
+                for (size_t i = 1; i < fields.size(); ++i)
+                    line += "\t" + fields[i];
+            }
+            close_values += line + "\n";
+        }
+    }
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
-                                        << ", hl " << c.hl << ", bar " << c.bar);
+                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : ""));
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
@@ -442,6 +468,14 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         build_theme_palette(classic);
         ASSERT_EQ(classic.table_design, 0);
         ASSERT_EQ(classic.picture_design, std::string(c.design) == "zevuzizuvo" ? 1 : 0);
+        if (c.bars_grow) {
+            begin_frame(ImVec2(c.width, 34 * c.size + 40));
+            ImGui::SetWindowFontScale(c.size / own);
+            draw_classic_rows(classic);
+            end_frame();
+            model(close_values);
+            g_live_view.design_name = c.design;
+        }
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
@@ -551,5 +585,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 << share->colour << " read as one";
         }
         EXPECT_GE(pairs, 5) << "values with their share";
+        if (c.bars_grow)
+            model(squad);
     }
 }
