@@ -517,8 +517,8 @@ void draw_classic_rows(const MeterPalette& palette)
             const float bar_part_end = divided ? bar_end : pos.x + w;
             // Runs of glyphs, each in its own shade, where a gradient under the text (light at one
             // end, dark at the other) leaves no one shade that reads on all of the bar's part: each
-            // run goes on in the shade that reads under its first glyph while that shade reads under
-            // the next, and is cut halfway between two glyphs.
+            // run goes on as far as one shade reads under its glyphs, and is cut halfway between two
+            // glyphs (the last two shades drawn as one divided text, as at the bar's end).
             static TextLayers runs[k_shade_runs_max]; // render thread only
             float cuts[k_shade_runs_max - 1];
             int run_count = 1;
@@ -531,10 +531,10 @@ void draw_classic_rows(const MeterPalette& palette)
             ShadeRunsKey key{};
             bool kept_runs = false;
             if (gradient) {
-                key = ShadeRunsKey{font ? font : ImGui::GetFont(), text_hash(s), static_cast<uint32_t>(s.size()), pos.x, pos.y, w, fs, x0, b,
-                                   on_bar, beside, fill.start, fill.end, track, sheen, overlaid ? own.own_overlay : 0u,
-                                   look.value, look.share, look.plain ? 1u : 0u, palette.text, palette.dim_text,
-                                   g_settings.tfx, g_fairy_look};
+                key = ShadeRunsKey{font ? font : ImGui::GetFont(), text_hash(s), static_cast<uint32_t>(s.size()),
+                                   pos.x, pos.y, w, fs, x0, b, on_bar, beside, fill.start, fill.end, track, sheen,
+                                   overlaid ? own.own_overlay : 0u, look.value, look.share, look.plain ? 1u : 0u,
+                                   palette.text, palette.dim_text, g_settings.tfx, g_fairy_look};
                 slot = &kept[(key.text_hash ^ static_cast<uint64_t>(std::lround(pos.y)) * 0x9e3779b97f4a7c15ull) >> 55];
                 kept_runs = slot->valid && std::memcmp(&slot->key, &key, sizeof key) == 0;
                 if (kept_runs) {
@@ -568,7 +568,8 @@ void draw_classic_rows(const MeterPalette& palette)
                         grounds_under(glyph, far_grounds);
                         double least = 99;
                         for (int at = 0; at < 4; ++at)
-                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]), far_grounds[at]));
+                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]),
+                                                                    far_grounds[at]));
                         return least;
                     };
                     // (Where no shade reads under the first glyph, the best one goes on while it
@@ -635,8 +636,8 @@ void draw_classic_rows(const MeterPalette& palette)
                 }
                 const ImVec2 clip_lo = dl->GetClipRectMin(), clip_hi = dl->GetClipRectMax();
                 for (int run = 0; run < clipped; ++run) {
-                    dl->PushClipRect(ImVec2(run == 0 ? clip_lo.x : cuts[run - 1], clip_lo.y), ImVec2(cuts[run], clip_hi.y),
-                                     true);
+                    const float from = run == 0 ? clip_lo.x : cuts[run - 1];
+                    dl->PushClipRect(ImVec2(from, clip_lo.y), ImVec2(cuts[run], clip_hi.y), true);
                     add_text_layers(dl, runs[run], s, nullptr);
                     dl->PopClipRect();
                 }
