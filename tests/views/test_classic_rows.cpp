@@ -424,6 +424,10 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // Drawn first as above, then measured with every bar nearly as long as the first: each name
         // then lies on the gradient's dark part, in one light shade, whatever shades it took before.
         bool bars_grow = false;
+        // The first row's value (0: as it is): higher, the lower rows' bars end under their names,
+        // and a long name there takes three shades (light on the gradient's dark part, dark on its
+        // light end, light again on the track).
+        int first_value = 0;
     };
     // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
     // end: under a long name over a middle tone (the ranger's green) no one shade reads everywhere.
@@ -435,7 +439,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
                           {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
                           {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
-                          {16, 560, 1, 1, "verlauf", 0, "classic", true}};
+                          {16, 560, 1, 1, "verlauf", 0, "classic", true}, {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
+                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500}, {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500}};
     // The squad in the same order, every value within 10 of the next.
     std::string close_values;
     {
@@ -460,7 +465,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
-                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : ""));
+                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "") << ", first value " << c.first_value);
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
@@ -468,6 +473,15 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         build_theme_palette(classic);
         ASSERT_EQ(classic.table_design, 0);
         ASSERT_EQ(classic.picture_design, std::string(c.design) == "zevuzizuvo" ? 1 : 0);
+        if (c.first_value) {
+            std::string higher = squad;
+            const std::string first = "7305\t7305\t182625";
+            higher.replace(higher.find(first), first.size(),
+                           std::to_string(c.first_value) + "\t" + std::to_string(c.first_value) + "\t" +
+                               std::to_string(25 * c.first_value));
+            model(higher);
+            g_live_view.design_name = c.design;
+        }
         if (c.bars_grow) {
             begin_frame(ImVec2(c.width, 34 * c.size + 40));
             ImGui::SetWindowFontScale(c.size / own);
@@ -585,7 +599,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 << share->colour << " read as one";
         }
         EXPECT_GE(pairs, 5) << "values with their share";
-        if (c.bars_grow)
+        if (c.bars_grow || c.first_value)
             model(squad);
     }
 }
