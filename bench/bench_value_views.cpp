@@ -221,6 +221,11 @@ void BM_classic_rows_four_windows_gradient(benchmark::State& state)
     compare_with_baseline(state, ImVec2(420, 1000), false, classic_gradient_rows);
 }
 
+void BM_classic_rows_four_windows_gradient_new_values(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), true, classic_gradient_rows);
+}
+
 void BM_column_chart_four_windows(benchmark::State& state)
 {
     compare_with_baseline(state, ImVec2(1250, 1000), false, column_chart);
@@ -244,4 +249,5 @@ BENCHMARK(BM_classic_rows_four_windows_gradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_details_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_classic_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_classic_rows_four_windows_gradient_new_values)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows_new_values)->Unit(benchmark::kMicrosecond);
