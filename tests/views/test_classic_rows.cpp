@@ -387,9 +387,10 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
 // light as they are, at the sizes 12, 16 and 28, in the wide layout and in the narrow one, with each
 // text effect and the own row's overlay, in the classic and the picture design. Where the bar ends
 // under a text, each side takes its own shade; where a gradient under a long name leaves no one
-// shade that reads under all of it, each run of its glyphs takes its own. Shading keeps what the texts say apart: the main value and its share (the extra text or the
-// narrow layout's " · n %") stay two shades; and a text that stays light keeps its outline (with the
-// outline effect always, otherwise where its own colour would not read on that ground).
+// shade that reads under all of it, each run of its glyphs takes its own. Shading keeps what the
+// texts say apart: the main value and its share (the extra text or the narrow layout's " · n %")
+// stay two shades; and a text that stays light keeps its outline (with the outline effect always,
+// otherwise where its own colour would not read on that ground).
 TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
 {
     const std::string squad = "S\t1\t10\nF\tVale Guardian\t1\t85000\t1\t1\t1000\t100\n"
@@ -430,7 +431,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         int first_value = 0;
     };
     // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
-    // end: under a long name over a middle tone (the ranger's green) no one shade reads everywhere.
+    // end: under a long name over a middle tone (the scourge's green) no one shade reads everywhere.
     const Case cases[] = {{12, 560, 2, 1, "glanz", 50}, {16, 560, 2, 1, "glanz", 50}, {28, 560, 2, 1, "glanz", 50},
                           {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
                           {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
@@ -439,8 +440,10 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
                           {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
                           {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
-                          {16, 560, 1, 1, "verlauf", 0, "classic", true}, {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
-                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500}, {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500}};
+                          {16, 560, 1, 1, "verlauf", 0, "classic", true},
+                          {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
+                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500},
+                          {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500}};
     // The squad in the same order, every value within 10 of the next.
     std::string close_values;
     {
@@ -465,7 +468,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
-                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "") << ", first value " << c.first_value);
+                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "")
+                                        << ", first value " << c.first_value);
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
