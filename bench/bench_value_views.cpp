@@ -7,8 +7,10 @@
 // The view frames draw every window with its state swapped in, as the frame driver does (each window
 // keeps its own bar animation and kept texts); the baseline reads window 1's rows for all four, which
 // are the same, and pays no swap. "view_vertices" and "baseline_vertices" count what one frame puts
-// into the four draw lists. The "_new_values" variants give every row a new value before every frame
-// (outside the timing): the worst case of a model replaced every frame, where nothing kept applies.
+// into the four draw lists. "_gradient" draws the classic rows over the class colour's gradient bars
+// with long names at 16 pixels, where many texts take a shade per run of glyphs. The "_new_values"
+// variants give every row a new value before every frame (outside the timing): the worst case of a
+// model replaced every frame, where nothing kept applies.
 // On a shared machine the wall times carry whatever else runs; "cpu_ratio" is the same ratio from
 // the thread's own CPU time, which leaves out the time the thread did not run.
 #include <benchmark/benchmark.h>
@@ -196,6 +198,34 @@ void BM_classic_rows_four_windows_new_values(benchmark::State& state)
     compare_with_baseline(state, ImVec2(420, 1000), true, classic_rows);
 }
 
+// The classic rows over the class colour's gradient ("verlauf") in middle tones of three class colours
+// (two greens and a thief's), long names at 16 pixels: on such a bar no one shade reads under the
+// whole name, which takes a shade per run of glyphs.
+void classic_gradient_rows(const MeterPalette& p, ImVec2 size)
+{
+    std::snprintf(g_settings.bar, sizeof g_settings.bar, "%s", "verlauf");
+    constexpr uint32_t k_middle_tones[3] = {0xff6fa752u, 0xff82dc8cu, 0xff958fc0u};
+    for (size_t i = 0; i < g_live_view.player_rows.size(); ++i) {
+        PlayerRow& row = g_live_view.player_rows[i];
+        row.colour = k_middle_tones[i % 3];
+        if (row.name.size() < 20)
+            row.name = "Esk Marrowveil " + row.name;
+    }
+    ImGui::SetWindowFontScale(16.0f / ImGui::GetFont()->FontSize);
+    classic_rows(p, size);
+    ImGui::SetWindowFontScale(1.0f);
+}
+
+void BM_classic_rows_four_windows_gradient(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), false, classic_gradient_rows);
+}
+
+void BM_classic_rows_four_windows_gradient_new_values(benchmark::State& state)
+{
+    compare_with_baseline(state, ImVec2(420, 1000), true, classic_gradient_rows);
+}
+
 void BM_column_chart_four_windows(benchmark::State& state)
 {
     compare_with_baseline(state, ImVec2(1250, 1000), false, column_chart);
@@ -215,7 +245,9 @@ void BM_column_chart_four_windows_new_values(benchmark::State& state)
 
 BENCHMARK(BM_details_rows_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_classic_rows_four_windows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_classic_rows_four_windows_gradient)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_details_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_classic_rows_four_windows_new_values)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_classic_rows_four_windows_gradient_new_values)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_column_chart_four_windows_new_values)->Unit(benchmark::kMicrosecond);

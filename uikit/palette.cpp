@@ -401,20 +401,22 @@ uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int co
 {
     // A row's texts ask with the same grounds until their bar moves; a changed value asks for every
     // row's texts again in the same frame. The last answers are kept as readable_colour keeps its own
-    // (render thread only); more grounds than a slot holds are searched every time.
+    // (render thread only), in room for a frame of several long row lists (a thousand texts and more,
+    // and a text over a bar's gradient asks once for each run of its glyphs); more grounds than a slot
+    // holds are searched every time.
     constexpr int k_kept_grounds = 8;
     struct Kept {
         uint32_t colour, shade;
         int count;
         uint32_t grounds[k_kept_grounds];
     };
-    static Kept kept[256] = {};
+    static Kept kept[4096] = {};
     if (count <= 0 || count > k_kept_grounds)
         return find_readable_colour_on_all(colour, grounds, count);
     uint32_t hash = colour * 0x9e3779b1u;
     for (int i = 0; i < count; ++i)
         hash = (hash ^ grounds[i]) * 0x85ebca6bu;
-    Kept& slot = kept[hash >> 24];
+    Kept& slot = kept[hash >> 20];
     if (slot.count == count && slot.colour == colour && std::equal(grounds, grounds + count, slot.grounds))
         return slot.shade;
     slot.colour = colour;

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -170,6 +172,72 @@ void keep_value_apart(TextLayers& layers, uint32_t value_colour, uint32_t share_
     const ImU32 from = top;
     for (int step = 1; step <= 20 && colour_contrast(top, share) < wanted; ++step)
         top = colour_mixed_toward(from, to, step);
+}
+
+// The ink of each visible glyph of `s` at `pos` as AddText places them (from the pen at the floored
+// x), from `lefts` to `rights`; a text with a line break has none.
+void glyph_inks(ImFont* font, float fs, ImVec2 pos, std::string_view s, std::vector<float>& lefts,
+                std::vector<float>& rights)
+{
+    lefts.clear();
+    rights.clear();
+    if (!font)
+        font = ImGui::GetFont();
+    const float scale = fs / font->FontSize;
+    float x = IM_FLOOR(pos.x);
+    for (const char *c = s.data(), *end = s.data() + s.size(); c < end;) {
+        unsigned int ch = static_cast<unsigned char>(*c);
+        if (ch < 0x80)
+            ++c;
+        else if (c += ImTextCharFromUtf8(&ch, c, end); ch == 0)
+            break;
+        if (ch == '\n') {
+            lefts.clear();
+            rights.clear();
+            return;
+        }
+        const ImFontGlyph* g = ch == '\r' ? nullptr : font->FindGlyph(static_cast<ImWchar>(ch));
+        if (!g)
+            continue;
+        if (g->Visible) {
+            lefts.push_back(x + g->X0 * scale);
+            rights.push_back(x + g->X1 * scale);
+        }
+        x += g->AdvanceX * scale;
+    }
+}
+
+// At most this many runs of glyphs in shades of their own on one bar.
+constexpr int k_shade_runs_max = 6;
+
+// Everything a text's runs of shades on a gradient bar are made from (the text itself by its hash
+// and length): a text drawn again from the same takes its kept runs, which the search along its
+// glyphs would only find again. Laid out without padding, compared as bytes.
+struct ShadeRunsKey {
+    const void* font;
+    uint64_t text_hash;
+    uint32_t text_size;
+    float x, y, w, fs, bar_x0, bar_w;
+    uint32_t on_bar, beside, fill_start, fill_end, track, sheen, overlay, value, share, plain, text, dim_text;
+    int32_t tfx;
+    uint32_t fairy;
+};
+static_assert(sizeof(ShadeRunsKey) == 2 * sizeof(uint64_t) + 22 * sizeof(uint32_t), "a key without padding");
+
+struct KeptShadeRuns {
+    ShadeRunsKey key;
+    bool valid = false;
+    int run_count = 0;
+    float cuts[k_shade_runs_max - 1] = {};
+    TextLayers runs[k_shade_runs_max];
+};
+
+uint64_t text_hash(std::string_view s)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : s)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    return h;
 }
 
 // What one row shows and how wide it is, measured before the list decides its columns.
@@ -409,7 +477,9 @@ void draw_classic_rows(const MeterPalette& palette)
         };
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              const Look& look) -> uint32_t {
-            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers) {
+            // The layers of the part of the text from `from` to `to`; with `check`, whether their top
+            // colour reads on every ground sampled there.
+            auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers, bool check = false) -> bool {
                 uint32_t grounds[k_readable_grounds_max];
                 constexpr int k_places = k_readable_grounds_max / 2;
                 for (int k = 0; k < k_places; ++k) {
@@ -431,22 +501,156 @@ void draw_classic_rows(const MeterPalette& palette)
                     keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
                 if (look.share)
                     keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
+                if (!check)
+                    return true;
+                const ImU32 top = layers.colours[layers.count - 1];
+                for (const uint32_t g : grounds)
+                    if (colour_contrast(colour_laid_over(top, g), g) < k_readable_contrast + 0.05)
+                        return false;
+                return true;
             };
             if (s.empty())
                 return 0u;
-            TextLayers left;
-            if (b > 0 && bar_end > pos.x && bar_end < pos.x + w) {
-                TextLayers right;
-                layers_for(pos.x, bar_end, on_bar, left);
-                layers_for(bar_end, pos.x + w, beside, right);
-                if (look.draw)
-                    add_split_text_layers(dl, left, right, bar_end, s);
-            } else {
-                layers_for(pos.x, pos.x + w, b > 0 && pos.x < bar_end ? on_bar : beside, left);
-                if (look.draw)
-                    add_text_layers(dl, left, s, nullptr);
+            const bool divided = b > 0 && bar_end > pos.x && bar_end < pos.x + w;
+            const bool starts_on_bar = b > 0 && pos.x < bar_end;
+            // The part on the bar, from the text's start to the bar's end or the text's end.
+            const float bar_part_end = divided ? bar_end : pos.x + w;
+            // Runs of glyphs, each in its own shade, where a gradient under the text (light at one
+            // end, dark at the other) leaves no one shade that reads on all of the bar's part: each
+            // run goes on as far as one shade reads under its glyphs, and is cut halfway between two
+            // glyphs (the last two shades drawn as one divided text, as at the bar's end).
+            static TextLayers runs[k_shade_runs_max]; // render thread only
+            float cuts[k_shade_runs_max - 1];
+            int run_count = 1;
+            const uint32_t first = starts_on_bar ? on_bar : beside;
+            // (A bar of one colour is the same under the whole text: no cut would help there.)
+            const bool gradient = starts_on_bar && fill.start != fill.end;
+            // The runs a text over a gradient took in an earlier frame, by its inputs.
+            static KeptShadeRuns kept[512]; // render thread only
+            KeptShadeRuns* slot = nullptr;
+            ShadeRunsKey key{};
+            bool kept_runs = false;
+            if (gradient) {
+                key = ShadeRunsKey{font ? font : ImGui::GetFont(), text_hash(s), static_cast<uint32_t>(s.size()),
+                                   pos.x, pos.y, w, fs, x0, b, on_bar, beside, fill.start, fill.end, track, sheen,
+                                   overlaid ? own.own_overlay : 0u, look.value, look.share, look.plain ? 1u : 0u,
+                                   palette.text, palette.dim_text, g_settings.tfx, g_fairy_look};
+                slot = &kept[(key.text_hash ^ static_cast<uint64_t>(std::lround(pos.y)) * 0x9e3779b97f4a7c15ull) >> 55];
+                kept_runs = slot->valid && std::memcmp(&slot->key, &key, sizeof key) == 0;
+                if (kept_runs) {
+                    run_count = slot->run_count;
+                    std::copy(slot->cuts, slot->cuts + run_count - 1, cuts);
+                    std::copy(slot->runs, slot->runs + run_count, runs);
+                }
             }
-            return left.colours[left.count - 1];
+            if (!kept_runs && !layers_for(pos.x, bar_part_end, first, runs[0], gradient) && gradient) {
+                static std::vector<float> lefts, rights; // render thread only; keep their capacity
+                glyph_inks(font, fs, pos, s, lefts, rights);
+                size_t on_bar_glyphs = 0;
+                while (on_bar_glyphs < lefts.size() && lefts[on_bar_glyphs] + rights[on_bar_glyphs] < 2 * bar_part_end)
+                    ++on_bar_glyphs;
+                // What lies under a glyph's ink: at both its ends, with the sheen and without.
+                auto grounds_under = [&](size_t glyph, uint32_t* out) {
+                    out[0] = ground_at(lefts[glyph], false);
+                    out[1] = ground_at(rights[glyph], false);
+                    out[2] = ground_at(std::min(lefts[glyph], bar_end - 2.5f), true);
+                    out[3] = ground_at(std::min(rights[glyph], bar_end - 2.5f), true);
+                };
+                float from = pos.x;
+                size_t start = 0;
+                run_count = 0;
+                while (on_bar_glyphs > 1 && run_count + 1 < k_shade_runs_max) {
+                    uint32_t grounds[8]; // under the run's first glyph, then under a glyph further on
+                    uint32_t* const far_grounds = grounds + 4;
+                    grounds_under(start, grounds);
+                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4);
+                    auto worst_under = [&](size_t glyph) {
+                        grounds_under(glyph, far_grounds);
+                        double least = 99;
+                        for (int at = 0; at < 4; ++at)
+                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]),
+                                                                    far_grounds[at]));
+                        return least;
+                    };
+                    // (Where no shade reads under the first glyph, the best one goes on while it
+                    // reads no worse.)
+                    const double wanted = std::min(k_readable_contrast + 0.05, worst_under(start));
+                    auto reads_under = [&](size_t glyph) { return worst_under(glyph) >= wanted; };
+                    // The first glyph a shade does not read under; the ground lightens or darkens
+                    // steadily along the bar, so halving finds it. Then the shade that reads under
+                    // both the first glyph and that one, where there is one, goes on further (a
+                    // lighter or darker shade in one run rather than a run for each step of it).
+                    size_t next = start + 1;
+                    for (;;) {
+                        for (size_t hi = on_bar_glyphs; next < hi;) {
+                            const size_t mid = (next + hi) / 2;
+                            if (reads_under(mid))
+                                next = mid + 1;
+                            else
+                                hi = mid;
+                        }
+                        if (next >= on_bar_glyphs)
+                            break;
+                        grounds_under(next, far_grounds);
+                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8);
+                        const uint32_t kept_shade = shade;
+                        shade = further;
+                        if (!(reads_under(start) && reads_under(next))) {
+                            shade = kept_shade;
+                            break;
+                        }
+                        ++next;
+                    }
+                    if (next >= on_bar_glyphs)
+                        break;
+                    const float cut = 0.5f * (rights[next - 1] + lefts[next]);
+                    layers_for(from, cut, on_bar, runs[run_count]);
+                    from = cuts[run_count++] = cut;
+                    start = next;
+                }
+                layers_for(from, bar_part_end, on_bar, runs[run_count++]);
+                slot->key = key;
+                slot->valid = true;
+                slot->run_count = run_count;
+                std::copy(cuts, cuts + run_count - 1, slot->cuts);
+                std::copy(runs, runs + run_count, slot->runs);
+            }
+            TextLayers& last = runs[run_count - 1];
+            if (look.draw) {
+                // The last two shades in one drawing, divided where the one meets the other (the
+                // bar's end, else the last cut); the runs before them each in a clip of its own.
+                static TextLayers after_bar; // render thread only
+                const TextLayers* pair_left = &last;
+                const TextLayers* pair_right = nullptr;
+                float pair_split = 0;
+                int clipped = run_count - 1;
+                if (divided) {
+                    layers_for(bar_end, pos.x + w, beside, after_bar);
+                    pair_right = &after_bar;
+                    pair_split = bar_end;
+                } else if (run_count > 1) {
+                    pair_left = &runs[run_count - 2];
+                    pair_right = &last;
+                    pair_split = cuts[run_count - 2];
+                    clipped = run_count - 2;
+                }
+                const ImVec2 clip_lo = dl->GetClipRectMin(), clip_hi = dl->GetClipRectMax();
+                for (int run = 0; run < clipped; ++run) {
+                    const float from = run == 0 ? clip_lo.x : cuts[run - 1];
+                    dl->PushClipRect(ImVec2(from, clip_lo.y), ImVec2(cuts[run], clip_hi.y), true);
+                    add_text_layers(dl, runs[run], s, nullptr);
+                    dl->PopClipRect();
+                }
+                if (clipped > 0)
+                    dl->PushClipRect(ImVec2(cuts[clipped - 1], clip_lo.y), clip_hi, true);
+                if (pair_right)
+                    add_split_text_layers(dl, *pair_left, *pair_right, pair_split, s);
+                else
+                    add_text_layers(dl, last, s, nullptr);
+                if (clipped > 0)
+                    dl->PopClipRect();
+            }
+            return runs[0].colours[runs[0].count - 1];
         };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, const Look& look = Look()) {
             return text_over(font, ImVec2(x, ty), w, c, c, s, look);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -384,10 +385,12 @@ TEST_F(ClassicRows, NameEndsBeforeTheMainValueAtEveryLength)
 // track beyond its end), by its own colour and not through its outline: the sandbox's squad, whose
 // light and middle-toned class colours put light names, class names, ranks and numbers on bars as
 // light as they are, at the sizes 12, 16 and 28, in the wide layout and in the narrow one, with each
-// text effect and the own row's overlay. Where the bar ends under a text, each side takes its own
-// shade. Shading keeps what the texts say apart: the main value and its share (the extra text or the
-// narrow layout's " · n %") stay two shades; and a text that stays light keeps its outline (with the
-// outline effect always, otherwise where its own colour would not read on that ground).
+// text effect and the own row's overlay, in the classic and the picture design. Where the bar ends
+// under a text, each side takes its own shade; where a gradient under a long name leaves no one
+// shade that reads under all of it, each run of its glyphs takes its own. Shading keeps what the
+// texts say apart: the main value and its share (the extra text or the narrow layout's " · n %")
+// stay two shades; and a text that stays light keeps its outline (with the outline effect always,
+// otherwise where its own colour would not read on that ground).
 TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
 {
     const std::string squad = "S\t1\t10\nF\tVale Guardian\t1\t85000\t1\t1\t1000\t100\n"
@@ -418,19 +421,79 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // the bar's end, under a long name
         const char* bar = "glanz";
         int light_outlined = 0;    // light glyphs at least, outlined where their own colour would not read
+        const char* design = "classic";
+        // Drawn first as above, then measured with every bar nearly as long as the first: each name
+        // then lies on the gradient's dark part, in one light shade, whatever shades it took before.
+        bool bars_grow = false;
+        // The first row's value (0: as it is): higher, the lower rows' bars end under their names,
+        // and a long name there takes three shades (light on the gradient's dark part, dark on its
+        // light end, light again on the track).
+        int first_value = 0;
     };
+    // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
+    // end: under a long name over a middle tone (the scourge's green) no one shade reads everywhere.
     const Case cases[] = {{12, 560, 2, 1, "glanz", 50}, {16, 560, 2, 1, "glanz", 50}, {28, 560, 2, 1, "glanz", 50},
                           {12, 560, 0, 2},         {16, 560, 1, 1},         {28, 560, 0, 1},
                           {12, 300, 2, 1, "glanz", 50}, {16, 380, 1, 2},         {28, 560, 1, 2},
                           {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
-                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"}};
+                          {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"},
+                          {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
+                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
+                          {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
+                          {16, 560, 1, 1, "verlauf", 0, "classic", true},
+                          {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
+                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500},
+                          {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500}};
+    // The squad in the same order, every value within 10 of the next.
+    std::string close_values;
+    {
+        std::stringstream lines(squad);
+        int row = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("R\t", 0) == 0) {
+                std::vector<std::string> fields;
+                std::stringstream parts(line);
+                for (std::string f; std::getline(parts, f, '\t');)
+                    fields.push_back(f);
+                const int dps = 2800 - 10 * row++;
+                fields[7] = fields[8] = std::to_string(dps);
+                fields[9] = std::to_string(25 * dps);
+                line = fields[0];
+                for (size_t i = 1; i < fields.size(); ++i)
+                    line += "\t" + fields[i];
+            }
+            close_values += line + "\n";
+        }
+    }
     const float own = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << ", width " << c.width << ", tfx " << c.tfx << ", hl "
-                                        << c.hl << ", bar " << c.bar);
+        SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
+                                        << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "")
+                                        << ", first value " << c.first_value);
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
+        g_live_view.design_name = c.design;
+        build_theme_palette(classic);
+        ASSERT_EQ(classic.table_design, 0);
+        ASSERT_EQ(classic.picture_design, std::string(c.design) == "zevuzizuvo" ? 1 : 0);
+        if (c.first_value) {
+            std::string higher = squad;
+            const std::string first = "7305\t7305\t182625";
+            higher.replace(higher.find(first), first.size(),
+                           std::to_string(c.first_value) + "\t" + std::to_string(c.first_value) + "\t" +
+                               std::to_string(25 * c.first_value));
+            model(higher);
+            g_live_view.design_name = c.design;
+        }
+        if (c.bars_grow) {
+            begin_frame(ImVec2(c.width, 34 * c.size + 40));
+            ImGui::SetWindowFontScale(c.size / own);
+            draw_classic_rows(classic);
+            end_frame();
+            model(close_values);
+            g_live_view.design_name = c.design;
+        }
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
@@ -540,5 +603,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 << share->colour << " read as one";
         }
         EXPECT_GE(pairs, 5) << "values with their share";
+        if (c.bars_grow || c.first_value)
+            model(squad);
     }
 }
