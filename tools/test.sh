@@ -59,7 +59,10 @@ fuzz_target() {
 run_fuzz() {
   cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null || return 1
-  cmake --build build/fuzz -j "$jobs" || return 1
+  rm -f build/fuzz.build-failed.log
+  cmake --build build/fuzz -j "$jobs" 2>&1 | tee build/fuzz.build.log \
+    || { mv build/fuzz.build.log build/fuzz.build-failed.log; return 1; }
+  rm -f build/fuzz.build.log
   local t ran=0
   mkdir -p build/fuzz/findings
   for t in build/fuzz/kestrix_fuzz_*; do
