@@ -1,11 +1,13 @@
 // The smallest meter window, 260 x 180, at the sizes 12, 16 and 28 in every design, in German,
 // English and Chinese: every view's empty text (waiting for data, ready for a fight, a fight with
 // nothing for the view yet) wraps inside the body, read back from the drawn glyphs; the cleanse
-// view's chips leave the body room for its first row.
+// and boss-condition views' chips leave the body room for their first row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,9 +134,10 @@ protected:
         g_selected_player.clear();
         ChineseFontFrames<HeaderFrames>::TearDown();
     }
-    // The smallest window in `design` on `tab` at `size` in the loader's font; frames until the
+    // The smallest window (or one `w` x `h`) in `design` on `tab` at `size` in the loader's font; frames until the
     // companion's `text` is read and the fonts at the size are delivered.
-    void show(const char* design, const char* tab, int32_t size, const std::string& text)
+    void show(const char* design, const char* tab, int32_t size, const std::string& text, int32_t w = 260,
+              int32_t h = 180)
     {
         copy_line_bounded(g_settings.theme, sizeof g_settings.theme, design);
         copy_line_bounded(g_settings.tab, sizeof g_settings.tab, tab);
@@ -142,8 +145,8 @@ protected:
         g_settings.fsize = size;
         g_settings.x = 120;
         g_settings.y = 160;
-        g_settings.w = 260;
-        g_settings.h = 180;
+        g_settings.w = w;
+        g_settings.h = h;
         g_pos_reset_pending = g_size_reset_pending = 1;
         g_selected_player.clear();
         mouse = ImVec2(-1000, -1000);
@@ -152,6 +155,32 @@ protected:
         test_loader_deliver_fonts(loader);
         for (int i = 0; i < 3; ++i)
             chinese_frame();
+    }
+    // The texts the meter window and its children drew in the last frame.
+    static std::vector<drawn_text::PlacedRun> meter_runs()
+    {
+        std::vector<drawn_text::PlacedRun> runs;
+        const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
+                for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
+                    runs.push_back(std::move(r));
+        return runs;
+    }
+    // A run that reads as `whole` (without blanks), or as a start of it (more than its first letter)
+    // with the dots: a run that its clip cuts is not read.
+    static const drawn_text::PlacedRun* reading(const std::vector<drawn_text::PlacedRun>& runs, const std::string& whole)
+    {
+        for (const drawn_text::PlacedRun& r : runs) {
+            std::string start = r.text;
+            if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                start.resize(start.size() - 3);
+            else if (start != whole)
+                continue;
+            if (start.size() > 1 && whole.compare(0, start.size(), start) == 0)
+                return &r;
+        }
+        return nullptr;
     }
     // The body the views draw in: the meter window's content child, or the window itself where it
     // has none (the compact view).
@@ -255,4 +284,106 @@ TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
                 }
             }
     }
+}
+
+// The boss-condition view's fight line and chips ("Alle" and one per condition) leave its first row
+// in view (in German at size 28 they filled the whole body in the classic designs); each chip that
+// is drawn reads whole, and a condition whose chip the line leaves out comes into it by the dots
+// chip. A window with room (420 x 320 at size 16) shows the fight's line and every chip at the rows'
+// size.
+TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
+{
+    struct Condition {
+        const char* id;
+        const char* short_name;
+        const char* name;
+        const char* value; // as the chip shows it, with either decimal mark
+    };
+    const Condition conditions[] = {{"736", "Blu", "Bleeding", "14,7"}, {"737", "Brn", "Burning", "5,8"},
+                                    {"723", "Psn", "Poison", "30,1"},   {"19426", "Qual", "Torment", "10,9"},
+                                    {"861", "Konf", "Confusion", "1,8"}};
+    std::string records = "DH\tVale Guardian\t0\t85000\n";
+    for (const Condition& c : conditions)
+        records += std::string("DB\t") + c.id + "\t" + c.short_name + "\t" + c.name + "\t1\t" + c.value + "\n";
+    std::replace(records.begin(), records.end(), ',', '.');
+    records += "DU\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t40\t9\t3\t20\t6\t1\tbrakk.7\n"
+               "DU\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t12\t5\t2\t9\t4\t0.8\tacc.8\n";
+    auto chip = [](const Condition& c, bool comma) {
+        std::string v = c.value;
+        if (!comma)
+            std::replace(v.begin(), v.end(), ',', '.');
+        return drawn_text::without_spaces(std::string(c.short_name) + " " + v);
+    };
+    auto chip_run = [&](const std::vector<drawn_text::PlacedRun>& runs, const Condition& c) {
+        for (const drawn_text::PlacedRun& r : runs)
+            if (r.text == chip(c, true) || r.text == chip(c, false))
+                return &r;
+        return static_cast<const drawn_text::PlacedRun*>(nullptr);
+    };
+    auto dump = [](const std::vector<drawn_text::PlacedRun>& runs) {
+        std::string seen;
+        for (const drawn_text::PlacedRun& r : runs)
+            seen += " | " + r.text + "@" + std::to_string(r.font_size);
+        return seen;
+    };
+    for (const int32_t lang : {1, 2, 3}) {
+        g_settings.lang = lang;
+        if (lang == 3) {
+            ASSERT_NE(settle_chinese_font(), nullptr);
+        }
+        for (const char* design : k_design_keys)
+            for (const int32_t size : k_sizes) {
+                g_settings.dbid = 736; // the first condition: Brakk leads it
+                show(design, "debuff", size, state_text(design, k_empty_fight) + records);
+                const std::string what =
+                    std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
+                std::vector<drawn_text::PlacedRun> runs = meter_runs();
+                EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+                    << what << ": the first row is not in view";
+                EXPECT_NE(reading(runs, drawn_text::without_spaces(translate("Alle"))), nullptr)
+                    << what << ": the chip \"" << translate("Alle") << "\" does not read";
+                for (const drawn_text::PlacedRun& r : runs)
+                    for (const Condition& c : conditions)
+                        if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
+                            EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
+                                << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
+                // Every condition's chip in view, or brought into it by the dots chip.
+                std::vector<bool> seen(std::size(conditions), false);
+                for (size_t click = 0; click <= std::size(conditions); ++click) {
+                    for (size_t i = 0; i < std::size(conditions); ++i)
+                        seen[i] = seen[i] || chip_run(runs, conditions[i]);
+                    const drawn_text::PlacedRun* dots = nullptr;
+                    for (const drawn_text::PlacedRun& r : runs)
+                        if (r.text == "...")
+                            dots = &r;
+                    if (!dots)
+                        break;
+                    const ImVec2 at = dots->centre();
+                    click_with(at, [this] { chinese_frame(); });
+                    mouse = ImVec2(-1000, -1000);
+                    chinese_frame();
+                    runs = meter_runs();
+                    EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+                        << what << ": the first row left the view after a click on the dots";
+                }
+                for (size_t i = 0; i < std::size(conditions); ++i)
+                    EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
+                if (size != 16)
+                    continue;
+                // A window with room: the fight's line, and every chip at the size of the rows' text.
+                show(design, "debuff", size, state_text(design, k_empty_fight) + records, 420, 320);
+                runs = meter_runs();
+                const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
+                ASSERT_NE(row, nullptr) << what << " 420x320: the first row is not in view";
+                // Its "V" reaches left of its pen: at the body's left edge the trimmed glyph reads as none.
+                EXPECT_TRUE(reading(runs, "ValeGuardian") || (reaches_left('V') && reading(runs, "aleGuardian")))
+                    << what << " 420x320: no fight's line where there is room";
+                for (const Condition& c : conditions) {
+                    const drawn_text::PlacedRun* r = chip_run(runs, c);
+                    EXPECT_TRUE(r && std::fabs(r->font_size - row->font_size) < 0.1f) // sizes read back from the quads
+                        << what << " 420x320: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
+                }
+            }
+    }
+    g_settings.dbid = 0;
 }
