@@ -289,30 +289,35 @@ TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
 // The boss-condition view's fight line and chips ("Alle" and one per condition) leave its first row
 // in view (in German at size 28 they filled the whole body in the classic designs); each chip that
 // is drawn reads whole, and a condition whose chip the line leaves out comes into it by the dots
-// chip. A window with room (420 x 320 at size 16) shows the fight's line and every chip at the rows'
-// size.
+// chip. A window with room (260 x 420 at size 16) shows the fight's line and every chip at the rows'
+// size, on as many lines as they take.
 TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
 {
+    // The conditions of the sandbox's boss fight, as many as a boss carries.
     struct Condition {
         const char* id;
         const char* short_name;
         const char* name;
-        const char* value; // as the chip shows it, with either decimal mark
+        bool stacking;
+        const char* value; // average stacks, or the percent of the time
     };
-    const Condition conditions[] = {{"736", "Blu", "Bleeding", "14,7"}, {"737", "Brn", "Burning", "5,8"},
-                                    {"723", "Psn", "Poison", "30,1"},   {"19426", "Qual", "Torment", "10,9"},
-                                    {"861", "Konf", "Confusion", "1,8"}};
+    const Condition conditions[] = {
+        {"738", "Verw", "Vulnerability", true, "14.7"}, {"737", "Brn", "Burning", true, "5.8"},
+        {"736", "Blu", "Bleeding", true, "30.1"},       {"19426", "Qual", "Torment", true, "10.9"},
+        {"723", "Gift", "Poisoned", true, "5.7"},        {"861", "Konf", "Confusion", true, "1.8"},
+        {"742", "Schw", "Weakness", false, "84.9"},      {"721", "Krpl", "Crippled", false, "68.4"}};
     std::string records = "DH\tVale Guardian\t0\t85000\n";
     for (const Condition& c : conditions)
-        records += std::string("DB\t") + c.id + "\t" + c.short_name + "\t" + c.name + "\t1\t" + c.value + "\n";
-    std::replace(records.begin(), records.end(), ',', '.');
-    records += "DU\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t40\t9\t3\t20\t6\t1\tbrakk.7\n"
-               "DU\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t12\t5\t2\t9\t4\t0.8\tacc.8\n";
+        records += std::string("DB\t") + c.id + "\t" + c.short_name + "\t" + c.name + "\t" + (c.stacking ? "1" : "0") +
+                   "\t" + c.value + "\n";
+    records += "DU\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t40\t9\t3\t20\t6\t1\t1\t40\t30\tbrakk.7\n"
+               "DU\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t12\t5\t2\t9\t4\t0.8\t0.5\t30\t20\tacc.8\n";
+    // The chip's label without blanks, with the decimal point or comma.
     auto chip = [](const Condition& c, bool comma) {
         std::string v = c.value;
-        if (!comma)
-            std::replace(v.begin(), v.end(), ',', '.');
-        return drawn_text::without_spaces(std::string(c.short_name) + " " + v);
+        if (comma)
+            std::replace(v.begin(), v.end(), '.', ',');
+        return std::string(c.short_name) + v + (c.stacking ? "" : "%");
     };
     auto chip_run = [&](const std::vector<drawn_text::PlacedRun>& runs, const Condition& c) {
         for (const drawn_text::PlacedRun& r : runs)
@@ -333,7 +338,7 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
         }
         for (const char* design : k_design_keys)
             for (const int32_t size : k_sizes) {
-                g_settings.dbid = 736; // the first condition: Brakk leads it
+                g_settings.dbid = 738; // the first condition: Brakk leads it
                 show(design, "debuff", size, state_text(design, k_empty_fight) + records);
                 const std::string what =
                     std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
@@ -370,18 +375,19 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
                     EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
                 if (size != 16)
                     continue;
-                // A window with room: the fight's line, and every chip at the size of the rows' text.
-                show(design, "debuff", size, state_text(design, k_empty_fight) + records, 420, 320);
+                // A window with room below the chips' wrapped lines: the fight's line, and every chip at
+                // the size of the rows' text.
+                show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);
                 runs = meter_runs();
                 const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
-                ASSERT_NE(row, nullptr) << what << " 420x320: the first row is not in view";
+                ASSERT_NE(row, nullptr) << what << " 260x420: the first row is not in view";
                 // Its "V" reaches left of its pen: at the body's left edge the trimmed glyph reads as none.
                 EXPECT_TRUE(reading(runs, "ValeGuardian") || (reaches_left('V') && reading(runs, "aleGuardian")))
-                    << what << " 420x320: no fight's line where there is room";
+                    << what << " 260x420: no fight's line where there is room";
                 for (const Condition& c : conditions) {
                     const drawn_text::PlacedRun* r = chip_run(runs, c);
                     EXPECT_TRUE(r && std::fabs(r->font_size - row->font_size) < 0.1f) // sizes read back from the quads
-                        << what << " 420x320: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
+                        << what << " 260x420: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
                 }
             }
     }
