@@ -104,9 +104,10 @@ const char* const k_more_chips = "...";
 
 // How the fight's line and the chips share the body. Where they leave the first row no room (the
 // smallest window at the largest size: two or three lines of chips under the fight's line filled
-// all of it), they give way in steps: the chips smaller on fewer lines, then the fight's line left
-// out, then the chips on one line with the dots chip for the rest (the fight's line back where that
-// line leaves it room). A body with room shows them as they are.
+// all of it), they give way in steps, each only where the one before is not enough: the chips
+// smaller (down to 0.6 of the text) on fewer lines; the fight's line left out; the chips on one line
+// with the dots chip for the rest (the fight's line back where that line leaves it room). A body
+// with room shows them as they are.
 struct ChipLayout {
     bool head = true;
     float text_size = 0; // 0: the window's font size
@@ -117,17 +118,28 @@ ChipLayout choose_chip_layout()
 {
     const float f = ImGui::GetFontSize(), spacing = ImGui::GetStyle().ItemSpacing.y;
     const float body = ImGui::GetContentRegionAvail().y, head = f + spacing, row = 1.45f * f;
+    const std::string* labels = g_chip_labels.data();
+    const LoaderTexture* const* images = g_chip_images.data();
     const int n = static_cast<int>(g_chip_labels.size());
-    auto block = [&](float size, int lines) { return lines * (filter_chip_height(size) + spacing); };
-    if (head + block(f, filter_chip_lines(g_chip_labels.data(), g_chip_images.data(), n, f)) + row <= body)
+    const int lines = filter_chip_lines(labels, images, n, f);
+    if (head + lines * (filter_chip_height(f) + spacing) + row <= body)
         return {};
-    const float small = chip_line_text_size(g_chip_labels.data(), n, g_chip_images.data());
-    const float lines = block(small, filter_chip_lines(g_chip_labels.data(), g_chip_images.data(), n, small));
-    if (head + lines + row <= body)
-        return {true, small, false};
-    if (lines + row <= body)
-        return {false, small, false};
-    return {head + block(small, 1) + row <= body, small, true};
+    // The largest size, up to the one that keeps the chips to one line, at which `chip_lines` lines
+    // of them leave the row room under the fight's line (`with_head`) or without it; 0 where none.
+    const float small = chip_line_text_size(labels, n, images), least = k_least_chip_text_scale * f;
+    auto fitting = [&](bool with_head, int chip_lines) {
+        const float room = (body - (with_head ? head : 0.0f) - row) / static_cast<float>(chip_lines) - spacing;
+        const float size = std::min(small, room / filter_chip_height(1.0f));
+        return size >= least ? size : 0.0f;
+    };
+    const int small_lines = filter_chip_lines(labels, images, n, small);
+    for (const bool with_head : {true, false})
+        if (const float size = fitting(with_head, small_lines); size > 0)
+            return {with_head, size, false};
+    for (const bool with_head : {true, false})
+        if (const float size = fitting(with_head, 1); size > 0)
+            return {with_head, size, true};
+    return {false, least, true};
 }
 
 // One past the last condition chip from `first` that fits on the line after "Alle", leaving room for

@@ -32,8 +32,6 @@
 namespace {
 
 constexpr float k_chip_padding = 12; // a chip's width beside its label
-// Below this share of the window's text the chips' labels no longer read at the smallest size.
-constexpr float k_least_chip_scale = 0.6f;
 constexpr float k_chip_image_scale = 1.05f; // a chip's picture, square, beside its label
 constexpr float k_chip_image_gap = 4.0f;
 
@@ -81,7 +79,7 @@ float chip_line_text_size(const std::string* labels, int count, const LoaderText
     const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
     if (text <= room || text <= 0)
         return f;
-    return std::max(k_least_chip_scale * f, f * room / text);
+    return std::max(k_least_chip_text_scale * f, f * room / text);
 }
 
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
