@@ -156,6 +156,20 @@ protected:
         for (int i = 0; i < 3; ++i)
             chinese_frame();
     }
+    // `check(lang, design, size)` in every language, design and size, the Chinese font settled.
+    template <typename Check>
+    void each_look(const Check& check)
+    {
+        for (const int32_t lang : {1, 2, 3}) {
+            g_settings.lang = lang;
+            if (lang == 3) {
+                ASSERT_NE(settle_chinese_font(), nullptr);
+            }
+            for (const char* design : k_design_keys)
+                for (const int32_t size : k_sizes)
+                    check(lang, design, size);
+        }
+    }
     // The texts the meter window and its children drew in the last frame.
     static std::vector<drawn_text::PlacedRun> meter_runs()
     {
@@ -202,43 +216,37 @@ TEST_F(SmallestWindowTexts, EveryEmptyViewsTextWrapsInsideTheBody)
             listed = listed || std::strcmp(e.tab, v.key) == 0;
         EXPECT_TRUE(listed) << v.key << ": a view whose empty texts are not read";
     }
-    for (const int32_t lang : {1, 2, 3}) {
-        g_settings.lang = lang;
-        if (lang == 3) {
-            ASSERT_NE(settle_chinese_font(), nullptr);
-        }
-        for (const char* design : k_design_keys)
-            for (const int32_t size : k_sizes)
-                for (const EmptyView& e : k_empty_views)
-                    for (int s = 0; s < k_state_count; ++s) {
-                        if (!e.text[s])
-                            continue;
-                        g_settings.clmode = e.clmode;
-                        show(design, e.tab, size, state_text(design, static_cast<State>(s)));
-                        const std::string text = translate(e.text[s]); // in the language the frames took up
-                        const std::string what = std::string(design) + " " + e.tab + " chip " +
-                                                 std::to_string(e.clmode) + " size " + std::to_string(size) +
-                                                 " lang " + std::to_string(lang) + ", " + k_state_names[s] +
-                                                 ": \"" + text + "\"";
-                        const ImGuiWindow* in = body();
-                        ASSERT_NE(in, nullptr) << what;
-                        const std::vector<wrapped_lines::DrawnLine> lines =
-                            joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
-                        const std::vector<const wrapped_lines::DrawnLine*> mine =
-                            lines_reading(lines, drawn_text::without_spaces(text),
-                                          in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
-                        if (mine.empty()) {
-                            std::string seen;
-                            for (const wrapped_lines::DrawnLine& l : lines)
-                                seen += " | " + l.text;
-                            ADD_FAILURE() << what << ": not drawn whole; drawn:" << seen;
-                            continue;
-                        }
-                        for (const wrapped_lines::DrawnLine* l : mine)
-                            EXPECT_LE(l->right, in->InnerClipRect.Max.x + 0.5f)
-                                << what << ": \"" << l->text << "\" runs past the body";
-                    }
-    }
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        for (const EmptyView& e : k_empty_views)
+            for (int s = 0; s < k_state_count; ++s) {
+                if (!e.text[s])
+                    continue;
+                g_settings.clmode = e.clmode;
+                show(design, e.tab, size, state_text(design, static_cast<State>(s)));
+                const std::string text = translate(e.text[s]); // in the language the frames took up
+                const std::string what = std::string(design) + " " + e.tab + " chip " +
+                                         std::to_string(e.clmode) + " size " + std::to_string(size) +
+                                         " lang " + std::to_string(lang) + ", " + k_state_names[s] +
+                                         ": \"" + text + "\"";
+                const ImGuiWindow* in = body();
+                ASSERT_NE(in, nullptr) << what;
+                const std::vector<wrapped_lines::DrawnLine> lines =
+                    joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
+                const std::vector<const wrapped_lines::DrawnLine*> mine =
+                    lines_reading(lines, drawn_text::without_spaces(text),
+                                  in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
+                if (mine.empty()) {
+                    std::string seen;
+                    for (const wrapped_lines::DrawnLine& l : lines)
+                        seen += " | " + l.text;
+                    ADD_FAILURE() << what << ": not drawn whole; drawn:" << seen;
+                    continue;
+                }
+                for (const wrapped_lines::DrawnLine* l : mine)
+                    EXPECT_LE(l->right, in->InnerClipRect.Max.x + 0.5f)
+                        << what << ": \"" << l->text << "\" runs past the body";
+            }
+    });
     g_settings.clmode = 0;
 }
 
@@ -249,41 +257,21 @@ TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
     const std::string rows = "CL\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3\t0\t0\t4000\t0\t0\tbrakk.7\n"
                              "CL\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t1\t1\t1\t900\t500\t300\tacc.8\n";
     const std::string first = drawn_text::without_spaces("Brakk Ironhide");
-    for (const int32_t lang : {1, 2, 3}) {
-        g_settings.lang = lang;
-        if (lang == 3) {
-            ASSERT_NE(settle_chinese_font(), nullptr);
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        g_settings.clmode = 0;
+        show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
+        const std::string what =
+            std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
+        const std::vector<drawn_text::PlacedRun> runs = meter_runs();
+        EXPECT_NE(reading(runs, first), nullptr) << what << ": the first row is not in view";
+        for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
+            const std::string label = drawn_text::without_spaces(translate(chip));
+            bool whole = false;
+            for (const drawn_text::PlacedRun& r : runs)
+                whole = whole || r.text == label;
+            EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
         }
-        for (const char* design : k_design_keys)
-            for (const int32_t size : k_sizes) {
-                g_settings.clmode = 0;
-                show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
-                const std::string what =
-                    std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
-                std::vector<drawn_text::PlacedRun> runs;
-                const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
-                for (const ImGuiWindow* w : GImGui->Windows)
-                    if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
-                        for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
-                            runs.push_back(std::move(r));
-                // Its name whole, or a start of it with the dots: a run that its clip cuts is not read.
-                bool row = false;
-                for (const drawn_text::PlacedRun& r : runs) {
-                    std::string start = r.text;
-                    if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
-                        start.resize(start.size() - 3);
-                    row = row || (!start.empty() && first.compare(0, start.size(), start) == 0 && start != "B");
-                }
-                EXPECT_TRUE(row) << what << ": the first row is not in view";
-                for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
-                    const std::string label = drawn_text::without_spaces(translate(chip));
-                    bool whole = false;
-                    for (const drawn_text::PlacedRun& r : runs)
-                        whole = whole || r.text == label;
-                    EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
-                }
-            }
-    }
+    });
 }
 
 // The boss-condition view's fight line and chips ("Alle" and one per condition) leave its first row
@@ -331,65 +319,61 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
             seen += " | " + r.text + "@" + std::to_string(r.font_size);
         return seen;
     };
-    for (const int32_t lang : {1, 2, 3}) {
-        g_settings.lang = lang;
-        if (lang == 3) {
-            ASSERT_NE(settle_chinese_font(), nullptr);
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        g_settings.dbid = 738; // the first condition: Brakk leads it
+        show(design, "debuff", size, state_text(design, k_empty_fight) + records);
+        const std::string what =
+            std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
+        std::vector<drawn_text::PlacedRun> runs = meter_runs();
+        EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+            << what << ": the first row is not in view";
+        EXPECT_NE(reading(runs, drawn_text::without_spaces(translate("Alle"))), nullptr)
+            << what << ": the chip \"" << translate("Alle") << "\" does not read";
+        for (const drawn_text::PlacedRun& r : runs)
+            for (const Condition& c : conditions)
+                if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
+                    EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
+                        << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
+        // Every condition's chip in view, or brought into it by the dots chip.
+        std::vector<bool> seen(std::size(conditions), false);
+        for (size_t click = 0; click <= std::size(conditions); ++click) {
+            for (size_t i = 0; i < std::size(conditions); ++i)
+                seen[i] = seen[i] || chip_run(runs, conditions[i]);
+            const drawn_text::PlacedRun* dots = nullptr;
+            for (const drawn_text::PlacedRun& r : runs)
+                if (r.text == "...")
+                    dots = &r;
+            if (!dots)
+                break;
+            const ImVec2 at = dots->centre();
+            click_with(at, [this] { chinese_frame(); });
+            mouse = ImVec2(-1000, -1000);
+            chinese_frame();
+            runs = meter_runs();
+            EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+                << what << ": the first row left the view after a click on the dots";
         }
-        for (const char* design : k_design_keys)
-            for (const int32_t size : k_sizes) {
-                g_settings.dbid = 738; // the first condition: Brakk leads it
-                show(design, "debuff", size, state_text(design, k_empty_fight) + records);
-                const std::string what =
-                    std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
-                std::vector<drawn_text::PlacedRun> runs = meter_runs();
-                EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
-                    << what << ": the first row is not in view";
-                EXPECT_NE(reading(runs, drawn_text::without_spaces(translate("Alle"))), nullptr)
-                    << what << ": the chip \"" << translate("Alle") << "\" does not read";
-                for (const drawn_text::PlacedRun& r : runs)
-                    for (const Condition& c : conditions)
-                        if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
-                            EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
-                                << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
-                // Every condition's chip in view, or brought into it by the dots chip.
-                std::vector<bool> seen(std::size(conditions), false);
-                for (size_t click = 0; click <= std::size(conditions); ++click) {
-                    for (size_t i = 0; i < std::size(conditions); ++i)
-                        seen[i] = seen[i] || chip_run(runs, conditions[i]);
-                    const drawn_text::PlacedRun* dots = nullptr;
-                    for (const drawn_text::PlacedRun& r : runs)
-                        if (r.text == "...")
-                            dots = &r;
-                    if (!dots)
-                        break;
-                    const ImVec2 at = dots->centre();
-                    click_with(at, [this] { chinese_frame(); });
-                    mouse = ImVec2(-1000, -1000);
-                    chinese_frame();
-                    runs = meter_runs();
-                    EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
-                        << what << ": the first row left the view after a click on the dots";
-                }
-                for (size_t i = 0; i < std::size(conditions); ++i)
-                    EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
-                if (size != 16)
-                    continue;
-                // A window with room below the chips' wrapped lines: the fight's line, and every chip at
-                // the size of the rows' text.
-                show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);
-                runs = meter_runs();
-                const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
-                ASSERT_NE(row, nullptr) << what << " 260x420: the first row is not in view";
-                // Its "V" reaches left of its pen: at the body's left edge the trimmed glyph reads as none.
-                EXPECT_TRUE(reading(runs, "ValeGuardian") || (reaches_left('V') && reading(runs, "aleGuardian")))
-                    << what << " 260x420: no fight's line where there is room";
-                for (const Condition& c : conditions) {
-                    const drawn_text::PlacedRun* r = chip_run(runs, c);
-                    EXPECT_TRUE(r && std::fabs(r->font_size - row->font_size) < 0.1f) // sizes read back from the quads
-                        << what << " 260x420: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
-                }
-            }
-    }
+        for (size_t i = 0; i < std::size(conditions); ++i)
+            EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
+        if (size != 16)
+            return;
+        // A window with room below the chips' wrapped lines: the fight's line, and every chip at
+        // the size of the rows' text.
+        show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);
+        runs = meter_runs();
+        const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
+        if (!row) {
+            ADD_FAILURE() << what << " 260x420: the first row is not in view";
+            return;
+        }
+        // Its "V" reaches left of its pen: at the body's left edge the trimmed glyph reads as none.
+        EXPECT_TRUE(reading(runs, "ValeGuardian") || (reaches_left('V') && reading(runs, "aleGuardian")))
+            << what << " 260x420: no fight's line where there is room";
+        for (const Condition& c : conditions) {
+            const drawn_text::PlacedRun* r = chip_run(runs, c);
+            EXPECT_TRUE(r && std::fabs(r->font_size - row->font_size) < 0.1f) // sizes read back from the quads
+                << what << " 260x420: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
+        }
+    });
     g_settings.dbid = 0;
 }
