@@ -2,30 +2,6 @@
 // buffs behind the counts, and the chip and bar row that the conditions view shares.
 //
 // [SECTION] Chips and bar rows
-
-namespace {
-
-constexpr float k_chip_gap = 4.0f;    // between two chips of a line
-constexpr float k_chip_padding = 12; // a chip's width beside its label
-// Below this share of the window's text the chips' labels no longer read at the smallest size.
-constexpr float k_least_chip_scale = 0.6f;
-
-} // namespace
-
-float chip_line_text_size(const std::string* labels, int count)
-{
-    const float f = ImGui::GetFontSize();
-    float text = 0, fixed = 0;
-    for (int i = 0; i < count; ++i) {
-        text += ImGui::CalcTextSize(labels[i].c_str()).x;
-        fixed += k_chip_padding + (i > 0 ? k_chip_gap : 0.0f);
-    }
-    // One pixel to spare: a label's width at another size is not exactly in proportion.
-    const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
-    if (text <= room || text <= 0)
-        return f;
-    return std::max(k_least_chip_scale * f, f * room / text);
-}
 // [SECTION] Ranking
 // [SECTION] Player page
 #include <algorithm>
@@ -53,12 +29,66 @@ float chip_line_text_size(const std::string* labels, int count)
 
 // [SECTION] Chips and bar rows
 
+namespace {
+
+constexpr float k_chip_padding = 12; // a chip's width beside its label
+constexpr float k_chip_image_scale = 1.05f; // a chip's picture, square, beside its label
+constexpr float k_chip_image_gap = 4.0f;
+
+} // namespace
+
+float filter_chip_width(const std::string& label, bool image, float text_size)
+{
+    const float f = text_size > 0 ? text_size : ImGui::GetFontSize();
+    const float text = ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x;
+    return text + k_chip_padding + (image ? k_chip_image_gap + k_chip_image_scale * f : 0.0f);
+}
+
+float filter_chip_height(float text_size)
+{
+    return 1.35f * (text_size > 0 ? text_size : ImGui::GetFontSize());
+}
+
+int filter_chip_lines(const std::string* labels, const LoaderTexture* const* images, int count, float text_size)
+{
+    // As draw_filter_chip wraps: a chip that does not fit the rest of a line starts the next one.
+    const float line = ImGui::GetContentRegionAvail().x;
+    int lines = count > 0 ? 1 : 0;
+    float used = 0;
+    for (int i = 0; i < count; ++i) {
+        const float w = filter_chip_width(labels[i], images && images[i], text_size);
+        if (used > 0 && w > line - used) {
+            ++lines;
+            used = 0;
+        }
+        used += w + k_filter_chip_gap;
+    }
+    return lines;
+}
+
+float chip_line_text_size(const std::string* labels, int count, const LoaderTexture* const* images)
+{
+    const float f = ImGui::GetFontSize();
+    float text = 0, fixed = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool image = images && images[i];
+        text += ImGui::CalcTextSize(labels[i].c_str()).x + (image ? k_chip_image_scale * f : 0.0f);
+        fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + (i > 0 ? k_filter_chip_gap : 0.0f);
+    }
+    // One pixel to spare: a label's width at another size is not exactly in proportion.
+    const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
+    if (text <= room || text <= 0)
+        return f;
+    return std::max(k_least_chip_text_scale * f, f * room / text);
+}
+
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
                       const LoaderTexture* image, float text_size)
 {
     ImFont* font = ImGui::GetFont();
-    const float f = text_size > 0 ? text_size : ImGui::GetFontSize(), c = 1.05f * f, d = image ? 4 + c : 0.0f;
-    const ImVec2 size(font->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + 12 + d, 1.35f * f);
+    const float f = text_size > 0 ? text_size : ImGui::GetFontSize(), c = k_chip_image_scale * f,
+                d = image ? k_chip_image_gap + c : 0.0f;
+    const ImVec2 size(filter_chip_width(label, image != nullptr, f), filter_chip_height(f));
     const float line_start = ImGui::GetWindowPos().x + ImGui::GetStyle().WindowPadding.x - ImGui::GetScrollX();
     if (ImGui::GetCursorScreenPos().x > line_start + 0.5f && size.x > ImGui::GetContentRegionAvail().x)
         ImGui::NewLine();
@@ -78,7 +108,7 @@ bool draw_filter_chip(const char* id, const std::string& label, bool selected, c
     const uint32_t colour = readable_on_shape(selected ? 0xffaaecffu : palette.text, palette, back, 0, at.x, at,
                                               ImVec2(P1.x - 6, at.y + f));
     dl->AddText(font, f, at, colour, label.c_str());
-    ImGui::SameLine(0, k_chip_gap);
+    ImGui::SameLine(0, k_filter_chip_gap);
     return clicked && !locked_click_through();
 }
 

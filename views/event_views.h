@@ -41,13 +41,23 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window);
 
 // [SECTION] Chips and bar rows
 
+// The room between two chips of a line.
+inline constexpr float k_filter_chip_gap = 4.0f;
+// Below this share of the window's text the chips' labels no longer read at the smallest size.
+inline constexpr float k_least_chip_text_scale = 0.6f;
 // A chip that wraps to a new line when it does not fit; true when clicked (never in a locked
 // click-through window). Its label at `text_size` (0: the window's font size).
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
                       const LoaderTexture* image, float text_size = 0.0f);
-// The text size at which chips of the `count` labels fit on the rest of the line: the font size
-// where they fit, otherwise smaller, down to 0.6 of it (then they wrap).
-float chip_line_text_size(const std::string* labels, int count);
+// The text size at which chips of the `count` labels (with a picture where `images[i]` is one) fit
+// on the rest of the line: the font size where they fit, otherwise smaller, down to
+// k_least_chip_text_scale of it (then they wrap).
+float chip_line_text_size(const std::string* labels, int count, const LoaderTexture* const* images = nullptr);
+// A chip's width and height with its label at `text_size` (0: the window's font size).
+float filter_chip_width(const std::string& label, bool image, float text_size);
+float filter_chip_height(float text_size);
+// The lines that chips of the labels take, from the start of a line, at `text_size`.
+int filter_chip_lines(const std::string* labels, const LoaderTexture* const* images, int count, float text_size);
 // A bar row with the specialisation picture, the name and a value text; true when clicked (never in a
 // locked click-through window). `hovered` (optional) tells whether the tooltip should show.
 bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spec, uint32_t colour, bool is_self,

@@ -1,11 +1,13 @@
 // The smallest meter window, 260 x 180, at the sizes 12, 16 and 28 in every design, in German,
 // English and Chinese: every view's empty text (waiting for data, ready for a fight, a fight with
 // nothing for the view yet) wraps inside the body, read back from the drawn glyphs; the cleanse
-// view's chips leave the body room for its first row.
+// and boss-condition views' chips leave the body room for their first row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -132,9 +134,10 @@ protected:
         g_selected_player.clear();
         ChineseFontFrames<HeaderFrames>::TearDown();
     }
-    // The smallest window in `design` on `tab` at `size` in the loader's font; frames until the
+    // The smallest window (or one `w` x `h`) in `design` on `tab` at `size` in the loader's font; frames until the
     // companion's `text` is read and the fonts at the size are delivered.
-    void show(const char* design, const char* tab, int32_t size, const std::string& text)
+    void show(const char* design, const char* tab, int32_t size, const std::string& text, int32_t w = 260,
+              int32_t h = 180)
     {
         copy_line_bounded(g_settings.theme, sizeof g_settings.theme, design);
         copy_line_bounded(g_settings.tab, sizeof g_settings.tab, tab);
@@ -142,8 +145,8 @@ protected:
         g_settings.fsize = size;
         g_settings.x = 120;
         g_settings.y = 160;
-        g_settings.w = 260;
-        g_settings.h = 180;
+        g_settings.w = w;
+        g_settings.h = h;
         g_pos_reset_pending = g_size_reset_pending = 1;
         g_selected_player.clear();
         mouse = ImVec2(-1000, -1000);
@@ -152,6 +155,46 @@ protected:
         test_loader_deliver_fonts(loader);
         for (int i = 0; i < 3; ++i)
             chinese_frame();
+    }
+    // `check(lang, design, size)` in every language, design and size, the Chinese font settled.
+    template <typename Check>
+    void each_look(const Check& check)
+    {
+        for (const int32_t lang : {1, 2, 3}) {
+            g_settings.lang = lang;
+            if (lang == 3) {
+                ASSERT_NE(settle_chinese_font(), nullptr);
+            }
+            for (const char* design : k_design_keys)
+                for (const int32_t size : k_sizes)
+                    check(lang, design, size);
+        }
+    }
+    // The texts the meter window and its children drew in the last frame.
+    static std::vector<drawn_text::PlacedRun> meter_runs()
+    {
+        std::vector<drawn_text::PlacedRun> runs;
+        const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+        for (const ImGuiWindow* w : GImGui->Windows)
+            if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
+                for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
+                    runs.push_back(std::move(r));
+        return runs;
+    }
+    // A run that reads as `whole` (without blanks), or as a start of it (more than its first letter)
+    // with the dots: a run that its clip cuts is not read.
+    static const drawn_text::PlacedRun* reading(const std::vector<drawn_text::PlacedRun>& runs, const std::string& whole)
+    {
+        for (const drawn_text::PlacedRun& r : runs) {
+            std::string start = r.text;
+            if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
+                start.resize(start.size() - 3);
+            else if (start != whole)
+                continue;
+            if (start.size() > 1 && whole.compare(0, start.size(), start) == 0)
+                return &r;
+        }
+        return nullptr;
     }
     // The body the views draw in: the meter window's content child, or the window itself where it
     // has none (the compact view).
@@ -173,43 +216,37 @@ TEST_F(SmallestWindowTexts, EveryEmptyViewsTextWrapsInsideTheBody)
             listed = listed || std::strcmp(e.tab, v.key) == 0;
         EXPECT_TRUE(listed) << v.key << ": a view whose empty texts are not read";
     }
-    for (const int32_t lang : {1, 2, 3}) {
-        g_settings.lang = lang;
-        if (lang == 3) {
-            ASSERT_NE(settle_chinese_font(), nullptr);
-        }
-        for (const char* design : k_design_keys)
-            for (const int32_t size : k_sizes)
-                for (const EmptyView& e : k_empty_views)
-                    for (int s = 0; s < k_state_count; ++s) {
-                        if (!e.text[s])
-                            continue;
-                        g_settings.clmode = e.clmode;
-                        show(design, e.tab, size, state_text(design, static_cast<State>(s)));
-                        const std::string text = translate(e.text[s]); // in the language the frames took up
-                        const std::string what = std::string(design) + " " + e.tab + " chip " +
-                                                 std::to_string(e.clmode) + " size " + std::to_string(size) +
-                                                 " lang " + std::to_string(lang) + ", " + k_state_names[s] +
-                                                 ": \"" + text + "\"";
-                        const ImGuiWindow* in = body();
-                        ASSERT_NE(in, nullptr) << what;
-                        const std::vector<wrapped_lines::DrawnLine> lines =
-                            joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
-                        const std::vector<const wrapped_lines::DrawnLine*> mine =
-                            lines_reading(lines, drawn_text::without_spaces(text),
-                                          in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
-                        if (mine.empty()) {
-                            std::string seen;
-                            for (const wrapped_lines::DrawnLine& l : lines)
-                                seen += " | " + l.text;
-                            ADD_FAILURE() << what << ": not drawn whole; drawn:" << seen;
-                            continue;
-                        }
-                        for (const wrapped_lines::DrawnLine* l : mine)
-                            EXPECT_LE(l->right, in->InnerClipRect.Max.x + 0.5f)
-                                << what << ": \"" << l->text << "\" runs past the body";
-                    }
-    }
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        for (const EmptyView& e : k_empty_views)
+            for (int s = 0; s < k_state_count; ++s) {
+                if (!e.text[s])
+                    continue;
+                g_settings.clmode = e.clmode;
+                show(design, e.tab, size, state_text(design, static_cast<State>(s)));
+                const std::string text = translate(e.text[s]); // in the language the frames took up
+                const std::string what = std::string(design) + " " + e.tab + " chip " +
+                                         std::to_string(e.clmode) + " size " + std::to_string(size) +
+                                         " lang " + std::to_string(lang) + ", " + k_state_names[s] +
+                                         ": \"" + text + "\"";
+                const ImGuiWindow* in = body();
+                ASSERT_NE(in, nullptr) << what;
+                const std::vector<wrapped_lines::DrawnLine> lines =
+                    joined_lines(wrapped_lines::drawn_lines(0, text_atlases(), meter_window_name(0)));
+                const std::vector<const wrapped_lines::DrawnLine*> mine =
+                    lines_reading(lines, drawn_text::without_spaces(text),
+                                  in->ScrollMax.y > 0 ? in->InnerClipRect.Max.y : 0.0f);
+                if (mine.empty()) {
+                    std::string seen;
+                    for (const wrapped_lines::DrawnLine& l : lines)
+                        seen += " | " + l.text;
+                    ADD_FAILURE() << what << ": not drawn whole; drawn:" << seen;
+                    continue;
+                }
+                for (const wrapped_lines::DrawnLine* l : mine)
+                    EXPECT_LE(l->right, in->InnerClipRect.Max.x + 0.5f)
+                        << what << ": \"" << l->text << "\" runs past the body";
+            }
+    });
     g_settings.clmode = 0;
 }
 
@@ -220,39 +257,123 @@ TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
     const std::string rows = "CL\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t3\t0\t0\t4000\t0\t0\tbrakk.7\n"
                              "CL\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t1\t1\t1\t900\t500\t300\tacc.8\n";
     const std::string first = drawn_text::without_spaces("Brakk Ironhide");
-    for (const int32_t lang : {1, 2, 3}) {
-        g_settings.lang = lang;
-        if (lang == 3) {
-            ASSERT_NE(settle_chinese_font(), nullptr);
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        g_settings.clmode = 0;
+        show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
+        const std::string what =
+            std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
+        const std::vector<drawn_text::PlacedRun> runs = meter_runs();
+        EXPECT_NE(reading(runs, first), nullptr) << what << ": the first row is not in view";
+        for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
+            const std::string label = drawn_text::without_spaces(translate(chip));
+            bool whole = false;
+            for (const drawn_text::PlacedRun& r : runs)
+                whole = whole || r.text == label;
+            EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
         }
-        for (const char* design : k_design_keys)
-            for (const int32_t size : k_sizes) {
-                g_settings.clmode = 0;
-                show(design, "cleanse", size, state_text(design, k_empty_fight) + rows);
-                const std::string what =
-                    std::string(design) + " cleanse size " + std::to_string(size) + " lang " + std::to_string(lang);
-                std::vector<drawn_text::PlacedRun> runs;
-                const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
-                for (const ImGuiWindow* w : GImGui->Windows)
-                    if (w->RootWindow == meter && w->LastFrameActive == ImGui::GetFrameCount())
-                        for (drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, text_atlases()))
-                            runs.push_back(std::move(r));
-                // Its name whole, or a start of it with the dots: a run that its clip cuts is not read.
-                bool row = false;
-                for (const drawn_text::PlacedRun& r : runs) {
-                    std::string start = r.text;
-                    if (start.size() > 3 && start.compare(start.size() - 3, 3, "...") == 0)
-                        start.resize(start.size() - 3);
-                    row = row || (!start.empty() && first.compare(0, start.size(), start) == 0 && start != "B");
-                }
-                EXPECT_TRUE(row) << what << ": the first row is not in view";
-                for (const char* chip : {"Beides", "Cleanses", "Strips"}) {
-                    const std::string label = drawn_text::without_spaces(translate(chip));
-                    bool whole = false;
-                    for (const drawn_text::PlacedRun& r : runs)
-                        whole = whole || r.text == label;
-                    EXPECT_TRUE(whole) << what << ": the chip \"" << translate(chip) << "\" does not read whole";
-                }
-            }
-    }
+    });
+}
+
+// The boss-condition view's fight line and chips ("Alle" and one per condition) leave its first row
+// in view (in German at size 28 they filled the whole body in the classic designs); each chip that
+// is drawn reads whole, and a condition whose chip the line leaves out comes into it by the dots
+// chip. A window with room (260 x 420 at size 16) shows the fight's line and every chip at the rows'
+// size, on as many lines as they take.
+TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
+{
+    // The conditions of the sandbox's boss fight, as many as a boss carries.
+    struct Condition {
+        const char* id;
+        const char* short_name;
+        const char* name;
+        bool stacking;
+        const char* value; // average stacks, or the percent of the time
+    };
+    const Condition conditions[] = {
+        {"738", "Verw", "Vulnerability", true, "14.7"}, {"737", "Brn", "Burning", true, "5.8"},
+        {"736", "Blu", "Bleeding", true, "30.1"},       {"19426", "Qual", "Torment", true, "10.9"},
+        {"723", "Gift", "Poisoned", true, "5.7"},        {"861", "Konf", "Confusion", true, "1.8"},
+        {"742", "Schw", "Weakness", false, "84.9"},      {"721", "Krpl", "Crippled", false, "68.4"}};
+    std::string records = "DH\tVale Guardian\t0\t85000\n";
+    for (const Condition& c : conditions)
+        records += std::string("DB\t") + c.id + "\t" + c.short_name + "\t" + c.name + "\t" + (c.stacking ? "1" : "0") +
+                   "\t" + c.value + "\n";
+    records += "DU\t7\tBrakk Ironhide\tBerserker\t#FFD166\t1\t0\t40\t9\t3\t20\t6\t1\t1\t40\t30\tbrakk.7\n"
+               "DU\t8\tAurelia Dawnguard\tFirebrand\t#72C1D9\t1\t1\t12\t5\t2\t9\t4\t0.8\t0.5\t30\t20\tacc.8\n";
+    // The chip's label without blanks, with the decimal point or comma.
+    auto chip = [](const Condition& c, bool comma) {
+        std::string v = c.value;
+        if (comma)
+            std::replace(v.begin(), v.end(), '.', ',');
+        return std::string(c.short_name) + v + (c.stacking ? "" : "%");
+    };
+    auto chip_run = [&](const std::vector<drawn_text::PlacedRun>& runs, const Condition& c) {
+        for (const drawn_text::PlacedRun& r : runs)
+            if (r.text == chip(c, true) || r.text == chip(c, false))
+                return &r;
+        return static_cast<const drawn_text::PlacedRun*>(nullptr);
+    };
+    auto dump = [](const std::vector<drawn_text::PlacedRun>& runs) {
+        std::string seen;
+        for (const drawn_text::PlacedRun& r : runs)
+            seen += " | " + r.text + "@" + std::to_string(r.font_size);
+        return seen;
+    };
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        g_settings.dbid = 738; // the first condition: Brakk leads it
+        show(design, "debuff", size, state_text(design, k_empty_fight) + records);
+        const std::string what =
+            std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
+        std::vector<drawn_text::PlacedRun> runs = meter_runs();
+        EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+            << what << ": the first row is not in view";
+        EXPECT_NE(reading(runs, drawn_text::without_spaces(translate("Alle"))), nullptr)
+            << what << ": the chip \"" << translate("Alle") << "\" does not read";
+        for (const drawn_text::PlacedRun& r : runs)
+            for (const Condition& c : conditions)
+                if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
+                    EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
+                        << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
+        // Every condition's chip in view, or brought into it by the dots chip.
+        std::vector<bool> seen(std::size(conditions), false);
+        for (size_t click = 0; click <= std::size(conditions); ++click) {
+            for (size_t i = 0; i < std::size(conditions); ++i)
+                seen[i] = seen[i] || chip_run(runs, conditions[i]);
+            const drawn_text::PlacedRun* dots = nullptr;
+            for (const drawn_text::PlacedRun& r : runs)
+                if (r.text == "...")
+                    dots = &r;
+            if (!dots)
+                break;
+            const ImVec2 at = dots->centre();
+            click_with(at, [this] { chinese_frame(); });
+            mouse = ImVec2(-1000, -1000);
+            chinese_frame();
+            runs = meter_runs();
+            EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+                << what << ": the first row left the view after a click on the dots";
+        }
+        for (size_t i = 0; i < std::size(conditions); ++i)
+            EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
+        if (size != 16)
+            return;
+        // A window with room below the chips' wrapped lines: the fight's line, and every chip at
+        // the size of the rows' text.
+        show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);
+        runs = meter_runs();
+        const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
+        if (!row) {
+            ADD_FAILURE() << what << " 260x420: the first row is not in view";
+            return;
+        }
+        // Its "V" reaches left of its pen: at the body's left edge the trimmed glyph reads as none.
+        EXPECT_TRUE(reading(runs, "ValeGuardian") || (reaches_left('V') && reading(runs, "aleGuardian")))
+            << what << " 260x420: no fight's line where there is room";
+        for (const Condition& c : conditions) {
+            const drawn_text::PlacedRun* r = chip_run(runs, c);
+            EXPECT_TRUE(r && std::fabs(r->font_size - row->font_size) < 0.1f) // sizes read back from the quads
+                << what << " 260x420: the chip of " << c.name << " not whole at the rows' size" << dump(runs);
+        }
+    });
+    g_settings.dbid = 0;
 }

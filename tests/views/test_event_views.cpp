@@ -667,8 +667,9 @@ using BossConditionsInMeter = MeterViewFrames;
 } // namespace
 
 // The head of the boss conditions, the fight's name and what the numbers mean, in every design and
-// language: whole in a wide window; in the smallest one at the largest size each part is whole or
-// ends in dots, and no letter of it is cut at the window's edge.
+// language: whole in a wide window; in the smallest one each part is whole or ends in dots, and no
+// letter of it is cut at the window's edge. At the largest size there the head may give its line to
+// the chips and the first row: then neither part shows and the row does.
 TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
 {
     // A name that starts on a stem: the region's clip has no room for a letter reaching left of its pen.
@@ -679,9 +680,10 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
     struct Size {
         float w, h;
         int32_t fsize;
-        bool whole; // both parts whole
+        bool whole;     // both parts whole
+        bool give_way; // the head may be left out for the first row
     };
-    const Size sizes[] = {{640, 400, 16, true}, {260, 180, 28, false}, {260, 180, 16, false}};
+    const Size sizes[] = {{640, 400, 16, true, false}, {260, 180, 28, false, true}, {260, 180, 16, false, false}};
     for (int d = 0; d < k_design_count; ++d)
         for (const int32_t lang : {1, 2})
             for (const Size& z : sizes) {
@@ -709,6 +711,16 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
                         continue;
                     name_seen = std::max(name_seen, part(name, line.substr(0, bar)));
                     explanation_seen = std::max(explanation_seen, part(explanation, line.substr(bar + 1)));
+                }
+                if (z.give_way && name_seen == 0 && explanation_seen == 0) {
+                    bool row = false; // in the list's own child window
+                    for (const ImGuiWindow* w : GImGui->Windows)
+                        if (w->ParentWindow == c && w->LastFrameActive == ImGui::GetFrameCount())
+                            for (const std::string& line : drawn_text::lines(w->DrawList))
+                                row = row || line.rfind("Alice", 0) == 0;
+                    EXPECT_TRUE(row) << what << ": neither the head nor the first row\n"
+                                     << ::testing::PrintToString(drawn_text::lines(c->DrawList));
+                    continue;
                 }
                 EXPECT_GE(name_seen, z.whole ? 2 : 1) << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
                 EXPECT_GE(explanation_seen, z.whole ? 2 : 1)
