@@ -314,7 +314,7 @@ static void draw_design_combo(float width)
     ImGui::SetNextItemWidth(std::min(width, std::max(ImGui::GetContentRegionAvail().x, 40.0f)));
     const int32_t current = current_design_index();
     const int32_t shown = current >= 0 && current < k_design_count ? current : 1;
-    if (ImGui::BeginCombo("##design", translate(k_labels[shown]).c_str())) {
+    if (begin_combo_cut("##design", translate(k_labels[shown]))) {
         for (int32_t i = 0; i < k_design_count; ++i)
             if (ImGui::Selectable(translate(k_labels[i]).c_str(), i == current))
                 set_design(i);

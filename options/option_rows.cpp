@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "uikit/drawing_kit.h"
 #include "uikit/line_breaking.h"
 #include "uikit/palette.h"
 #include "views/bar_painter.h"
@@ -193,7 +194,7 @@ bool draw_bar_style_combo(const char* label, float width)
     ImGui::SetNextItemWidth(width);
     bool chosen = false;
     const std::string shown = widget_label(label);
-    if (ImGui::BeginCombo(shown.c_str(), translate(current->label).c_str())) {
+    if (begin_combo_cut(shown.c_str(), translate(current->label))) {
         for (size_t i = 0; i < k_bar_style_count; ++i) {
             ImGui::PushID(static_cast<int>(i));
             if (ImGui::Selectable(translate(k_bar_styles[i].label).c_str(), &k_bar_styles[i] == current)) {

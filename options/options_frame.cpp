@@ -396,7 +396,7 @@ static void draw_whats_new_popup()
 static void draw_window_chooser(float fs)
 {
     ImGui::SetNextItemWidth(9.0f * fs);
-    const bool open = ImGui::BeginCombo("##o_win", format_window_label(g_active_window).c_str());
+    const bool open = begin_combo_cut("##o_win", format_window_label(g_active_window));
     note_option_item("##o_win");
     if (!open)
         return;

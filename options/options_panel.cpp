@@ -40,7 +40,7 @@ static void draw_head_row(const MeterPalette& p)
     const float fs = ImGui::GetFontSize();
     ImGui::SetNextItemWidth(8 * fs);
     const std::string preview = format_translated("Fenster {}", std::to_string(g_active_window + 1), "");
-    const bool open = ImGui::BeginCombo("##s_win", preview.c_str());
+    const bool open = begin_combo_cut("##s_win", preview);
     note_option_item("##s_win");
     if (open) {
         for (int32_t i = 0; i < k_max_windows; ++i) {

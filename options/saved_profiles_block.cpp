@@ -75,7 +75,7 @@ void draw_saved_profiles(const MeterPalette& palette, bool in_options)
         const std::string preview = g_saved_profile_selection >= 0
                                         ? g_saved_profiles[g_saved_profile_selection].name
                                         : translate("Profil wählen …");
-        const bool open = ImGui::BeginCombo("##plib", preview.c_str());
+        const bool open = begin_combo_cut("##plib", preview);
         note_option_item("##plib");
         if (open) {
             for (size_t i = 0; i < g_saved_profiles.size(); ++i) {

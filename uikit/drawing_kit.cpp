@@ -93,6 +93,14 @@ std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_wi
     return oldest->fitted;
 }
 
+bool begin_combo_cut(const char* id, std::string_view preview, ImGuiComboFlags flags)
+{
+    // The preview starts one frame padding in and is clipped where the arrow's square begins.
+    const float arrow = (flags & ImGuiComboFlags_NoArrowButton) ? 0.0f : ImGui::GetFrameHeight();
+    const float room = ImGui::CalcItemWidth() - arrow - ImGui::GetStyle().FramePadding.x;
+    return ImGui::BeginCombo(id, ellipsize_to_width(nullptr, preview, room).c_str(), flags);
+}
+
 namespace {
 
 std::string fit_to_width(ImFont* font, std::string_view text, float max_width)

@@ -46,6 +46,10 @@ float measure_text_width(ImFont* font, std::string_view text);
 // with "..." appended after at least the first character (dots alone would name nothing); empty
 // where not even the first character and "..." fit.
 std::string ellipsize_to_width(ImFont* font, std::string_view text, float max_width);
+// ImGui::BeginCombo with `preview` cut as above to the room left of the combo's arrow: ImGui itself
+// clips a preview there mid-letter, without a mark. The combo's width is the next item's
+// (SetNextItemWidth) or the window's item width, as for BeginCombo.
+bool begin_combo_cut(const char* id, std::string_view preview, ImGuiComboFlags flags = 0);
 // `text` (a name or title) cut as above to `share` of the display's width, so the tooltip or list
 // it is in stays on the screen and keeps what follows it; two names on one line take a quarter each.
 // Whole while the display has no size yet.

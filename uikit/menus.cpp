@@ -267,7 +267,7 @@ void draw_view_combo(const char* id, float width)
         width = std::max(width, combo_width_for_text(translate(c.label)));
     ImGui::SetNextItemWidth(combo_width(width));
     const std::string preview = translate(k_view_choices[current].label);
-    if (!ImGui::BeginCombo(id, preview.c_str()))
+    if (!begin_combo_cut(id, preview))
         return;
     const bool was_compact = compact_tab();
     bool chosen = false;
@@ -297,7 +297,7 @@ void draw_fight_combo(const char* id, float width)
         preview = format_fight_entry_label(*e);
     }
     ImGui::SetNextItemWidth(width);
-    if (!ImGui::BeginCombo(id, preview.c_str()))
+    if (!begin_combo_cut(id, preview))
         return;
     const std::string bare = id[0] == '#' && id[1] == '#' ? std::string(id + 2) : std::string(id);
     bool chosen = false;
@@ -344,7 +344,7 @@ void draw_phase_combo(const char* id, float width)
     else
         preview = translate("Phase");
     ImGui::SetNextItemWidth(combo_width(width));
-    if (!ImGui::BeginCombo(id, preview.c_str()))
+    if (!begin_combo_cut(id, preview))
         return;
     bool chosen = false;
     if (ImGui::Selectable(translate("Letzte Phase (live)").c_str(), g_phase_selection < 0)) {

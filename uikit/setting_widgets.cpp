@@ -153,7 +153,7 @@ bool draw_index_combo(const char* label, int32_t* index, const std::vector<std::
     const int32_t shown = clamped_index(*index, items->size());
     const char* preview = items->empty() ? "" : (*items)[shown].c_str();
     bool chosen = false;
-    if (ImGui::BeginCombo(label, preview)) {
+    if (begin_combo_cut(label, preview)) {
         for (size_t i = 0; i < items->size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
             if (ImGui::Selectable((*items)[i].c_str(), static_cast<int32_t>(i) == *index)) {
@@ -332,7 +332,7 @@ void draw_font_picker(const char* label, char* buffer, bool offer_same_as_text)
     const float fs = ImGui::GetFontSize();
     ImGui::SetNextItemWidth(13.0f * fs);
     ImGui::SetNextWindowSizeConstraints(ImVec2(0, 0), ImVec2(FLT_MAX, 26.0f * fs));
-    const bool open = ImGui::BeginCombo(label, preview.c_str());
+    const bool open = begin_combo_cut(label, preview);
     note_option_item(label);
     if (!open)
         return;

@@ -221,7 +221,7 @@ void comparison_selector(const PlayerFrame& pf)
         draw_hover_help("Zum Vergleichen braucht es einen zweiten Spieler mit derselben Spezialisierung in diesem Kampf.");
         return;
     }
-    if (ImGui::BeginCombo("##pw_cmp", preview.c_str())) {
+    if (begin_combo_cut("##pw_cmp", preview)) {
         if (ImGui::Selectable(translate("niemand").c_str(), g_player_window_compare.empty())) {
             g_player_window_compare.clear();
             update_view_request_path();

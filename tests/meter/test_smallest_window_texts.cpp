@@ -1,7 +1,8 @@
 // The smallest meter window, 260 x 180, at the sizes 12, 16 and 28 in every design, in German,
 // English and Chinese: every view's empty text (waiting for data, ready for a fight, a fight with
 // nothing for the view yet) wraps inside the body, read back from the drawn glyphs; the cleanse
-// and boss-condition views' chips leave the body room for their first row.
+// and boss-condition views' chips leave the body room for their first row; the classic toolbar's
+// combos show their choice whole or cut with dots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -376,4 +377,37 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
         }
     });
     g_settings.dbid = 0;
+}
+
+// The classic designs' toolbar: the view and fight combos show their choice whole or cut with the
+// dots, on every view. ImGui clips a preview at the arrow mid-letter ("Debuffs on the bos" in
+// English at size 28).
+TEST_F(SmallestWindowTexts, ToolbarCombosShowTheirChoiceWholeOrCutWithDots)
+{
+    each_look([&](int32_t lang, const char* design, int32_t size) {
+        if (std::strcmp(design, "classic") != 0 && std::strcmp(design, "zevuzizuvo") != 0)
+            return;
+        for (const ViewChoice& v : k_view_choices) {
+            if (std::strcmp(v.key, "compact") == 0)
+                continue; // no toolbar
+            show(design, v.key, size, state_text(design, k_empty_fight));
+            const std::string what = std::string(design) + " " + v.key + " size " + std::to_string(size) + " lang " +
+                                     std::to_string(lang);
+            // The toolbar's texts: those above the body the views draw in.
+            const float body_top = body()->InnerClipRect.Min.y;
+            std::vector<drawn_text::PlacedRun> runs = meter_runs();
+            runs.erase(std::remove_if(runs.begin(), runs.end(),
+                                      [&](const drawn_text::PlacedRun& r) { return r.centre().y > body_top; }),
+                       runs.end());
+            std::vector<std::string> choices{drawn_text::without_spaces(translate(v.label))};
+            if (!g_live_view.fight_list.empty())
+                choices.push_back(drawn_text::without_spaces(format_fight_entry_label(g_live_view.fight_list.front())));
+            EXPECT_NE(reading(runs, choices.front()), nullptr) << what << ": the view combo shows no choice";
+            for (const std::string& whole : choices)
+                for (const drawn_text::PlacedRun& r : runs)
+                    EXPECT_FALSE(r.text.size() > 1 && r.text.size() < whole.size() &&
+                                 whole.compare(0, r.text.size(), r.text) == 0)
+                        << what << ": \"" << r.text << "\" is \"" << whole << "\" cut without dots";
+        }
+    });
 }
