@@ -187,26 +187,6 @@ std::string fold_skill_name(std::string_view name)
     return out;
 }
 
-uint64_t fnv1a64(std::string_view bytes)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-uint32_t fnv1a32(std::string_view bytes)
-{
-    uint32_t h = 0x811c9dc5u;
-    for (char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x01000193u;
-    }
-    return h;
-}
-
 int32_t find_builtin_icon_row(uint32_t skill_id, std::string_view name)
 {
     const SkillIconIdRow* id_end = k_skill_icon_by_id + k_skill_icon_by_id_count;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text_hash.h"
 #include "uikit/side_window_data.h"
 
 struct LoaderTexture;
@@ -81,8 +82,6 @@ extern const size_t k_render_icon_count;
 
 // Trims bytes up to 0x20 at both ends and lowers A-Z and the Latin-1 capitals (C3 80..9E but 97).
 std::string fold_skill_name(std::string_view name);
-uint64_t fnv1a64(std::string_view bytes);
-uint32_t fnv1a32(std::string_view bytes);
 // The icon row of a skill by id, else by folded name; -1 when neither table has it.
 int32_t find_builtin_icon_row(uint32_t skill_id, std::string_view name);
 // "QEL_IC_<file id>" and "/file/<40 hex digits>/<file id>.png" of a render table row.

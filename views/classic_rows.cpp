@@ -17,6 +17,7 @@
 
 #include "core/live_view_model.h"
 #include "core/settings.h"
+#include "core/text_hash.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/number_format.h"
@@ -232,14 +233,6 @@ struct KeptShadeRuns {
     float cuts[k_shade_runs_max - 1] = {};
     TextLayers runs[k_shade_runs_max];
 };
-
-uint64_t text_hash(std::string_view s)
-{
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : s)
-        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
-    return h;
-}
 
 // What one row shows and how wide it is, measured before the list decides its columns.
 struct RowMeasure {
@@ -532,7 +525,7 @@ void draw_classic_rows(const MeterPalette& palette)
             ShadeRunsKey key{};
             bool kept_runs = false;
             if (gradient) {
-                key = ShadeRunsKey{font ? font : ImGui::GetFont(), text_hash(s), static_cast<uint32_t>(s.size()),
+                key = ShadeRunsKey{font ? font : ImGui::GetFont(), fnv1a64(s), static_cast<uint32_t>(s.size()),
                                    pos.x, pos.y, w, fs, x0, b, on_bar, beside, fill.start, fill.end, track, sheen,
                                    overlaid ? own.own_overlay : 0u, look.value, look.share, look.plain ? 1u : 0u,
                                    palette.text, palette.dim_text, g_settings.tfx, g_fairy_look};
