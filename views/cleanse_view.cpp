@@ -6,6 +6,7 @@
 // [SECTION] Player page
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ constexpr float k_chip_image_gap = 4.0f;
 float filter_chip_width(const std::string& label, bool image, float text_size)
 {
     const float f = text_size > 0 ? text_size : ImGui::GetFontSize();
-    const float text = ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x;
+    // Rounded up as ImGui::CalcTextSize rounds a width, so a chip at the window's size keeps its width.
+    const float text = std::floor(ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + 0.95f);
     return text + k_chip_padding + (image ? k_chip_image_gap + k_chip_image_scale * f : 0.0f);
 }
 
