@@ -36,6 +36,8 @@ enum class Step : uint8_t { none, sent, headers, data, read, error, };
 using Clock = std::chrono::steady_clock;
 
 constexpr int k_handles_per_call = 3;
+// The least one read of the body asks for, whatever the stack says is available.
+constexpr DWORD k_read_block = 64u * 1024u;
 
 // Shared with WinHTTP's callback threads: the context of all three handles of one transaction. Freed
 // only after all three closing notifications, the last thing WinHTTP sends for a handle.
@@ -561,12 +563,16 @@ bool http_perform(HttpTransfer* transfer, const HttpEndpoint& endpoint, const Ht
                     const DWORD available = call->bytes;
                     if (available == 0)
                         break;
-                    if (!start_pool_read(*call, req, available) || !wait_for(*call, Step::read, silence, deadline) ||
+                    // Wine's WinHTTP offers at most 8 KiB at a time: reading only that took 529 pairs of
+                    // pool calls for a 4 MiB answer, which a busy processor stretched past the deadline.
+                    // A larger read is filled from the socket as the bytes come.
+                    const DWORD want = std::max<DWORD>(available, k_read_block);
+                    if (!start_pool_read(*call, req, want) || !wait_for(*call, Step::read, silence, deadline) ||
                         !pool_read_returned(*call, deadline)) {
                         answered = false;
                         break;
                     }
-                    const DWORD got = std::min<DWORD>(call->bytes, available);
+                    const DWORD got = std::min<DWORD>(call->bytes, want);
                     response.body.append(call->buffer.data(), got);
                     if (got == 0)
                         break;

@@ -205,6 +205,36 @@ TEST_F(CompanionLink, CycleStoresAnswersAndFailuresClearTheFlags)
     EXPECT_EQ(g_companion_online, 0);
 }
 
+// The limit lies between 4 MiB, an answer, and one byte more, a failure: in both builds and with the
+// link's own time-outs, the ones a user's game runs with.
+TEST_F(CompanionLink, AnswersUpTo4MiBAreTaken)
+{
+    struct Case {
+        size_t size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {k_companion_body_limit - 1, true},
+        {k_companion_body_limit, true},
+        {k_companion_body_limit + 1, false},
+    };
+    set_path(0, "/w1");
+    g_poll_mask = 0b0001;
+    uint32_t seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_TRUE(server.set_body(std::string(c.size, 'x'), "/w"));
+        EXPECT_EQ(run_companion_cycle(), c.taken ? k_cycle_clean_sleep_ms : k_cycle_failed_sleep_ms);
+        std::lock_guard<std::mutex> lock(g_link_lock);
+        if (c.taken) {
+            ++seq;
+            EXPECT_EQ(g_view_texts[0].size(), c.size);
+        }
+        EXPECT_EQ(g_live_response_seq[0], seq);
+        EXPECT_EQ(g_companion_online, c.taken ? 1 : 0);
+    }
+}
+
 TEST_F(CompanionLink, OnDemandGetAtMostEvery300Ms)
 {
     platform::install_manual_clock(50'000);
