@@ -7,8 +7,9 @@
 // --capture records the run's forward stream, listening on the forward port as the companion
 // would, in the capture format of qel-liveview. On the frame clock every frame waits, once its clock
 // is set, until the add-on's sender has made a pass at that time and sent it, and the datagrams then
-// queued are stamped with that time: so which records a capture holds, and at which tick, follows
-// the frames alone, not when the sender or the capture got to run.
+// queued are stamped with that time (after the last frame, with the time a next frame would have):
+// so which records a capture holds, and at which tick, follows the frames alone, not when the sender
+// or the capture got to run.
 //
 // Where a picture is taken (--screenshot or --capture) the add-on built with this host runs in this
 // process, linked in, on a clock the frames drive: 1/60 s of its time a frame, however fast or late
@@ -271,8 +272,9 @@ struct Addon {
     AddonDefinition* def = nullptr;
 };
 
-// The frame clock's time at frame 0.
+// The frame clock's time at frame 0, and at a frame.
 constexpr uint64_t k_frame_clock_start_ms = 1'000'000;
+uint64_t frame_clock_ms(long frame) { return k_frame_clock_start_ms + static_cast<uint64_t>(frame * 1000 / 60); }
 
 // Whether the add-on runs linked in, on the frame clock (see the top of this file).
 bool on_frame_clock(const Options& o) { return (!o.screenshot.empty() || !o.capture.empty()) && !o.addon_given; }
@@ -424,7 +426,7 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
             break;
 #endif
         if (frame_clock)
-            platform::manual_clock().set(k_frame_clock_start_ms + static_cast<uint64_t>(frame * 1000 / 60));
+            platform::manual_clock().set(frame_clock_ms(frame));
         settle_forward_stream();
         test_loader_deliver_fonts(loader);
         raised += play_scripted_fight(fight, loader, script_time(hold_from >= 0 && frame > hold_from ? hold_from : frame, o.speed));
@@ -470,7 +472,11 @@ int run_frames(Options& o, TestLoader* loader, Gl* gl)
         }
     }
     std::printf("qel-sandbox: %ld frames, %zu events raised\n", frame, raised);
-    settle_forward_stream(); // the last frame's records
+    // The last frame's records are taken at the time the next frame would have had, as every other
+    // frame's are at the start of the frame after it.
+    if (frame_clock)
+        platform::manual_clock().set(frame_clock_ms(frame));
+    settle_forward_stream();
     unload_addon(addon);
     int rc = shot_ok ? 0 : 1;
     if (!o.script.failure().empty()) {

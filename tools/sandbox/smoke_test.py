@@ -5,11 +5,13 @@ rows of the boon, damage and condition texts must agree with their members as th
 them (a total is its rows' sum, shares add up to 100 %, a group row is its members' average or
 capped sum). The same recording made again on one processor with two busy loops beside it must
 give the same boon, player, death and condition texts from the same records at the same tick: the
-pictures made from them must not depend on how the threads ran. Then two headless screenshots of the built-in fight that differ only in the meter's
-text font (their settings, written from the --set lines, are a new user's first start's but for
-those lines). The picture must not be blank, and the meter's title ("DPS - Vale Guardian", the same in
-both runs) must differ between the two fonts, which it does only when the host builds and hands back
-the fonts the add-on registers. A third screenshot repeats the first with its frames held to 60 per
+pictures made from them must not depend on how the threads ran. In both recordings every combat
+record and heartbeat must lie at the tick its frame gives it, whatever the load. Then two headless
+screenshots of the built-in fight that differ only in the meter's text font (their settings,
+written from the --set lines, are a new user's first start's but for those lines). The picture must
+not be blank, and the meter's title ("DPS - Vale Guardian", the same in both runs) must differ
+between the two fonts, which it does only when the host builds and hands back the fonts the add-on
+registers. A third screenshot repeats the first with its frames held to 60 per
 second instead of as fast as they come: the add-on's clock follows the frames, so the picture must be
 the same to the pixel; and a fourth, taken a second of frames later, must show the meter changed (a
 clock that stood still would freeze the paced and the fast picture alike).
@@ -20,6 +22,7 @@ neither is there.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -50,6 +53,80 @@ def shot(sandbox, work, name, font, fast=True, frames=FRAMES):
     return read_png(png)
 
 
+# The sandbox's frame clock (frame N at FRAME_CLOCK_START_MS + N * 1000 // 60) and the built-in
+# fight's arcdps clock at script time 0: tools/sandbox/main.cpp and scripted_fight.cpp.
+FRAME_CLOCK_START_MS = 1_000_000
+ARC_TIME_BASE = 5_000_000
+HEARTBEAT_INTERVAL_MS = 2000
+
+
+def frame_time(frame):
+    return FRAME_CLOCK_START_MS + frame * 1000 // 60
+
+
+def record_length(data, p):
+    """The length of the forward record at p (as forward_record_length reads it), 0 for no known kind."""
+    kind = chr(data[p])
+    if kind == "A":
+        return 36 + data[p + 34] + data[p + 35 + data[p + 34]]
+    return {"E": 81, "H": 11, "N": 14 + data[p + 13], "S": 6 + data[p + 5]}.get(kind, 0)
+
+
+def capture_records(cap):
+    """(tick, kind, event time) of every record of a capture, in order; the event time only for 'E'."""
+    with open(cap, "rb") as f:
+        data = f.read()
+    out, pos = [], 0
+    while pos < len(data):
+        tick, length = struct.unpack_from("<QI", data, pos)
+        p, end = pos + 12, pos + 12 + length
+        while p < end:
+            n = record_length(data, p)
+            if n == 0 or p + n > end:
+                sys.exit(f"{cap}: no whole record at byte {p}")
+            kind = chr(data[p])
+            out.append((tick, kind, struct.unpack_from("<Q", data, p + 1)[0] if kind == "E" else None))
+            p += n
+        pos = end
+    return out
+
+
+def check_frame_ticks(cap, name):
+    """The ticks a capture on the frame clock must hold, found from the frames' times alone: a combat
+    record raised in frame F (the first whose script time reaches the event's) is taken at the start
+    of frame F + 1 (after the last frame, at the time a next one would have); a heartbeat comes at
+    the first such take 2 s after the one before, the first at frame 0. When the sender or the
+    capture got to run must move neither."""
+    last = CAPTURE_FRAMES - 1
+    heartbeats = [frame_time(0)]
+    for frame in range(CAPTURE_FRAMES + 1):
+        if frame_time(frame) - heartbeats[-1] >= HEARTBEAT_INTERVAL_MS:
+            heartbeats.append(frame_time(frame))
+    faults, seen_heartbeats, last_frame_records, raised_in = [], [], 0, {}
+    for tick, kind, time in capture_records(cap):
+        if kind == "H":
+            seen_heartbeats.append(tick)
+        if kind != "E" or time < ARC_TIME_BASE:
+            continue
+        at = time - ARC_TIME_BASE
+        if at not in raised_in:
+            frame = 0
+            while int(frame * (1000.0 / 60.0) * CAPTURE_SPEED) < at:  # the sandbox's script_time()
+                frame += 1
+            raised_in[at] = frame
+        frame = raised_in[at]
+        want = frame_time(frame + 1)
+        last_frame_records += frame == last
+        if tick != want and len(faults) < 5:
+            faults.append(f"an event of script time {at} ms, raised in frame {frame}, at tick {tick}, not {want}")
+    if seen_heartbeats != heartbeats:
+        faults.append(f"heartbeats at ticks {seen_heartbeats}, not {heartbeats}")
+    if last_frame_records == 0:
+        faults.append(f"no records raised in the last frame ({last})")
+    if faults:
+        sys.exit(f"the {name} is not on the frames' times:\n  " + "\n  ".join(faults))
+
+
 def records(text, code):
     return [line.split("\t") for line in text.split("\n") if line.split("\t")[0] == code]
 
@@ -63,8 +140,10 @@ def private_network_works():
 
 
 # The built-in fight's whole stream, recorded headless (all_shots.sh plays it at another speed), and
-# the requests whose texts all_shots.sh's pictures show.
-CAPTURE_FLAGS = ["--headless", "--fast", "--frames", "400", "--speed", "15"]
+# the requests whose texts all_shots.sh's pictures show. Its last frame raises the adds' deaths, the
+# fight's last events: only the take after the frames gets those records.
+CAPTURE_FRAMES, CAPTURE_SPEED = 339, 15
+CAPTURE_FLAGS = ["--headless", "--fast", "--frames", str(CAPTURE_FRAMES), "--speed", str(CAPTURE_SPEED)]
 SHOWN = ("tab=boons&bmode=recv&fight=1", "tab=dmg&scope=boss&player=2001&fight=1", "tab=deaths&death=1&fight=1",
          "tab=debuff&fight=1")
 
@@ -93,6 +172,7 @@ def capture(sandbox, work, name, loaded=False):
             b.wait()
     if run.returncode != 0:
         sys.exit(f"the capture run failed ({run.returncode}):\n{run.stdout}")
+    check_frame_ticks(cap, "capture on a loaded processor" if loaded else "capture")
     return cap
 
 
@@ -199,7 +279,8 @@ def main():
     checked, cap = check_texts(sandbox, liveview, work)
     print(f"ok: the texts agree with themselves ({checked})")
     check_repeat(sandbox, liveview, work, cap)
-    print("ok: the same capture command gives the same texts on a loaded processor")
+    print("ok: the same capture command gives the same texts on a loaded processor, and in both captures "
+          "every record lies at its frame's tick")
     if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
         print("no display and no xvfb-run: the pictures are skipped")
         sys.exit(77)
