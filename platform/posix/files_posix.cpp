@@ -179,25 +179,29 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
         if (fd < 0) {
             on_file = false;
             fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == EISDIR)) {
-                // No lock file can be had at the name (a folder that takes no new file, a read-only
-                // file or a folder there): the file itself is held.
-                fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-                on_file = true;
+            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+                // A read-only file at the name is held for reading (and kept). Without one, in a folder
+                // that takes no new file, the file itself is held: it is written in place there.
+                fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0) {
+                    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    on_file = true;
+                }
             }
+            // A folder at the name (or a link): nothing can be held, and nothing stops the save.
             if (fd < 0)
                 return;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            // The holder we waited for removed the lock file as it let go (or replaced the file itself
-            // by its write), and a third may hold the new one by that name already: ours counts only
-            // while it is the file at the name.
+            // The holder we waited for removed the lock file as it let go, and a third may hold a new
+            // one by that name already: ours counts only while it is the file at the name.
             struct stat held {};
             struct stat named {};
             const int named_ok = on_file ? stat(path.c_str(), &named) : lstat(name.c_str(), &named);
             if (fstat(fd, &held) == 0 && named_ok == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
                 handle_ = fd;
-                if (!on_file)
+                // A read-only file there is the user's, not a lock file of ours.
+                if (!on_file && (held.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
                     lock_name_ = name;
                 return;
             }

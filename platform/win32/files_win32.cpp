@@ -330,13 +330,12 @@ bool lock_far_range(HANDLE h)
     return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_range) != 0;
 }
 
-bool is_file_at(HANDLE h, const std::wstring& name)
+bool is_file_at(HANDLE h, const std::wstring& name, BY_HANDLE_FILE_INFORMATION& held)
 {
     HANDLE named = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (named == INVALID_HANDLE_VALUE)
         return false;
-    BY_HANDLE_FILE_INFORMATION held{};
     BY_HANDLE_FILE_INFORMATION there{};
     const bool same = GetFileInformationByHandle(h, &held) && GetFileInformationByHandle(named, &there) &&
                       held.dwVolumeSerialNumber == there.dwVolumeSerialNumber && held.nFileIndexHigh == there.nFileIndexHigh &&
@@ -371,32 +370,42 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
             DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
             // Access denied: a lock file on its way out, a folder that takes no new file, or a name
             // that cannot be the lock file (a folder, a read-only file). Only when the name stays free
-            // and still no file can be made there is it the folder.
+            // and still no file can be made there is it a folder that takes none.
             if (error == ERROR_ACCESS_DENIED && name_free()) {
                 h = open_lock_file();
                 error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
             }
             if (error == ERROR_ACCESS_DENIED) {
                 const DWORD attributes = GetFileAttributesW(name.c_str());
-                const bool no_lock_file = attributes == INVALID_FILE_ATTRIBUTES
-                                              ? GetLastError() == ERROR_FILE_NOT_FOUND
-                                              : (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
-                if (no_lock_file) {
+                if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+                    // The folder takes no new file: the file itself is held, written in place there.
                     h = CreateFileW(file.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
                     if (h == INVALID_HANDLE_VALUE)
                         return;
                     on_file = true;
+                } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                    // A folder at the name: nothing can be held, and nothing stops the save.
+                    return;
+                } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+                    // A read-only file at the name is held for reading (and kept).
+                    h = CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+                    if (h == INVALID_HANDLE_VALUE)
+                        return;
                 }
+                // Otherwise a lock file on its way out: tried again.
             } else if (error != ERROR_SUCCESS && error != ERROR_SHARING_VIOLATION) {
                 return;
             }
         }
         if (h != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION held{};
             if (lock_far_range(h)) {
-                if (is_file_at(h, on_file ? file : name)) {
+                if (is_file_at(h, on_file ? file : name, held)) {
                     handle_ = reinterpret_cast<intptr_t>(h);
-                    if (!on_file)
+                    // A read-only file there is the user's, not a lock file of ours.
+                    if (!on_file && !(held.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
                         lock_name_ = path + ".lock";
                     return;
                 }

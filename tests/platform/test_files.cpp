@@ -461,20 +461,21 @@ void plant_at_lock_name(const std::string& file, AtLockName at)
 
 } // namespace
 
-// Something at the lock's name that cannot be the lock file (a folder left by a sync tool, a
-// read-only file) stops no save: the file itself is held instead, one client at a time as before, and
-// without a file yet there is nothing to hold and nothing to wait for. The holder's own save still
-// reads and writes the file, and what stood at the name stays.
+// Something at the lock's name that cannot be the lock file stops no save. A read-only file there is
+// held for reading instead, one client at a time as before, and kept. A folder there (left by a sync
+// tool) cannot be held: nothing is, and nothing waits. The holder's own save still reads and writes
+// the file.
 TEST(Files, LockNameThatCannotBeTheLockFile)
 {
     struct Case {
         const char* what;
         AtLockName at;
+        bool held;
     };
     const Case cases[] = {
-        {"a lock file", AtLockName::nothing},
-        {"a folder at the lock's name", AtLockName::folder},
-        {"a read-only file at the lock's name", AtLockName::read_only_file},
+        {"a lock file", AtLockName::nothing, true},
+        {"a folder at the lock's name", AtLockName::folder, false},
+        {"a read-only file at the lock's name", AtLockName::read_only_file, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -483,85 +484,77 @@ TEST(Files, LockNameThatCannotBeTheLockFile)
         plant_at_lock_name(file, c.at);
         // A user's rights: root opens a read-only file for writing.
         WithoutFileRights plain;
-        if (c.at != AtLockName::nothing) {
-            const auto began = LockClock::now();
-            const platform::UpdateLock none(file, 2000);
-            EXPECT_FALSE(none.held());
-            EXPECT_FALSE(none.busy()) << "waited " << ms_waited(began) << " ms for nothing to hold";
-        }
-        ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
-        {
+        for (const bool first_save : {true, false}) {
+            SCOPED_TRACE(first_save ? "no file yet" : "the file there");
             const auto began = LockClock::now();
             const platform::UpdateLock first(file, 2000);
-            EXPECT_TRUE(first.held()) << "busy: " << first.busy() << " after " << ms_waited(began) << " ms";
+            EXPECT_EQ(first.held(), c.held);
+            EXPECT_FALSE(first.busy()) << "gave up after " << ms_waited(began) << " ms";
             const platform::UpdateLock second(file, 0);
             EXPECT_FALSE(second.held()) << "two clients hold the lock at once";
-            EXPECT_TRUE(second.busy());
-#ifdef _WIN32
-            EXPECT_TRUE(text_range_free(file)) << "the lock stands on the file's text";
-#endif
-            EXPECT_TRUE(platform::write_file_replace(file, "A\t1\nB\t2\n")) << "the holder's own save";
-            EXPECT_EQ(text_of(file), "A\t1\nB\t2\n");
+            EXPECT_EQ(second.busy(), c.held);
+            const std::string text = first_save ? "A\t1\n" : "A\t1\nB\t2\n";
+            EXPECT_TRUE(platform::write_file_replace(file, text)) << "the holder's own save";
+            EXPECT_EQ(text_of(file), text);
         }
         {
             const platform::UpdateLock again(file, 0);
-            EXPECT_TRUE(again.held()) << "not let go";
+            EXPECT_EQ(again.held(), c.held) << "not let go";
         }
         std::vector<std::string> left = {"profile.txt"};
         if (c.at != AtLockName::nothing)
             left.push_back("profile.txt.lock");
         EXPECT_EQ(names_in(scratch.path), left);
         EXPECT_EQ(platform::stat_file(file + ".lock").is_directory, c.at == AtLockName::folder);
-        if (c.at == AtLockName::read_only_file)
+        if (c.at == AtLockName::read_only_file) {
+            EXPECT_TRUE(platform::write_protected(file + ".lock"));
             set_read_only(file + ".lock", false);
+        }
     }
 }
 
 // A client waiting for the lock while its holder saves, lets go and takes it again for its next save
-// (the frame's autosave right after a store): the waiter has the old lock file open (or the old file,
-// which the save replaced) and gets it once it is let go, but that file is no longer the one at the
-// name, which the holder's next save holds now. At most one of them may hold the lock.
+// (the frame's autosave right after a store): the waiter has the old lock file open and gets it once
+// it is let go, but that file is no longer the one at the name, which the holder's next save holds
+// now. At most one of them may hold the lock.
 TEST(Files, WaiterAndTheHoldersNextSaveNeverBothHold)
 {
-    for (const AtLockName at : {AtLockName::nothing, AtLockName::folder}) {
-        SCOPED_TRACE(at == AtLockName::folder ? "the file itself held" : "the lock file");
-        ScratchDir scratch;
-        const std::string file = scratch.file("profile.txt");
-        plant_at_lock_name(file, at);
-        ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
-        std::optional<platform::UpdateLock> holder(std::in_place, file, 0);
-        ASSERT_TRUE(holder->held());
-        std::atomic<int> waiter_holds{0};
-        std::atomic<bool> done{false};
-        std::thread waiter([&] {
-            const platform::UpdateLock lock(file, 20000);
-            waiter_holds = lock.held() ? 1 : -1;
-            while (!done.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
-        // The waiter tries (and keeps the file open) while the holder saves.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(waiter_holds.load(), 0) << "got the lock while it was held";
-        EXPECT_TRUE(platform::write_file_replace(file, "A\t1\nB\t2\n"));
-        holder.reset();
-        {
-            const platform::UpdateLock next(file, 0);
-            if (next.held()) {
-                // A waiter that takes the old file does so at its next try, a millisecond on.
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                EXPECT_EQ(waiter_holds.load(), 0) << "the waiter and the next save both hold the lock";
-            } else {
-                EXPECT_TRUE(next.busy()) << "the waiter came first: the next save must wait";
-            }
-        }
-        // Let go: the waiter gets it now.
-        const auto began = LockClock::now();
-        while (waiter_holds.load() == 0 && ms_waited(began) < 30000)
+    ScratchDir scratch;
+    const std::string file = scratch.file("profile.txt");
+    ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
+    std::optional<platform::UpdateLock> holder(std::in_place, file, 0);
+    ASSERT_TRUE(holder->held());
+    std::atomic<int> waiter_holds{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        const platform::UpdateLock lock(file, 20000);
+        waiter_holds = lock.held() ? 1 : -1;
+        while (!done.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_EQ(waiter_holds.load(), 1);
-        done = true;
-        waiter.join();
+    });
+    // The waiter tries (and keeps the lock file open) while the holder saves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(waiter_holds.load(), 0) << "got the lock while it was held";
+    EXPECT_TRUE(platform::write_file_replace(file, "A\t1\nB\t2\n"));
+    holder.reset();
+    {
+        const platform::UpdateLock next(file, 0);
+        if (next.held()) {
+            // A waiter that takes the old file does so at its next try, a millisecond on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(waiter_holds.load(), 0) << "the waiter and the next save both hold the lock";
+        } else {
+            EXPECT_TRUE(next.busy()) << "the waiter came first: the next save must wait";
+        }
     }
+    // Let go: the waiter gets it now.
+    const auto began = LockClock::now();
+    while (waiter_holds.load() == 0 && ms_waited(began) < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(waiter_holds.load(), 1);
+    done = true;
+    waiter.join();
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"profile.txt"}) << "a lock file left behind";
 }
 
 // The wait's bound: a holder that keeps the lock past it makes the lock give up, not before the bound
@@ -609,16 +602,18 @@ TEST(Files, LockWaitsForItsBound)
         EXPECT_TRUE(waiting.held()) << "the holder let go within the wait";
         EXPECT_FALSE(waiting.busy());
     }
-    const platform::UpdateLock free_at_once(file, 0);
-    EXPECT_TRUE(free_at_once.held());
-    EXPECT_EQ(names_in(scratch.path), (std::vector<std::string>{"profile.txt", "profile.txt.lock"}));
+    {
+        const platform::UpdateLock free_at_once(file, 0);
+        EXPECT_TRUE(free_at_once.held());
+    }
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"profile.txt"});
 }
 
 // Two clients that run under two Wine servers (two launchers, each with its own prefix) on one add-on
 // folder: each sees only its own server's opens, so the lock must be one the system holds.
 // tests/win/two_servers_lock.sh runs this once in each prefix, "hold" and "wait", on one folder named in
-// QEL_LOCK_FOLDER, with markers there for the steps; once with a lock file, once with the file itself
-// held (a folder at the lock's name).
+// QEL_LOCK_FOLDER, with markers there for the steps; once with a lock file, once with a read-only file
+// at the lock's name.
 TEST(Files, LockSeenByAClientOfAnotherWineServer)
 {
     const char* role = std::getenv("QEL_LOCK_ROLE");
@@ -634,11 +629,11 @@ TEST(Files, LockSeenByAClientOfAnotherWineServer)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return platform::stat_file(platform::join_path(dir, name)).exists;
     };
-    for (const AtLockName at : {AtLockName::nothing, AtLockName::folder}) {
-        const std::string round = at == AtLockName::folder ? "-file" : "-lock";
+    for (const AtLockName at : {AtLockName::nothing, AtLockName::read_only_file}) {
+        const std::string round = at == AtLockName::read_only_file ? "-read-only" : "-lock";
         SCOPED_TRACE(round);
         if (std::string(role) == "hold") {
-            if (at == AtLockName::folder)
+            if (at == AtLockName::read_only_file)
                 plant_at_lock_name(file, at);
             ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
             // The other client may still be letting go of the last round's lock.
