@@ -232,7 +232,9 @@ bool reserve_room(HANDLE h, LARGE_INTEGER old_size, size_t size)
 
 bool write_file_in_place(const std::string& path, std::string_view data)
 {
-    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Shared for writing too: the update lock of the writer holds this file open for writing there
+    // (see UpdateLock), and never writes through that handle.
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -378,9 +380,14 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
             if (error == ERROR_ACCESS_DENIED) {
                 const DWORD attributes = GetFileAttributesW(name.c_str());
                 if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
-                    // The folder takes no new file: the file itself is held, written in place there.
-                    h = CreateFileW(file.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+                    // The folder takes no new file: the file itself is held, written in place there. Opened
+                    // for writing: Wine passes a range of a file open for reading only on to the system as a
+                    // shared lock, which a second Wine server's clients share.
+                    h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+                        h = CreateFileW(file.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
                     if (h == INVALID_HANDLE_VALUE)
                         return;
                     on_file = true;
@@ -388,7 +395,8 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
                     // A folder at the name: nothing can be held, and nothing stops the save.
                     return;
                 } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-                    // A read-only file at the name is held for reading (and kept).
+                    // A read-only file at the name is held for reading (and kept): against clients of one
+                    // Wine server, not of two (see above).
                     h = CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
                     if (h == INVALID_HANDLE_VALUE)

@@ -612,8 +612,9 @@ TEST(Files, LockWaitsForItsBound)
 // Two clients that run under two Wine servers (two launchers, each with its own prefix) on one add-on
 // folder: each sees only its own server's opens, so the lock must be one the system holds.
 // tests/win/two_servers_lock.sh runs this once in each prefix, "hold" and "wait", on one folder named in
-// QEL_LOCK_FOLDER, with markers there for the steps; once with a lock file, once with a read-only file
-// at the lock's name.
+// QEL_LOCK_FOLDER, with markers there for the steps: once with a lock file, once in the folder "no room"
+// there, which takes no new file, so that "fenster.ini" itself is held. (A read-only file at the lock's
+// name is held for reading only, which Wine passes on as a lock both may share: not tried here.)
 TEST(Files, LockSeenByAClientOfAnotherWineServer)
 {
     const char* role = std::getenv("QEL_LOCK_ROLE");
@@ -621,21 +622,22 @@ TEST(Files, LockSeenByAClientOfAnotherWineServer)
     if (!role || !folder || !*folder)
         GTEST_SKIP() << "runs under tests/win/two_servers_lock.sh";
     const std::string dir = folder;
-    const std::string file = platform::join_path(dir, "profile.txt");
-    auto mark = [&](const std::string& name) { ASSERT_TRUE(platform::write_file_replace(platform::join_path(dir, name), name)); };
+    auto mark = [&](const std::string& name) {
+        ASSERT_TRUE(platform::write_file_replace(platform::join_path(dir, name), name));
+    };
     auto await = [&](const std::string& name) {
         const auto began = LockClock::now();
         while (!platform::stat_file(platform::join_path(dir, name)).exists && ms_waited(began) < 120000)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return platform::stat_file(platform::join_path(dir, name)).exists;
     };
-    for (const AtLockName at : {AtLockName::nothing, AtLockName::read_only_file}) {
-        const std::string round = at == AtLockName::read_only_file ? "-read-only" : "-lock";
+    const std::string room = platform::join_path(dir, "no room");
+    for (const std::string round : {"-lock-file", "-no-room"}) {
         SCOPED_TRACE(round);
+        const std::string file =
+            round == "-no-room" ? platform::join_path(room, "fenster.ini") : platform::join_path(dir, "profile.txt");
         if (std::string(role) == "hold") {
-            if (at == AtLockName::read_only_file)
-                plant_at_lock_name(file, at);
-            ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
+            ASSERT_TRUE(platform::write_file_replace(file, "a=1\n"));
             // The other client may still be letting go of the last round's lock.
             std::optional<platform::UpdateLock> lock(std::in_place, file, 60000);
             ASSERT_TRUE(lock->held());
