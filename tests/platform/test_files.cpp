@@ -1,7 +1,8 @@
 // Files by UTF-8 path: a folder with umlauts, replacing a file by rename, a failed write that must
 // leave the old file whole, temporary names that nothing planted can redirect, two writers at once,
 // a read-only file, a folder that takes no new file, a file behind symbolic links, a reader holding
-// the file, and appended lines on a full disk.
+// the file, appended lines on a full disk, and the lock two clients take around a save (also under
+// two Wine servers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
