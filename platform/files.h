@@ -71,12 +71,14 @@ bool delete_file(const std::string& path);
 
 // Holds `path` for one read, change and write against every other program that takes it so (a
 // second game client on the same folder), so that neither writes over what the other has just
-// saved. The lock is a file beside `path` (`path` and ".lock"), held open exclusively and gone again
-// when let go; in a folder that takes no new file, `path` itself is held. The system lets go of it
-// when its holder ends, a crashed holder included. While another holds it, tries again until
-// `wait_ms` have passed (real time, whatever the tests' clock says), then gives up: busy().
-// Where nothing can be held (no folder, no file in a folder that takes no new file) the lock is
-// neither held nor busy: the write that follows fails or succeeds on its own.
+// saved. The lock is a file beside `path` (`path` and ".lock"), locked (on Windows a range of it far
+// past any text, which Wine passes on to the system, so clients of two Wine servers see it too) and
+// gone again when let go. A read-only file at that name is held for reading and kept; in a folder
+// that takes no new file, `path` itself is held so. The system lets go of it when its holder ends, a
+// crashed holder included. While another holds it, tries again until `wait_ms` have passed (real
+// time, whatever the tests' clock says), then gives up: busy(); with 0, one try and no wait. Where
+// nothing can be held (a folder at the lock's name; no folder; no file in a folder that takes no new
+// file) the lock is neither held nor busy: the write that follows fails or succeeds on its own.
 class UpdateLock {
 public:
     UpdateLock(const std::string& path, uint32_t wait_ms);

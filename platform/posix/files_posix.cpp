@@ -171,37 +171,48 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
 {
     const std::string name = path + ".lock";
     const uint64_t start = monotonic_ms();
+    // The file waited on stays open from try to try, so a holder's letting go is seen at the next try;
+    // the holder may have removed or replaced it by then, which the check after each lock catches.
+    int fd = -1;
+    bool on_file = false;
     for (;;) {
-        bool on_file = false;
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            // No new file here: the file is written in place, so its own inode stays to be held.
-            fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            on_file = true;
+        if (fd < 0) {
+            on_file = false;
+            fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+                // A read-only file at the name is held for reading (and kept). Without one, in a folder
+                // that takes no new file, the file itself is held: it is written in place there.
+                fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0) {
+                    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                    on_file = true;
+                }
+            }
+            // A folder at the name (or a link): nothing can be held, and nothing stops the save.
+            if (fd < 0)
+                return;
         }
-        if (fd < 0)
-            return;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             // The holder we waited for removed the lock file as it let go, and a third may hold a new
             // one by that name already: ours counts only while it is the file at the name.
             struct stat held {};
             struct stat named {};
-            if (on_file || (fstat(fd, &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-                            held.st_dev == named.st_dev)) {
+            const int named_ok = on_file ? stat(path.c_str(), &named) : lstat(name.c_str(), &named);
+            if (fstat(fd, &held) == 0 && named_ok == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
                 handle_ = fd;
-                if (!on_file)
+                // A read-only file there is the user's, not a lock file of ours.
+                if (!on_file && (held.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
                     lock_name_ = name;
                 return;
             }
             close(fd);
+            fd = -1;
             continue;
         }
         const bool held_elsewhere = errno == EWOULDBLOCK || errno == EINTR;
-        close(fd);
-        if (!held_elsewhere)
-            return;
-        if (monotonic_ms() - start >= wait_ms) {
-            busy_ = true;
+        if (!held_elsewhere || monotonic_ms() - start >= wait_ms) {
+            close(fd);
+            busy_ = held_elsewhere;
             return;
         }
         usleep(1000);

@@ -232,7 +232,9 @@ bool reserve_room(HANDLE h, LARGE_INTEGER old_size, size_t size)
 
 bool write_file_in_place(const std::string& path, std::string_view data)
 {
-    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    // Shared for writing too: the update lock of the writer holds this file open for writing there
+    // (see UpdateLock), and never writes through that handle.
+    HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
@@ -315,54 +317,119 @@ bool append_lines(const std::string& path, std::string_view data)
     return ok;
 }
 
+namespace {
+
+// The range held: Windows checks every read and write against the ranges others hold and the
+// holder's own other handles too, so it lies far past any text the file can hold. Held as a range,
+// not by an open without sharing: Wine's server passes a range on to the system's lock of the file,
+// which a second Wine server (a client in another prefix) sees, while it alone sees an open's sharing.
+constexpr DWORD k_lock_offset_high = 0x7FFFFFFFu;
+
+bool lock_far_range(HANDLE h)
+{
+    OVERLAPPED far_range{};
+    far_range.OffsetHigh = k_lock_offset_high;
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_range) != 0;
+}
+
+bool is_file_at(HANDLE h, const std::wstring& name, BY_HANDLE_FILE_INFORMATION& held)
+{
+    HANDLE named = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION there{};
+    const bool same = GetFileInformationByHandle(h, &held) && GetFileInformationByHandle(named, &there) &&
+                      held.dwVolumeSerialNumber == there.dwVolumeSerialNumber && held.nFileIndexHigh == there.nFileIndexHigh &&
+                      held.nFileIndexLow == there.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+} // namespace
+
 UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
 {
     const std::wstring name = widen(path + ".lock");
+    const std::wstring file = widen(path);
     const ULONGLONG start = GetTickCount64();
-    // No sharing: every other open fails while it is held, and the file goes with the last handle,
-    // also one a crash closes.
+    constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     auto open_lock_file = [&name]() {
-        return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        return CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, share_all, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN, nullptr);
     };
     auto name_free = [&name]() {
         return GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
     };
+    // The file waited on stays open from try to try, so a holder's letting go is seen at the next try;
+    // the holder may have moved it away or replaced it by then, which the check after each lock catches.
+    HANDLE h = INVALID_HANDLE_VALUE;
+    bool on_file = false;
     for (;;) {
-        HANDLE h = open_lock_file();
-        DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        // Access denied: a lock file on its way out (its holder just let go), or a folder that takes
-        // no new file. Only when the name stays free and still no file can be made there is it the
-        // folder.
-        if (error == ERROR_ACCESS_DENIED && name_free()) {
+        if (h == INVALID_HANDLE_VALUE) {
+            on_file = false;
             h = open_lock_file();
-            error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-        }
-        if (h != INVALID_HANDLE_VALUE) {
-            handle_ = reinterpret_cast<intptr_t>(h);
-            return;
-        }
-        if (error == ERROR_ACCESS_DENIED && name_free()) {
-            // The file is written in place there: a range of it far past its end is held, which no
-            // read or write of its text ever touches.
-            h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (h == INVALID_HANDLE_VALUE)
-                return;
-            OVERLAPPED far_range{};
-            far_range.OffsetHigh = 0x7FFFFFFFu;
-            if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far_range)) {
-                handle_ = reinterpret_cast<intptr_t>(h);
+            DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+            // Access denied: a lock file on its way out, a folder that takes no new file, or a name
+            // that cannot be the lock file (a folder, a read-only file). Only when the name stays free
+            // and still no file can be made there is it a folder that takes none.
+            if (error == ERROR_ACCESS_DENIED && name_free()) {
+                h = open_lock_file();
+                error = h == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+            }
+            if (error == ERROR_ACCESS_DENIED) {
+                const DWORD attributes = GetFileAttributesW(name.c_str());
+                if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
+                    // The folder takes no new file: the file itself is held, written in place there. Opened
+                    // for writing: Wine passes a range of a file open for reading only on to the system as a
+                    // shared lock, which a second Wine server's clients share.
+                    h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, share_all, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+                        h = CreateFileW(file.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr);
+                    if (h == INVALID_HANDLE_VALUE)
+                        return;
+                    on_file = true;
+                } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                    // A folder at the name: nothing can be held, and nothing stops the save.
+                    return;
+                } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+                    // A read-only file at the name is held for reading (and kept): against clients of one
+                    // Wine server, not of two (see above).
+                    h = CreateFileW(name.c_str(), GENERIC_READ, share_all, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+                    if (h == INVALID_HANDLE_VALUE)
+                        return;
+                }
+                // Otherwise a lock file on its way out: tried again.
+            } else if (error != ERROR_SUCCESS && error != ERROR_SHARING_VIOLATION) {
                 return;
             }
-            error = GetLastError();
-            CloseHandle(h);
-            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING)
+        }
+        if (h != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION held{};
+            if (lock_far_range(h)) {
+                if (is_file_at(h, on_file ? file : name, held)) {
+                    handle_ = reinterpret_cast<intptr_t>(h);
+                    // A read-only file there is the user's, not a lock file of ours.
+                    if (!on_file && !(held.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+                        lock_name_ = path + ".lock";
+                    return;
+                }
+                CloseHandle(h);
+                h = INVALID_HANDLE_VALUE;
+                continue;
+            }
+            const DWORD error = GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+                CloseHandle(h);
                 return;
-        } else if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) {
-            return;
+            }
         }
         if (GetTickCount64() - start >= wait_ms) {
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
             busy_ = true;
             return;
         }
@@ -372,9 +439,19 @@ UpdateLock::UpdateLock(const std::string& path, uint32_t wait_ms)
 
 UpdateLock::~UpdateLock()
 {
-    // Closing lets go of the lock file (and removes it) or of the range held.
-    if (handle_ != -1)
-        CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (handle_ == -1)
+        return;
+    HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    if (!lock_name_.empty()) {
+        // Moved off the name while still held: a waiter that has it open finds another file (or none)
+        // there once it gets the range. Removing it is not enough: Wine's server removes a file only
+        // when its last handle closes, after the range is let go, and a client of another server can
+        // take the range of the old file in between while a third makes a new one.
+        const std::wstring held = widen(lock_name_);
+        const std::wstring gone = widen(temporary_path(lock_name_, ".gone"));
+        DeleteFileW(MoveFileExW(held.c_str(), gone.c_str(), 0) ? gone.c_str() : held.c_str());
+    }
+    CloseHandle(h);
 }
 
 bool replace_file(const std::string& from, const std::string& to)

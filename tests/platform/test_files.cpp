@@ -1,7 +1,8 @@
 // Files by UTF-8 path: a folder with umlauts, replacing a file by rename, a failed write that must
 // leave the old file whole, temporary names that nothing planted can redirect, two writers at once,
 // a read-only file, a folder that takes no new file, a file behind symbolic links, a reader holding
-// the file, and appended lines on a full disk.
+// the file, appended lines on a full disk, and the lock two clients take around a save (also under
+// two Wine servers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,10 +11,14 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <sys/locking.h>
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,6 +195,25 @@ TEST(Files, ReadOnlyFileIsKept)
 // "fenster.ini" and a read-only "profile.txt") and names it in QEL_FOLDER_WITHOUT_ROOM.
 namespace {
 
+#ifdef _WIN32
+// Windows checks every read and write against the ranges others hold, the holder's own other handles
+// included, and fails them. Wine checks none (its reads and writes never ask its server), so a range
+// lock over every byte a text can hold, taken through another handle, stands in for them here: it
+// fails exactly where such a read would.
+bool text_range_free(const std::string& file)
+{
+    FILE* f = platform::open_file(file, "rb");
+    if (!f)
+        return false;
+    const int fd = _fileno(f);
+    const bool free = _locking(fd, _LK_NBLCK, 0x7FFFFFFF) == 0;
+    if (free)
+        _locking(fd, _LK_UNLCK, 0x7FFFFFFF);
+    std::fclose(f);
+    return free;
+}
+#endif
+
 void write_in_folder_without_room(const std::string& dir)
 {
     const std::string file = platform::join_path(dir, "fenster.ini");
@@ -197,7 +221,21 @@ void write_in_folder_without_room(const std::string& dir)
     bool denied = false;
     EXPECT_EQ(platform::create_new_file(platform::join_path(dir, "probe"), &denied), nullptr);
     EXPECT_TRUE(denied) << "the folder must take no new file";
-    EXPECT_TRUE(platform::write_file_replace(file, "a=1\nb=2\nc=3\n"));
+    {
+        // No lock file can be made here: the file itself is held, and its holder still writes it.
+        const platform::UpdateLock lock(file, 0);
+        EXPECT_TRUE(lock.held());
+        const platform::UpdateLock second(file, 0);
+        EXPECT_FALSE(second.held()) << "two clients hold the lock at once";
+        EXPECT_TRUE(second.busy());
+#ifdef _WIN32
+        EXPECT_TRUE(text_range_free(file)) << "the lock stands on the file's text";
+#endif
+        EXPECT_TRUE(platform::write_file_replace(file, "a=1\nb=2\nc=3\n"));
+        const platform::UpdateLock none(platform::join_path(dir, "missing.txt"), 2000);
+        EXPECT_FALSE(none.held());
+        EXPECT_FALSE(none.busy()) << "nothing to hold, nothing to wait for";
+    }
     EXPECT_EQ(text_of(file), "a=1\nb=2\nc=3\n");
     EXPECT_TRUE(platform::write_file_replace(file, "z=9\n"));
     EXPECT_EQ(text_of(file), "z=9\n") << "cut after the new text";
@@ -395,6 +433,232 @@ TEST(Files, JoinPath)
     EXPECT_EQ(joined, std::string("dir") + platform::k_path_separator + "name");
     EXPECT_EQ(platform::join_path("dir/", "name"), "dir/name");
     EXPECT_EQ(platform::join_path("", "name"), "name");
+}
+
+// The lock a client takes around its read, change and write of a shared file (platform::UpdateLock).
+namespace {
+
+using LockClock = std::chrono::steady_clock;
+
+long ms_waited(LockClock::time_point began)
+{
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(LockClock::now() - began).count());
+}
+
+// What stands at the lock's name ("profile.txt.lock") before the first save.
+enum class AtLockName { nothing, folder, read_only_file };
+
+void plant_at_lock_name(const std::string& file, AtLockName at)
+{
+    const std::string name = file + ".lock";
+    if (at == AtLockName::folder) {
+        ASSERT_TRUE(platform::create_directory(name));
+    }
+    if (at == AtLockName::read_only_file) {
+        ASSERT_TRUE(platform::write_file_replace(name, ""));
+        set_read_only(name, true);
+    }
+}
+
+} // namespace
+
+// Something at the lock's name that cannot be the lock file stops no save. A read-only file there is
+// held for reading instead, one client at a time as before, and kept. A folder there (left by a sync
+// tool) cannot be held: nothing is, and nothing waits. The holder's own save still reads and writes
+// the file.
+TEST(Files, LockNameThatCannotBeTheLockFile)
+{
+    struct Case {
+        const char* what;
+        AtLockName at;
+        bool held;
+    };
+    const Case cases[] = {
+        {"a lock file", AtLockName::nothing, true},
+        {"a folder at the lock's name", AtLockName::folder, false},
+        {"a read-only file at the lock's name", AtLockName::read_only_file, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        const std::string file = scratch.file("profile.txt");
+        plant_at_lock_name(file, c.at);
+        // A user's rights: root opens a read-only file for writing.
+        WithoutFileRights plain;
+        for (const bool first_save : {true, false}) {
+            SCOPED_TRACE(first_save ? "no file yet" : "the file there");
+            const auto began = LockClock::now();
+            const platform::UpdateLock first(file, 2000);
+            EXPECT_EQ(first.held(), c.held);
+            EXPECT_FALSE(first.busy()) << "gave up after " << ms_waited(began) << " ms";
+            const platform::UpdateLock second(file, 0);
+            EXPECT_FALSE(second.held()) << "two clients hold the lock at once";
+            EXPECT_EQ(second.busy(), c.held);
+            const std::string text = first_save ? "A\t1\n" : "A\t1\nB\t2\n";
+            EXPECT_TRUE(platform::write_file_replace(file, text)) << "the holder's own save";
+            EXPECT_EQ(text_of(file), text);
+        }
+        {
+            const platform::UpdateLock again(file, 0);
+            EXPECT_EQ(again.held(), c.held) << "not let go";
+        }
+        std::vector<std::string> left = {"profile.txt"};
+        if (c.at != AtLockName::nothing)
+            left.push_back("profile.txt.lock");
+        EXPECT_EQ(names_in(scratch.path), left);
+        EXPECT_EQ(platform::stat_file(file + ".lock").is_directory, c.at == AtLockName::folder);
+        if (c.at == AtLockName::read_only_file) {
+            EXPECT_TRUE(platform::write_protected(file + ".lock"));
+            set_read_only(file + ".lock", false);
+        }
+    }
+}
+
+// A client waiting for the lock while its holder saves, lets go and takes it again for its next save
+// (the frame's autosave right after a store): the waiter has the old lock file open and gets it once
+// it is let go, but that file is no longer the one at the name, which the holder's next save holds
+// now. At most one of them may hold the lock.
+TEST(Files, WaiterAndTheHoldersNextSaveNeverBothHold)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("profile.txt");
+    ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
+    std::optional<platform::UpdateLock> holder(std::in_place, file, 0);
+    ASSERT_TRUE(holder->held());
+    std::atomic<int> waiter_holds{0};
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        const platform::UpdateLock lock(file, 20000);
+        waiter_holds = lock.held() ? 1 : -1;
+        while (!done.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    // The waiter tries (and keeps the lock file open) while the holder saves.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(waiter_holds.load(), 0) << "got the lock while it was held";
+    EXPECT_TRUE(platform::write_file_replace(file, "A\t1\nB\t2\n"));
+    holder.reset();
+    {
+        const platform::UpdateLock next(file, 0);
+        if (next.held()) {
+            // A waiter that takes the old file does so at its next try, a millisecond on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(waiter_holds.load(), 0) << "the waiter and the next save both hold the lock";
+        } else {
+            EXPECT_TRUE(next.busy()) << "the waiter came first: the next save must wait";
+        }
+    }
+    // Let go: the waiter gets it now.
+    const auto began = LockClock::now();
+    while (waiter_holds.load() == 0 && ms_waited(began) < 30000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(waiter_holds.load(), 1);
+    done = true;
+    waiter.join();
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"profile.txt"}) << "a lock file left behind";
+}
+
+// The wait's bound: a holder that keeps the lock past it makes the lock give up, not before the bound
+// and not many times later (a store that should give up after half a second must not freeze the meter
+// for ten); a holder that lets go within it hands the lock on; with 0, one try and no wait. Of three
+// rounds the fastest counts, as a busy machine only makes a round slower. Windows' tick count may run
+// up to one tick (16 ms) behind the clock measured here.
+TEST(Files, LockWaitsForItsBound)
+{
+    ScratchDir scratch;
+    const std::string file = scratch.file("profile.txt");
+    ASSERT_TRUE(platform::write_file_replace(file, "A\t1\n"));
+    constexpr uint32_t bound_ms = 150;
+    {
+        const platform::UpdateLock holder(file, 0);
+        ASSERT_TRUE(holder.held());
+        const platform::UpdateLock at_once(file, 0);
+        EXPECT_TRUE(at_once.busy());
+        long fastest_ms = -1;
+        for (int round = 0; round < 3; ++round) {
+            const auto began = LockClock::now();
+            const platform::UpdateLock waiting(file, bound_ms);
+            const long took_ms = ms_waited(began);
+            EXPECT_TRUE(waiting.busy());
+            EXPECT_FALSE(waiting.held());
+            EXPECT_GE(took_ms, static_cast<long>(bound_ms) - 16) << "gave up before the bound";
+            if (fastest_ms < 0 || took_ms < fastest_ms)
+                fastest_ms = took_ms;
+        }
+        EXPECT_LT(fastest_ms, 10 * static_cast<long>(bound_ms)) << "gave up after " << fastest_ms << " ms at best";
+        RecordProperty("gave_up_after_ms", static_cast<int>(fastest_ms));
+    }
+    // Lets go 100 ms after the other began to wait; on a machine so slow that the wait began only
+    // after that, the lock is free at the first try and the round shows nothing, but fails nothing.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::optional<platform::UpdateLock> holder(std::in_place, file, 0);
+        ASSERT_TRUE(holder->held());
+        std::thread letting_go([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            holder.reset();
+        });
+        const platform::UpdateLock waiting(file, 20000);
+        letting_go.join();
+        EXPECT_TRUE(waiting.held()) << "the holder let go within the wait";
+        EXPECT_FALSE(waiting.busy());
+    }
+    {
+        const platform::UpdateLock free_at_once(file, 0);
+        EXPECT_TRUE(free_at_once.held());
+    }
+    EXPECT_EQ(names_in(scratch.path), std::vector<std::string>{"profile.txt"});
+}
+
+// Two clients that run under two Wine servers (two launchers, each with its own prefix) on one add-on
+// folder: each sees only its own server's opens, so the lock must be one the system holds.
+// tests/win/two_servers_lock.sh runs this once in each prefix, "hold" and "wait", on one folder named in
+// QEL_LOCK_FOLDER, with markers there for the steps: once with a lock file, once in the folder "no room"
+// there, which takes no new file, so that "fenster.ini" itself is held. (A read-only file at the lock's
+// name is held for reading only, which Wine passes on as a lock both may share: not tried here.)
+TEST(Files, LockSeenByAClientOfAnotherWineServer)
+{
+    const char* role = std::getenv("QEL_LOCK_ROLE");
+    const char* folder = std::getenv("QEL_LOCK_FOLDER");
+    if (!role || !folder || !*folder)
+        GTEST_SKIP() << "runs under tests/win/two_servers_lock.sh";
+    const std::string dir = folder;
+    auto mark = [&](const std::string& name) {
+        ASSERT_TRUE(platform::write_file_replace(platform::join_path(dir, name), name));
+    };
+    auto await = [&](const std::string& name) {
+        const auto began = LockClock::now();
+        while (!platform::stat_file(platform::join_path(dir, name)).exists && ms_waited(began) < 120000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return platform::stat_file(platform::join_path(dir, name)).exists;
+    };
+    const std::string room = platform::join_path(dir, "no room");
+    for (const std::string round : {"-lock-file", "-no-room"}) {
+        SCOPED_TRACE(round);
+        const std::string file =
+            round == "-no-room" ? platform::join_path(room, "fenster.ini") : platform::join_path(dir, "profile.txt");
+        if (std::string(role) == "hold") {
+            ASSERT_TRUE(platform::write_file_replace(file, "a=1\n"));
+            // The other client may still be letting go of the last round's lock.
+            std::optional<platform::UpdateLock> lock(std::in_place, file, 60000);
+            ASSERT_TRUE(lock->held());
+            mark("held" + round);
+            ASSERT_TRUE(await("tried" + round));
+            lock.reset();
+            ASSERT_TRUE(await("done" + round));
+        } else {
+            ASSERT_TRUE(await("held" + round));
+            {
+                const platform::UpdateLock lock(file, 0);
+                EXPECT_FALSE(lock.held()) << "both clients hold the lock";
+                EXPECT_TRUE(lock.busy());
+            }
+            mark("tried" + round);
+            const platform::UpdateLock lock(file, 60000);
+            EXPECT_TRUE(lock.held()) << "not handed on when the other let go";
+            mark("done" + round);
+        }
+    }
 }
 
 // Two programs saving one file at once (two game clients on one add-on folder), here two threads, with
