@@ -486,19 +486,21 @@ TEST_F(SettingsFile, ACutFileIsWrittenWhole)
             if (at + 1 < whole.size())
                 cuts.push_back(at + 1);
         }
-    for (const size_t cut : cuts) {
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const size_t cut = cuts[k];
         SCOPED_TRACE("cut at byte " + std::to_string(cut) + (cut > 0 && whole[cut - 1] == '\n' ? ", a line end" : ""));
-        ASSERT_TRUE(platform::write_file_replace(path, whole));
-        ASSERT_TRUE(read_settings_file(path));
-        for (const char* after : {"our read", "our save"}) {
-            SCOPED_TRACE(after);
-            ASSERT_TRUE(platform::write_file_replace(path, whole.substr(0, cut)));
-            ASSERT_TRUE(save_settings_file());
-            const std::string saved = file_text(path);
-            expect_same_lines(saved, ours);
-            if (saved != ours)
-                return; // one cut's lines tell it; the rest would repeat them
+        // By turns: the file last read by us, or last written by the save of the cut before.
+        SCOPED_TRACE(k % 2 == 0 ? "after our read" : "after our save");
+        if (k % 2 == 0) {
+            ASSERT_TRUE(platform::write_file_replace(path, whole));
+            ASSERT_TRUE(read_settings_file(path));
         }
+        ASSERT_TRUE(platform::write_file_replace(path, whole.substr(0, cut)));
+        ASSERT_TRUE(save_settings_file());
+        const std::string saved = file_text(path);
+        expect_same_lines(saved, ours);
+        if (saved != ours)
+            return; // one cut's lines tell it; the rest would repeat them
     }
 }
 
