@@ -674,7 +674,7 @@ TEST_F(SharedProfileFile, SettingsSavesAtOnceLoseNothing)
     for (int round = 1; round <= n; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, ("ready-" + std::to_string(round)).c_str())));
-        ASSERT_TRUE(apply_setting_line("au_dly", std::to_string(round).c_str()));
+        ASSERT_TRUE(apply_setting_line("au_dly", std::to_string(20 + round).c_str()));
         mark_settings_dirty();
         if (round % 2 == 0) {
             ASSERT_TRUE(save_settings_file()); // as the unload saves
@@ -690,14 +690,14 @@ TEST_F(SharedProfileFile, SettingsSavesAtOnceLoseNothing)
         std::string file;
         ASSERT_TRUE(platform::read_file(g_settings_path, file));
         EXPECT_TRUE(holds(file, "su_t=" + std::to_string(10 + round))) << "the other client's change lost";
-        EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(round)));
+        EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(20 + round)));
         put_marker(marker(g_addon_dir, ("saved-" + std::to_string(round)).c_str()));
     }
     ASSERT_EQ(other_client_ends(other), 0);
     std::string file;
     ASSERT_TRUE(platform::read_file(g_settings_path, file));
     EXPECT_TRUE(holds(file, "su_t=" + std::to_string(10 + n))) << "the other client's change lost";
-    EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(n))) << "our change lost";
+    EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(20 + n))) << "our change lost";
 }
 
 // The other client in the midst of a settings save holds "fenster.ini": no frame waits for it. Our
