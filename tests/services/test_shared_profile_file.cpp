@@ -762,5 +762,6 @@ TEST_F(SharedProfileFile, SettingsAutosaveNeverWaitsInAFrame)
     // A frame that waited for the lock takes the whole wait; half of it tells one from any frame's
     // own time.
     EXPECT_LT(longest, std::chrono::milliseconds(k_settings_lock_wait_ms / 2)) << "a frame waited for the lock";
-    RecordProperty("longest_frame_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()));
+    const auto longest_us = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+    RecordProperty("longest_frame_us", static_cast<int>(longest_us));
 }
