@@ -295,8 +295,9 @@ void reset_parked_window_settings(int32_t slot);
 // when the file did not open (nothing changed then), a read failed or the file holds more than the bound.
 bool read_settings_file(const std::string& path);
 
-// The whole text of "fenster.ini" for the current settings: the 128 keys with window 1's values, then
-// per used window 2 to 4 its "w%d.used=1" and its 33 lines. Needs no window swapped in.
+// The whole text of "fenster.ini" for the current settings: the 128 keys with window 1's values, but
+// per used window 2 to 4 its "w%d.used=1" and its 33 lines before the last key ("bbar"), which thus
+// ends every whole file. Needs no window swapped in.
 void format_settings_file(std::string& out);
 
 // Writes "fenster.ini" (the file it links to, when it is a link) through a temporary file and a
@@ -309,8 +310,11 @@ void format_settings_file(std::string& out);
 bool save_settings_file();
 
 // The frame's autosave: saves when the store is dirty, more than 1500 ms have passed since the last
-// change and no window is swapped in; after a failed save, tries again at most once a second. True
-// when it wrote the file. A save that is refused because the file could not be read at load shows the
+// change and no window is swapped in; after a failed save, tries again at most once a second. While
+// another game client holds the file's lock, the frame does not wait for it: the change stays and the
+// next frames try again, until k_settings_lock_wait_ms of real time since the first try; then the
+// save goes ahead without the lock, as save_settings_file does after its wait. True when it wrote
+// the file. A save that is refused because the file could not be read at load shows the
 // toast k_settings_not_saved_text, one that fails (the file is read-only, nothing could write it)
 // k_settings_not_written_text; either once for each change.
 bool autosave_settings_if_due(uint64_t now_ms);
@@ -319,7 +323,7 @@ constexpr uint64_t k_settings_autosave_delay_ms = 1500;
 // counts as unreadable, so it is never written over.
 constexpr size_t k_settings_file_max = 1024u * 1024u;
 constexpr uint64_t k_settings_save_retry_ms = 1000;
-// How long a save waits for another game client's save of the file to end.
+// How long a save waits for another game client's save of the file to end (the autosave over frames).
 constexpr uint32_t k_settings_lock_wait_ms = 500;
 constexpr const char* k_settings_not_saved_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht gelesen werden";
 constexpr const char* k_settings_not_written_text = "Einstellungen nicht gespeichert – fenster.ini konnte nicht geschrieben werden";

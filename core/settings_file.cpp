@@ -3,6 +3,7 @@
 // [SECTION] Reading
 // [SECTION] Writing
 // [SECTION] Autosave
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/toast.h"
 #include "core/ui_text.h"
 #include "core/window_records.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 uint64_t g_settings_save_failed_ms = 0;
@@ -92,15 +94,27 @@ bool read_settings_file(const std::string& path)
 
 // [SECTION] Writing ---------------------------------------------------------------------------------
 
+namespace {
+
+// The key every writer writes last: a file that ends in any other line was cut short. The windows'
+// lines come before it, so that a cut that drops whole windows is told too.
+const SettingField& closing_field() { return k_setting_fields[k_setting_count - 1]; }
+
+void append_setting_line(std::string& out, const SettingField& field)
+{
+    out.append(field.key);
+    out.push_back('=');
+    append_setting_field_value(out, field, g_settings);
+    out.push_back('\n');
+}
+
+} // namespace
+
 void format_settings_file(std::string& out)
 {
     out.clear();
-    for (const SettingField& field : k_setting_fields) {
-        out.append(field.key);
-        out.push_back('=');
-        append_setting_field_value(out, field, g_settings);
-        out.push_back('\n');
-    }
+    for (size_t i = 0; i + 1 < k_setting_count; ++i)
+        append_setting_line(out, k_setting_fields[i]);
     for (int32_t slot = 1; slot <= 3; ++slot) {
         if (!window_slot_used(slot))
             continue;
@@ -117,6 +131,7 @@ void format_settings_file(std::string& out)
             out.push_back('\n');
         }
     }
+    append_setting_line(out, closing_field());
 }
 
 namespace {
@@ -167,7 +182,8 @@ std::optional<std::string_view> value_of(const SettingsValues& values, std::stri
 // line differs from what the file held then, or is new or gone), or before, when our last write
 // kept its value. Every other key takes ours, a key both changed included (this save is the later
 // one); so does a value we repaired when we read it. A lone client thus writes exactly its own
-// text. Our keys in their order, then the other client's others (a window it opened) in the file's.
+// text. Our keys in their order, the other client's others (a window it opened) in the file's put
+// before our closing key, which stays last.
 void merge_with_settings_file(const std::string& ours, const std::string& file, std::string& out)
 {
     const std::vector<SettingsLine> mine = settings_lines(ours);
@@ -190,12 +206,14 @@ void merge_with_settings_file(const std::string& ours, const std::string& file, 
         out.append(value);
         out.push_back('\n');
     };
-    for (const SettingsLine& line : mine) {
+    auto put_ours = [&](const SettingsLine& line) {
         if (!theirs_stands(line.key))
             put(line.key, line.value);
         else if (const std::optional<std::string_view> there = value_of(file_now, line.key))
             put(line.key, *there);
-    }
+    };
+    for (size_t i = 0; i + 1 < mine.size(); ++i)
+        put_ours(mine[i]);
     for (const SettingsLine& line : theirs) {
         // The last line of a key counts, as when the file is read.
         if (mine_now.count(line.key) || file_now.find(line.key)->second.data() != line.value.data())
@@ -203,45 +221,82 @@ void merge_with_settings_file(const std::string& ours, const std::string& file, 
         if (theirs_stands(line.key))
             put(line.key, line.value);
     }
+    if (!mine.empty())
+        put_ours(mine.back());
+}
+
+// A file as a writer leaves it: its last line is the closing key's, with its line end. Cut short at
+// any byte (a writer stopped midway, a partial sync), empty, or edited by hand so that it ends in
+// another line, it tells nothing of what the other client changed or removed: a key it lacks may
+// just lie past the cut.
+bool whole_settings_file(std::string_view file)
+{
+    if (file.empty() || file.back() != '\n')
+        return false;
+    file.remove_suffix(1);
+    while (!file.empty() && file.back() == '\r')
+        file.remove_suffix(1);
+    const std::string_view last = file.substr(file.rfind('\n') + 1); // npos + 1: a file of one line
+    const std::string_view key = closing_field().key;
+    return last.size() > key.size() && last.substr(0, key.size()) == key && last[key.size()] == '=';
 }
 
 } // namespace
 
-bool save_settings_file()
+namespace {
+
+enum class SaveOutcome { saved, failed, held_elsewhere };
+
+// The save with a wait of `wait_ms` for the lock. While another client holds it past the wait, the
+// save either goes ahead without it (`go_ahead_when_held`: the holder then keeps nothing of ours
+// from the file) or leaves everything as it was.
+SaveOutcome save_settings_file_waiting(uint32_t wait_ms, bool go_ahead_when_held)
 {
     // While a window is swapped in, g_settings holds that window's values in window 1's place.
     if (g_settings_path.empty() || g_active_window != 0 || g_settings_file_state == SettingsFileState::unreadable)
-        return false;
-    // Held from the read to the write, so that another client's save does not fall between them. A
-    // holder that does not let go within the wait keeps nothing of ours from the file: the merge
-    // then goes ahead without it.
-    const platform::UpdateLock lock(g_settings_path, k_settings_lock_wait_ms);
+        return SaveOutcome::failed;
+    // Held from the read to the write, so that another client's save does not fall between them.
+    const platform::UpdateLock lock(g_settings_path, wait_ms);
+    if (lock.busy() && !go_ahead_when_held)
+        return SaveOutcome::held_elsewhere;
     static std::string text; // render thread and unload only; keep their capacity between saves
     static std::string file;
     static std::string merged;
     text.reserve(8192);
     format_settings_file(text);
-    // A whole file ends in a line end (every line is written with one): an empty file or one whose
-    // last line has none was cut (a writer stopped midway, a partial sync), and tells nothing of what
-    // the other client changed or removed.
+    // Only a whole file is merged; any other is repaired from ours, none of its missing keys taken
+    // as removed.
     const bool read = platform::read_file(g_settings_path, file, k_settings_file_max + 1);
-    if (read && file.size() <= k_settings_file_max && !file.empty() && file.back() == '\n')
+    if (read && file.size() <= k_settings_file_max && whole_settings_file(file))
         merge_with_settings_file(text, file, merged);
     else
         merged = text;
     if (!platform::write_file_replace(g_settings_path, merged))
-        return false;
+        return SaveOutcome::failed;
     g_settings_seen = text;
     g_settings_file_seen = merged;
     g_settings_seen_written = true;
     g_settings_dirty = 0;
-    return true;
+    return SaveOutcome::saved;
+}
+
+// The real time (not the frame's clock) of the autosave's first try that found the lock held; 0
+// while none waits.
+uint64_t g_settings_lock_tried_ms = 0;
+
+} // namespace
+
+bool save_settings_file()
+{
+    return save_settings_file_waiting(k_settings_lock_wait_ms, true) == SaveOutcome::saved;
 }
 
 // [SECTION] Autosave --------------------------------------------------------------------------------
 
 bool autosave_settings_if_due(uint64_t now_ms)
 {
+    const uint64_t tried_ms = g_settings_lock_tried_ms;
+    g_settings_lock_tried_ms = 0;
     if (!g_settings_dirty || g_active_window != 0)
         return false;
     if (now_ms < g_settings_dirty_time || now_ms - g_settings_dirty_time <= k_settings_autosave_delay_ms)
@@ -249,7 +304,16 @@ bool autosave_settings_if_due(uint64_t now_ms)
     // A file that cannot be written (a locked or read-only file, a full disk) is not hammered every frame.
     if (g_settings_save_failing && now_ms - g_settings_save_failed_ms < k_settings_save_retry_ms)
         return false;
-    if (save_settings_file()) {
+    // The frame never waits for another client's save: one try a frame, the change kept meanwhile,
+    // until the lock's wait has passed since the first; then the save goes ahead as one that waited.
+    const uint64_t real_ms = std::max<uint64_t>(platform::elapsed_ms64(), 1);
+    const bool waited_enough = tried_ms != 0 && real_ms - tried_ms >= k_settings_lock_wait_ms;
+    const SaveOutcome outcome = save_settings_file_waiting(0, waited_enough);
+    if (outcome == SaveOutcome::held_elsewhere) {
+        g_settings_lock_tried_ms = tried_ms != 0 ? tried_ms : real_ms;
+        return false;
+    }
+    if (outcome == SaveOutcome::saved) {
         g_settings_save_failing = 0;
         g_settings_save_failed_ms = 0;
         return true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -158,7 +159,7 @@ bbar=0
 )";
 
 // A value other than the default for every setting of window 1 and of windows 2 and 4 (window 3 unused),
-// each already in the form the writer produces.
+// each already in the form the writer produces, in its line order (the windows before "bbar").
 const char* const k_full_file = R"(visible=0
 locked=1
 images=0
@@ -286,7 +287,6 @@ oy=300
 bord=11,10,9,8,7,6,5,4,3,2,1,0
 bbg=3
 bfg=4
-bbar=1
 w2.used=1
 w2.visible=0
 w2.locked=1
@@ -355,6 +355,7 @@ w4.bord=0,1,2,3,4,5,6,7,8,9,11,10
 w4.bbg=4
 w4.bfg=1
 w4.bbar=1
+bbar=1
 )";
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -418,7 +419,8 @@ TEST_F(SettingsFile, DefaultsAreWrittenAsTheTableSays)
     set_window_slot_used(3, true);
     const std::vector<std::string> lines = lines_of(formatted());
     ASSERT_EQ(lines.size(), 128u + 34u);
-    EXPECT_EQ(lines[128], "w4.used=1");
+    EXPECT_EQ(lines[127], "w4.used=1");
+    EXPECT_EQ(lines[161], "bbar=0") << "the last key closes the file";
     // A fresh window 2 to 4 has its own place and size; everything else as window 1.
     const std::vector<std::string> window_defaults = {
         "visible=1", "locked=0", "clickthru=1", "opacity=0.92", "x=150", "y=190", "w=420", "h=360",
@@ -426,7 +428,7 @@ TEST_F(SettingsFile, DefaultsAreWrittenAsTheTableSays)
         "who=0", "hl=1", "bcol=0", "mini=0", "orient=0", "sort=0", "frame=1", "dk=", "au=0", "ce=0",
         "bamps=15", "bgo=0", "bcw=", "bord=", "bbg=0", "bfg=0", "bbar=0"};
     for (size_t i = 0; i < window_defaults.size(); ++i)
-        EXPECT_EQ(lines[129 + i], "w4." + window_defaults[i]);
+        EXPECT_EQ(lines[128 + i], "w4." + window_defaults[i]);
 }
 
 TEST_F(SettingsFile, FullFileRoundTripsUnchanged)
@@ -465,20 +467,55 @@ TEST_F(SettingsFile, FullFileRoundTripsUnchanged)
     EXPECT_EQ(parked_window_settings(2)->ce, 0) << "windows 2 and 4 had ce lines: window 3 keeps its own";
 }
 
-// A cut file (empty, or its last line without its line end) is no other client's work: the next save
-// writes this client's settings whole, none taken as removed.
+// A cut file (empty, cut inside a line or just after one) is no other client's work: the next save
+// writes this client's settings whole, none taken as removed, whether it last read the file or
+// wrote it. A cut at every line end (a file of whole lines, the windows' too, the last key's line
+// only missing), and inside lines.
 TEST_F(SettingsFile, ACutFileIsWrittenWhole)
 {
     const std::string whole(k_full_file);
-    for (const size_t cut : {size_t(0), whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
-        SCOPED_TRACE(cut);
-        ASSERT_TRUE(platform::write_file_replace(path, whole));
-        ASSERT_TRUE(read_settings_file(path));
-        ASSERT_NE(whole[cut == 0 ? 0 : cut - 1], '\n') << "the cut must fall inside a line";
+    ASSERT_TRUE(platform::write_file_replace(path, whole));
+    ASSERT_TRUE(read_settings_file(path));
+    const std::string ours = formatted();
+    std::vector<size_t> cuts = {0, whole.size() - 1};
+    size_t line = 0;
+    for (size_t at = 0; at < whole.size(); ++at)
+        if (whole[at] == '\n') {
+            if (line++ % 8 == 0)
+                cuts.push_back(at - 3); // inside the line's value (or its key)
+            if (at + 1 < whole.size())
+                cuts.push_back(at + 1);
+        }
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        const size_t cut = cuts[k];
+        SCOPED_TRACE("cut at byte " + std::to_string(cut) + (cut > 0 && whole[cut - 1] == '\n' ? ", a line end" : ""));
+        // By turns: the file last read by us, or last written by the save of the cut before.
+        SCOPED_TRACE(k % 2 == 0 ? "after our read" : "after our save");
+        if (k % 2 == 0) {
+            ASSERT_TRUE(platform::write_file_replace(path, whole));
+            ASSERT_TRUE(read_settings_file(path));
+        }
         ASSERT_TRUE(platform::write_file_replace(path, whole.substr(0, cut)));
         ASSERT_TRUE(save_settings_file());
-        expect_same_lines(file_text(path), whole);
+        const std::string saved = file_text(path);
+        expect_same_lines(saved, ours);
+        if (saved != ours)
+            return; // one cut's lines tell it; the rest would repeat them
     }
+}
+
+// A file in an older line order (the windows after "bbar") or edited by hand, so that another key
+// ends it, still loads whole, and its save writes every setting in the line order again.
+TEST_F(SettingsFile, AFileInAnotherOrderLoadsWhole)
+{
+    std::string older(k_full_file);
+    older.erase(older.size() - std::strlen("bbar=1\n"));
+    older.insert(older.find("w2.used=1\n"), "bbar=1\n");
+    ASSERT_TRUE(platform::write_file_replace(path, older));
+    ASSERT_TRUE(read_settings_file(path));
+    expect_same_lines(formatted(), k_full_file);
+    ASSERT_TRUE(save_settings_file());
+    expect_same_lines(file_text(path), k_full_file);
 }
 
 // A text value of control bytes (a Ctrl-Z that a pasted profile once brought in, a DEL) is refused,

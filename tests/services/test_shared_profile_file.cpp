@@ -178,8 +178,11 @@ TEST_F(SharedProfileFile, OtherClient)
     }
     load_saved_profiles(); // the block reads the list when it is first shown
     if (words[0] == "hold" || words[0] == "crash") {
-        // In the midst of a save: the file held, as a store holds it between its read and its write.
-        const platform::UpdateLock lock(saved_profiles_path(), k_saved_profiles_lock_wait_ms);
+        // In the midst of a save: the file held, as a store holds it between its read and its write
+        // ("hold settings": "fenster.ini", as a settings save holds it).
+        const bool settings = words.size() == 2 && words[1] == "settings";
+        const platform::UpdateLock lock(settings ? g_settings_path : saved_profiles_path(),
+                                        settings ? k_settings_lock_wait_ms : k_saved_profiles_lock_wait_ms);
         ASSERT_TRUE(lock.held());
         put_marker(marker(g_addon_dir, "ready"));
         if (words[0] == "crash")
@@ -205,6 +208,28 @@ TEST_F(SharedProfileFile, OtherClient)
         for (int i = 0; i < 100 && !g_saved_profiles_written; ++i)
             store_saved_profile(words[1] + "1", text(1));
         EXPECT_EQ(g_saved_profiles_written, 1);
+        return;
+    }
+    if (words[0] == "save-set" && words.size() == 3) {
+        // Rounds of a settings save caught in its midst: the file held, read, one setting changed
+        // (KEY to 10 plus the round) and only then, after a while, written, as a save on a slow disk
+        // does. Our client saves in that while; it waits for the write of each round before its next.
+        const int n = std::atoi(words[2].c_str());
+        for (int round = 1; round <= n; ++round) {
+            std::string text;
+            {
+                const platform::UpdateLock lock(g_settings_path, k_settings_lock_wait_ms);
+                ASSERT_TRUE(lock.held());
+                ASSERT_TRUE(read_settings_file(g_settings_path));
+                ASSERT_TRUE(apply_setting_line(words[1].c_str(), std::to_string(10 + round).c_str()));
+                format_settings_file(text);
+                put_marker(marker(g_addon_dir, ("ready-" + std::to_string(round)).c_str()));
+                // Well within our save's wait for the lock, so that it never gives up on it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(k_settings_lock_wait_ms / 5));
+                ASSERT_TRUE(platform::write_file_replace(g_settings_path, text));
+            }
+            ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, ("saved-" + std::to_string(round)).c_str())));
+        }
         return;
     }
     if (words[0] == "set" && words.size() == 3) {
@@ -629,4 +654,114 @@ TEST_F(SharedProfileFile, SettingsOfBothClientsStay)
         for (const std::string& line : c.not_held)
             EXPECT_EQ(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " back";
     }
+}
+
+// Our settings saves while the other client is in the midst of one, round after round (the autosave's
+// and the unload's save by turns): each waits for the other's write, so that both changes stay; a
+// save that did not would write between the other's read and write, and the other's write would then
+// take ours back.
+TEST_F(SharedProfileFile, SettingsSavesAtOnceLoseNothing)
+{
+    constexpr int n = 8;
+    test_loader_frame(loader);
+    autosave(loader); // what the load and the first frame changed
+    ASSERT_TRUE(save_settings_file());
+    const intptr_t other = start_other_client("save-set\tsu_t\t" + std::to_string(n));
+    ASSERT_NE(other, -1);
+    auto holds = [](const std::string& file, const std::string& line) {
+        return ("\n" + file).find("\n" + line + "\n") != std::string::npos;
+    };
+    for (int round = 1; round <= n; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, ("ready-" + std::to_string(round)).c_str())));
+        ASSERT_TRUE(apply_setting_line("au_dly", std::to_string(20 + round).c_str()));
+        mark_settings_dirty();
+        if (round % 2 == 0) {
+            ASSERT_TRUE(save_settings_file()); // as the unload saves
+        } else {
+            platform::manual_clock().advance(k_settings_autosave_delay_ms + 1);
+            const uint64_t start = platform::elapsed_ms64();
+            while (g_settings_dirty && platform::elapsed_ms64() - start < 10000) {
+                test_loader_frame(loader);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_EQ(g_settings_dirty, 0) << "the autosave never saved";
+        }
+        std::string file;
+        ASSERT_TRUE(platform::read_file(g_settings_path, file));
+        EXPECT_TRUE(holds(file, "su_t=" + std::to_string(10 + round))) << "the other client's change lost";
+        EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(20 + round)));
+        put_marker(marker(g_addon_dir, ("saved-" + std::to_string(round)).c_str()));
+    }
+    ASSERT_EQ(other_client_ends(other), 0);
+    std::string file;
+    ASSERT_TRUE(platform::read_file(g_settings_path, file));
+    EXPECT_TRUE(holds(file, "su_t=" + std::to_string(10 + n))) << "the other client's change lost";
+    EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(20 + n))) << "our change lost";
+}
+
+// The other client in the midst of a settings save holds "fenster.ini": no frame waits for it. Our
+// change stays in memory and lands at the first frame after the other lets go; when the other holds
+// on, the frames' tries go on until the lock's wait has passed since the first, and the save then
+// goes ahead without it as a save that waited does (no toast: the file was written).
+TEST_F(SharedProfileFile, SettingsAutosaveNeverWaitsInAFrame)
+{
+    using Clock = std::chrono::steady_clock;
+    test_loader_frame(loader);
+    autosave(loader); // what the load and the first frame changed
+    Clock::duration longest{};
+    for (const bool lets_go : {true, false}) {
+        SCOPED_TRACE(lets_go ? "the other lets go" : "the other holds on");
+        std::error_code ec;
+        std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
+        std::filesystem::remove(marker(g_addon_dir, "release"), ec);
+        const intptr_t holder = start_other_client("hold\tsettings");
+        ASSERT_NE(holder, -1);
+        ASSERT_TRUE(wait_for_marker(marker(g_addon_dir, "ready")));
+        const std::string line = lets_go ? "au_dly=20" : "au_dly=30";
+        ASSERT_TRUE(apply_setting_line("au_dly", lets_go ? "20" : "30"));
+        mark_settings_dirty();
+        platform::manual_clock().advance(k_settings_autosave_delay_ms + 1);
+        g_toast_text.clear();
+        const Clock::time_point start = Clock::now();
+        const auto wait = std::chrono::milliseconds(k_settings_lock_wait_ms);
+        // Frames while the other holds the file: for a fifth of the wait when it lets go then, else
+        // until the save.
+        Clock::time_point end = start;
+        while (g_settings_dirty && end - start < (lets_go ? wait / 5 : 20 * wait)) {
+            const Clock::time_point begin = Clock::now();
+            test_loader_frame(loader);
+            end = Clock::now();
+            longest = std::max(longest, end - begin);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::string file;
+        ASSERT_TRUE(platform::read_file(g_settings_path, file));
+        const bool in_file = ("\n" + file).find("\n" + line + "\n") != std::string::npos;
+        if (lets_go) {
+            // Frames that all ended within the wait must have left the file to the other.
+            if (end - start < wait) {
+                EXPECT_EQ(g_settings_dirty, 1) << "saved while the other held the file";
+                EXPECT_FALSE(in_file) << "saved while the other held the file";
+            }
+            put_marker(marker(g_addon_dir, "release"));
+            ASSERT_EQ(other_client_ends(holder), 0);
+            test_loader_frame(loader);
+            EXPECT_EQ(g_settings_dirty, 0) << "not saved at the first frame after the other let go";
+        } else {
+            EXPECT_EQ(g_settings_dirty, 0) << "never saved while the other held on";
+            EXPECT_GE(end - start, wait) << "gave up on the lock before its wait";
+            EXPECT_TRUE(in_file);
+            EXPECT_EQ(g_toast_text, "");
+            put_marker(marker(g_addon_dir, "release"));
+            ASSERT_EQ(other_client_ends(holder), 0);
+        }
+        ASSERT_TRUE(platform::read_file(g_settings_path, file));
+        EXPECT_NE(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " lost";
+    }
+    // A frame that waited for the lock takes the whole wait; half of it tells one from any frame's
+    // own time.
+    EXPECT_LT(longest, std::chrono::milliseconds(k_settings_lock_wait_ms / 2)) << "a frame waited for the lock";
+    const auto longest_us = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+    RecordProperty("longest_frame_us", static_cast<int>(longest_us));
 }
