@@ -299,6 +299,16 @@ TEST_F(SavedProfiles, WriteWaitsForTheFileInLaterFrames)
         g_longest_frame_ms = 0;
         g_toast_text.clear();
     };
+    // Frames while the other still holds the file: the write keeps waiting, and no frame waits
+    // for the file (a frame that did would take the whole wait).
+    auto frames_while_held = [&] {
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            frame(frame_of_the_addon);
+        }
+        EXPECT_EQ(g_saved_profiles_write_waiting, 1);
+        EXPECT_LT(g_longest_frame_ms, 150u) << "a frame waited for the file";
+    };
     auto let_go = [&] {
         ASSERT_TRUE(platform::write_file_replace(beside(g_addon_dir, "release"), ""));
         ASSERT_EQ(second_process_ends(holder), 0);
@@ -312,7 +322,6 @@ TEST_F(SavedProfiles, WriteWaitsForTheFileInLaterFrames)
         EXPECT_EQ(g_saved_profiles_write_waiting, 0) << "still waiting";
         frame(frame_of_the_addon);
     };
-    const char* stalled = "a frame waited for the file";
 
     hold();
     save_as("Neu", frame_of_the_addon);
@@ -321,9 +330,9 @@ TEST_F(SavedProfiles, WriteWaitsForTheFileInLaterFrames)
     EXPECT_EQ(g_saved_profiles_write_waiting, 1);
     EXPECT_EQ(file_text(), old_line) << "written while the other held the file";
     EXPECT_EQ(g_toast_text, "");
+    frames_while_held();
     let_go();
     frames_until_written();
-    EXPECT_LT(g_longest_frame_ms, 250u) << stalled;
     EXPECT_EQ(g_toast_text, translate("Profil gespeichert"));
     EXPECT_STREQ(g_saved_profile_name, "");
     EXPECT_NE(file_text().find(old_line + "Neu\tQEL-PROFIL 2;"), std::string::npos) << file_text();
@@ -334,18 +343,19 @@ TEST_F(SavedProfiles, WriteWaitsForTheFileInLaterFrames)
     EXPECT_EQ(g_saved_profiles.size(), 1u);
     EXPECT_EQ(g_saved_profiles_write_waiting, 1);
     EXPECT_NE(file_text().find("Neu\t"), std::string::npos) << "written while the other held the file";
+    frames_while_held();
     let_go();
     frames_until_written();
-    EXPECT_LT(g_longest_frame_ms, 250u) << stalled;
     EXPECT_EQ(g_toast_text, translate("Profil gelöscht"));
     EXPECT_EQ(file_text().find("Neu\t"), std::string::npos) << file_text();
 
     hold();
     save_as("Zwei", frame_of_the_addon);
     const uint64_t since = platform::elapsed_ms64();
+    frames_while_held();
     frames_until_written();
     EXPECT_GE(platform::elapsed_ms64() - since + 50, uint64_t{k_saved_profiles_lock_wait_ms}) << "gave up early";
-    EXPECT_LT(g_longest_frame_ms, 250u) << stalled;
+    EXPECT_LT(g_longest_frame_ms, 150u) << "a frame waited for the file";
     EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
     EXPECT_STREQ(g_saved_profile_name, "Zwei");
     EXPECT_EQ(file_text().find("Zwei\t"), std::string::npos) << "written while the other held the file";
