@@ -408,6 +408,24 @@ void serve_saved_profiles_write()
         show_toast(toast);
 }
 
+void finish_saved_profiles_write()
+{
+    if (!g_saved_profiles_write_waiting)
+        return;
+    const uint64_t waited = platform::elapsed_ms64() - g_waiting_since_ms;
+    const std::string path = saved_profiles_path();
+    g_saved_profiles_write_waiting = 0;
+    g_saved_profiles_waiting_toast.clear();
+    if (path.empty())
+        return;
+    const platform::UpdateLock lock(
+        path, waited < k_saved_profiles_lock_wait_ms ? static_cast<uint32_t>(k_saved_profiles_lock_wait_ms - waited) : 0);
+    if (lock.busy())
+        return;
+    refresh_saved_profiles();
+    write_saved_profiles(false);
+}
+
 int32_t store_saved_profile(std::string_view name, std::string_view text)
 {
     const uint64_t first_try = platform::elapsed_ms64();

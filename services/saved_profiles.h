@@ -86,3 +86,5 @@ bool delete_saved_profile(int32_t index);
 // Once a frame: the waiting write of a store or delete, tried again (a few milliseconds at most);
 // when it lands, what another client saved meanwhile is taken in first.
 void serve_saved_profiles_write();
+// At unload, when no frame follows: the waiting write, for what is left of its wait.
+void finish_saved_profiles_write();

@@ -364,4 +364,12 @@ TEST_F(SavedProfiles, WriteWaitsForTheFileInLaterFrames)
     save_as("Drei", frame_of_the_addon);
     EXPECT_EQ(g_toast_text, translate("Profil gespeichert"));
     EXPECT_NE(file_text().find("Zwei\t"), std::string::npos) << file_text();
+
+    // The game closed while the write waits: the unload writes it once the other lets go.
+    hold();
+    save_as("Vier", frame_of_the_addon);
+    EXPECT_EQ(g_saved_profiles_write_waiting, 1);
+    let_go();
+    unload();
+    EXPECT_NE(file_text().find("Vier\t"), std::string::npos) << file_text();
 }
