@@ -31,6 +31,7 @@
 #include "services/design_file.h"
 #include "services/fonts.h"
 #include "services/icon_cache.h"
+#include "services/saved_profiles.h"
 #include "uikit/design_art.h"
 #include "uikit/image_table.h"
 #include "views/content_area.h"
@@ -230,6 +231,7 @@ void begin_addon_unload()
 
     if (g_active_window == 0)
         save_settings_file();
+    finish_saved_profiles_write();
     release_fonts_at_unload();
     clear_image_texture_cache(); // the loader's texture records die with this load
 

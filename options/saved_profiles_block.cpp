@@ -17,6 +17,8 @@
 
 char g_saved_profile_name[48] = "";
 uint8_t g_saved_profile_delete_confirm = 0;
+// A store whose write waits for the file: the name field is emptied once it has landed.
+static uint8_t g_store_waiting = 0;
 
 static bool labelled_button(const char* german, bool small)
 {
@@ -32,6 +34,8 @@ static void delete_selected()
     // A failed write has shown its own toast; "deleted" is said only of a written file.
     if (delete_saved_profile(g_saved_profile_selection))
         show_toast(translate("Profil gelöscht"));
+    else if (g_saved_profiles_write_waiting)
+        g_saved_profiles_waiting_toast = translate("Profil gelöscht");
 }
 
 static void store_current()
@@ -49,6 +53,11 @@ static void store_current()
     if (index < 0)
         return;
     g_saved_profile_selection = index;
+    if (g_saved_profiles_write_waiting) {
+        g_saved_profiles_waiting_toast = translate("Profil gespeichert");
+        g_store_waiting = 1;
+        return;
+    }
     if (!g_saved_profiles_written)
         return; // the failed write showed its own toast
     std::memset(g_saved_profile_name, 0, sizeof g_saved_profile_name);
@@ -59,6 +68,11 @@ void draw_saved_profiles(const MeterPalette& palette, bool in_options)
 {
     if (!g_profiles_loaded)
         load_saved_profiles();
+    if (g_store_waiting && !g_saved_profiles_write_waiting) {
+        g_store_waiting = 0;
+        if (g_saved_profiles_written)
+            std::memset(g_saved_profile_name, 0, sizeof g_saved_profile_name);
+    }
     if (g_saved_profile_selection >= static_cast<int32_t>(g_saved_profiles.size()))
         g_saved_profile_selection = -1;
     if (in_options)

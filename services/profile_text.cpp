@@ -373,4 +373,5 @@ void serve_profile_requests()
 {
     serve_template_request();
     serve_profile_import();
+    serve_saved_profiles_write();
 }

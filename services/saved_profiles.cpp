@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/addon_state.h"
 #include "core/toast.h"
 #include "core/ui_text.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 std::vector<SavedProfile> g_saved_profiles;
@@ -13,6 +15,8 @@ uint8_t g_profiles_loaded = 0;
 int32_t g_saved_profile_selection = -1;
 uint8_t g_saved_profiles_written = 0;
 ProfileFileState g_saved_profiles_file = ProfileFileState::missing;
+uint8_t g_saved_profiles_write_waiting = 0;
+std::string g_saved_profiles_waiting_toast;
 
 std::string saved_profiles_path()
 {
@@ -60,52 +64,91 @@ std::string sanitize_profile_field(std::string_view input, ProfileField kind)
 
 namespace {
 
+// The first line of a list this add-on wrote, and the start of a line that records a delete: lines
+// with an empty name, which every reader of the list skips. A file without the first line was made
+// by hand (or by an older add-on) and is read as it is.
+constexpr std::string_view k_list_mark = "\tQEL Kestrix";
+constexpr std::string_view k_delete_mark = "\tgelöscht\t";
+// Deleted names a written list keeps for the other clients, the oldest dropped first: far more than
+// any client deletes between two reads of the other's.
+constexpr size_t k_delete_records_max = 1000;
+
 // What "profile.txt" held when this client last read or wrote it. Another game client on the same
 // folder rewrites the file too: what it changed since then is what differs from this list.
 std::vector<SavedProfile> g_file_list;
+// The names the file records as deleted, oldest first: the only evidence that an entry missing
+// from the file was deleted and not cut off.
+std::vector<std::string> g_file_deleted;
 // The file's bytes as they were read last (at load or at the last refresh), and what the file held
 // right after a failed write of ours that changed it (the first part of the new text, say): the
 // file as our own failed write left it, no other writer's list.
 std::string g_file_text;
 std::optional<std::string> g_damaged_text;
+// Since when (real time) the waiting write has found the file held.
+uint64_t g_waiting_since_ms = 0;
 
-// The file's lines into `out` (the file order, duplicates kept) and its bytes into `data`; the
-// file's state.
-ProfileFileState read_profile_file(std::vector<SavedProfile>& out, std::string& data)
+struct ProfileFile {
+    ProfileFileState state = ProfileFileState::missing;
+    std::vector<SavedProfile> list; // the file order, duplicates kept
+    std::vector<std::string> deleted;
+    std::string data;
+    bool ours = false; // written by this add-on: begins with the list's mark
+    bool cut = false;  // the last line has no line end
+};
+
+// A file of ours whose last line has no line end was cut there (every write ends the file with
+// one): that line may hold a text cut short and is left out. A hand-made file keeps it.
+ProfileFile read_profile_file()
 {
-    out.clear();
-    data.clear();
+    ProfileFile out;
+    std::string& data = out.data;
     const std::string path = saved_profiles_path();
     if (path.empty() || !platform::stat_file(path).exists)
-        return ProfileFileState::missing;
-    if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1))
-        return ProfileFileState::unreadable;
-    ProfileFileState state = ProfileFileState::read;
+        return out;
+    if (platform::stat_file(path).is_directory || !platform::read_file(path, data, k_saved_profiles_file_max + 1)) {
+        out.state = ProfileFileState::unreadable;
+        return out;
+    }
+    out.state = ProfileFileState::read;
     if (data.size() > k_saved_profiles_file_max) {
         // Not a list this add-on wrote: the profiles within the bound are shown, and the file is
         // never written over (that would lose the rest).
         data.resize(k_saved_profiles_file_max);
-        state = ProfileFileState::unreadable;
+        out.state = ProfileFileState::unreadable;
     }
+    out.cut = !data.empty() && data.back() != '\n';
     size_t at = 0;
     while (at < data.size()) {
         const size_t nl = data.find('\n', at);
         const size_t end = nl == std::string::npos ? data.size() : nl;
         std::string_view line(data.data() + at, end - at);
+        const bool first = at == 0;
         at = end + 1;
         if (line.size() > 16383)
             line = line.substr(0, 16383);
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
             line.remove_suffix(1);
+        if (first && line == k_list_mark) {
+            out.ours = true;
+            continue;
+        }
+        if (out.ours && nl == std::string::npos)
+            break;
+        if (out.ours && line.substr(0, k_delete_mark.size()) == k_delete_mark) {
+            std::string name = sanitize_profile_field(line.substr(k_delete_mark.size()), ProfileField::name);
+            if (!name.empty())
+                out.deleted.push_back(std::move(name));
+            continue;
+        }
         const size_t tab = line.find('\t');
         if (tab == std::string_view::npos)
             continue;
         SavedProfile p{sanitize_profile_field(line.substr(0, tab), ProfileField::name),
                        sanitize_profile_field(line.substr(tab + 1), ProfileField::text)};
         if (!p.name.empty() && !p.text.empty())
-            out.push_back(std::move(p));
+            out.list.push_back(std::move(p));
     }
-    return state;
+    return out;
 }
 
 // Entry keys for the merge: an entry's name and how many entries of that name stand before it (a
@@ -149,15 +192,19 @@ bool same_list(const std::vector<SavedProfile>& a, const std::vector<SavedProfil
 // The list in memory with what another writer put into the file since this client last read or
 // wrote it. Per entry: a change of this client that the file has not taken yet (its write failed)
 // stands, so does a delete of ours; otherwise the file's version counts, with another writer's new
-// or changed entries and without the ones it deleted. The file's order, then our own entries that
-// the file lacks.
-std::vector<SavedProfile> merged_with_file(const std::vector<SavedProfile>& file_now)
+// or changed entries and without the ones it deleted. An entry the file lacks counts as deleted
+// only when the file records the delete of its name: a file cut at a line end, or written by a
+// client that started on a cut file, lacks entries no one deleted. The file's order, then our own
+// entries that the file lacks.
+std::vector<SavedProfile> merged_with_file(const ProfileFile& file)
 {
+    const std::vector<SavedProfile>& file_now = file.list;
     const std::vector<SavedProfile>& base = g_file_list;
     const std::vector<SavedProfile>& mine = g_saved_profiles;
     const KeyedList base_keys = keyed(base);
     const KeyedList mine_keys = keyed(mine);
     const KeyedList file_keys = keyed(file_now);
+    const std::unordered_set<std::string_view> deleted(file.deleted.begin(), file.deleted.end());
     auto changed_by_us = [&](const std::string& key, const std::string& text) {
         const std::string* was = base_keys.text_of(key, base);
         return !was || *was != text;
@@ -176,9 +223,8 @@ std::vector<SavedProfile> merged_with_file(const std::vector<SavedProfile>& file
         const std::string& key = mine_keys.keys[i];
         if (file_keys.text_of(key, file_now))
             continue;
-        // Kept only when changed here: an entry we left as it was and the file lacks was deleted
-        // by another writer.
-        if (changed_by_us(key, mine[i].text))
+        // Dropped only when another writer deleted it and we left it as it was.
+        if (changed_by_us(key, mine[i].text) || !deleted.count(mine[i].name))
             out.push_back(mine[i]);
     }
     return out;
@@ -199,9 +245,15 @@ int32_t index_of_key(const std::string& key)
 void load_saved_profiles()
 {
     g_profiles_loaded = 1;
-    g_saved_profiles_file = read_profile_file(g_saved_profiles, g_file_text);
+    ProfileFile file = read_profile_file();
+    g_saved_profiles_file = file.state;
+    g_saved_profiles = std::move(file.list);
+    g_file_deleted = std::move(file.deleted);
+    g_file_text = std::move(file.data);
     g_file_list = g_saved_profiles;
     g_damaged_text.reset();
+    g_saved_profiles_write_waiting = 0;
+    g_saved_profiles_waiting_toast.clear();
 }
 
 void refresh_saved_profiles()
@@ -210,42 +262,68 @@ void refresh_saved_profiles()
         load_saved_profiles();
         return;
     }
-    std::vector<SavedProfile> file_now;
-    std::string data;
-    const ProfileFileState state = read_profile_file(file_now, data);
-    g_saved_profiles_file = state;
+    ProfileFile file = read_profile_file();
+    g_saved_profiles_file = file.state;
     // A file that could not be read whole tells nothing of the other writer: the list stays, and the
     // write that follows is refused. Nor does a file that is gone: another client writes an empty
     // list, never none, and a synced drive that is not mounted must not empty the list here.
-    if (state != ProfileFileState::read)
+    if (file.state != ProfileFileState::read)
         return;
-    // Nor does a file cut short: every write ends the file with a line end, so a last line without
-    // one is what a writer stopped midway, or a sync tool's partial copy, left. Its missing entries
-    // were not deleted and its cut line is no change. Nor does the file as our own failed write left
-    // it. The list stays, and the next write puts the file back whole.
-    const bool cut = !data.empty() && data.back() != '\n';
-    const bool our_failed_write = g_damaged_text && *g_damaged_text == data;
-    if (cut || our_failed_write)
+    // Nor does a hand-made file cut short (its cut line may be a change no one made), nor the file
+    // as our own failed write left it. The list stays, and the next write puts the file back whole.
+    // Of a file of ours the whole lines count: the cut one is left out already.
+    const bool our_failed_write = g_damaged_text && *g_damaged_text == file.data;
+    if ((file.cut && !file.ours) || our_failed_write)
         return;
-    g_file_text = std::move(data);
-    if (same_list(file_now, g_file_list))
+    g_file_text = std::move(file.data);
+    g_file_deleted = file.deleted;
+    if (same_list(file.list, g_file_list))
         return;
     const int32_t at = g_saved_profile_selection;
     const std::string selected = at >= 0 && at < static_cast<int32_t>(g_saved_profiles.size())
                                      ? keyed(g_saved_profiles).keys[static_cast<size_t>(at)]
                                      : std::string();
-    g_saved_profiles = merged_with_file(file_now);
-    g_file_list = std::move(file_now);
+    g_saved_profiles = merged_with_file(file);
+    g_file_list = std::move(file.list);
     // The selection follows its entry; one another writer deleted is no longer selected.
     g_saved_profile_selection = index_of_key(selected);
 }
 
 namespace {
 
+// The deletes the list records: the file's, then ours since it was read (an entry of the file the
+// list lacks), without the names the list holds again; the newest k_delete_records_max of them.
+std::vector<std::string> deletes_to_record()
+{
+    std::vector<std::string> out;
+    std::unordered_set<std::string_view> taken;
+    for (const SavedProfile& p : g_saved_profiles)
+        taken.insert(p.name);
+    const KeyedList mine_keys = keyed(g_saved_profiles);
+    const KeyedList base_keys = keyed(g_file_list);
+    std::vector<std::string_view> names(g_file_deleted.begin(), g_file_deleted.end());
+    for (size_t i = 0; i < g_file_list.size(); ++i)
+        if (!mine_keys.index.count(base_keys.keys[i]))
+            names.push_back(g_file_list[i].name);
+    for (const std::string_view name : names)
+        if (taken.insert(name).second)
+            out.emplace_back(name);
+    if (out.size() > k_delete_records_max)
+        out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(k_delete_records_max));
+    return out;
+}
+
 // Writes the list; `busy`: another client held the file past the wait, and nothing is written.
 bool write_saved_profiles(bool busy)
 {
-    std::string data;
+    std::vector<std::string> deleted = deletes_to_record();
+    std::string data(k_list_mark);
+    data += '\n';
+    for (const std::string& name : deleted) {
+        data += k_delete_mark;
+        data += name;
+        data += '\n';
+    }
     for (const SavedProfile& p : g_saved_profiles) {
         data += p.name;
         data += '\t';
@@ -271,26 +349,86 @@ bool write_saved_profiles(bool busy)
     g_saved_profiles_written = 1;
     g_saved_profiles_file = ProfileFileState::read;
     g_file_list = g_saved_profiles;
+    g_file_deleted = std::move(deleted);
     return true;
 }
 
 // Held from the read of the file to the write of the merged list, so that a second client's save
-// never falls between the two (it waits, or finds the file held and says so).
+// never falls between the two. Tried only briefly: this runs on the render thread, and a file held
+// by the other client is tried again on the next frames (serve_saved_profiles_write).
 void hold_profile_file(std::optional<platform::UpdateLock>& lock)
 {
     const std::string path = saved_profiles_path();
     if (!path.empty())
-        lock.emplace(path, k_saved_profiles_lock_wait_ms);
+        lock.emplace(path, k_saved_profiles_lock_try_ms);
 }
 
 bool busy(const std::optional<platform::UpdateLock>& lock) { return lock && lock->busy(); }
+
+// The write of a store or delete whose change is in the list: now, or while the file is held by
+// another client, on later frames (the bound counts from `first_try`).
+bool write_or_wait(const std::optional<platform::UpdateLock>& lock, uint64_t first_try)
+{
+    g_saved_profiles_waiting_toast.clear();
+    if (busy(lock)) {
+        g_saved_profiles_write_waiting = 1;
+        g_waiting_since_ms = first_try;
+        g_saved_profiles_written = 0;
+        return false;
+    }
+    g_saved_profiles_write_waiting = 0;
+    return write_saved_profiles(false);
+}
 
 } // namespace
 
 bool save_saved_profiles() { return write_saved_profiles(false); }
 
+void serve_saved_profiles_write()
+{
+    if (!g_saved_profiles_write_waiting)
+        return;
+    std::optional<platform::UpdateLock> lock;
+    hold_profile_file(lock);
+    if (busy(lock)) {
+        if (platform::elapsed_ms64() - g_waiting_since_ms < k_saved_profiles_lock_wait_ms)
+            return;
+        // Held past the bound: the toast of a failed write, and the change stays in the list for
+        // the next write.
+        g_saved_profiles_write_waiting = 0;
+        g_saved_profiles_waiting_toast.clear();
+        write_saved_profiles(true);
+        return;
+    }
+    g_saved_profiles_write_waiting = 0;
+    const std::string toast = std::move(g_saved_profiles_waiting_toast);
+    g_saved_profiles_waiting_toast.clear();
+    refresh_saved_profiles();
+    if (write_saved_profiles(false) && !toast.empty())
+        show_toast(toast);
+}
+
+void finish_saved_profiles_write()
+{
+    if (!g_saved_profiles_write_waiting)
+        return;
+    const uint64_t waited = platform::elapsed_ms64() - g_waiting_since_ms;
+    const std::string path = saved_profiles_path();
+    g_saved_profiles_write_waiting = 0;
+    g_saved_profiles_waiting_toast.clear();
+    if (path.empty())
+        return;
+    const platform::UpdateLock lock(
+        path, waited < k_saved_profiles_lock_wait_ms ? static_cast<uint32_t>(k_saved_profiles_lock_wait_ms - waited) : 0);
+    if (lock.busy())
+        return;
+    refresh_saved_profiles();
+    write_saved_profiles(false);
+}
+
 int32_t store_saved_profile(std::string_view name, std::string_view text)
 {
+    const uint64_t first_try = platform::elapsed_ms64();
     std::optional<platform::UpdateLock> lock;
     hold_profile_file(lock);
     refresh_saved_profiles();
@@ -301,13 +439,13 @@ int32_t store_saved_profile(std::string_view name, std::string_view text)
     for (size_t i = 0; i < g_saved_profiles.size(); ++i)
         if (g_saved_profiles[i].name == n) {
             g_saved_profiles[i].text = t;
-            write_saved_profiles(busy(lock));
+            write_or_wait(lock, first_try);
             return static_cast<int32_t>(i);
         }
     if (g_saved_profiles.size() >= k_saved_profile_cap)
         return -2;
     g_saved_profiles.push_back({n, t});
-    write_saved_profiles(busy(lock));
+    write_or_wait(lock, first_try);
     return static_cast<int32_t>(g_saved_profiles.size() - 1);
 }
 
@@ -316,6 +454,7 @@ bool delete_saved_profile(int32_t index)
     if (index < 0 || index >= static_cast<int32_t>(g_saved_profiles.size()))
         return false;
     const std::string key = keyed(g_saved_profiles).keys[static_cast<size_t>(index)];
+    const uint64_t first_try = platform::elapsed_ms64();
     std::optional<platform::UpdateLock> lock;
     hold_profile_file(lock);
     refresh_saved_profiles();
@@ -324,5 +463,5 @@ bool delete_saved_profile(int32_t index)
         g_saved_profiles.erase(g_saved_profiles.begin() + at);
     // Gone from the file already (another writer deleted it): the write confirms the list as it is.
     g_saved_profile_selection = -1;
-    return write_saved_profiles(busy(lock));
+    return write_or_wait(lock, first_try);
 }

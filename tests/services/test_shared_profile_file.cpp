@@ -91,6 +91,18 @@ bool wait_for_marker(const std::string& path)
     return false;
 }
 
+// Waits (real time) until the file there can be read (a file just renamed into place may not be
+// open to others yet under Wine); false after a minute.
+bool read_when_there(const std::string& path, std::string& out)
+{
+    for (int i = 0; i < 60000; ++i) {
+        if (platform::stat_file(path).exists && platform::read_file(path, out))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 class SharedProfileFile : public LoadedAddon {
 protected:
     void SetUp() override
@@ -108,6 +120,21 @@ protected:
     {
         std::string out;
         platform::read_file(saved_profiles_path(), out);
+        return out;
+    }
+    // The lines of the file that a reader of the list takes: a profile's name, TAB, its text (the
+    // list's own lines, with an empty name, left out).
+    static std::string profile_lines()
+    {
+        std::string out;
+        const std::string all = file_text();
+        for (size_t at = 0; at < all.size();) {
+            const size_t nl = std::min(all.find('\n', at), all.size());
+            const std::string line = all.substr(at, nl + 1 - at);
+            at = nl + 1;
+            if (line.find('\t') != std::string::npos && line[0] != '\t')
+                out += line;
+        }
         return out;
     }
     static std::string list_text()
@@ -158,11 +185,70 @@ protected:
     {
         ASSERT_EQ(other_client_ends(start_other_client(action)), 0) << "the other client failed: " << action;
     }
+    // The other client kept running for many actions (a program start for each would make a case
+    // run for every byte of a file take minutes under Wine): it waits for "command-N" beside the
+    // folder, loads the list afresh as a client started now would, does the action and answers
+    // with "answer-N" (0: done without a fault).
+    struct ServedClient {
+        SharedProfileFile* test = nullptr;
+        std::string folder; // the add-on folder, which the commands stand beside
+        intptr_t process = -1;
+        int sent = 0;
+        ~ServedClient()
+        {
+            if (process != -1)
+                test->serve("quit");
+        }
+    };
+    ServedClient served;
+    void start_served_client()
+    {
+        served.test = this;
+        served.folder = g_addon_dir;
+        served.process = start_other_client("serve");
+        ASSERT_NE(served.process, -1);
+    }
+    bool serve(const std::string& action)
+    {
+        const int n = ++served.sent;
+        const std::string command = marker(served.folder, ("command-" + std::to_string(n)).c_str());
+        const std::string answer = marker(served.folder, ("answer-" + std::to_string(n)).c_str());
+        if (!platform::write_file_replace(command, action))
+            return false;
+        if (action == "quit") {
+            const int status = other_client_ends(served.process);
+            served.process = -1;
+            return status == 0;
+        }
+        std::string said;
+        const bool answered = read_when_there(answer, said);
+        platform::delete_file(answer);
+        return answered && said == "0";
+    }
 };
+
+// The other client's store ("store NAME TOP") or delete ("delete NAME").
+void other_client_action(const std::vector<std::string>& words)
+{
+    if (words[0] == "store" && words.size() == 3) {
+        EXPECT_GE(store_saved_profile(words[1], text(std::atoi(words[2].c_str()))), 0);
+    } else if (words[0] == "delete" && words.size() == 2) {
+        int32_t index = -1;
+        for (size_t i = 0; i < g_saved_profiles.size(); ++i)
+            if (g_saved_profiles[i].name == words[1])
+                index = static_cast<int32_t>(i);
+        ASSERT_GE(index, 0) << words[1] << " is not in the list";
+        delete_saved_profile(index);
+    } else {
+        FAIL() << "no such action: " << words[0];
+    }
+    EXPECT_EQ(g_saved_profiles_written, 1) << "the other client's write failed";
+}
 
 } // namespace
 
-// The other client's part: "store NAME TOP" or "delete NAME" (TAB-separated) in QEL_OTHER_CLIENT.
+// The other client's part: "store NAME TOP" or "delete NAME" (TAB-separated) in QEL_OTHER_CLIENT,
+// or "serve" for many of them.
 TEST_F(SharedProfileFile, OtherClient)
 {
     const char* action = std::getenv(k_other_env);
@@ -177,6 +263,29 @@ TEST_F(SharedProfileFile, OtherClient)
         rest.erase(0, tab + 1);
     }
     load_saved_profiles(); // the block reads the list when it is first shown
+    if (words[0] == "serve") {
+        for (int n = 1;; ++n) {
+            const std::string command = marker(g_addon_dir, ("command-" + std::to_string(n)).c_str());
+            std::string next;
+            ASSERT_TRUE(read_when_there(command, next));
+            platform::delete_file(command);
+            if (next == "quit")
+                return;
+            g_profiles_loaded = 0;
+            load_saved_profiles();
+            words.clear();
+            for (std::string rest = next;;) {
+                const size_t tab = rest.find('\t');
+                words.push_back(rest.substr(0, tab));
+                if (tab == std::string::npos)
+                    break;
+                rest.erase(0, tab + 1);
+            }
+            other_client_action(words);
+            ASSERT_TRUE(platform::write_file_replace(marker(g_addon_dir, ("answer-" + std::to_string(n)).c_str()),
+                                                     HasFailure() ? "1" : "0"));
+        }
+    }
     if (words[0] == "hold" || words[0] == "crash") {
         // In the midst of a save: the file held, as a store holds it between its read and its write
         // ("hold settings": "fenster.ini", as a settings save holds it).
@@ -205,8 +314,10 @@ TEST_F(SharedProfileFile, OtherClient)
                 }
         // A save that found the file held past the wait lives on in memory until the next one: this
         // client ends now, so it saves until one is written.
-        for (int i = 0; i < 100 && !g_saved_profiles_written; ++i)
+        for (int i = 0; i < 100 && !g_saved_profiles_written; ++i) {
             store_saved_profile(words[1] + "1", text(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_EQ(g_saved_profiles_written, 1);
         return;
     }
@@ -239,26 +350,15 @@ TEST_F(SharedProfileFile, OtherClient)
         autosave(loader);
         return;
     }
-    if (words[0] == "store" && words.size() == 3) {
-        EXPECT_GE(store_saved_profile(words[1], text(std::atoi(words[2].c_str()))), 0);
-    } else if (words[0] == "delete" && words.size() == 2) {
-        int32_t index = -1;
-        for (size_t i = 0; i < g_saved_profiles.size(); ++i)
-            if (g_saved_profiles[i].name == words[1])
-                index = static_cast<int32_t>(i);
-        ASSERT_GE(index, 0) << words[1] << " is not in the list";
-        delete_saved_profile(index);
-    } else {
-        FAIL() << "no such action: " << action;
-    }
-    EXPECT_EQ(g_saved_profiles_written, 1) << "the other client's write failed";
+    other_client_action(words);
 }
 
 // Each case: the file at the start, then our client reads it, then the steps in order ("we" are the
 // add-on in this process, "they" the other process; a failing step of ours finds the file not to be
 // written, its change kept in memory; "gone" is the file removed by hand, or its synced drive not
-// mounted for a while; "cut" leaves the file's first bytes, as many as the step says, as a writer
-// stopped midway or a sync tool's partial copy does), then the file and our list at the end.
+// mounted for a while; "cut" leaves the file's first bytes, as a writer stopped midway or a sync
+// tool's partial copy does: as many as the step says, or the case runs once for every byte the file
+// can be cut at, line ends included), then the file's profiles and our list at the end (for a case cut at every byte, in any order).
 TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
 {
     enum class Who { we, we_failing, they, gone, cut };
@@ -277,12 +377,15 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
     const Who we = Who::we, they = Who::they, failing = Who::we_failing, gone = Who::gone, cut = Who::cut;
     const std::string x4 = "X\t" + text(4) + "\n", w = "W\t" + text(7) + "\n";
     const std::string v = "V\t" + text(8) + "\n";
-    // Ten profiles, and cuts that leave 2 of them whole and the third cut in its text (still a text
-    // that reads), or 5 whole and the sixth cut in its name.
-    std::string ten;
-    for (int i = 0; i < 10; ++i)
-        ten += "P" + std::to_string(i) + "\t" + text(100 + i) + "\n";
-    const std::string at_2 = std::to_string(ten.find("\nP3") - 9), at_5 = std::to_string(ten.find("\nP5") + 2);
+    // Three profiles, as a hand-made file (or an older add-on) holds them, or as our client writes
+    // them before the cut; a cut in a text mostly leaves a text that still reads.
+    std::string three;
+    for (int i = 0; i < 3; ++i)
+        three += "P" + std::to_string(i) + "\t" + text(100 + i) + "\n";
+    auto without = [](const std::string& list, const std::string& name) {
+        const size_t at = list.find(name + "\t");
+        return list.substr(0, at) + list.substr(list.find('\n', at) + 1);
+    };
     const Case cases[] = {
         {"both add a profile", "", {{they, "store\tY\t5"}, {we, "store\tZ\t6"}}, y + z},
         {"they change one, we add", x1, {{they, "store\tX\t2"}, {we, "store\tY\t5"}}, x2 + y},
@@ -311,71 +414,106 @@ TEST_F(SharedProfileFile, SavesAndDeletesOfBothClientsStay)
          {{failing, "delete\tX"}, {they, "store\tW\t7"}, {we, "store\tZ\t6"}}, x1 + y + w + z},
         // A cut file tells of no delete and no change: the list stays, written whole by our next
         // save, which the other client then reads.
-        {"the file cut in a profile's text", ten, {{cut, at_2}, {we, "store\tZ\t6"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
-         ten + z + w + v},
-        {"the file cut in a name", ten, {{cut, at_5}, {we, "delete\tP1"}, {they, "store\tW\t7"}, {we, "store\tV\t8"}},
-         ten.substr(0, ten.find("P1")) + ten.substr(ten.find("P2")) + w + v},
+        {"the hand-made file cut", three, {{cut, ""}, {we, "delete\tP1"}, {we, "store\tV\t8"}},
+         without(three, "P1") + v},
+        {"our file cut", three, {{we, "store\tZ\t6"}, {cut, ""}, {we, "store\tV\t8"}}, three + z + v},
+        {"our file with a delete cut", three, {{we, "delete\tP2"}, {cut, ""}, {we, "delete\tP1"}, {we, "store\tV\t8"}},
+         without(without(three, "P2"), "P1") + v},
+        // A client started while the file is cut writes what it found: the other keeps the rest.
+        {"they start on our cut file", three,
+         {{we, "store\tZ\t6"}, {cut, ""}, {they, "store\tW\t7"}, {we, "store\tV\t8"}}, three + z + w + v},
+    };
+    start_served_client();
+    auto sorted_lines = [](const std::string& all) {
+        std::vector<std::string> out;
+        for (size_t at = 0; at < all.size();) {
+            const size_t nl = std::min(all.find('\n', at), all.size());
+            out.push_back(all.substr(at, nl + 1 - at));
+            at = nl + 1;
+        }
+        std::sort(out.begin(), out.end());
+        return out;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.before.empty())
-            platform::delete_file(saved_profiles_path());
-        else
-            ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), c.before));
-        g_profiles_loaded = 0;
-        load_saved_profiles();
-        for (const Step& step : c.steps) {
-            if (step.who == Who::they) {
-                other_client(step.action);
-                continue;
+        bool every_byte = false;
+        for (const Step& step : c.steps)
+            every_byte = every_byte || (step.who == Who::cut && step.action.empty());
+        for (size_t cut_at = 0;; ++cut_at) {
+            SCOPED_TRACE(every_byte ? "cut after " + std::to_string(cut_at) + " bytes" : std::string());
+            bool past_the_end = false;
+            if (c.before.empty())
+                platform::delete_file(saved_profiles_path());
+            else
+                ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), c.before));
+            g_profiles_loaded = 0;
+            load_saved_profiles();
+            for (const Step& step : c.steps) {
+                if (step.who == Who::they) {
+                    ASSERT_TRUE(serve(step.action)) << "the other client failed: " << step.action;
+                    continue;
+                }
+                if (step.who == Who::gone) {
+                    ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
+                    continue;
+                }
+                if (step.who == Who::cut) {
+                    const std::string whole = file_text();
+                    const size_t keep = every_byte ? cut_at : static_cast<size_t>(std::atoi(step.action.c_str()));
+                    if (keep >= whole.size()) {
+                        past_the_end = true;
+                        break;
+                    }
+                    ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), whole.substr(0, keep)));
+                    continue;
+                }
+                // A folder where our next temporary file would go fails our write.
+                const std::string blocker = platform::next_temporary_path(saved_profiles_path(), ".tmp");
+                if (step.who == Who::we_failing) {
+                    ASSERT_TRUE(platform::create_directory(blocker));
+                }
+                const size_t tab = step.action.find('\t');
+                const std::string verb = step.action.substr(0, tab);
+                std::string name = step.action.substr(tab + 1);
+                if (verb == "store") {
+                    const size_t tab2 = name.find('\t');
+                    const int top = std::atoi(name.c_str() + tab2 + 1);
+                    name.resize(tab2);
+                    const int32_t index = store_saved_profile(name, text(top));
+                    ASSERT_GE(index, 0);
+                    EXPECT_EQ(g_saved_profiles[static_cast<size_t>(index)].name, name) << "the index is of the list as it stands";
+                } else {
+                    int32_t index = -1;
+                    for (size_t i = 0; i < g_saved_profiles.size(); ++i)
+                        if (g_saved_profiles[i].name == name)
+                            index = static_cast<int32_t>(i);
+                    ASSERT_GE(index, 0);
+                    g_saved_profile_selection = index;
+                    EXPECT_EQ(delete_saved_profile(index), step.who == Who::we);
+                    EXPECT_EQ(g_saved_profile_selection, -1);
+                }
+                EXPECT_EQ(g_saved_profiles_written, step.who == Who::we ? 1 : 0);
+                if (step.who == Who::we_failing) {
+                    EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
+                    std::error_code ec;
+                    std::filesystem::remove(blocker, ec);
+                }
             }
-            if (step.who == Who::gone) {
-                ASSERT_TRUE(platform::delete_file(saved_profiles_path()));
-                continue;
-            }
-            if (step.who == Who::cut) {
-                const std::string whole = file_text();
-                const size_t keep = static_cast<size_t>(std::atoi(step.action.c_str()));
-                ASSERT_LT(keep, whole.size());
-                ASSERT_NE(whole[keep - 1], '\n') << "a cut within a line";
-                ASSERT_TRUE(platform::write_file_replace(saved_profiles_path(), whole.substr(0, keep)));
-                continue;
-            }
-            // A folder where our next temporary file would go fails our write.
-            const std::string blocker = platform::next_temporary_path(saved_profiles_path(), ".tmp");
-            if (step.who == Who::we_failing) {
-                ASSERT_TRUE(platform::create_directory(blocker));
-            }
-            const size_t tab = step.action.find('\t');
-            const std::string verb = step.action.substr(0, tab);
-            std::string name = step.action.substr(tab + 1);
-            if (verb == "store") {
-                const size_t tab2 = name.find('\t');
-                const int top = std::atoi(name.c_str() + tab2 + 1);
-                name.resize(tab2);
-                const int32_t index = store_saved_profile(name, text(top));
-                ASSERT_GE(index, 0);
-                EXPECT_EQ(g_saved_profiles[static_cast<size_t>(index)].name, name) << "the index is of the list as it stands";
+            if (past_the_end)
+                break;
+            if (every_byte) {
+                EXPECT_EQ(sorted_lines(profile_lines()), sorted_lines(c.after));
+                EXPECT_EQ(sorted_lines(list_text()), sorted_lines(c.after)) << "our list";
             } else {
-                int32_t index = -1;
-                for (size_t i = 0; i < g_saved_profiles.size(); ++i)
-                    if (g_saved_profiles[i].name == name)
-                        index = static_cast<int32_t>(i);
-                ASSERT_GE(index, 0);
-                g_saved_profile_selection = index;
-                EXPECT_EQ(delete_saved_profile(index), step.who == Who::we);
-                EXPECT_EQ(g_saved_profile_selection, -1);
+                EXPECT_EQ(profile_lines(), c.after);
+                EXPECT_EQ(list_text(), c.after) << "our list";
             }
-            EXPECT_EQ(g_saved_profiles_written, step.who == Who::we ? 1 : 0);
-            if (step.who == Who::we_failing) {
-                EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
-                std::error_code ec;
-                std::filesystem::remove(blocker, ec);
-            }
+            // One byte that fails is enough to see.
+            if (!every_byte || HasFailure())
+                break;
         }
-        EXPECT_EQ(file_text(), c.after);
-        EXPECT_EQ(list_text(), c.after) << "our list";
     }
+    EXPECT_TRUE(serve("quit")) << "the other client failed";
 }
 
 // The selection follows its entry when the other client's save moves it, and goes with an entry
@@ -409,7 +547,7 @@ TEST_F(SharedProfileFile, PastedProfileKeepsTheOtherClientsImport)
     g_pending_profile_apply = 1;
     g_pending_profile_from_paste = 1;
     serve_profile_requests();
-    const std::string file = file_text();
+    const std::string file = profile_lines();
     EXPECT_EQ(file.rfind(theirs + "\t" + text(7) + "\n", 0), 0u) << file;
     ASSERT_EQ(g_saved_profiles.size(), 2u) << file;
     EXPECT_EQ(g_saved_profiles[1].text, pasted);
@@ -459,7 +597,7 @@ TEST_F(SharedProfileFile, SavesAtOnceLoseNothing)
         }
         return out;
     };
-    const std::multiset<std::string> in_file = lines_of(file_text());
+    const std::multiset<std::string> in_file = lines_of(profile_lines());
     std::vector<std::string> missing, extra;
     std::set_difference(want.begin(), want.end(), in_file.begin(), in_file.end(), std::back_inserter(missing));
     std::set_difference(in_file.begin(), in_file.end(), want.begin(), want.end(), std::back_inserter(extra));
@@ -480,13 +618,20 @@ TEST_F(SharedProfileFile, FileHeldByTheOtherClient)
     g_toast_text.clear();
     EXPECT_EQ(store_saved_profile("Y", text(5)), 1);
     EXPECT_EQ(g_saved_profiles_written, 0);
+    // The write waits, tried again frame by frame until the wait is over.
+    EXPECT_EQ(g_saved_profiles_write_waiting, 1);
+    for (int i = 0; i < 6000 && g_saved_profiles_write_waiting; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        serve_saved_profiles_write();
+    }
+    EXPECT_EQ(g_saved_profiles_write_waiting, 0);
     EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
     EXPECT_EQ(file_text(), "X\t" + text(1) + "\n") << "written while the other held the file";
     put_marker(marker(g_addon_dir, "release"));
     ASSERT_EQ(other_client_ends(holder), 0);
     EXPECT_EQ(store_saved_profile("Z", text(6)), 2);
     EXPECT_EQ(g_saved_profiles_written, 1);
-    EXPECT_EQ(file_text(), "X\t" + text(1) + "\nY\t" + text(5) + "\nZ\t" + text(6) + "\n");
+    EXPECT_EQ(profile_lines(), "X\t" + text(1) + "\nY\t" + text(5) + "\nZ\t" + text(6) + "\n");
 
     std::error_code ec;
     std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
@@ -591,10 +736,10 @@ TEST_F(SharedProfileFile, FailedWriteOnAFullDiskChangesNothing)
     EXPECT_EQ(store_saved_profile("Q", q.substr(2, q.size() - 3)), 8);
     EXPECT_EQ(g_saved_profiles_written, 1);
     const std::string after = longer + before.substr(600) + q;
-    EXPECT_EQ(file_text(), after);
+    EXPECT_EQ(profile_lines(), after);
     EXPECT_EQ(list_text(), after) << "our list";
     other_client("store\tW\t7");
-    EXPECT_EQ(file_text(), after + "W\t" + text(7) + "\n") << "the other client's list";
+    EXPECT_EQ(profile_lines(), after + "W\t" + text(7) + "\n") << "the other client's list";
 }
 
 // "fenster.ini" shared the same way: every change of the other client's autosave stays when ours
