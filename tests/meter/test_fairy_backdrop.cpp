@@ -418,6 +418,86 @@ TEST_F(FairyBackdrop, StarsKeepClearOfTheTextsOfTheChildWindows)
     }
 }
 
+// A star fades out over the last 10 pixels before a text, on every side of it: one whose rays end
+// a few pixels above a line's top stands no brighter than its distance allows.
+TEST_F(FairyBackdrop, StarsNearATextFadeWithTheirDistanceToIt)
+{
+    g_settings.fy_hbf = 0;
+    const ImVec2 window(400, 300);
+    const double t = 2.0;
+    // The stars alone: each one's rays and brightness (its centre's alpha).
+    const auto alone = backdrop(t, window);
+    const int count = fairy_glitter_count(392, 292 - strip);
+    ASSERT_EQ(alone.size(), 4u + size_t(count) * k_sparkle_vertices);
+    auto star_box = [](const ImDrawVert* v) {
+        ScreenBox b{v[0].pos, v[0].pos};
+        for (int i = 1; i < k_sparkle_vertices; ++i) {
+            b.min = ImVec2(std::min(b.min.x, v[i].pos.x), std::min(b.min.y, v[i].pos.y));
+            b.max = ImVec2(std::max(b.max.x, v[i].pos.x), std::max(b.max.y, v[i].pos.y));
+        }
+        return b;
+    };
+    // The brightest star with room for a line on every side of it.
+    int chosen = -1;
+    unsigned bright = 0;
+    ScreenBox star{};
+    for (int k = 0; k < count; ++k) {
+        const ImDrawVert* v = &alone[size_t(4 + k * k_sparkle_vertices)];
+        const ScreenBox b = star_box(v);
+        const unsigned a = v[20].col >> IM_COL32_A_SHIFT;
+        if (b.min.x > 60 && b.max.x < 350 && b.min.y > 10 + strip + 40 && b.max.y < 270 && a > bright) {
+            chosen = k;
+            bright = a;
+            star = b;
+        }
+    }
+    ASSERT_GE(chosen, 0);
+    ASSERT_GT(bright, 150u);
+    const ImFontGlyph* w = ImGui::GetFont()->FindGlyph('W');
+    ASSERT_NE(w, nullptr);
+    const float mid_x = 0.5f * (star.min.x + star.max.x), mid_y = 0.5f * (star.min.y + star.max.y);
+    // Where the text's pen goes for its glyphs to lie `gap` pixels from the star.
+    struct Case {
+        const char* side;
+        float gap;
+        const char* text;
+    } cases[] = {{"below", 2.0f, "WWWWWW"}, {"below", 7.0f, "WWWWWW"}, {"above", 4.0f, "WWWWWW"}, {"left", 5.0f, "W"}};
+    for (const Case& c : cases) {
+        ImVec2 pen;
+        if (std::strcmp(c.side, "below") == 0)
+            pen = ImVec2(mid_x - 3 * w->AdvanceX, star.max.y + c.gap - w->Y0);
+        else if (std::strcmp(c.side, "above") == 0)
+            pen = ImVec2(mid_x - 3 * w->AdvanceX, star.min.y - c.gap - w->Y1);
+        else
+            pen = ImVec2(star.min.x - c.gap - w->X1, mid_y - 0.5f * (w->Y0 + w->Y1));
+        begin_at(t, window);
+        ImDrawList* dl = draw_list();
+        draw_fairy_backdrop(palette);
+        const int text_from = vertex_count();
+        dl->AddText(pen, 0xffffffffu, c.text);
+        const int text_to = vertex_count();
+        draw_fairy_flyers(palette);
+        ScreenBox text{dl->VtxBuffer[text_from].pos, dl->VtxBuffer[text_from].pos};
+        for (int i = text_from; i < text_to; ++i) {
+            const ImVec2 p = dl->VtxBuffer[i].pos;
+            text.min = ImVec2(std::min(text.min.x, p.x), std::min(text.min.y, p.y));
+            text.max = ImVec2(std::max(text.max.x, p.x), std::max(text.max.y, p.y));
+        }
+        const float gap = star.gap(text);
+        EXPECT_NEAR(gap, c.gap, 1.0f) << c.side; // the pen lands on whole pixels
+        // The same star among those drawn after the text, by its place.
+        unsigned shown = 0;
+        for (int i = text_to; i + k_sparkle_vertices <= vertex_count(); i += k_sparkle_vertices) {
+            const ScreenBox b = star_box(&dl->VtxBuffer[i]);
+            if (std::abs(b.min.x - star.min.x) < 0.01f && std::abs(b.min.y - star.min.y) < 0.01f)
+                shown = dl->VtxBuffer[i + 20].col >> IM_COL32_A_SHIFT;
+        }
+        EXPECT_LE(float(shown), float(bright) * gap / 10.0f + 1.0f)
+            << "a star " << gap << " px " << c.side << " a text at alpha " << shown << " of " << bright;
+        end_frame();
+    }
+}
+
 TEST_F(FairyBackdrop, GlowFramePulsesAndReachesPastTheWindow)
 {
     begin_at(0.0, ImVec2(400, 300));
