@@ -590,8 +590,7 @@ protected:
         g_pos_reset_pending = g_size_reset_pending = 1;
         chinese_frame();
         test_loader_deliver_fonts(loader);
-        for (int i = 0; i < 3; ++i)
-            chinese_frame();
+        chinese_frame();
     }
 
     struct SeenGlyph {
@@ -707,6 +706,8 @@ TEST_F(FairyViews, StarsKeepClearOfEveryTextOfEveryView)
                                              " at " + std::to_string(moment / 1000) + " s";
                     const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
                     ASSERT_NE(meter, nullptr) << what;
+                    EXPECT_EQ(meter->Size.x, size.x) << what;
+                    EXPECT_EQ(meter->Size.y, size.y) << what;
                     const std::vector<SeenGlyph> glyphs = meter_glyphs(meter);
                     const std::vector<StarTriangle> stars = star_triangles(meter->DrawList);
                     EXPECT_GT(stars.size(), 0u) << what << ": no glitter found";
