@@ -16,6 +16,7 @@
 #include "core/addon_state.h"
 #include "core/live_view_model.h"
 #include "core/settings.h"
+#include "services/fonts.h"
 #include "uikit/image_table.h"
 #include "uikit/palette.h"
 
@@ -266,12 +267,21 @@ void collect_text_boxes(const ImDrawList* dl, std::vector<ScreenBox>& out)
 {
     if (!dl)
         return;
-    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    const ImVec2 white = atlas->TexUvWhitePixel;
+    // Texts are drawn from the loader's atlas and, while it is pushed, from the Chinese one: in the
+    // Chinese interface nearly every text is a quad on that atlas's texture.
+    const ImFontAtlas* atlases[2] = {ImGui::GetIO().Fonts, nullptr};
+    if (const ImFont* chinese = chinese_font_to_push())
+        if (chinese->ContainerAtlas != atlases[0])
+            atlases[1] = chinese->ContainerAtlas;
     const size_t first = out.size();
     for (const ImDrawCmd& cmd : dl->CmdBuffer) {
-        if (cmd.UserCallback || cmd.TextureId != atlas->TexID)
+        const ImFontAtlas* atlas = nullptr;
+        for (const ImFontAtlas* a : atlases)
+            if (a && cmd.TextureId == a->TexID)
+                atlas = a;
+        if (cmd.UserCallback || !atlas)
             continue;
+        const ImVec2 white = atlas->TexUvWhitePixel;
         // Glyphs are quads on the font texture with an area of their own in it; shapes sample its
         // white pixel and the baked lines one row of it.
         unsigned k = 0;

@@ -1,5 +1,7 @@
 // The fairy design's backdrop: background picture, glitter, flying fairies, glow frame and wings,
-// checked on the vertices of a headless window at (10, 10).
+// checked on the vertices of a headless window at (10, 10); and the glitter of every view of the
+// fairy design on the sandbox's built-in fight, read back from the meter window's drawn texts and
+// stars.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,18 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "meter/fairy_backdrop.h"
 #include "tests/meter/art_test_support.h"
+#include "tests/meter/header_test_support.h"
+#include "tests/support/drawn_text.h"
+#include "tools/sandbox/scripted_fight.h"
 #include "uikit/design_art.h"
+#include "uikit/menus.h"
 
 namespace {
 
@@ -409,6 +418,86 @@ TEST_F(FairyBackdrop, StarsKeepClearOfTheTextsOfTheChildWindows)
     }
 }
 
+// A star fades out over the last 10 pixels before a text, on every side of it: one whose rays end
+// a few pixels above a line's top stands no brighter than its distance allows.
+TEST_F(FairyBackdrop, StarsNearATextFadeWithTheirDistanceToIt)
+{
+    g_settings.fy_hbf = 0;
+    const ImVec2 window(400, 300);
+    const double t = 2.0;
+    // The stars alone: each one's rays and brightness (its centre's alpha).
+    const auto alone = backdrop(t, window);
+    const int count = fairy_glitter_count(392, 292 - strip);
+    ASSERT_EQ(alone.size(), 4u + size_t(count) * k_sparkle_vertices);
+    auto star_box = [](const ImDrawVert* v) {
+        ScreenBox b{v[0].pos, v[0].pos};
+        for (int i = 1; i < k_sparkle_vertices; ++i) {
+            b.min = ImVec2(std::min(b.min.x, v[i].pos.x), std::min(b.min.y, v[i].pos.y));
+            b.max = ImVec2(std::max(b.max.x, v[i].pos.x), std::max(b.max.y, v[i].pos.y));
+        }
+        return b;
+    };
+    // The brightest star with room for a line on every side of it.
+    int chosen = -1;
+    unsigned bright = 0;
+    ScreenBox star{};
+    for (int k = 0; k < count; ++k) {
+        const ImDrawVert* v = &alone[size_t(4 + k * k_sparkle_vertices)];
+        const ScreenBox b = star_box(v);
+        const unsigned a = v[20].col >> IM_COL32_A_SHIFT;
+        if (b.min.x > 60 && b.max.x < 350 && b.min.y > 10 + strip + 40 && b.max.y < 270 && a > bright) {
+            chosen = k;
+            bright = a;
+            star = b;
+        }
+    }
+    ASSERT_GE(chosen, 0);
+    ASSERT_GT(bright, 150u);
+    const ImFontGlyph* w = ImGui::GetFont()->FindGlyph('W');
+    ASSERT_NE(w, nullptr);
+    const float mid_x = 0.5f * (star.min.x + star.max.x), mid_y = 0.5f * (star.min.y + star.max.y);
+    // Where the text's pen goes for its glyphs to lie `gap` pixels from the star.
+    struct Case {
+        const char* side;
+        float gap;
+        const char* text;
+    } cases[] = {{"below", 2.0f, "WWWWWW"}, {"below", 7.0f, "WWWWWW"}, {"above", 4.0f, "WWWWWW"}, {"left", 5.0f, "W"}};
+    for (const Case& c : cases) {
+        ImVec2 pen;
+        if (std::strcmp(c.side, "below") == 0)
+            pen = ImVec2(mid_x - 3 * w->AdvanceX, star.max.y + c.gap - w->Y0);
+        else if (std::strcmp(c.side, "above") == 0)
+            pen = ImVec2(mid_x - 3 * w->AdvanceX, star.min.y - c.gap - w->Y1);
+        else
+            pen = ImVec2(star.min.x - c.gap - w->X1, mid_y - 0.5f * (w->Y0 + w->Y1));
+        begin_at(t, window);
+        ImDrawList* dl = draw_list();
+        draw_fairy_backdrop(palette);
+        const int text_from = vertex_count();
+        dl->AddText(pen, 0xffffffffu, c.text);
+        const int text_to = vertex_count();
+        draw_fairy_flyers(palette);
+        ScreenBox text{dl->VtxBuffer[text_from].pos, dl->VtxBuffer[text_from].pos};
+        for (int i = text_from; i < text_to; ++i) {
+            const ImVec2 p = dl->VtxBuffer[i].pos;
+            text.min = ImVec2(std::min(text.min.x, p.x), std::min(text.min.y, p.y));
+            text.max = ImVec2(std::max(text.max.x, p.x), std::max(text.max.y, p.y));
+        }
+        const float gap = star.gap(text);
+        EXPECT_NEAR(gap, c.gap, 1.0f) << c.side; // the pen lands on whole pixels
+        // The same star among those drawn after the text, by its place.
+        unsigned shown = 0;
+        for (int i = text_to; i + k_sparkle_vertices <= vertex_count(); i += k_sparkle_vertices) {
+            const ScreenBox b = star_box(&dl->VtxBuffer[i]);
+            if (std::abs(b.min.x - star.min.x) < 0.01f && std::abs(b.min.y - star.min.y) < 0.01f)
+                shown = dl->VtxBuffer[i + 20].col >> IM_COL32_A_SHIFT;
+        }
+        EXPECT_LE(float(shown), float(bright) * gap / 10.0f + 1.0f)
+            << "a star " << gap << " px " << c.side << " a text at alpha " << shown << " of " << bright;
+        end_frame();
+    }
+}
+
 TEST_F(FairyBackdrop, GlowFramePulsesAndReachesPastTheWindow)
 {
     begin_at(0.0, ImVec2(400, 300));
@@ -461,6 +550,193 @@ TEST_F(FairyBackdrop, WingsOnlyWithTheHeaderAndNoOverlayInTheCompactView)
     draw_fairy_overlay(palette);
     EXPECT_EQ(vertex_count(), before) << "nothing outside the fairy design";
     end_frame();
+}
+
+// Every view of the fairy design, as a user walks them in the sandbox: the built-in fight played
+// through the loader's event bus into the add-on's own engine, each view in German, English and
+// Chinese in the smallest, a middle and a wide window, at three moments of the fight. A star shows
+// beside a drawn text at most as bright as its distance allows (full from 10 pixels on) and not at
+// all on one, whichever window of the meter (the content, a table's scrolling child) and whichever
+// atlas (the loader's or the Chinese one) the text is drawn in.
+class FairyViews : public header_test::ChineseFontFrames<header_test::HeaderFrames> {
+protected:
+    void SetUp() override
+    {
+        ChineseFontFrames<HeaderFrames>::SetUp();
+        ASSERT_TRUE(use_sandbox_loader_font(loader));
+        clear_image_texture_cache();
+        // The backdrop's picture needs a texture to be drawn: the stars come right after it.
+        loader->make_texture = [this](const void*, size_t, uint32_t&, uint32_t&) {
+            return reinterpret_cast<void*>(static_cast<uintptr_t>(++made_textures));
+        };
+        // Every shape's vertices are its own points: a star's triangles then end where it ends.
+        ImGui::GetStyle().AntiAliasedFill = false;
+    }
+    void TearDown() override
+    {
+        clear_image_texture_cache();
+        ChineseFontFrames<HeaderFrames>::TearDown();
+    }
+
+    // Window 1 in the fairy design on `tab`, `w` x `h`, once the fonts at its size are delivered.
+    void show_fairy_view(const char* tab, ImVec2 size)
+    {
+        copy_line_bounded(g_settings.theme, sizeof g_settings.theme, "fairy");
+        copy_line_bounded(g_settings.tab, sizeof g_settings.tab, tab);
+        g_settings.x = 120;
+        g_settings.y = 160;
+        g_settings.w = static_cast<int32_t>(size.x);
+        g_settings.h = static_cast<int32_t>(size.y);
+        g_pos_reset_pending = g_size_reset_pending = 1;
+        chinese_frame();
+        test_loader_deliver_fonts(loader);
+        chinese_frame();
+    }
+
+    struct SeenGlyph {
+        ScreenBox box; // as far as its clip rectangle shows it
+        unsigned codepoint;
+    };
+    // The glyphs the meter window and its child windows drew in the last frame, from every atlas.
+    static std::vector<SeenGlyph> meter_glyphs(const ImGuiWindow* meter)
+    {
+        std::vector<std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey>> atlases;
+        for (const ImFontAtlas* a : text_atlases())
+            atlases.push_back(drawn_text::atlas_glyphs(a));
+        std::vector<SeenGlyph> out;
+        for (const ImGuiWindow* w : GImGui->Windows) {
+            if (w->RootWindow != meter || w->LastFrameActive != ImGui::GetFrameCount())
+                continue;
+            const ImDrawList* dl = w->DrawList;
+            for (const ImDrawCmd& cmd : dl->CmdBuffer)
+                for (unsigned k = 0; k + 6 <= cmd.ElemCount;) {
+                    const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+                    if (idx[1] != idx[0] + 1 || idx[2] != idx[0] + 2 || idx[3] != idx[0] || idx[4] != idx[0] + 2 ||
+                        idx[5] != idx[0] + 3) {
+                        k += 3;
+                        continue;
+                    }
+                    k += 6;
+                    const ImDrawVert* v = dl->VtxBuffer.Data + cmd.VtxOffset + idx[0];
+                    const drawn_text::GlyphKey* key = nullptr;
+                    for (const auto& glyphs : atlases) {
+                        const auto found = glyphs.find(std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y));
+                        if (found != glyphs.end())
+                            key = &found->second;
+                    }
+                    if (!key || (v[0].col & IM_COL32_A_MASK) == 0)
+                        continue;
+                    const ImVec4 clip = cmd.ClipRect;
+                    const ScreenBox seen{ImVec2(std::max(v[0].pos.x, clip.x), std::max(v[0].pos.y, clip.y)),
+                                         ImVec2(std::min(v[2].pos.x, clip.z), std::min(v[2].pos.y, clip.w))};
+                    if (!seen.empty())
+                        out.push_back({seen, key->codepoint});
+                }
+        }
+        return out;
+    }
+
+    struct StarTriangle {
+        ScreenBox box;
+        unsigned alpha; // the highest of its corners
+    };
+    // The glitter's triangles in the meter window's list: in drawing order right after the picture,
+    // up to the first of the window's other shapes (their vertices come before the stars', which the
+    // window adds once its texts are known).
+    std::vector<StarTriangle> star_triangles(const ImDrawList* dl) const
+    {
+        const auto picture = loader->textures.find("QEL_FAIRY_BG");
+        EXPECT_TRUE(picture != loader->textures.end() && picture->second->resource) << "no picture drawn";
+        std::vector<StarTriangle> out;
+        if (picture == loader->textures.end())
+            return out;
+        bool after_picture = false, begun = false;
+        unsigned first = 0;
+        for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+            if (cmd.TextureId == picture->second->resource) {
+                after_picture = true;
+                continue;
+            }
+            if (!after_picture)
+                continue;
+            for (unsigned k = 0; k + 3 <= cmd.ElemCount; k += 3) {
+                const ImDrawIdx* idx = dl->IdxBuffer.Data + cmd.IdxOffset + k;
+                const unsigned lowest = cmd.VtxOffset + std::min({idx[0], idx[1], idx[2]});
+                if (!begun)
+                    first = lowest;
+                begun = true;
+                if (lowest < first)
+                    return out;
+                StarTriangle t{ScreenBox{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX)}, 0};
+                for (int i = 0; i < 3; ++i) {
+                    const ImDrawVert& v = dl->VtxBuffer[static_cast<int>(cmd.VtxOffset + idx[i])];
+                    t.box.min = ImVec2(std::min(t.box.min.x, v.pos.x), std::min(t.box.min.y, v.pos.y));
+                    t.box.max = ImVec2(std::max(t.box.max.x, v.pos.x), std::max(t.box.max.y, v.pos.y));
+                    t.alpha = std::max(t.alpha, unsigned(v.col >> IM_COL32_A_SHIFT));
+                }
+                if (t.alpha > 0)
+                    out.push_back(t);
+            }
+        }
+        return out;
+    }
+    int made_textures = 0;
+};
+
+TEST_F(FairyViews, StarsKeepClearOfEveryTextOfEveryView)
+{
+    ScriptedFight fight = make_scripted_fight();
+    const uint64_t start = platform::tick_ms64();
+    uint64_t played = 0;
+    for (const uint64_t moment : {25000u, 45000u, 66000u}) {
+        for (; played < moment; played += 50) {
+            platform::manual_clock().set(start + played);
+            play_scripted_fight(fight, loader, played);
+        }
+        for (const int32_t lang : {1, 2, 3}) {
+            g_settings.lang = lang;
+            if (lang == 3) {
+                ASSERT_NE(settle_chinese_font(), nullptr);
+            }
+            for (const ImVec2 size : {ImVec2(260, 180), ImVec2(420, 300), ImVec2(900, 500)})
+                for (const ViewChoice& view : k_view_choices) {
+                    show_fairy_view(view.key, size);
+                    const std::string what = std::string(view.key) + " lang " + std::to_string(lang) + " " +
+                                             std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)) +
+                                             " at " + std::to_string(moment / 1000) + " s";
+                    const ImGuiWindow* meter = ImGui::FindWindowByName(meter_window_name(0));
+                    ASSERT_NE(meter, nullptr) << what;
+                    EXPECT_EQ(meter->Size.x, size.x) << what;
+                    EXPECT_EQ(meter->Size.y, size.y) << what;
+                    const std::vector<SeenGlyph> glyphs = meter_glyphs(meter);
+                    const std::vector<StarTriangle> stars = star_triangles(meter->DrawList);
+                    EXPECT_GT(stars.size(), 0u) << what << ": no glitter found";
+                    if (moment == 66000 && std::strcmp(view.key, "deaths") == 0 && size.x >= 420) {
+                        // The line a star stood on in the Chinese table at 420 x 300 (the smallest
+                        // window cuts it with dots).
+                        std::string all;
+                        for (const SeenGlyph& g : glyphs)
+                            drawn_text::append_utf8(all, g.codepoint);
+                        EXPECT_NE(all.find("DistributedMagic"), std::string::npos) << what;
+                    }
+                    int reported = 0;
+                    for (const StarTriangle& star : stars)
+                        for (const SeenGlyph& g : glyphs) {
+                            const float gap = std::min(star.box.gap(g.box), 10.0f);
+                            // Brightest 0.85, rounded to a byte.
+                            if (float(star.alpha) <= 0.85f * 255.0f * gap / 10.0f + 1.0f)
+                                continue;
+                            std::string ch;
+                            drawn_text::append_utf8(ch, g.codepoint);
+                            if (reported++ < 3)
+                                ADD_FAILURE() << what << ": a star of alpha " << star.alpha << " at " << star.box.min.x
+                                              << "," << star.box.min.y << ", " << gap << " px from \"" << ch
+                                              << "\" at " << g.box.min.x << "," << g.box.min.y;
+                            break;
+                        }
+                }
+        }
+    }
 }
 
 } // namespace
