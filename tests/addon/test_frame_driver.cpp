@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -375,13 +377,14 @@ TEST_F(FrameDriver, ClosingAWindowEmptiesItsRequestPath)
 
 namespace {
 
-// A companion that answers every window with one fight of three players, in the details design.
-const char* const k_fight_text = "T\tdetails\nS\t1\t3\nPV\t31\n"
+// A companion that answers every window with one fight of three players, in the design `g_fight_design`.
+const char* const k_fight_text = "S\t1\t3\nPV\t31\n"
                                  "F\tVale Guardian\t1\t85000\t1\t1\t900000\t10588\t\t0\t5000\t-1\n"
                                  "FL\t0\t1\tVale Guardian\t85000\t1\t1\n"
                                  "R\t7\tAnna\tDruid\t#20c020\t1\t1\t5000\t5000\t425000\t47\t-1\tanna.1\n"
                                  "R\t8\tBo\tWeaver\t#c02020\t1\t0\t4000\t4000\t340000\t38\t-1\tbo.2\n"
                                  "R\t9\tCyrillianus\tScourge\t#2020c0\t2\t0\t1588\t1588\t135000\t15\t-1\t\n";
+std::string g_fight_design = "details";
 uint32_t g_fight_answer_seq = 1;
 
 bool read_fight_answer(int32_t, uint32_t handled_seq, bool copy_always, CompanionAnswer& out, std::string& text)
@@ -392,11 +395,11 @@ bool read_fight_answer(int32_t, uint32_t handled_seq, bool copy_always, Companio
     out.seq = g_fight_answer_seq;
     if (!copy_always && out.seq == handled_seq)
         return false;
-    text = k_fight_text;
+    text = "T\t" + g_fight_design + "\n" + k_fight_text;
     return true;
 }
 
-// The sizes a window's texts are drawn at (its child windows' and tables' too), tenths of a pixel,
+// The sizes a window's glyphs are drawn at (its child windows' and tables' too), tenths of a pixel,
 // and the height of its tallest Chinese character.
 struct DrawnSizes {
     std::set<long> sizes;
@@ -445,7 +448,10 @@ protected:
     // name after "##", with what it and its children drew.
     static std::map<std::string, DrawnSizes> drawn_windows()
     {
-        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        // One glyph table for all windows: the Chinese atlas holds thousands of glyphs at two sizes.
+        std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyphs;
+        for (const ImFontAtlas* a : text_atlases())
+            glyphs.merge(drawn_text::atlas_glyphs(a));
         std::map<std::string, DrawnSizes> out;
         for (ImGuiWindow* w : GImGui->Windows) {
             if (!w->Active || w->LastFrameActive != ImGui::GetFrameCount() || w->Hidden)
@@ -453,11 +459,14 @@ protected:
             const std::string name = w->RootWindow->Name;
             const size_t hashes = name.rfind("##");
             DrawnSizes& d = out[hashes == std::string::npos ? name : name.substr(hashes)];
-            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
-                d.sizes.insert(std::lround(r.font_size * 10.0f));
-            for (const drawn_text::SampledGlyph& g : drawn_text::sampled_glyphs(w->DrawList, atlases))
-                if (g.codepoint >= 0x3400)
-                    d.cjk_height = std::max(d.cjk_height, g.max.y - g.min.y);
+            drawn_text::each_glyph_quad(w->DrawList, glyphs,
+                                        [&](const ImDrawCmd&, unsigned, const ImDrawVert* v,
+                                            const drawn_text::GlyphKey& g, ImVec2) {
+                                            const float scale = (v[2].pos.x - v[0].pos.x) / (g.glyph->X1 - g.glyph->X0);
+                                            d.sizes.insert(std::lround(scale * g.font->FontSize * 10.0f));
+                                            if (g.codepoint >= 0x3400)
+                                                d.cjk_height = std::max(d.cjk_height, v[2].pos.y - v[0].pos.y);
+                                        });
         }
         return out;
     }
@@ -471,9 +480,9 @@ protected:
             frame();
         }
     }
-    // What the windows a meter window opens over itself draw: a row's tooltip ("tooltip") and the
-    // window menu of its header ("menu").
-    std::map<std::string, DrawnSizes> drawn_over_the_meter()
+    // What the windows a meter window opens over itself draw: a row's tooltip ("tooltip") and, in
+    // the designs with a header strip, the window menu of its first button ("menu").
+    std::map<std::string, DrawnSizes> drawn_over_the_meter(bool strip)
     {
         std::map<std::string, DrawnSizes> out;
         ImGuiIO& io = ImGui::GetIO();
@@ -491,6 +500,11 @@ protected:
         for (auto& [key, d] : drawn_windows())
             if (key.rfind("##Tooltip", 0) == 0)
                 out["tooltip"] = d;
+        if (!strip) {
+            io.MousePos = ImVec2(-1000, -1000);
+            frame();
+            return out;
+        }
         // The strip's first button, as wide as the strip is tall, the sixth from the window's right.
         const float side = g_header_strip_height - 3.0f;
         click(ImVec2(g_settings.x + g_settings.w - 3.0f - 5.5f * side, g_settings.y + 1.5f + 0.5f * side));
@@ -520,8 +534,8 @@ bool meter_window_key(const std::string& key) { return key.rfind("##qellive", 0)
 // Every window and the loader's options tab draw their texts at the same sizes in Chinese as in
 // English, at every meter font size: the interface's texts at the loader font's size (the options
 // window, the player and deaths windows, the current-DPS overlay, the loader's tab, a meter row's
-// tooltip), the meter windows' own texts and their window menu at `fsize`. A Chinese character in an
-// interface window is as tall at `fsize` 12 and 28 as at 16.
+// tooltip), the meter windows' own texts and their window menu at `fsize`; in every design. A Chinese
+// character in an interface window is as tall at `fsize` 12 and 28 as at 16.
 TEST_F(FrameDriverFonts, EveryWindowDrawsChineseAtTheSizesEnglishDoes)
 {
     use_slot(1, 420);
@@ -539,58 +553,55 @@ TEST_F(FrameDriverFonts, EveryWindowDrawsChineseAtTheSizesEnglishDoes)
     g_detail_window_owner = 1;
     const std::set<std::string> expected = {"##qellive", "##qellive2", "##qelopt", "##qelpw", "##qeldw",
                                             "##testloader", "##qelcurdps"};
+    const char* const designs[] = {"details", "classic", "fairy", "zevuzizuvo"};
     std::map<std::string, float> cjk_height_at_16;
     for (const int32_t fsize : {16, 12, 28}) {
         std::map<std::string, DrawnSizes> english;
-        for (const int32_t lang : {2, 3}) {
-            g_settings.fsize = fsize;
-            g_settings.lang = lang;
-            ++g_fight_answer_seq; // a new answer, parsed in the language now chosen
-            g_detail_window_owner = 1;
-            settle();
-            const std::string what = "fsize " + std::to_string(fsize) + " lang " + std::to_string(lang);
-            if (lang == 3) {
-                ASSERT_NE(chinese_font_to_push(), nullptr) << what;
-            }
-            const std::map<std::string, DrawnSizes> drawn = drawn_windows();
-            for (const std::string& key : expected) {
-                const auto found = drawn.find(key);
-                ASSERT_TRUE(found != drawn.end() && !found->second.sizes.empty())
-                    << what << ": " << key << " draws no text";
-                const DrawnSizes& d = found->second;
-                if (meter_window_key(key)) {
-                    EXPECT_EQ(d.sizes.count(fsize * 10), 1u) << what << ": " << key << " draws " << listed(d.sizes);
+        for (const int32_t lang : {2, 3})
+            for (const char* design : designs) {
+                g_settings.fsize = fsize;
+                g_settings.lang = lang;
+                g_fight_design = design;
+                ++g_fight_answer_seq; // a new answer, parsed in the language now chosen
+                g_detail_window_owner = 1;
+                settle();
+                const std::string what = std::string(design) + " fsize " + std::to_string(fsize) + " lang " +
+                                         std::to_string(lang);
+                if (lang == 3) {
+                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
                 }
-                if (lang == 2) {
-                    english[key] = d;
-                    continue;
+                std::map<std::string, DrawnSizes> drawn = drawn_windows();
+                const bool strip = std::strcmp(design, "details") == 0 || std::strcmp(design, "fairy") == 0;
+                for (auto& [key, d] : drawn_over_the_meter(strip))
+                    drawn[key] = d;
+                std::set<std::string> keys = expected;
+                keys.insert("tooltip");
+                if (strip)
+                    keys.insert("menu");
+                for (const std::string& key : keys) {
+                    const auto found = drawn.find(key);
+                    ASSERT_TRUE(found != drawn.end() && !found->second.sizes.empty())
+                        << what << ": " << key << " draws no text";
+                    const DrawnSizes& d = found->second;
+                    const std::string place = std::string(design) + key;
+                    if (meter_window_key(key)) {
+                        EXPECT_EQ(d.sizes.count(fsize * 10), 1u)
+                            << what << ": " << key << " draws " << listed(d.sizes);
+                    }
+                    if (lang == 2) {
+                        english[place] = d;
+                        continue;
+                    }
+                    EXPECT_EQ(listed(d.sizes), listed(english[place].sizes))
+                        << what << ": " << key << " (English first)";
+                    if (meter_window_key(key) || key == "menu")
+                        continue;
+                    EXPECT_GT(d.cjk_height, 0.0f) << what << ": no Chinese character in " << key;
+                    if (fsize == 16)
+                        cjk_height_at_16[place] = d.cjk_height;
+                    else
+                        EXPECT_NEAR(d.cjk_height, cjk_height_at_16[place], 1.0f) << what << ": " << key;
                 }
-                EXPECT_EQ(listed(d.sizes), listed(english[key].sizes)) << what << ": " << key << " (English first)";
-                if (meter_window_key(key))
-                    continue;
-                EXPECT_GT(d.cjk_height, 0.0f) << what << ": no Chinese character in " << key;
-                if (fsize == 16)
-                    cjk_height_at_16[key] = d.cjk_height;
-                else
-                    EXPECT_NEAR(d.cjk_height, cjk_height_at_16[key], 1.0f) << what << ": " << key;
             }
-            const std::map<std::string, DrawnSizes> over = drawn_over_the_meter();
-            for (const char* key : {"tooltip", "menu"}) {
-                const auto found = over.find(key);
-                ASSERT_TRUE(found != over.end() && !found->second.sizes.empty()) << what << ": no " << key << " drawn";
-                if (lang == 2) {
-                    english[key] = found->second;
-                    continue;
-                }
-                EXPECT_EQ(listed(found->second.sizes), listed(english[key].sizes)) << what << ": the meter's " << key;
-                if (std::strcmp(key, "tooltip") != 0)
-                    continue;
-                EXPECT_GT(found->second.cjk_height, 0.0f) << what << ": no Chinese character in the row's tooltip";
-                if (fsize == 16)
-                    cjk_height_at_16[key] = found->second.cjk_height;
-                else
-                    EXPECT_NEAR(found->second.cjk_height, cjk_height_at_16[key], 1.0f) << what << ": the row's tooltip";
-            }
-        }
     }
 }
