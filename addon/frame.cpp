@@ -99,7 +99,9 @@ void render_frame_callback()
     // ImGui's current context is per thread: name the loader's before anything draws.
     ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
-    ImFont* font = chinese_font_to_push();
+    // The interface's size, as the loader's font draws English; a meter window pushes the font built
+    // at its `fsize` around its own rows.
+    ImFont* font = chinese_interface_font();
     if (font)
         ImGui::PushFont(font);
     render_frame();
@@ -114,7 +116,7 @@ void render_options_tab()
     // ImGui's current context is per thread: name the loader's before anything draws.
     ImGui::SetCurrentContext(g_loader_api->imgui_context);
     update_cjk_font();
-    ImFont* font = chinese_font_to_push();
+    ImFont* font = chinese_interface_font();
     if (font)
         ImGui::PushFont(font);
     ImGui::Text("QEL Kestrix %s", "2.29");

@@ -39,7 +39,7 @@ void tooltip_text(std::string_view text)
 {
     begin_tooltip();
     draw_plain_text(text);
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 } // namespace

@@ -460,7 +460,7 @@ static void draw_lock_overlay(const MeterPalette& pal)
         if (hovered) {
             begin_tooltip();
             draw_translated_text("Fixierung lösen");
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         if (clicked) {
             g_settings.locked = 0;

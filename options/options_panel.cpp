@@ -58,7 +58,7 @@ static void draw_head_row(const MeterPalette& p)
         begin_tooltip_at_text_size();
         draw_wrapped_text(translate("Anzeige und Fenster gelten pro Fenster, Aussehen und Zevuzizuvo für alle."),
                           ImGui::GetFontSize() * 24.0f);
-        ImGui::EndTooltip();
+        end_tooltip();
     }
     int used = 0;
     for (int32_t i = 1; i < k_max_windows; ++i)
@@ -91,7 +91,7 @@ static void tooltip(const char* german)
         return;
     begin_tooltip_at_text_size();
     draw_translated_text(german);
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 static void wrapped_note(const char* german, const MeterPalette& p)

@@ -45,7 +45,7 @@ void draw_template_buttons(bool panel)
         } else if (ImGui::IsItemHovered()) {
             begin_tooltip_at_text_size();
             draw_wrapped_text(translate(k_template_help[i]), 22.0f * ImGui::GetFontSize());
-            ImGui::EndTooltip();
+            end_tooltip();
         }
     }
     if (g_profile_undo_text.empty())

@@ -360,7 +360,7 @@ static void window_colour_controls(const MeterPalette& p)
     if (ImGui::IsItemHovered()) {
         begin_tooltip_at_text_size();
         draw_translated_text("Klick: Farbrad öffnen");
-        ImGui::EndTooltip();
+        end_tooltip();
     }
     ImGui::SameLine();
     if (g_settings.bgc[0]) {

@@ -100,11 +100,13 @@ extern void (*g_font_build_hook)();
 bool is_ui_busy();
 // The Chinese font is wanted for the interface: `lang` 3, or 0 with a Chinese Windows interface.
 bool chinese_interface_wanted();
-// The font the render callbacks push around all drawing: the active slot's font when the Chinese
-// interface is wanted or a CJK name was seen; null otherwise.
+// The Chinese font at `fsize`, the one a meter window draws its own texts in: the active slot's font
+// when the Chinese interface is wanted or a CJK name was seen; null otherwise.
 ImFont* chinese_font_to_push();
-// The Chinese font at the interface's size, for what reads at that size whatever `fsize` says (the
-// tooltips of the meter's header); null while chinese_font_to_push() is null.
+// The same characters at the interface's size: what the render callbacks push around all drawing,
+// for everything that reads at the loader font's size whatever `fsize` says (the options, player and
+// deaths windows, the loader's tab, the tooltips of the meter's header); null while
+// chinese_font_to_push() is null.
 ImFont* chinese_interface_font();
 // The size of the interface's text: the loader's default font, 16 pixels before there is one.
 float interface_font_size();

@@ -162,17 +162,41 @@ void same_line_if_fits(float next_item_width)
 
 // [SECTION] Tooltips
 
+namespace {
+
+// For each tooltip begun and not yet ended, whether it pushed a font (render thread only).
+std::vector<uint8_t> g_tooltip_font_pushed;
+
+} // namespace
+
 void begin_tooltip()
 {
+    // Only a meter window pushes the Chinese font at `fsize`; at the interface's size the two are one.
+    ImFont* interface_font = chinese_interface_font();
+    const ImFont* current = ImGui::GetFont();
+    const bool push = interface_font && current == chinese_font_to_push() && current != interface_font;
     const ImVec2 own = ImGui::GetStyle().WindowPadding;
     if (own.x >= 2.0f && own.y >= 2.0f) {
         ImGui::BeginTooltip();
-        return;
+    } else {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(std::max(own.x, k_tooltip_least_padding_x),
+                                                                std::max(own.y, k_tooltip_least_padding_y)));
+        ImGui::BeginTooltip();
+        ImGui::PopStyleVar();
     }
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding,
-                        ImVec2(std::max(own.x, k_tooltip_least_padding_x), std::max(own.y, k_tooltip_least_padding_y)));
-    ImGui::BeginTooltip();
-    ImGui::PopStyleVar();
+    if (push)
+        ImGui::PushFont(interface_font);
+    g_tooltip_font_pushed.push_back(push ? 1 : 0);
+}
+
+void end_tooltip()
+{
+    if (!g_tooltip_font_pushed.empty()) {
+        if (g_tooltip_font_pushed.back())
+            ImGui::PopFont();
+        g_tooltip_font_pushed.pop_back();
+    }
+    ImGui::EndTooltip();
 }
 
 void begin_tooltip_at_text_size()
@@ -190,25 +214,25 @@ void draw_tooltip(std::string_view text)
 {
     begin_tooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 void draw_interface_tooltip(std::string_view text)
 {
     // The tooltip's own window has no font scale; the font pushed around the window it explains
-    // (the meter's own, or the Chinese one built at `fsize`) would still set its size.
+    // (the meter's own) would still set its size.
     const ImGuiIO& io = ImGui::GetIO();
     ImFont* font = chinese_interface_font();
     if (!font)
         font = io.FontDefault ? io.FontDefault : io.Fonts->Fonts.Size > 0 ? io.Fonts->Fonts[0] : nullptr;
-    const bool push = font && font != ImGui::GetFont();
     begin_tooltip();
+    const bool push = font && font != ImGui::GetFont();
     if (push)
         ImGui::PushFont(font);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     if (push)
         ImGui::PopFont();
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 // [SECTION] Buttons

@@ -64,12 +64,16 @@ void same_line_if_fits(float next_item_width);
 // ImGui::BeginTooltip, with a padding of at least k_tooltip_least_padding_x and _y where the window it opens
 // from draws without one (the dark windows, the lock overlay): a tooltip takes its padding from the
 // style in force at its start, and without one its text runs into its border and its outer glyphs
-// are clipped. End with ImGui::EndTooltip.
+// are clipped. Opened from a meter window's rows in Chinese it draws in the Chinese font at the
+// interface's size, as the loader's font draws it in English, not in the one built at `fsize`. End
+// with end_tooltip.
 void begin_tooltip();
 // begin_tooltip with its text as large as the text of the window it opens from: a window drawn at a
 // font scale of its own (the options window at `oscale`) would otherwise be explained in letters of
-// the unscaled size. End with ImGui::EndTooltip.
+// the unscaled size. End with end_tooltip.
 void begin_tooltip_at_text_size();
+// Ends a tooltip of begin_tooltip or begin_tooltip_at_text_size (and the font it pushed).
+void end_tooltip();
 // A tooltip holding `text` as it stands.
 void draw_tooltip(std::string_view text);
 // The same at the interface's size, whatever size the window it explains draws at: in the loader's

@@ -87,7 +87,7 @@ void draw_hover_help(const char* german)
         return;
     begin_tooltip_at_text_size();
     draw_wrapped_text(translate(german), ImGui::GetFontSize() * 24.0f);
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 // ImGui's checkbox keeps its label on one line, cut at the column's edge where the window is held on

@@ -475,7 +475,7 @@ void column_tooltip(const RankedRow& r, const MainValue& value, std::string_view
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
     begin_tooltip();
     draw_plain_text(tip);
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 float column_radius(float w, bool picture_design)

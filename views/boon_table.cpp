@@ -417,7 +417,7 @@ void draw_boon_table(const MeterPalette& palette)
         if (ImGui::IsItemHovered()) {
             begin_tooltip();
             draw_plain_text(ellipsize_to_screen(c.name));
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         ImGui::PopID();
     }

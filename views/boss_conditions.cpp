@@ -209,7 +209,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
             begin_tooltip();
             draw_plain_text(ellipsize_to_screen(c.name) + ": " + amount + "\n" +
                             translate("Klick: wer ihn angelegt hat"));
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         ImGui::PopID();
     };
@@ -247,7 +247,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
                            format_condition_value(columns[i], columns[i].value);
             begin_tooltip();
             draw_plain_text(tip);
-            ImGui::EndTooltip();
+            end_tooltip();
         }
     }
     if (layout.one_line)
@@ -307,7 +307,7 @@ void draw_boss_conditions_view(const MeterPalette& palette)
                 }
             begin_tooltip();
             draw_plain_text(tip);
-            ImGui::EndTooltip();
+            end_tooltip();
         }
     }
     ImGui::EndChild();

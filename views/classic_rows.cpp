@@ -368,7 +368,7 @@ void draw_classic_rows(const MeterPalette& palette)
                 tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
             begin_tooltip();
             draw_plain_text(tip);
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         float f = 0;
         {

@@ -341,7 +341,7 @@ void draw_cleanses_view(const MeterPalette& palette)
                             "\n" + two("Cleanses an sich selbst: {} ({})", r.own_count, secs(r.own_ms)) + "\n" +
                             two("Strips: {} ({})", r.strip_count, secs(r.strip_ms)) + "\n" +
                             translate("Klick: welche Zustände und Boons"));
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         if (clicked) {
             g_selected_player = r.id;

@@ -154,7 +154,7 @@ void draw_deaths_view(const MeterPalette& palette)
                 tip += "\n" + translate("Klick: die letzten 10 s davor");
                 begin_tooltip();
                 draw_plain_text(tip);
-                ImGui::EndTooltip();
+                end_tooltip();
             }
             if (pressed && !locked_click_through())
                 select_event(e.index);
@@ -297,7 +297,7 @@ void health_curve(const MeterPalette& palette, float h)
             }
         begin_tooltip();
         draw_plain_text(tip);
-        ImGui::EndTooltip();
+        end_tooltip();
     }
 }
 
@@ -332,7 +332,7 @@ void hit_table(const MeterPalette& palette)
                 draw_plain_text(ellipsize_to_screen(hit.skill) +
                                 (hit.is_condition ? " (" + translate("Zustand") + ")" : std::string()) + "\n" +
                                 ellipsize_to_screen(hit.source));
-                ImGui::EndTooltip();
+                end_tooltip();
             }
             ImGui::TableSetColumnIndex(2);
             draw_coloured_text(palette.cell_text, format_grouped_integer(hit.damage));

@@ -143,7 +143,7 @@ void draw_defence_view(const MeterPalette& palette)
         if (c > 0 && ImGui::IsItemHovered()) {
             begin_tooltip();
             draw_translated_text(k_defence_columns[c - 1].tooltip);
-            ImGui::EndTooltip();
+            end_tooltip();
         }
     }
     const bool bright = bright_fairy_look();

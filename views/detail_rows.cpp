@@ -510,7 +510,7 @@ void draw_top_skills_tooltip(const MeterPalette& palette, const PlayerRow& row)
         dim_text(palette, translate("Skills werden geladen …"));
     }
     dim_text(palette, translate("Klick: Details · Rechtsklick: Anzeige-Menü"));
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
@@ -521,7 +521,7 @@ void draw_plain_row_tooltip(const PlayerRow& row, bool taken)
         tip += "\n" + translate("Klick: welche Skills Schaden gemacht haben");
     begin_tooltip();
     draw_plain_text(tip);
-    ImGui::EndTooltip();
+    end_tooltip();
 }
 
 // [SECTION] Fairies

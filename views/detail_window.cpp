@@ -72,7 +72,7 @@ void skill_list(float lw)
             begin_tooltip();
             draw_plain_text(ellipsize_to_screen(r.name) + "\n" + format_short_number(r.damage) + " · " +
                             one("{} Treffer", std::to_string(r.hits)));
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         ImGui::PopID();
         const double q = r.damage / top;
@@ -133,7 +133,7 @@ void death_list(float lw)
             begin_tooltip();
             draw_plain_text(ellipsize_to_screen(e.skill, 0.25f) +
                             (e.source != "?" ? " · " + ellipsize_to_screen(e.source, 0.25f) : std::string()));
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         ImGui::PopID();
         if (!ImGui::IsItemVisible())

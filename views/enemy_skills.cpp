@@ -146,7 +146,7 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             tip += "\n" + translate("Klick: wen der Skill getroffen hat");
             begin_tooltip();
             draw_plain_text(tip);
-            ImGui::EndTooltip();
+            end_tooltip();
         }
         const std::string key = make_skill_key(r);
         if (clicked && !locked_click_through())
@@ -229,7 +229,7 @@ void draw_enemy_skill_page(const MeterPalette& palette, bool in_detail_window)
                 draw_plain_text(ellipsize_to_screen(v.name) + "\n" + format_short_number(v.damage) + " · " +
                                 one("{} Treffer", std::to_string(v.hits)) + "\n" +
                                 one("Größter Treffer {}", format_short_number(v.max_hit)));
-                ImGui::EndTooltip();
+                end_tooltip();
             }
             ImGui::TableNextColumn();
             draw_readable_text(palette, palette.cell_text, format_short_number(v.damage));

@@ -161,7 +161,7 @@ void draw_raid_check_view(const MeterPalette& palette)
                        (W > 0 ? ellipsize_to_screen(r.utility_name) + " (" + format_minutes_left(W) + ")" : translate("fehlt"));
                 begin_tooltip();
                 draw_plain_text(tip);
-                ImGui::EndTooltip();
+                end_tooltip();
             }
             ImGui::SetCursorPos(at);
             draw_spec_icon(r.spec, r.colour);

@@ -146,7 +146,7 @@ void draw_clipped_text(uint32_t colour, std::string_view text, bool tooltip)
     if (tooltip && shown != text && ImGui::IsItemHovered()) {
         begin_tooltip();
         draw_plain_text(ellipsize_to_screen(text));
-        ImGui::EndTooltip();
+        end_tooltip();
     }
 }
 

@@ -1,11 +1,16 @@
 // The per-frame driver in headless frames behind the test loader, with a manual clock: hiding,
-// the bind requests, autosave timing, the row-gap migration, the poll mask and the state swap around
-// every window.
+// the bind requests, autosave timing, the row-gap migration, the poll mask, the state swap around
+// every window and the size every window's text is drawn at in English and Chinese.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -13,15 +18,23 @@
 #include "addon/addon.h"
 #include "addon/frame.h"
 #include "core/addon_state.h"
+#include "core/cjk_glyphs.h"
 #include "core/frame_state.h"
 #include "core/options_window.h"
 #include "core/settings.h"
+#include "core/ui_text.h"
+#include "core/view_services.h"
 #include "core/window_records.h"
+#include "meter/meter_live_data.h"
 #include "meter/meter_window.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "services/companion_link.h"
+#include "services/fonts.h"
+#include "tests/support/chinese_font.h"
+#include "tests/support/drawn_text.h"
 #include "tests/support/fixtures.h"
+#include "uikit/design_art.h"
 
 namespace {
 
@@ -358,4 +371,237 @@ TEST_F(FrameDriver, ClosingAWindowEmptiesItsRequestPath)
     EXPECT_TRUE(g_view_request_paths[2].empty()) << "the companion worker would keep polling a closed window";
     EXPECT_FALSE(g_view_request_paths[1].empty());
     EXPECT_FALSE(g_view_request_paths[0].empty());
+}
+
+// [SECTION] Font sizes
+
+namespace {
+
+// A companion that answers every window with one fight of three players, in the design `g_fight_design`.
+const char* const k_fight_text = "S\t1\t3\nPV\t31\n"
+                                 "F\tVale Guardian\t1\t85000\t1\t1\t900000\t10588\t\t0\t5000\t-1\n"
+                                 "FL\t0\t1\tVale Guardian\t85000\t1\t1\n"
+                                 "R\t7\tAnna\tDruid\t#20c020\t1\t1\t5000\t5000\t425000\t47\t-1\tanna.1\n"
+                                 "R\t8\tBo\tWeaver\t#c02020\t1\t0\t4000\t4000\t340000\t38\t-1\tbo.2\n"
+                                 "R\t9\tCyrillianus\tScourge\t#2020c0\t2\t0\t1588\t1588\t135000\t15\t-1\t\n";
+std::string g_fight_design = "details";
+uint32_t g_fight_answer_seq = 1;
+
+bool read_fight_answer(int32_t, uint32_t handled_seq, bool copy_always, CompanionAnswer& out, std::string& text)
+{
+    out = CompanionAnswer{};
+    out.ok = 1;
+    out.online = 1;
+    out.seq = g_fight_answer_seq;
+    if (!copy_always && out.seq == handled_seq)
+        return false;
+    text = "T\t" + g_fight_design + "\n" + k_fight_text;
+    return true;
+}
+
+// The sizes a window's glyphs are drawn at (its child windows' and tables' too), tenths of a pixel,
+// and the height of its tallest Chinese character.
+struct DrawnSizes {
+    std::set<long> sizes;
+    float cjk_height = 0;
+};
+
+class FrameDriverFonts : public FrameDriver {
+protected:
+    void SetUp() override
+    {
+        set_font_texture_factory(&textures);
+        FrameDriver::SetUp();
+        // The loader's font as the sandbox has it (16 px), not ImGui's built-in 13 px one.
+        ASSERT_TRUE(use_sandbox_loader_font(loader));
+        g_companion_answer_reader = read_fight_answer;
+        g_ui_language_chinese = 0;
+        ImGui::GetIO().DisplaySize = ImVec2(1920, 1080);
+    }
+    void TearDown() override
+    {
+        FrameDriver::TearDown();
+        g_companion_answer_reader = read_companion_answer;
+        set_font_texture_factory(nullptr);
+        g_ui_language_chinese = -1;
+        reset_cjk_glyphs_for_test();
+    }
+    // Frames until the Chinese atlas is built at the current sizes (each build's thread waited for),
+    // then a few for the windows to measure themselves.
+    void settle()
+    {
+        for (int i = 0; i < 8; ++i) {
+            const ImFont* f = chinese_font_to_push();
+            const bool built = g_settings.lang != 3 ||
+                               (f && f->FontSize == static_cast<float>(g_settings.fsize) && chinese_interface_font() &&
+                                chinese_interface_font()->FontSize == interface_font_size());
+            if (built && !pending_font_build_count() && !g_font_slots[0].has_build_thread() &&
+                !g_font_slots[1].has_build_thread())
+                break;
+            frame();
+            wait_for_font_builds();
+        }
+        for (int i = 0; i < 3; ++i)
+            frame();
+    }
+    // Every window drawn this frame that is a window of its own (not a child), by the part of its
+    // name after "##", with what it and its children drew.
+    static std::map<std::string, DrawnSizes> drawn_windows()
+    {
+        // One glyph table for all windows: the Chinese atlas holds thousands of glyphs at two sizes.
+        std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyphs;
+        for (const ImFontAtlas* a : text_atlases())
+            glyphs.merge(drawn_text::atlas_glyphs(a));
+        std::map<std::string, DrawnSizes> out;
+        for (ImGuiWindow* w : GImGui->Windows) {
+            if (!w->Active || w->LastFrameActive != ImGui::GetFrameCount() || w->Hidden)
+                continue;
+            const std::string name = w->RootWindow->Name;
+            const size_t hashes = name.rfind("##");
+            DrawnSizes& d = out[hashes == std::string::npos ? name : name.substr(hashes)];
+            drawn_text::each_glyph_quad(w->DrawList, glyphs,
+                                        [&](const ImDrawCmd&, unsigned, const ImDrawVert* v,
+                                            const drawn_text::GlyphKey& g, ImVec2) {
+                                            const float scale = (v[2].pos.x - v[0].pos.x) / (g.glyph->X1 - g.glyph->X0);
+                                            d.sizes.insert(std::lround(scale * g.font->FontSize * 10.0f));
+                                            if (g.codepoint >= 0x3400)
+                                                d.cjk_height = std::max(d.cjk_height, v[2].pos.y - v[0].pos.y);
+                                        });
+        }
+        return out;
+    }
+    // A user's click at `at`: move there, press, release.
+    void click(ImVec2 at)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        for (const bool down : {false, true, false}) {
+            io.MouseDown[0] = down;
+            frame();
+        }
+    }
+    // What the windows a meter window opens over itself draw: a row's tooltip ("tooltip") and, in
+    // the designs with a header strip, the window menu of its first button ("menu").
+    std::map<std::string, DrawnSizes> drawn_over_the_meter(bool strip)
+    {
+        std::map<std::string, DrawnSizes> out;
+        ImGuiIO& io = ImGui::GetIO();
+        ImVec2 row(-1, -1);
+        const std::vector<const ImFontAtlas*> atlases = text_atlases();
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->Active && std::string(w->RootWindow->Name).find("##qellive") != std::string::npos &&
+                std::string(w->RootWindow->Name).find("##qellive2") == std::string::npos)
+                for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList, atlases))
+                    if (r.text.find("Anna") != std::string::npos)
+                        row = r.centre();
+        io.MousePos = row;
+        for (int i = 0; i < 3; ++i)
+            frame();
+        for (auto& [key, d] : drawn_windows())
+            if (key.rfind("##Tooltip", 0) == 0)
+                out["tooltip"] = d;
+        if (!strip) {
+            io.MousePos = ImVec2(-1000, -1000);
+            frame();
+            return out;
+        }
+        // The strip's first button, as wide as the strip is tall, the sixth from the window's right.
+        const float side = g_header_strip_height - 3.0f;
+        click(ImVec2(g_settings.x + g_settings.w - 3.0f - 5.5f * side, g_settings.y + 1.5f + 0.5f * side));
+        frame();
+        for (auto& [key, d] : drawn_windows())
+            if (key.rfind("##Popup", 0) == 0 || key.rfind("##Menu", 0) == 0)
+                out["menu"] = d;
+        click(ImVec2(1900, 1070)); // beside it: closes it
+        io.MousePos = ImVec2(-1000, -1000);
+        frame();
+        return out;
+    }
+    static std::string listed(const std::set<long>& sizes)
+    {
+        std::string s;
+        for (const long v : sizes)
+            s += (s.empty() ? "" : " ") + std::to_string(v / 10) + "." + std::to_string(v % 10);
+        return s;
+    }
+    NoGpuTextures textures;
+};
+
+bool meter_window_key(const std::string& key) { return key.rfind("##qellive", 0) == 0; }
+
+} // namespace
+
+// Every window and the loader's options tab draw their texts at the same sizes in Chinese as in
+// English, at every meter font size: the interface's texts at the loader font's size (the options
+// window, the player and deaths windows, the current-DPS overlay, the loader's tab, a meter row's
+// tooltip), the meter windows' own texts and their window menu at `fsize`; in every design. A Chinese
+// character in an interface window is as tall at `fsize` 12 and 28 as at 16.
+TEST_F(FrameDriverFonts, EveryWindowDrawsChineseAtTheSizesEnglishDoes)
+{
+    use_slot(1, 420);
+    std::strcpy(g_settings.tab, "dmg");
+    std::strcpy(g_window_slots[1].settings.tab, "deaths");
+    g_settings.x = 40;
+    g_settings.y = g_window_slots[1].settings.y = 40;
+    g_settings.w = g_window_slots[1].settings.w = 300;
+    g_settings.h = g_window_slots[1].settings.h = 260;
+    g_settings.cd_on = 1;
+    g_options_open = 1;
+    g_player_window_owner = 0;
+    g_player_window_player = "7";
+    frame();
+    g_detail_window_owner = 1;
+    const std::set<std::string> expected = {"##qellive", "##qellive2", "##qelopt", "##qelpw", "##qeldw",
+                                            "##testloader", "##qelcurdps"};
+    const char* const designs[] = {"details", "classic", "fairy", "zevuzizuvo"};
+    std::map<std::string, float> cjk_height_at_16;
+    for (const int32_t fsize : {16, 12, 28}) {
+        std::map<std::string, DrawnSizes> english;
+        for (const int32_t lang : {2, 3})
+            for (const char* design : designs) {
+                g_settings.fsize = fsize;
+                g_settings.lang = lang;
+                g_fight_design = design;
+                ++g_fight_answer_seq; // a new answer, parsed in the language now chosen
+                g_detail_window_owner = 1;
+                settle();
+                const std::string what = std::string(design) + " fsize " + std::to_string(fsize) + " lang " +
+                                         std::to_string(lang);
+                if (lang == 3) {
+                    ASSERT_NE(chinese_font_to_push(), nullptr) << what;
+                }
+                std::map<std::string, DrawnSizes> drawn = drawn_windows();
+                const bool strip = std::strcmp(design, "details") == 0 || std::strcmp(design, "fairy") == 0;
+                for (auto& [key, d] : drawn_over_the_meter(strip))
+                    drawn[key] = d;
+                std::set<std::string> keys = expected;
+                keys.insert("tooltip");
+                if (strip)
+                    keys.insert("menu");
+                for (const std::string& key : keys) {
+                    const auto found = drawn.find(key);
+                    ASSERT_TRUE(found != drawn.end() && !found->second.sizes.empty())
+                        << what << ": " << key << " draws no text";
+                    const DrawnSizes& d = found->second;
+                    const std::string place = std::string(design) + key;
+                    if (meter_window_key(key)) {
+                        EXPECT_EQ(d.sizes.count(fsize * 10), 1u)
+                            << what << ": " << key << " draws " << listed(d.sizes);
+                    }
+                    if (lang == 2) {
+                        english[place] = d;
+                        continue;
+                    }
+                    EXPECT_EQ(listed(d.sizes), listed(english[place].sizes))
+                        << what << ": " << key << " (English first)";
+                    if (meter_window_key(key) || key == "menu")
+                        continue;
+                    EXPECT_GT(d.cjk_height, 0.0f) << what << ": no Chinese character in " << key;
+                    if (fsize == 16)
+                        cjk_height_at_16[place] = d.cjk_height;
+                    else
+                        EXPECT_NEAR(d.cjk_height, cjk_height_at_16[place], 1.0f) << what << ": " << key;
+                }
+            }
+    }
 }

@@ -25,11 +25,12 @@ inline void wait_for_font_builds()
             platform::wait_thread(slot.building->thread, platform::k_wait_forever);
 }
 
-// Draws `draw` as the render callback does: with the Chinese font pushed while there is one.
+// Draws `draw` as the render callback does: with the Chinese font at the interface's size pushed while
+// there is one (a meter window pushes the one at `fsize` itself).
 template <typename Draw>
 void draw_with_chinese_font(Draw draw)
 {
-    ImFont* chinese = chinese_font_to_push();
+    ImFont* chinese = chinese_interface_font();
     if (chinese)
         ImGui::PushFont(chinese);
     draw();

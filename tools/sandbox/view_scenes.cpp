@@ -136,7 +136,8 @@ int main(int argc, char** argv)
         script.before_frame(frame, io);
         ImGui::NewFrame();
         update_cjk_font();
-        ImFont* chinese = chinese_font_to_push();
+        // As the render callback: the interface's size; a meter window pushes its `fsize` font itself.
+        ImFont* chinese = chinese_interface_font();
         if (chinese)
             ImGui::PushFont(chinese);
         scene->draw();
