@@ -248,10 +248,8 @@ void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& p
         // sky as much as a dim one. Plain: the effect's dark outline would lie under a dark shade.
         const float w = text_width(font, f, items[i].text);
         uint32_t grounds[3];
-        const uint32_t colour =
-            readable_colour_on_all(items[i].colour, grounds,
-                                   grounds_under(pal, pf, ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds),
-                                   text_glyph_coverage(font, f, items[i].text));
+        const uint32_t colour = readable_colour_on_all(
+            items[i].colour, grounds, grounds_under(pal, pf, ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds));
         dl->AddText(font, f, ImVec2(x, at.y), colour, items[i].text.c_str());
         x += w;
     }

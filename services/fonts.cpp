@@ -8,7 +8,6 @@
 // [SECTION] Callers' tests
 // [SECTION] Embedded font registry
 // [SECTION] Big number font
-// [SECTION] Glyph coverage
 // [SECTION] Unload
 #include "services/fonts.h"
 
@@ -17,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <imgui_internal.h> // ImFontBuilderIO, ImTextCharFromUtf8
+#if IMGUI_VERSION_NUM >= 18300
+#include <imgui_internal.h> // ImFontBuilderIO
+#endif
 
 #include "core/addon_state.h"
 #include "core/cjk_glyphs.h"
@@ -257,9 +258,6 @@ void finish_font_build(FontSlot& slot)
         build->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
         if (pixels && width > 0 && height > 0)
             view = g_texture_factory->create_texture(pixels, width, height);
-        // Its pixels go now: what its glyphs show is measured while they are there.
-        for (const ImFont* font : build->atlas.Fonts)
-            glyph_coverage(font, font->FontSize);
         build->atlas.ClearTexData();
     }
     build->state.store(0);
@@ -646,190 +644,6 @@ void release_big_number_font()
     b.face = nullptr;
     b.font = nullptr;
     b.registered_size = 0;
-}
-
-// [SECTION] Glyph coverage -----------------------------------------------------------------------------
-
-namespace {
-
-struct MeasuredCoverage {
-    const ImFont* font = nullptr;
-    const void* glyphs = nullptr; // the font's glyph table, which a rebuilt atlas replaces
-    int glyph_count = 0;
-    float size = 0;
-    float coverage = 1;
-};
-// Two fonts a window (text and numbers) at a few sizes each, the Chinese fonts among them.
-MeasuredCoverage g_measured_coverage[32];
-int g_measured_coverage_next = 0;
-
-// Each glyph's own, for the texts of a few glyphs (a rank "3.", a "-" in a cell) that reach less
-// than the font as a whole; by font, size and character, 0 for a slot not measured.
-struct MeasuredGlyph {
-    const ImFont* font = nullptr;
-    const void* glyphs = nullptr;
-    float size = 0;
-    ImWchar c = 0;
-    uint8_t coverage = 0; // in 255ths
-};
-MeasuredGlyph g_measured_glyphs[4096];
-
-bool same_font(const MeasuredCoverage& m, const ImFont* font)
-{
-    return m.font == font && m.glyphs == font->Glyphs.Data && m.glyph_count == font->Glyphs.Size;
-}
-
-// The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size, covers,
-// counted into `histogram` (255ths); false when the atlas has no pixels to read.
-bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&histogram)[256])
-{
-    const ImFontAtlas* atlas = font->ContainerAtlas;
-    if (!atlas || atlas->TexWidth <= 0 || atlas->TexHeight <= 0)
-        return false;
-    const unsigned char* alpha8 = atlas->TexPixelsAlpha8;
-    const unsigned int* rgba = atlas->TexPixelsRGBA32;
-    if (!alpha8 && !rgba)
-        return false;
-    const int w = atlas->TexWidth, h = atlas->TexHeight;
-    auto texel = [&](int x, int y) -> float {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
-        return static_cast<float>(alpha8 ? alpha8[at] : (rgba[at] >> 24));
-    };
-    const float x0 = g.X0 * scale, x1 = g.X1 * scale, y0 = g.Y0 * scale, y1 = g.Y1 * scale;
-    if (!g.Visible || !(x1 > x0) || !(y1 > y0))
-        return true;
-    for (int py = static_cast<int>(std::floor(y0)); py < static_cast<int>(std::ceil(y1)); ++py)
-        for (int px = static_cast<int>(std::floor(x0)); px < static_cast<int>(std::ceil(x1)); ++px) {
-            // A pixel's middle, as the GPU samples the quad there.
-            const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
-            if (cx < x0 || cx >= x1 || cy < y0 || cy >= y1)
-                continue;
-            const float tx = (g.U0 + (cx - x0) / (x1 - x0) * (g.U1 - g.U0)) * static_cast<float>(w) - 0.5f;
-            const float ty = (g.V0 + (cy - y0) / (y1 - y0) * (g.V1 - g.V0)) * static_cast<float>(h) - 0.5f;
-            const int ix = static_cast<int>(std::floor(tx)), iy = static_cast<int>(std::floor(ty));
-            const float fx = tx - static_cast<float>(ix), fy = ty - static_cast<float>(iy);
-            const float top = texel(ix, iy) * (1 - fx) + texel(ix + 1, iy) * fx;
-            const float bottom = texel(ix, iy + 1) * (1 - fx) + texel(ix + 1, iy + 1) * fx;
-            const int value = static_cast<int>(top * (1 - fy) + bottom * fy + 0.5f);
-            if (value > 0)
-                ++histogram[std::min(value, 255)];
-        }
-    return true;
-}
-
-// The 90th percentile of `histogram`, 0 to 1; 1 for no pixels.
-float ninetieth_percentile(const uint32_t (&histogram)[256])
-{
-    uint64_t total = 0;
-    for (const uint32_t n : histogram)
-        total += n;
-    uint64_t below = 0;
-    for (int v = 1; v < 256 && total > 0; ++v) {
-        below += histogram[v];
-        if (below * 10 >= total * 9)
-            return static_cast<float>(v) / 255.0f;
-    }
-    return 1;
-}
-
-// What glyph `g` reaches at `scale`, drawn from a whole pixel; -1 without the atlas's pixels.
-float glyph_reach(const ImFont* font, const ImFontGlyph& g, float scale)
-{
-    uint32_t histogram[256] = {};
-    if (!count_glyph_pixels(font, g, scale, histogram))
-        return -1;
-    return ninetieth_percentile(histogram);
-}
-
-// -1 when the atlas has no pixels to read. Each glyph read on its own, the least of them: a text of
-// one thin glyph ("-", "3.") reaches no more than that glyph.
-float measure_glyph_coverage(const ImFont* font, float drawn_size)
-{
-    if (!(font->FontSize > 0) || !(drawn_size > 0))
-        return -1;
-    const float scale = drawn_size / font->FontSize;
-    float least = 1;
-    // A few hundred glyphs say it for the characters of a Chinese atlas; the Latin letters, digits
-    // and the marks a meter's numbers take are read all.
-    const int step = std::max(1, font->Glyphs.Size / 256);
-    for (int i = 0; i < font->Glyphs.Size; ++i) {
-        const unsigned c = font->Glyphs[i].Codepoint;
-        const bool latin = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           std::strchr("-./%", static_cast<int>(c)) != nullptr;
-        if (c == 0 || !(latin || (c >= 0x2e80 && i % step == 0)))
-            continue;
-        const float reach = glyph_reach(font, font->Glyphs[i], scale);
-        if (reach < 0)
-            return -1;
-        least = std::min(least, reach);
-    }
-    return least;
-}
-
-} // namespace
-
-float glyph_coverage(const ImFont* font, float drawn_size)
-{
-    if (!font)
-        return 1;
-    static const MeasuredCoverage* last = nullptr; // the same font asks many times a frame
-    if (last && same_font(*last, font) && last->size == drawn_size)
-        return last->coverage;
-    const MeasuredCoverage* any_size = nullptr;
-    for (const MeasuredCoverage& m : g_measured_coverage)
-        if (same_font(m, font)) {
-            if (m.size == drawn_size) {
-                last = &m;
-                return m.coverage;
-            }
-            any_size = &m;
-        }
-    const float measured = measure_glyph_coverage(font, drawn_size);
-    if (measured < 0) // an atlas without its pixels: what was measured at another size, if anything
-        return any_size ? any_size->coverage : 1.0f;
-    MeasuredCoverage& slot = g_measured_coverage[g_measured_coverage_next];
-    g_measured_coverage_next = (g_measured_coverage_next + 1) % static_cast<int>(std::size(g_measured_coverage));
-    slot = MeasuredCoverage{font, font->Glyphs.Data, font->Glyphs.Size, drawn_size, measured};
-    last = &slot;
-    return measured;
-}
-
-float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text)
-{
-    if (!font || !(font->FontSize > 0))
-        return 1;
-    const float whole = glyph_coverage(font, drawn_size);
-    float least = 1;
-    bool any = false;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        unsigned int c = 0;
-        const int n = ImTextCharFromUtf8(&c, p, end);
-        p += n > 0 ? n : 1;
-        if (c == 0 || c > 0xffff)
-            continue;
-        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        if (!g || !g->Visible)
-            continue;
-        uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
-        key = (key ^ c) * 0x85ebca6bu;
-        key = (key ^ static_cast<uint32_t>(std::lround(drawn_size * 16.0f))) * 0xc2b2ae35u;
-        MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
-        if (slot.coverage == 0 || slot.font != font || slot.glyphs != font->Glyphs.Data || slot.size != drawn_size ||
-            slot.c != c) {
-            const float measured = glyph_reach(font, *g, drawn_size / font->FontSize);
-            if (measured < 0)
-                return whole; // an atlas without its pixels: the font's own
-            slot = MeasuredGlyph{font, font->Glyphs.Data, drawn_size, static_cast<ImWchar>(c),
-                                 static_cast<uint8_t>(std::max(1L, std::lround(measured * 255.0f)))};
-        }
-        least = std::min(least, static_cast<float>(slot.coverage) / 255.0f);
-        any = true;
-    }
-    return any ? least : whole;
 }
 
 // [SECTION] Unload -----------------------------------------------------------------------------------

@@ -15,7 +15,6 @@
 
 #include <imgui_internal.h>
 
-#include "services/fonts.h"
 #include "uikit/palette.h"
 
 // [SECTION] Glyph layers
@@ -403,7 +402,7 @@ ImU32 text_colour_over(ImU32 colour, uint32_t under)
     text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
     // The outline, where the effect draws one, is what the text reads against.
     const uint32_t ground = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), under) : under;
-    if (glyph_contrast(colour, ground, current_glyph_coverage()) >= k_readable_contrast)
+    if (colour_contrast(colour_laid_over(colour, ground), ground) >= k_readable_contrast)
         return colour;
     return readable_colour(colour, ground);
 }
@@ -420,7 +419,7 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
     const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
     const ImU32 shade = text_colour_over(colour, under);
     if (layers.count != 9 && shade != colour &&
-        glyph_contrast(colour, edged, drawn_coverage(font, font_size)) >= k_readable_contrast) {
+        colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
         // A light text on a light ground: its outline is what it reads against.
         outline_text_layers(font, font_size, pos, colour, layers);
     } else {
@@ -428,15 +427,6 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
         text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
     }
     add_text_layers(draw_list, layers, text, nullptr);
-}
-
-float drawn_coverage(const ImFont* font, float font_size)
-{
-    if (!font && ImGui::GetCurrentContext())
-        font = ImGui::GetFont();
-    if (!font)
-        return 1;
-    return glyph_coverage(font, font_size > 0 ? font_size : ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize);
 }
 
 namespace {
@@ -528,7 +518,7 @@ void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
                            TextLayers& out)
 {
     count = std::clamp(count, 1, k_readable_grounds_max);
-    const ImU32 shade = readable_colour_on_all(colour, unders, count, drawn_coverage(font, font_size));
+    const ImU32 shade = readable_colour_on_all(colour, unders, count);
     text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
     const uint32_t darkest = darkest_of(unders, count);
     if (colour_contrast(colour_laid_over(shade, darkest), 0xff000000u) <= colour_contrast(darkest, 0xff000000u)) {
