@@ -253,6 +253,28 @@ TEST(Palette, ReadableShadeOverMoreGroundsThanAreKept)
                 }
             }
         }
+    // A frame of long lists asks in many more colours (every class colour, every shade of a name)
+    // than answers are kept, ten for each: the last kept answer is taken over too, so an answer kept
+    // with more grounds than its room holds writes past the last of them (which the sanitizer build
+    // reports) whatever the place each answer is kept at.
+    uint32_t dark[16];
+    for (int i = 0; i < 16; ++i)
+        dark[i] = colour_laid_over(0x14000000u * uint32_t(1 + i % 4) | 0x00302010u * uint32_t(i / 4), bodies[i % 2]);
+    int asked = 0;
+    for (uint32_t r = 0x9c; r <= 0xff; r += 3)
+        for (uint32_t g = 0x9c; g <= 0xff; g += 3)
+            for (uint32_t b = 0x9c; b <= 0xff; b += 3) {
+                const uint32_t colour = 0xff000000u | r | (g << 8) | (b << 16);
+                const uint32_t shade = readable_colour_on_all(colour, dark, 16);
+                ++asked;
+                if (worst(colour, dark, 16) >= k_readable_contrast + 0.05) {
+                    EXPECT_EQ(shade, colour) << std::hex << colour;
+                } else {
+                    EXPECT_GE(worst(shade, dark, 16), std::min(k_readable_contrast, worst(colour, dark, 16)))
+                        << std::hex << colour;
+                }
+            }
+    EXPECT_GT(asked, 8 * 4096);
 }
 
 TEST(Palette, FairyBrightness)
