@@ -35,6 +35,12 @@ namespace {
 constexpr float k_chip_padding = 12; // a chip's width beside its label
 constexpr float k_chip_image_scale = 1.05f; // a chip's picture, square, beside its label
 constexpr float k_chip_image_gap = 4.0f;
+// ImGui::CalcTextSize rounds a width up to whole pixels, since 1.81 like a ceiling.
+#if IMGUI_VERSION_NUM >= 18100
+constexpr float k_width_round_up = 0.99999f;
+#else
+constexpr float k_width_round_up = 0.95f;
+#endif
 
 } // namespace
 
@@ -42,7 +48,7 @@ float filter_chip_width(const std::string& label, bool image, float text_size)
 {
     const float f = text_size > 0 ? text_size : ImGui::GetFontSize();
     // Rounded up as ImGui::CalcTextSize rounds a width, so a chip at the window's size keeps its width.
-    const float text = std::floor(ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + 0.95f);
+    const float text = std::floor(ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + k_width_round_up);
     return text + k_chip_padding + (image ? k_chip_image_gap + k_chip_image_scale * f : 0.0f);
 }
 
@@ -70,18 +76,22 @@ int filter_chip_lines(const std::string* labels, const LoaderTexture* const* ima
 
 float chip_line_text_size(const std::string* labels, int count, const LoaderTexture* const* images)
 {
-    const float f = ImGui::GetFontSize();
-    float text = 0, fixed = 0;
+    const float f = ImGui::GetFontSize(), line = ImGui::GetContentRegionAvail().x;
+    float whole = 0, text = 0, fixed = 0;
     for (int i = 0; i < count; ++i) {
         const bool image = images && images[i];
-        text += ImGui::CalcTextSize(labels[i].c_str()).x + (image ? k_chip_image_scale * f : 0.0f);
-        fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + (i > 0 ? k_filter_chip_gap : 0.0f);
+        const float gap = i > 0 ? k_filter_chip_gap : 0.0f;
+        whole += filter_chip_width(labels[i], image, f) + gap;
+        text += ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, labels[i].c_str()).x + (image ? k_chip_image_scale * f : 0.0f);
+        // At a smaller size each label is rounded up to a whole pixel again: nine chips could lose
+        // up to nine pixels to it, which a pixel for the whole line did not cover (their last chip
+        // dropped to a second line at the size meant to keep them on one).
+        fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + gap + 1;
     }
-    // One pixel to spare: a label's width at another size is not exactly in proportion.
-    const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
-    if (text <= room || text <= 0)
+    if (whole <= line || text <= 0)
         return f;
-    return std::max(k_least_chip_text_scale * f, f * room / text);
+    // One pixel more: a label's width at another size is not exactly in proportion.
+    return std::max(k_least_chip_text_scale * f, f * (line - fixed - 1) / text);
 }
 
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
