@@ -77,21 +77,26 @@ int filter_chip_lines(const std::string* labels, const LoaderTexture* const* ima
 float chip_line_text_size(const std::string* labels, int count, const LoaderTexture* const* images)
 {
     const float f = ImGui::GetFontSize(), line = ImGui::GetContentRegionAvail().x;
-    float whole = 0, text = 0, fixed = 0;
+    float text = 0, fixed = 0;
     for (int i = 0; i < count; ++i) {
         const bool image = images && images[i];
-        const float gap = i > 0 ? k_filter_chip_gap : 0.0f;
-        whole += filter_chip_width(labels[i], image, f) + gap;
-        text += ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, labels[i].c_str()).x + (image ? k_chip_image_scale * f : 0.0f);
-        // At a smaller size each label is rounded up to a whole pixel again: nine chips could lose
-        // up to nine pixels to it, which a pixel for the whole line did not cover (their last chip
-        // dropped to a second line at the size meant to keep them on one).
-        fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + gap + 1;
+        text += ImGui::CalcTextSize(labels[i].c_str()).x + (image ? k_chip_image_scale * f : 0.0f);
+        fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + (i > 0 ? k_filter_chip_gap : 0.0f);
     }
-    if (whole <= line || text <= 0)
+    // One pixel to spare: a label's width at another size is not exactly in proportion.
+    const float room = line - fixed - 1;
+    if (text <= room || text <= 0)
         return f;
-    // One pixel more: a label's width at another size is not exactly in proportion.
-    return std::max(k_least_chip_text_scale * f, f * (line - fixed - 1) / text);
+    float size = f * room / text;
+    // At that size each label is rounded up to a whole pixel again, which may take the chips past
+    // the line (nine chips lose up to nine pixels to it, and the last dropped to a second line at
+    // the size meant to keep them on one): then each keeps a pixel for it.
+    float drawn = 0;
+    for (int i = 0; i < count; ++i)
+        drawn += filter_chip_width(labels[i], images && images[i], size) + (i > 0 ? k_filter_chip_gap : 0.0f);
+    if (drawn > line)
+        size = f * (room - static_cast<float>(count)) / text;
+    return std::max(k_least_chip_text_scale * f, size);
 }
 
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,
