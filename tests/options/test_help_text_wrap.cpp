@@ -572,7 +572,7 @@ TEST_F(HelpTextWrap, WrappedCheckboxTogglesOnAClickAsTheOthers)
                 frames(2, options_with_chinese_font);
                 mouse_down = true;
                 frame(options_with_chinese_font);
-                ImGui::GetIO().DisplaySize = ImVec2(1100, 720);
+                ImGui::GetIO().DisplaySize = ImVec2(960, 720);
                 frames(2, options_with_chinese_font);
                 ASSERT_TRUE(has(c.german)) << what << " on the narrower display";
                 const std::vector<DrawnLine> lines_now = drawn_lines(0, atlases, "###qelopt");
