@@ -35,6 +35,12 @@ namespace {
 constexpr float k_chip_padding = 12; // a chip's width beside its label
 constexpr float k_chip_image_scale = 1.05f; // a chip's picture, square, beside its label
 constexpr float k_chip_image_gap = 4.0f;
+// ImGui::CalcTextSize rounds a width up to whole pixels, since 1.81 like a ceiling.
+#if IMGUI_VERSION_NUM >= 18100
+constexpr float k_width_round_up = 0.99999f;
+#else
+constexpr float k_width_round_up = 0.95f;
+#endif
 
 } // namespace
 
@@ -42,7 +48,7 @@ float filter_chip_width(const std::string& label, bool image, float text_size)
 {
     const float f = text_size > 0 ? text_size : ImGui::GetFontSize();
     // Rounded up as ImGui::CalcTextSize rounds a width, so a chip at the window's size keeps its width.
-    const float text = std::floor(ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + 0.95f);
+    const float text = std::floor(ImGui::GetFont()->CalcTextSizeA(f, FLT_MAX, 0.0f, label.c_str()).x + k_width_round_up);
     return text + k_chip_padding + (image ? k_chip_image_gap + k_chip_image_scale * f : 0.0f);
 }
 
@@ -70,7 +76,7 @@ int filter_chip_lines(const std::string* labels, const LoaderTexture* const* ima
 
 float chip_line_text_size(const std::string* labels, int count, const LoaderTexture* const* images)
 {
-    const float f = ImGui::GetFontSize();
+    const float f = ImGui::GetFontSize(), line = ImGui::GetContentRegionAvail().x;
     float text = 0, fixed = 0;
     for (int i = 0; i < count; ++i) {
         const bool image = images && images[i];
@@ -78,10 +84,19 @@ float chip_line_text_size(const std::string* labels, int count, const LoaderText
         fixed += k_chip_padding + (image ? k_chip_image_gap : 0.0f) + (i > 0 ? k_filter_chip_gap : 0.0f);
     }
     // One pixel to spare: a label's width at another size is not exactly in proportion.
-    const float room = ImGui::GetContentRegionAvail().x - fixed - 1;
+    const float room = line - fixed - 1;
     if (text <= room || text <= 0)
         return f;
-    return std::max(k_least_chip_text_scale * f, f * room / text);
+    float size = f * room / text;
+    // At that size each label is rounded up to a whole pixel again, which may take the chips past
+    // the line (nine chips lose up to nine pixels to it, and the last dropped to a second line at
+    // the size meant to keep them on one): then each keeps a pixel for it.
+    float drawn = 0;
+    for (int i = 0; i < count; ++i)
+        drawn += filter_chip_width(labels[i], images && images[i], size) + (i > 0 ? k_filter_chip_gap : 0.0f);
+    if (drawn > line)
+        size = f * (room - static_cast<float>(count)) / text;
+    return std::max(k_least_chip_text_scale * f, size);
 }
 
 bool draw_filter_chip(const char* id, const std::string& label, bool selected, const MeterPalette& palette,

@@ -23,6 +23,7 @@
 #include "tests/support/wrapped_lines.h"
 #include "uikit/menus.h"
 #include "uikit/palette.h"
+#include "views/event_views.h"
 
 using namespace header_test;
 
@@ -335,7 +336,8 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
                 if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
                     EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
                         << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
-        // Every condition's chip in view, or brought into it by the dots chip.
+        // Every condition's chip in view, or brought into it by the dots chip, which stands on the
+        // chips' line inside the body.
         std::vector<bool> seen(std::size(conditions), false);
         for (size_t click = 0; click <= std::size(conditions); ++click) {
             for (size_t i = 0; i < std::size(conditions); ++i)
@@ -346,6 +348,11 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
                     dots = &r;
             if (!dots)
                 break;
+            const drawn_text::PlacedRun* all = reading(runs, drawn_text::without_spaces(translate("Alle")));
+            EXPECT_TRUE(all && std::fabs(dots->baseline - all->baseline) < 0.5f)
+                << what << ": the dots chip is not on the chips' line" << dump(runs);
+            EXPECT_LE(dots->max.x, body()->InnerClipRect.Max.x - 6) // the chip's padding right of its label
+                << what << ": the dots chip runs past the body" << dump(runs);
             const ImVec2 at = dots->centre();
             click_with(at, [this] { chinese_frame(); });
             mouse = ImVec2(-1000, -1000);
@@ -358,6 +365,20 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
             EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
         if (size != 16)
             return;
+        // A window wider by half (436 x 180), whose body leaves the chips one line, smaller than
+        // the rows' text: there each chip's label, rounded up to whole pixels at that size, took
+        // up to a pixel more than its part of the line, and the last chip dropped to a second line.
+        show(design, "debuff", size, state_text(design, k_empty_fight) + records, 436, 180);
+        runs = meter_runs();
+        std::vector<const drawn_text::PlacedRun*> chips;
+        for (const Condition& c : conditions)
+            if (const drawn_text::PlacedRun* r = chip_run(runs, c))
+                chips.push_back(r);
+        ASSERT_FALSE(chips.empty()) << what << " 436x180: no chip" << dump(runs);
+        if (chips.front()->font_size < size - 0.1f && chips.front()->font_size > k_least_chip_text_scale * size + 0.1f)
+            for (const drawn_text::PlacedRun* r : chips)
+                EXPECT_LT(std::fabs(r->baseline - chips.front()->baseline), 0.5f)
+                    << what << " 436x180: the chips, made smaller for one line, take two" << dump(runs);
         // A window with room below the chips' wrapped lines: the fight's line, and every chip at
         // the size of the rows' text.
         show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);

@@ -562,6 +562,32 @@ TEST_F(HelpTextWrap, WrappedCheckboxTogglesOnAClickAsTheOthers)
                     plain_looks = looks;
                 else
                     wrapped_looks = looks;
+                if (!c.wraps)
+                    continue;
+                // The display narrowed under the held box (the game's window made smaller), which
+                // narrows the window and breaks the label's lines elsewhere: the release on the box
+                // still toggles it.
+                const uint8_t before = *c.flag;
+                mouse = spots[box];
+                frames(2, options_with_chinese_font);
+                mouse_down = true;
+                frame(options_with_chinese_font);
+                ImGui::GetIO().DisplaySize = ImVec2(960, 720);
+                frames(2, options_with_chinese_font);
+                ASSERT_TRUE(has(c.german)) << what << " on the narrower display";
+                const std::vector<DrawnLine> lines_now = drawn_lines(0, atlases, "###qelopt");
+                const std::vector<const DrawnLine*> narrower =
+                    lines_of_text(lines_now, drawn_text::without_spaces(translate(c.german)));
+                ASSERT_FALSE(narrower.empty()) << what << ": not drawn whole on the narrower display";
+                EXPECT_NE(narrower.front()->text, mine.front()->text) << what << ": its lines fall as before on the narrower display";
+                mouse = ImVec2(items[c.german].Min.x + 0.5f * side, items[c.german].Min.y + 0.5f * side);
+                frames(2, options_with_chinese_font);
+                mouse_down = false;
+                frame(options_with_chinese_font);
+                EXPECT_EQ(*c.flag, !before) << what << ": a click lost as the window narrowed under the held box";
+                mouse = ImVec2(-1000, -1000);
+                ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+                frames(2, options_with_chinese_font);
             }
             // Lit when hovered, held, and no more when left: the looks differ, and the two alike.
             EXPECT_GT(std::set<ImU32>(plain_looks.begin(), plain_looks.end()).size(), 2u);

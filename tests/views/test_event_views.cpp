@@ -669,7 +669,9 @@ using BossConditionsInMeter = MeterViewFrames;
 // The head of the boss conditions, the fight's name and what the numbers mean, in every design and
 // language: whole in a wide window; in the smallest one each part is whole or ends in dots, and no
 // letter of it is cut at the window's edge. At the largest size there the head may give its line to
-// the chips and the first row: then neither part shows and the row does.
+// the chips and the first row: then neither part shows and the row does. Where the explanation
+// alone (nearly) fills the line (size 22, and 28 in a window tall enough for the head), a cut name
+// still keeps half the line: not just its first letter and the dots, nor nothing.
 TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
 {
     // A name that starts on a stem: the region's clip has no room for a letter reaching left of its pen.
@@ -683,7 +685,8 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
         bool whole;     // both parts whole
         bool give_way; // the head may be left out for the first row
     };
-    const Size sizes[] = {{640, 400, 16, true, false}, {260, 180, 28, false, true}, {260, 180, 16, false, false}};
+    const Size sizes[] = {{640, 400, 16, true, false},  {260, 180, 28, false, true}, {260, 180, 16, false, false},
+                          {260, 180, 22, false, false}, {260, 420, 28, false, false}};
     for (int d = 0; d < k_design_count; ++d)
         for (const int32_t lang : {1, 2})
             for (const Size& z : sizes) {
@@ -705,6 +708,10 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
                                : 0;
                 };
                 int name_seen = 0, explanation_seen = 0;
+                float name_width = 0; // the widest run that reads as the name or a start of it
+                for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(c->DrawList))
+                    if (part(name, r.text) > 0)
+                        name_width = std::max(name_width, r.max.x - r.min.x);
                 for (const std::string& line : drawn_text::lines(c->DrawList)) {
                     const size_t bar = line.find('|');
                     if (bar == std::string::npos)
@@ -725,6 +732,12 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
                 EXPECT_GE(name_seen, z.whole ? 2 : 1) << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
                 EXPECT_GE(explanation_seen, z.whole ? 2 : 1)
                     << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
+                // A cut name ends less than a letter and the dots short of half the line.
+                const float line = c->WorkRect.Max.x - c->WorkRect.Min.x;
+                if (name_seen == 1)
+                    EXPECT_GE(name_width, 0.5f * line - 1.5f * static_cast<float>(z.fsize))
+                        << what << ": the name keeps less than half the line\n"
+                        << ::testing::PrintToString(drawn_text::lines(c->DrawList));
                 for (const std::string& cut : drawn_text::cut_at_a_side(c->DrawList))
                     EXPECT_TRUE(cut.rfind(name.substr(0, 1), 0) != 0 && cut.rfind(explanation.substr(0, 2), 0) != 0)
                         << what << ": cut at the window's edge: " << cut;
