@@ -627,10 +627,14 @@ TEST(Files, LockSeenByAClientOfAnotherWineServer)
         ASSERT_TRUE(platform::write_file_replace(platform::join_path(dir, name), name));
     };
     auto await = [&](const std::string& name) {
+        // Seen once is enough: the marker is never taken away.
         const auto began = LockClock::now();
-        while (!platform::stat_file(platform::join_path(dir, name)).exists && ms_waited(began) < 120000)
+        while (!platform::stat_file(platform::join_path(dir, name)).exists) {
+            if (ms_waited(began) >= 120000)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return platform::stat_file(platform::join_path(dir, name)).exists;
+        }
+        return true;
     };
     const std::string room = platform::join_path(dir, "no room");
     for (const std::string round : {"-lock-file", "-no-room"}) {
