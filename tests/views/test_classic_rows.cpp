@@ -560,12 +560,13 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             for (size_t j = i + 1; j < shown.size(); ++j) {
                 const GlyphQuad &a = shown[i], &b = shown[j];
                 const float overlap = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+                if (std::abs(a.line - b.line) >= 0.5f || overlap <= 0.5f * std::min(a.max.x - a.min.x, b.max.x - b.min.x))
+                    continue;
                 std::string ca, cb;
                 drawn_text::append_utf8(ca, a.codepoint);
                 drawn_text::append_utf8(cb, b.codepoint);
-                EXPECT_FALSE(std::abs(a.line - b.line) < 0.5f &&
-                             overlap > 0.5f * std::min(a.max.x - a.min.x, b.max.x - b.min.x))
-                    << "\"" << ca << "\" at " << a.min.x << " and \"" << cb << "\" at " << b.min.x << ", " << a.min.y;
+                ADD_FAILURE() << "\"" << ca << "\" at " << a.min.x << " and \"" << cb << "\" at " << b.min.x << ", "
+                              << a.min.y << " on one another";
             }
         // The texts as a user reads them: each text's top layer, its shadow and outline under it.
         std::vector<size_t> tops;
