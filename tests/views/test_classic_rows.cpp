@@ -429,6 +429,9 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // and a long name there takes three shades (light on the gradient's dark part, dark on its
         // light end, light again on the track).
         int first_value = 0;
+        // Drawn first without the rank column, then measured with it: every name moves right, and
+        // its shades and the cuts between them with it.
+        bool rank_turned_on = false;
     };
     // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
     // end: under a long name over a middle tone (the scourge's green) no one shade reads everywhere.
@@ -443,7 +446,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {16, 560, 1, 1, "verlauf", 0, "classic", true},
                           {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
                           {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500},
-                          {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500}};
+                          {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500},
+                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 0, true}};
     // The squad in the same order, every value within 10 of the next.
     std::string close_values;
     {
@@ -469,7 +473,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
                                         << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "")
-                                        << ", first value " << c.first_value);
+                                        << ", first value " << c.first_value << (c.rank_turned_on ? ", rank turned on" : ""));
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
@@ -494,6 +498,14 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             model(close_values);
             g_live_view.design_name = c.design;
         }
+        if (c.rank_turned_on) {
+            g_settings.col_rank = 0;
+            begin_frame(ImVec2(c.width, 34 * c.size + 40));
+            ImGui::SetWindowFontScale(c.size / own);
+            draw_classic_rows(classic);
+            end_frame();
+            g_settings.col_rank = 1;
+        }
         begin_frame(ImVec2(c.width, 34 * c.size + 40));
         ImGui::SetWindowFontScale(c.size / own);
         draw_classic_rows(classic);
@@ -501,6 +513,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         static ImDrawList shapes(nullptr);
         shapes_of(dl, shapes);
         const std::vector<GlyphQuad> quads = glyph_quads(dl);
+        const std::vector<GlyphQuad> shown = shown_glyphs(dl);
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
         end_frame();
         auto covered = [&](size_t i) { return !top_layer(quads, i); };
@@ -542,6 +555,19 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             }
         }
         EXPECT_GE(checked, 300) << "glyphs measured";
+        // No glyph stands on another of its line: each text where this frame's layout puts it.
+        for (size_t i = 0; i < shown.size(); ++i)
+            for (size_t j = i + 1; j < shown.size(); ++j) {
+                const GlyphQuad &a = shown[i], &b = shown[j];
+                const float overlap = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+                if (std::abs(a.line - b.line) >= 0.5f || overlap <= 0.5f * std::min(a.max.x - a.min.x, b.max.x - b.min.x))
+                    continue;
+                std::string ca, cb;
+                drawn_text::append_utf8(ca, a.codepoint);
+                drawn_text::append_utf8(cb, b.codepoint);
+                ADD_FAILURE() << "\"" << ca << "\" at " << a.min.x << " and \"" << cb << "\" at " << b.min.x << ", "
+                              << a.min.y << " on one another";
+            }
         // The texts as a user reads them: each text's top layer, its shadow and outline under it.
         std::vector<size_t> tops;
         std::vector<float> rank_lines;
