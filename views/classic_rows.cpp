@@ -476,11 +476,11 @@ void draw_classic_rows(const MeterPalette& palette)
             auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers, bool check = false) -> bool {
                 uint32_t grounds[k_readable_grounds_max];
                 constexpr int k_places = k_readable_grounds_max / 2;
-                for (int k = 0; k < k_places; ++k) {
-                    const float x = from + (to - from - 0.5f) * static_cast<float>(k) / (k_places - 1);
-                    grounds[2 * k] = ground_at(x, false);
+                for (int place = 0; place < k_places; ++place) {
+                    const float x = from + (to - from - 0.5f) * static_cast<float>(place) / (k_places - 1);
+                    grounds[2 * place] = ground_at(x, false);
                     // (The sheen stops short of the bar's end, where a gradient may be lightest.)
-                    grounds[2 * k + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
+                    grounds[2 * place + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
                 if (look.plain) {
                     layers.font = font;

@@ -333,9 +333,10 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
             << what << ": the chip \"" << translate("Alle") << "\" does not read";
         for (const drawn_text::PlacedRun& r : runs)
             for (const Condition& c : conditions)
-                if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1)
+                if (r.text.rfind(c.short_name, 0) == 0 && r.text.size() > std::strlen(c.short_name) + 1) {
                     EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
                         << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
+                }
         // Every condition's chip in view, or brought into it by the dots chip, which stands on the
         // chips' line inside the body.
         std::vector<bool> seen(std::size(conditions), false);
@@ -375,10 +376,11 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
             if (const drawn_text::PlacedRun* r = chip_run(runs, c))
                 chips.push_back(r);
         ASSERT_FALSE(chips.empty()) << what << " 436x180: no chip" << dump(runs);
-        if (chips.front()->font_size < size - 0.1f && chips.front()->font_size > k_least_chip_text_scale * size + 0.1f)
+        if (chips.front()->font_size < size - 0.1f && chips.front()->font_size > k_least_chip_text_scale * size + 0.1f) {
             for (const drawn_text::PlacedRun* r : chips)
                 EXPECT_LT(std::fabs(r->baseline - chips.front()->baseline), 0.5f)
                     << what << " 436x180: the chips, made smaller for one line, take two" << dump(runs);
+        }
         // A window with room below the chips' wrapped lines: the fight's line, and every chip at
         // the size of the rows' text.
         show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);

@@ -23,6 +23,7 @@
 #include "services/profile_text.h"
 #include "services/saved_profiles.h"
 #include "tests/options/options_frames.h"
+#include "tests/support/profile_lines.h"
 #include "tests/support/second_process.h"
 #include "tests/support/unreadable_file.h"
 
@@ -43,21 +44,7 @@ protected:
         platform::read_file(saved_profiles_path(), text);
         return text;
     }
-    // The lines of the file that a reader of the list takes (the list's own lines, with an empty
-    // name, left out).
-    std::string profile_lines() const
-    {
-        std::string out;
-        const std::string all = file_text();
-        for (size_t at = 0; at < all.size();) {
-            const size_t nl = std::min(all.find('\n', at), all.size());
-            const std::string line = all.substr(at, nl + 1 - at);
-            at = nl + 1;
-            if (line.find('\t') != std::string::npos && line[0] != '\t')
-                out += line;
-        }
-        return out;
-    }
+    std::string profile_lines() const { return profile_lines_of(file_text()); }
     // Types a name into the block's field and presses "Speichern".
     void save_as(const std::string& name, void (*draw)() = draw_options_window)
     {

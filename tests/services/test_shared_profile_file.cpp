@@ -14,17 +14,12 @@
 #include <vector>
 #include <set>
 #include <thread>
-#ifdef _WIN32
-#include <process.h>
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 #include "core/addon_state.h"
@@ -36,24 +31,13 @@ extern char** environ;
 #include "services/profile_text.h"
 #include "services/saved_profiles.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/profile_lines.h"
+#include "tests/support/second_process.h"
 
 namespace {
 
 constexpr const char* k_other_env = "QEL_OTHER_CLIENT";
 constexpr const char* k_other_dir_env = "QEL_OTHER_CLIENT_DIR";
-
-// An empty value removes the variable.
-void set_env(const char* key, const std::string& value)
-{
-#ifdef _WIN32
-    _putenv((std::string(key) + "=" + value).c_str());
-#else
-    if (value.empty())
-        unsetenv(key);
-    else
-        setenv(key, value.c_str(), 1);
-#endif
-}
 
 std::string text(int top) { return "QEL-PROFIL 2;top=" + std::to_string(top); }
 
@@ -122,21 +106,7 @@ protected:
         platform::read_file(saved_profiles_path(), out);
         return out;
     }
-    // The lines of the file that a reader of the list takes: a profile's name, TAB, its text (the
-    // list's own lines, with an empty name, left out).
-    static std::string profile_lines()
-    {
-        std::string out;
-        const std::string all = file_text();
-        for (size_t at = 0; at < all.size();) {
-            const size_t nl = std::min(all.find('\n', at), all.size());
-            const std::string line = all.substr(at, nl + 1 - at);
-            at = nl + 1;
-            if (line.find('\t') != std::string::npos && line[0] != '\t')
-                out += line;
-        }
-        return out;
-    }
+    static std::string profile_lines() { return profile_lines_of(file_text()); }
     static std::string list_text()
     {
         std::string out;
@@ -145,45 +115,17 @@ protected:
         return out;
     }
     // The other client, a process of its own on our folder: loads, does `action`, exits. Started
-    // without waiting for it; other_client_ends waits and gives its exit status.
+    // without waiting for it; second_process_ends waits and gives its exit status.
     intptr_t start_other_client(const std::string& action)
     {
-        set_env(k_other_dir_env, g_addon_dir);
-        set_env(k_other_env, action);
-        const std::string self = ::testing::internal::GetArgvs()[0];
-        const char* filter = "--gtest_filter=SharedProfileFile.OtherClient";
-#ifdef _WIN32
-        // Started directly, not through a command shell: under Wine each program start is most of
-        // the case's time. The arguments are joined by blanks into the command line.
-        const std::string quoted = "\"" + self + "\"";
-        const intptr_t process = _spawnl(_P_NOWAIT, self.c_str(), quoted.c_str(), filter, "--gtest_brief=1", nullptr);
-#else
-        pid_t pid = -1;
-        std::string args[] = {self, filter, "--gtest_brief=1"};
-        char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
-        const intptr_t process = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
-#endif
-        set_env(k_other_env, "");
-        set_env(k_other_dir_env, "");
+        set_environment_variable(k_other_dir_env, g_addon_dir);
+        const intptr_t process = start_second_process("SharedProfileFile.OtherClient", k_other_env, action);
+        set_environment_variable(k_other_dir_env, "");
         return process;
-    }
-    static int other_client_ends(intptr_t process)
-    {
-        if (process == -1)
-            return -1;
-#ifdef _WIN32
-        int status = -1;
-        return _cwait(&status, process, 0) == -1 ? -1 : status;
-#else
-        int status = 0;
-        if (waitpid(static_cast<pid_t>(process), &status, 0) != static_cast<pid_t>(process))
-            return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
     }
     void other_client(const std::string& action)
     {
-        ASSERT_EQ(other_client_ends(start_other_client(action)), 0) << "the other client failed: " << action;
+        ASSERT_EQ(second_process_ends(start_other_client(action)), 0) << "the other client failed: " << action;
     }
     // The other client kept running for many actions (a program start for each would make a case
     // run for every byte of a file take minutes under Wine): it waits for "command-N" beside the
@@ -216,7 +158,7 @@ protected:
         if (!platform::write_file_replace(command, action))
             return false;
         if (action == "quit") {
-            const int status = other_client_ends(served.process);
+            const int status = second_process_ends(served.process);
             served.process = -1;
             return status == 0;
         }
@@ -577,7 +519,7 @@ TEST_F(SharedProfileFile, SavesAtOnceLoseNothing)
                     delete_saved_profile(static_cast<int32_t>(at));
                     break;
                 }
-        ASSERT_EQ(other_client_ends(other), 0);
+        ASSERT_EQ(second_process_ends(other), 0);
     }
     // Written once more with the other client gone: a save of ours that found the file held and
     // waited in vain is in this one.
@@ -628,14 +570,14 @@ TEST_F(SharedProfileFile, FileHeldByTheOtherClient)
     EXPECT_EQ(g_toast_text, translate("Profil-Liste konnte nicht gespeichert werden"));
     EXPECT_EQ(file_text(), "X\t" + text(1) + "\n") << "written while the other held the file";
     put_marker(marker(g_addon_dir, "release"));
-    ASSERT_EQ(other_client_ends(holder), 0);
+    ASSERT_EQ(second_process_ends(holder), 0);
     EXPECT_EQ(store_saved_profile("Z", text(6)), 2);
     EXPECT_EQ(g_saved_profiles_written, 1);
     EXPECT_EQ(profile_lines(), "X\t" + text(1) + "\nY\t" + text(5) + "\nZ\t" + text(6) + "\n");
 
     std::error_code ec;
     std::filesystem::remove(marker(g_addon_dir, "ready"), ec);
-    ASSERT_EQ(other_client_ends(start_other_client("crash")), 3);
+    ASSERT_EQ(second_process_ends(start_other_client("crash")), 3);
     ASSERT_TRUE(platform::stat_file(marker(g_addon_dir, "ready")).exists);
     EXPECT_EQ(store_saved_profile("W", text(7)), 3);
     EXPECT_EQ(g_saved_profiles_written, 1) << "the crashed client still holds the file";
@@ -838,7 +780,7 @@ TEST_F(SharedProfileFile, SettingsSavesAtOnceLoseNothing)
         EXPECT_TRUE(holds(file, "au_dly=" + std::to_string(20 + round)));
         put_marker(marker(g_addon_dir, ("saved-" + std::to_string(round)).c_str()));
     }
-    ASSERT_EQ(other_client_ends(other), 0);
+    ASSERT_EQ(second_process_ends(other), 0);
     std::string file;
     ASSERT_TRUE(platform::read_file(g_settings_path, file));
     EXPECT_TRUE(holds(file, "su_t=" + std::to_string(10 + n))) << "the other client's change lost";
@@ -890,7 +832,7 @@ TEST_F(SharedProfileFile, SettingsAutosaveNeverWaitsInAFrame)
                 EXPECT_FALSE(in_file) << "saved while the other held the file";
             }
             put_marker(marker(g_addon_dir, "release"));
-            ASSERT_EQ(other_client_ends(holder), 0);
+            ASSERT_EQ(second_process_ends(holder), 0);
             test_loader_frame(loader);
             EXPECT_EQ(g_settings_dirty, 0) << "not saved at the first frame after the other let go";
         } else {
@@ -899,7 +841,7 @@ TEST_F(SharedProfileFile, SettingsAutosaveNeverWaitsInAFrame)
             EXPECT_TRUE(in_file);
             EXPECT_EQ(g_toast_text, "");
             put_marker(marker(g_addon_dir, "release"));
-            ASSERT_EQ(other_client_ends(holder), 0);
+            ASSERT_EQ(second_process_ends(holder), 0);
         }
         ASSERT_TRUE(platform::read_file(g_settings_path, file));
         EXPECT_NE(("\n" + file).find("\n" + line + "\n"), std::string::npos) << line << " lost";

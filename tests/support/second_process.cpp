@@ -11,9 +11,7 @@
 extern char** environ;
 #endif
 
-namespace {
-
-void set_variable(const char* key, const std::string& value)
+void set_environment_variable(const char* key, const std::string& value)
 {
 #ifdef _WIN32
     _putenv((std::string(key) + "=" + value).c_str());
@@ -25,11 +23,9 @@ void set_variable(const char* key, const std::string& value)
 #endif
 }
 
-} // namespace
-
 intptr_t start_second_process(const std::string& filter, const char* key, const std::string& value)
 {
-    set_variable(key, value);
+    set_environment_variable(key, value);
     const std::string self = ::testing::internal::GetArgvs()[0];
     const std::string filter_arg = "--gtest_filter=" + filter;
 #ifdef _WIN32
@@ -44,7 +40,7 @@ intptr_t start_second_process(const std::string& filter, const char* key, const 
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), nullptr};
     const intptr_t process = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
 #endif
-    set_variable(key, "");
+    set_environment_variable(key, "");
     return process;
 }
 

@@ -208,8 +208,9 @@ TEST(Palette, ReadableShadeReadsOnEachGroundInTurn)
             const uint32_t shade = readable_colour(text, ground);
             EXPECT_GE(colour_contrast(colour_laid_over(shade, ground), ground), k_readable_contrast)
                 << std::hex << text << " on " << ground << " read as " << shade;
-            if (colour_contrast(text, ground) >= k_readable_contrast + 0.05)
+            if (colour_contrast(text, ground) >= k_readable_contrast + 0.05) {
                 EXPECT_EQ(shade, text) << std::hex << ground;
+            }
         }
 }
 

@@ -734,10 +734,11 @@ TEST_F(BossConditionsInMeter, HeadIsWholeOrEndsInDots)
                     << what << "\n" << ::testing::PrintToString(drawn_text::lines(c->DrawList));
                 // A cut name ends less than a letter and the dots short of half the line.
                 const float line = c->WorkRect.Max.x - c->WorkRect.Min.x;
-                if (name_seen == 1)
+                if (name_seen == 1) {
                     EXPECT_GE(name_width, 0.5f * line - 1.5f * static_cast<float>(z.fsize))
                         << what << ": the name keeps less than half the line\n"
                         << ::testing::PrintToString(drawn_text::lines(c->DrawList));
+                }
                 for (const std::string& cut : drawn_text::cut_at_a_side(c->DrawList))
                     EXPECT_TRUE(cut.rfind(name.substr(0, 1), 0) != 0 && cut.rfind(explanation.substr(0, 2), 0) != 0)
                         << what << ": cut at the window's edge: " << cut;
