@@ -303,12 +303,16 @@ void hold_sender_pass(bool taken)
         while (!done() && g_stream_running.load() != 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     };
+    // The takes before the swap: the frame may see the swap and take before this thread runs on,
+    // and a count read after that would wait for the next frame's take, which waits for this pass.
+    static uint64_t takes = 0; // the sender thread only
     if (!taken) {
         ++g_pass_clock_reads;
         wait_until([] { return g_frame_waits.load(); });
+        takes = g_frame_takes.load();
         return;
     }
-    const uint64_t looks = g_frame_looks.load(), takes = g_frame_takes.load();
+    const uint64_t looks = g_frame_looks.load();
     wait_until([&] { return g_frame_looks.load() >= looks + 2 || g_frame_takes.load() != takes; });
 }
 
