@@ -397,6 +397,7 @@ void settle_forward_stream()
     const uint64_t clock_reads = g_pass_clock_reads.load();
     take_queued_datagrams(g_capture, platform::tick_ms64());
     ++g_frame_takes;
+    // A held sender's next pass reads the clock before the next frame sets it (hold_sender_pass).
     if (g_sender_pass_hook && seen && !sender_lost)
         while (g_pass_clock_reads.load() == clock_reads && g_stream_running.load() != 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
