@@ -77,6 +77,8 @@ size_t pack_forward_batch(const uint8_t* batch, size_t length, uint32_t& counter
 
 // [SECTION] Thread ------------------------------------------------------------------------------------
 
+SenderPassHook g_sender_pass_hook = nullptr;
+
 static void send_datagram(void* context, const uint8_t* datagram, size_t size)
 {
     platform::udp_send(static_cast<platform::UdpSender*>(context), datagram, size); // a full buffer loses it
@@ -95,7 +97,12 @@ void run_forward_sender(void*)
     while (g_stream_running.load()) {
         if (platform::sleep_unless_woken(g_sender_wakeup, k_sender_pass_ms))
             break;
-        const ForwardBatch batch = take_forward_batch(state, platform::tick_ms32());
+        const uint32_t now = platform::tick_ms32();
+        if (g_sender_pass_hook)
+            g_sender_pass_hook(false);
+        const ForwardBatch batch = take_forward_batch(state, now);
+        if (g_sender_pass_hook)
+            g_sender_pass_hook(true);
         if (batch.length == 0 || !socket)
             continue;
         pack_forward_batch(batch.data, batch.length, state.datagram_counter, send_datagram, socket);

@@ -118,3 +118,8 @@ size_t pack_forward_batch(const uint8_t* batch, size_t length, uint32_t& counter
 // The thread procedure: every 20 ms one take and its datagrams to 127.0.0.1:g_forward_port, until
 // g_stream_running is cleared (at once when g_sender_wakeup is woken as well).
 void run_forward_sender(void* arg);
+// Called on the sender thread in every pass once it has read the clock (`taken` false) and again
+// after its take, before its datagrams go out (true); null: not called. A host that stamps the
+// datagrams with its own frames' times holds the passes here to test how long it waits for them.
+using SenderPassHook = void (*)(bool taken);
+extern SenderPassHook g_sender_pass_hook;

@@ -279,8 +279,9 @@ TEST_F(SmallestWindowTexts, CleanseChipsLeaveTheFirstRowInView)
 // The boss-condition view's fight line and chips ("Alle" and one per condition) leave its first row
 // in view (in German at size 28 they filled the whole body in the classic designs); each chip that
 // is drawn reads whole, and a condition whose chip the line leaves out comes into it by the dots
-// chip. A window with room (260 x 420 at size 16) shows the fight's line and every chip at the rows'
-// size, on as many lines as they take.
+// chip, on the chips' line: also in a window just wide enough for the dots chip after the first
+// chips. A window with room (260 x 420 at size 16) shows the fight's line and every chip at the
+// rows' size, on as many lines as they take.
 TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
 {
     // The conditions of the sandbox's boss fight, as many as a boss carries.
@@ -323,7 +324,8 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
     };
     each_look([&](int32_t lang, const char* design, int32_t size) {
         g_settings.dbid = 738; // the first condition: Brakk leads it
-        show(design, "debuff", size, state_text(design, k_empty_fight) + records);
+        const std::string text = state_text(design, k_empty_fight) + records;
+        show(design, "debuff", size, text);
         const std::string what =
             std::string(design) + " debuff size " + std::to_string(size) + " lang " + std::to_string(lang);
         std::vector<drawn_text::PlacedRun> runs = meter_runs();
@@ -337,39 +339,79 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
                     EXPECT_TRUE(r.text == chip(c, true) || r.text == chip(c, false))
                         << what << ": the chip of " << c.name << " reads \"" << r.text << "\"";
                 }
-        // Every condition's chip in view, or brought into it by the dots chip, which stands on the
-        // chips' line inside the body.
-        std::vector<bool> seen(std::size(conditions), false);
-        for (size_t click = 0; click <= std::size(conditions); ++click) {
-            for (size_t i = 0; i < std::size(conditions); ++i)
-                seen[i] = seen[i] || chip_run(runs, conditions[i]);
+        auto dots_run = [&] {
             const drawn_text::PlacedRun* dots = nullptr;
             for (const drawn_text::PlacedRun& r : runs)
                 if (r.text == "...")
                     dots = &r;
-            if (!dots)
-                break;
-            const drawn_text::PlacedRun* all = reading(runs, drawn_text::without_spaces(translate("Alle")));
-            EXPECT_TRUE(all && std::fabs(dots->baseline - all->baseline) < 0.5f)
-                << what << ": the dots chip is not on the chips' line" << dump(runs);
-            EXPECT_LE(dots->max.x, body()->InnerClipRect.Max.x - 6) // the chip's padding right of its label
-                << what << ": the dots chip runs past the body" << dump(runs);
-            const ImVec2 at = dots->centre();
-            click_with(at, [this] { chinese_frame(); });
+            return dots;
+        };
+        auto click_dots = [&](const drawn_text::PlacedRun& dots) {
+            click_with(dots.centre(), [this] { chinese_frame(); });
             mouse = ImVec2(-1000, -1000);
             chinese_frame();
             runs = meter_runs();
-            EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
-                << what << ": the first row left the view after a click on the dots";
+        };
+        // Every condition's chip in view, or brought into it by the dots chip, which stands on the
+        // chips' line inside the body.
+        auto every_page = [&](const std::string& where) {
+            std::vector<bool> seen(std::size(conditions), false);
+            for (size_t click = 0; click <= std::size(conditions); ++click) {
+                for (size_t i = 0; i < std::size(conditions); ++i)
+                    seen[i] = seen[i] || chip_run(runs, conditions[i]);
+                const drawn_text::PlacedRun* dots = dots_run();
+                if (!dots)
+                    break;
+                const drawn_text::PlacedRun* all = reading(runs, drawn_text::without_spaces(translate("Alle")));
+                EXPECT_TRUE(all && std::fabs(dots->baseline - all->baseline) < 0.5f)
+                    << where << ": the dots chip is not on the chips' line" << dump(runs);
+                EXPECT_LE(dots->max.x, body()->InnerClipRect.Max.x - 6) // the chip's padding right of its label
+                    << where << ": the dots chip runs past the body" << dump(runs);
+                click_dots(*dots);
+                EXPECT_NE(reading(runs, drawn_text::without_spaces("Brakk Ironhide")), nullptr)
+                    << where << ": the first row left the view after a click on the dots";
+            }
+            for (size_t i = 0; i < std::size(conditions); ++i)
+                EXPECT_TRUE(seen[i]) << where << ": the chip of " << conditions[i].name << " never comes into view";
+        };
+        const bool paged = dots_run() != nullptr;
+        every_page(what);
+        if (paged) {
+            // The narrowest window whose line from the first condition on takes one more chip,
+            // found by trying widths (the chips are as wide as the font makes them): there the
+            // dots chip after them keeps less than a pixel to spare.
+            auto first_page = [&](int32_t w) {
+                show(design, "debuff", size, text, w, 180);
+                runs = meter_runs();
+                for (size_t click = 0; click < std::size(conditions) && !chip_run(runs, conditions[0]); ++click)
+                    if (const drawn_text::PlacedRun* dots = dots_run())
+                        click_dots(*dots);
+                size_t chips = 0;
+                for (const Condition& c : conditions)
+                    chips += chip_run(runs, c) != nullptr;
+                return chips;
+            };
+            const size_t chips = first_page(260);
+            int32_t narrow = 260, wide = 520;
+            ASSERT_GT(first_page(wide), chips) << what << ": no more chips on a line twice as wide";
+            while (wide - narrow > 1) {
+                const int32_t w = (narrow + wide) / 2;
+                if (first_page(w) > chips)
+                    wide = w;
+                else
+                    narrow = w;
+            }
+            const std::string where = what + " " + std::to_string(wide) + "x180";
+            first_page(wide);
+            ASSERT_NE(dots_run(), nullptr) << where << ": no dots chip" << dump(runs);
+            every_page(where);
         }
-        for (size_t i = 0; i < std::size(conditions); ++i)
-            EXPECT_TRUE(seen[i]) << what << ": the chip of " << conditions[i].name << " never comes into view";
         if (size != 16)
             return;
         // A window wider by half (436 x 180), whose body leaves the chips one line, smaller than
         // the rows' text: there each chip's label, rounded up to whole pixels at that size, took
         // up to a pixel more than its part of the line, and the last chip dropped to a second line.
-        show(design, "debuff", size, state_text(design, k_empty_fight) + records, 436, 180);
+        show(design, "debuff", size, text, 436, 180);
         runs = meter_runs();
         std::vector<const drawn_text::PlacedRun*> chips;
         for (const Condition& c : conditions)
@@ -383,7 +425,7 @@ TEST_F(SmallestWindowTexts, BossConditionChipsLeaveTheFirstRowInView)
         }
         // A window with room below the chips' wrapped lines: the fight's line, and every chip at
         // the size of the rows' text.
-        show(design, "debuff", size, state_text(design, k_empty_fight) + records, 260, 420);
+        show(design, "debuff", size, text, 260, 420);
         runs = meter_runs();
         const drawn_text::PlacedRun* row = reading(runs, drawn_text::without_spaces("Brakk Ironhide"));
         if (!row) {

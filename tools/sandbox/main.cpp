@@ -9,7 +9,8 @@
 // is set, until the add-on's sender has made a pass at that time and sent it, and the datagrams then
 // queued are stamped with that time (after the last frame, with the time a next frame would have):
 // so which records a capture holds, and at which tick, follows the frames alone, not when the sender
-// or the capture got to run.
+// or the capture got to run. --hold-sender makes the sender's passes as late as they can come (see
+// hold_sender_pass), so a wait for too few passes loses its records every time, not by chance.
 //
 // Where a picture is taken (--screenshot or --capture) the add-on built with this host runs in this
 // process, linked in, on a clock the frames drive: 1/60 s of its time a frame, however fast or late
@@ -17,6 +18,7 @@
 // --fast as without. Otherwise (and with --addon) the library is loaded as the loader loads it and
 // keeps the system's clock.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,10 @@ const char* const k_help =
     "                        the fight at a fixed script time\n"
     "  --capture FILE        records the forward stream as the companion program would receive it; on\n"
     "                        the frame clock each frame's datagrams are stamped with its time\n"
+    "  --hold-sender         with --capture on the frame clock: each pass of the add-on's sender reads\n"
+    "                        the clock before the next frame sets it, swaps only once that frame waits\n"
+    "                        for it, and sends only once the frame has looked on or taken its datagrams\n"
+    "                        (a test of the frames' wait: the capture must stay the same)\n"
     "\n"
     "Settings before the load (fenster.ini in the add-on's folder is written anew when one is given,\n"
     "starting from what a new user's first start has: the keys given here change only themselves):\n"
@@ -109,6 +115,7 @@ struct Options {
     std::string screenshot;
     bool chinese = false; // the Chinese interface and Chinese squad names (tools/sandbox/chinese_scene.h)
     std::string capture;
+    bool hold_sender = false;
     std::string scene; // settings written before the load (tools/sandbox/layout_scenes.h)
     std::vector<std::string> settings;
     std::string loader_font = "firasans";
@@ -171,6 +178,7 @@ bool parse(int argc, char** argv, Options& o)
         else if (a == "--headless") o.headless = true;
         else if (a == "--fast") o.fast = true;
         else if (a == "--capture") o.capture = value("--capture");
+        else if (a == "--hold-sender") o.hold_sender = true;
         else if (a == "--open-options") o.goals.open_options = true;
         else if (a == "--options-section") o.goals.options_section = static_cast<int>(number("--options-section"));
         else if (a == "--options-search") o.goals.options_search = value("--options-search");
@@ -202,6 +210,10 @@ bool parse(int argc, char** argv, Options& o)
         }
     if (!o.scene.empty() && !layout_scene_settings(o.scene)) {
         std::fprintf(stderr, "qel-sandbox: no scene %s\n", o.scene.c_str());
+        return false;
+    }
+    if (o.hold_sender && (o.capture.empty() || o.addon_given)) {
+        std::fprintf(stderr, "qel-sandbox: --hold-sender needs --capture with the add-on built in\n");
         return false;
     }
     if (o.goals.options_section >= 0 || !o.goals.options_search.empty())
@@ -267,6 +279,43 @@ bool write_settings(const Options& o, const std::string& dir)
     return platform::write_file_replace(platform::join_path(dir, "fenster.ini"), text);
 }
 
+// The recording of --capture; on the frame clock without a thread of its own.
+CaptureRecorder* g_capture = nullptr;
+
+// How the frames and the sender's passes stand, for --hold-sender: whether a frame waits for passes
+// (from after its first look at the write buffer), how many looks it began since, how often the
+// queued datagrams were taken, and how many passes have read the clock.
+std::atomic<bool> g_frame_waits{false};
+std::atomic<uint64_t> g_frame_looks{0};
+std::atomic<uint64_t> g_frame_takes{0};
+std::atomic<uint64_t> g_pass_clock_reads{0};
+
+// The two ways a pass can fall behind the frame that waits for it, each made as wide as it can be:
+// the pass after a frame's take reads the clock before the next frame sets it (that frame waits for
+// the read) and swaps the buffers only once the next frame waits, with the time of the frame before;
+// and a pass sends what it swapped out only after the frame has begun two more looks (the first
+// reads the write buffer after the swap, so a second one means the frame saw it and went on
+// waiting) or has taken the queued datagrams without it. A frame that waits for too few passes then
+// always takes its records too early.
+void hold_sender_pass(bool taken)
+{
+    const auto wait_until = [](auto done) {
+        while (!done() && g_stream_running.load() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    };
+    // The takes before the swap: the frame may see the swap and take before this thread runs on,
+    // and a count read after that would wait for the next frame's take, which waits for this pass.
+    static uint64_t takes = 0; // the sender thread only
+    if (!taken) {
+        ++g_pass_clock_reads;
+        wait_until([] { return g_frame_waits.load(); });
+        takes = g_frame_takes.load();
+        return;
+    }
+    const uint64_t looks = g_frame_looks.load();
+    wait_until([&] { return g_frame_looks.load() >= looks + 2 || g_frame_takes.load() != takes; });
+}
+
 struct Addon {
     void* library = nullptr; // null: the add-on linked into this host
     AddonDefinition* def = nullptr;
@@ -287,6 +336,8 @@ bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
     }
     if (on_frame_clock(o)) {
         platform::install_manual_clock(k_frame_clock_start_ms);
+        if (o.hold_sender)
+            g_sender_pass_hook = hold_sender_pass;
         addon.def = get_addon_definition();
     } else {
         addon.library = platform::load_library(o.addon);
@@ -308,9 +359,6 @@ bool load_addon(const Options& o, TestLoader* loader, Addon& addon)
     return true;
 }
 
-// The recording of --capture; on the frame clock without a thread of its own.
-CaptureRecorder* g_capture = nullptr;
-
 // Waits until the add-on's sender has made a pass that read the clock as it stands now and has sent
 // that pass's datagrams, then writes what is queued at the clock's time. A pass swaps the stream's
 // two buffers under the lock, so each change of the write buffer seen is at least one more pass, and
@@ -330,7 +378,9 @@ void settle_forward_stream()
     constexpr uint64_t k_give_up_ms = 10'000;
     const uint8_t* seen = sender_lost ? nullptr : write_buffer();
     const uint64_t start = platform::elapsed_ms64();
+    g_frame_waits = seen != nullptr;
     for (int passes = 0; seen && passes < 3;) {
+        ++g_frame_looks;
         const uint8_t* now = write_buffer();
         if (now != seen) {
             seen = now;
@@ -343,7 +393,14 @@ void settle_forward_stream()
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
     }
+    g_frame_waits = false;
+    const uint64_t clock_reads = g_pass_clock_reads.load();
     take_queued_datagrams(g_capture, platform::tick_ms64());
+    ++g_frame_takes;
+    // A held sender's next pass reads the clock before the next frame sets it (hold_sender_pass).
+    if (g_sender_pass_hook && seen && !sender_lost)
+        while (g_pass_clock_reads.load() == clock_reads && g_stream_running.load() != 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void unload_addon(Addon& addon)

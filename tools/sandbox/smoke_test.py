@@ -3,10 +3,12 @@
 stream, recorded from a headless run, is replayed through qel-liveview write, and the group and total
 rows of the boon, damage and condition texts must agree with their members as the add-on defines
 them (a total is its rows' sum, shares add up to 100 %, a group row is its members' average or
-capped sum). The same recording made again on one processor with two busy loops beside it must
-give the same boon, player, death and condition texts from the same records at the same tick: the
-pictures made from them must not depend on how the threads ran. In both recordings every combat
-record and heartbeat must lie at the tick its frame gives it, whatever the load. Then two headless
+capped sum); that recording holds the add-on's sender at its latest (--hold-sender), so a frame that
+waits for too few of its passes always misses records. The same recording made again, the sender
+running as it comes, on one processor with two busy loops beside it must give the same boon,
+player, death and condition texts from the same records at the same tick: the pictures made from
+them must not depend on how the threads ran. In both recordings every combat record and heartbeat
+must lie at the tick its frame gives it, whatever the load. Then two headless
 screenshots of the built-in fight that differ only in the meter's text font (their settings,
 written from the --set lines, are a new user's first start's but for those lines). The picture must
 not be blank, and the meter's title ("DPS - Vale Guardian", the same in both runs) must differ
@@ -148,12 +150,13 @@ SHOWN = ("tab=boons&bmode=recv&fight=1", "tab=dmg&scope=boss&player=2001&fight=1
          "tab=debuff&fight=1")
 
 
-def capture(sandbox, work, name, loaded=False):
-    """Records the fight's forward stream; loaded: pinned to one processor with two busy loops."""
+def capture(sandbox, work, name, loaded=False, held=False):
+    """Records the fight's forward stream; loaded: pinned to one processor with two busy loops; held:
+    the sender's passes as late as --hold-sender makes them."""
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     cap = os.path.join(work, name + ".cap")
-    command = [sandbox] + CAPTURE_FLAGS + ["--dir", folder, "--capture", cap]
+    command = [sandbox] + CAPTURE_FLAGS + ["--dir", folder, "--capture", cap] + (["--hold-sender"] if held else [])
     # In a private network when one can be made: an add-on running elsewhere on this machine also
     # sends to the forward port, and its records would join the capture.
     if private_network_works():
@@ -172,7 +175,8 @@ def capture(sandbox, work, name, loaded=False):
             b.wait()
     if run.returncode != 0:
         sys.exit(f"the capture run failed ({run.returncode}):\n{run.stdout}")
-    check_frame_ticks(cap, "capture on a loaded processor" if loaded else "capture")
+    check_frame_ticks(cap, "capture on a loaded processor" if loaded else "capture with the sender held" if held
+                      else "capture")
     return cap
 
 
@@ -189,20 +193,20 @@ def write(liveview, cap, request):
 
 
 def check_repeat(sandbox, liveview, work, first):
-    """The same capture command again, on a loaded processor, must give the same texts from the same
-    records at the same tick as the first run."""
+    """The same capture command again, the sender not held, on a loaded processor, must give the same
+    texts from the same records at the same tick as the first run."""
     again = capture(sandbox, work, "capture_loaded", loaded=True)
     for request in SHOWN:
         a, b = write(liveview, first, request), write(liveview, again, request)
         if a != b:
-            sys.exit(f"the same capture command, run again on a loaded processor, gives another {request} "
+            sys.exit(f"the same capture command, run again unheld on a loaded processor, gives another {request} "
                      f"({a[1]} against {b[1]}):\n{a[0]}\n--- against ---\n{b[0]}")
 
 
 def check_texts(sandbox, liveview, work):
     """Replays the whole fight's stream and checks the texts' sums; returns what it checked and the
     capture."""
-    cap = capture(sandbox, work, "capture")
+    cap = capture(sandbox, work, "capture", held=True)
 
     def write_text(request):
         return write(liveview, cap, request)[0]
@@ -279,7 +283,7 @@ def main():
     checked, cap = check_texts(sandbox, liveview, work)
     print(f"ok: the texts agree with themselves ({checked})")
     check_repeat(sandbox, liveview, work, cap)
-    print("ok: the same capture command gives the same texts on a loaded processor, and in both captures "
+    print("ok: the same capture command gives the same texts unheld on a loaded processor, and in both captures "
           "every record lies at its frame's tick")
     if not os.environ.get("DISPLAY") and not shutil.which("xvfb-run"):
         print("no display and no xvfb-run: the pictures are skipped")
