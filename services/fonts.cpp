@@ -8,6 +8,7 @@
 // [SECTION] Callers' tests
 // [SECTION] Embedded font registry
 // [SECTION] Big number font
+// [SECTION] Glyph coverage
 // [SECTION] Unload
 #include "services/fonts.h"
 
@@ -16,14 +17,13 @@
 #include <cmath>
 #include <cstring>
 
-#if IMGUI_VERSION_NUM >= 18300
-#include <imgui_internal.h> // ImFontBuilderIO
-#endif
+#include <imgui_internal.h> // ImFontBuilderIO, ImTextCharFromUtf8
 
 #include "core/addon_state.h"
 #include "core/cjk_glyphs.h"
 #include "core/frame_state.h"
 #include "core/settings.h"
+#include "core/text_hash.h"
 #include "core/ui_text.h"
 #include "fonts/embedded_fonts.h"
 #include "platform/clock.h"
@@ -258,6 +258,9 @@ void finish_font_build(FontSlot& slot)
         build->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
         if (pixels && width > 0 && height > 0)
             view = g_texture_factory->create_texture(pixels, width, height);
+        // Its pixels go now: what its glyphs show is measured while they are there.
+        for (const ImFont* font : build->atlas.Fonts)
+            glyph_coverage(font, font->FontSize);
         build->atlas.ClearTexData();
     }
     build->state.store(0);
@@ -644,6 +647,237 @@ void release_big_number_font()
     b.face = nullptr;
     b.font = nullptr;
     b.registered_size = 0;
+}
+
+// [SECTION] Glyph coverage -----------------------------------------------------------------------------
+
+namespace {
+
+struct MeasuredCoverage {
+    const ImFont* font = nullptr;
+    const void* glyphs = nullptr; // the font's glyph table, which a rebuilt atlas replaces
+    int glyph_count = 0;
+    float size = 0;
+    float coverage = 1;
+};
+// Two fonts a window (text and numbers) at a few sizes each, the Chinese fonts among them.
+MeasuredCoverage g_measured_coverage[32];
+int g_measured_coverage_next = 0;
+
+// Each glyph's pixels by coverage, for the texts they are pooled into; by font, size and
+// character. The bins are coarse (four 255ths each), read at their lower edge: a text's coverage
+// errs on the side of a darker or lighter shade, never on a paler one.
+constexpr int k_coverage_bins = 64;
+struct MeasuredGlyph {
+    const ImFont* font = nullptr;
+    const void* glyphs = nullptr;
+    float size = 0;
+    ImWchar c = 0;
+    bool valid = false;
+    uint16_t pixels[k_coverage_bins] = {};
+};
+MeasuredGlyph g_measured_glyphs[2048];
+
+// A text's coverage as measured in an earlier frame, by font, size and the text's hash.
+struct MeasuredText {
+    const ImFont* font = nullptr;
+    const void* glyphs = nullptr;
+    float size = 0;
+    uint64_t hash = 0;
+    float coverage = -1;
+};
+MeasuredText g_measured_texts[1024];
+
+bool same_font(const MeasuredCoverage& m, const ImFont* font)
+{
+    return m.font == font && m.glyphs == font->Glyphs.Data && m.glyph_count == font->Glyphs.Size;
+}
+
+// The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size, covers,
+// counted into `histogram` (255ths); false when the atlas has no pixels to read.
+bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&histogram)[256],
+                        float dx = 0, float dy = 0)
+{
+    const ImFontAtlas* atlas = font->ContainerAtlas;
+    if (!atlas || atlas->TexWidth <= 0 || atlas->TexHeight <= 0)
+        return false;
+    const unsigned char* alpha8 = atlas->TexPixelsAlpha8;
+    const unsigned int* rgba = atlas->TexPixelsRGBA32;
+    if (!alpha8 && !rgba)
+        return false;
+    const int w = atlas->TexWidth, h = atlas->TexHeight;
+    auto texel = [&](int x, int y) -> float {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+        return static_cast<float>(alpha8 ? alpha8[at] : (rgba[at] >> 24));
+    };
+    const float x0 = g.X0 * scale + dx, x1 = g.X1 * scale + dx, y0 = g.Y0 * scale + dy, y1 = g.Y1 * scale + dy;
+    if (!g.Visible || !(x1 > x0) || !(y1 > y0))
+        return true;
+    for (int py = static_cast<int>(std::floor(y0)); py < static_cast<int>(std::ceil(y1)); ++py)
+        for (int px = static_cast<int>(std::floor(x0)); px < static_cast<int>(std::ceil(x1)); ++px) {
+            // A pixel's middle, as the GPU samples the quad there.
+            const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
+            if (cx < x0 || cx >= x1 || cy < y0 || cy >= y1)
+                continue;
+            const float tx = (g.U0 + (cx - x0) / (x1 - x0) * (g.U1 - g.U0)) * static_cast<float>(w) - 0.5f;
+            const float ty = (g.V0 + (cy - y0) / (y1 - y0) * (g.V1 - g.V0)) * static_cast<float>(h) - 0.5f;
+            const int ix = static_cast<int>(std::floor(tx)), iy = static_cast<int>(std::floor(ty));
+            const float fx = tx - static_cast<float>(ix), fy = ty - static_cast<float>(iy);
+            const float top = texel(ix, iy) * (1 - fx) + texel(ix + 1, iy) * fx;
+            const float bottom = texel(ix, iy + 1) * (1 - fx) + texel(ix + 1, iy + 1) * fx;
+            const int value = static_cast<int>(top * (1 - fy) + bottom * fy + 0.5f);
+            if (value > 0)
+                ++histogram[std::min(value, 255)];
+        }
+    return true;
+}
+
+// The 90th percentile of the pixels counted in `bins` (`n` bins of `256 / n` 255ths each, read at
+// a bin's lower edge), 0 to 1; -1 for no pixels.
+template <size_t n>
+float ninetieth_percentile(const uint32_t (&bins)[n])
+{
+    uint64_t total = 0;
+    for (const uint32_t count : bins)
+        total += count;
+    uint64_t below = 0;
+    for (size_t v = 0; v < n && total > 0; ++v) {
+        below += bins[v];
+        if (below * 10 >= total * 9)
+            return static_cast<float>(std::max<size_t>(1, v * (256 / n))) / 255.0f;
+    }
+    return -1;
+}
+
+// Glyph `g`'s pixels at `scale`, drawn from a whole pixel, added to `bins`; false without the
+// atlas's pixels.
+bool add_glyph_bins(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&bins)[k_coverage_bins])
+{
+    // A text lies at a fraction of a pixel as often as not: a thin stroke then spreads over two rows
+    // or columns at half their coverage. The glyph counts as it shows at the worst of the places.
+    uint32_t worst[256] = {};
+    float least = 2;
+    for (const float dx : {0.0f, 0.5f})
+        for (const float dy : {0.0f, 0.5f}) {
+            uint32_t histogram[256] = {};
+            if (!count_glyph_pixels(font, g, scale, histogram, dx, dy))
+                return false;
+            const float p = ninetieth_percentile(histogram);
+            if (p >= 0 && p < least) {
+                least = p;
+                std::copy(std::begin(histogram), std::end(histogram), std::begin(worst));
+            }
+        }
+    for (int v = 1; v < 256; ++v)
+        bins[v * k_coverage_bins / 256] += worst[v];
+    return true;
+}
+
+// -1 when the atlas has no pixels to read. The pixels of the Latin letters and digits (and the marks
+// of a meter's numbers) pooled, as a text of them shows them; a Chinese font's characters (a few
+// hundred say it for its atlas) pooled on their own, the lesser of the two.
+float measure_glyph_coverage(const ImFont* font, float drawn_size)
+{
+    if (!(font->FontSize > 0) || !(drawn_size > 0))
+        return -1;
+    const float scale = drawn_size / font->FontSize;
+    uint32_t latin_bins[k_coverage_bins] = {}, cjk_bins[k_coverage_bins] = {};
+    const int step = std::max(1, font->Glyphs.Size / 256);
+    for (int i = 0; i < font->Glyphs.Size; ++i) {
+        const unsigned c = font->Glyphs[i].Codepoint;
+        const bool latin = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c != 0 && std::strchr("-./%", static_cast<int>(c)) != nullptr);
+        const bool cjk = c >= 0x2e80 && i % step == 0;
+        if (!latin && !cjk)
+            continue;
+        if (!add_glyph_bins(font, font->Glyphs[i], scale, latin ? latin_bins : cjk_bins))
+            return -1;
+    }
+    const float latin = ninetieth_percentile(latin_bins), cjk = ninetieth_percentile(cjk_bins);
+    if (latin < 0 && cjk < 0)
+        return 1;
+    return latin < 0 ? cjk : cjk < 0 ? latin : std::min(latin, cjk);
+}
+
+} // namespace
+
+float glyph_coverage(const ImFont* font, float drawn_size)
+{
+    if (!font)
+        return 1;
+    static const MeasuredCoverage* last = nullptr; // the same font asks many times a frame
+    if (last && same_font(*last, font) && last->size == drawn_size)
+        return last->coverage;
+    const MeasuredCoverage* any_size = nullptr;
+    for (const MeasuredCoverage& m : g_measured_coverage)
+        if (same_font(m, font)) {
+            if (m.size == drawn_size) {
+                last = &m;
+                return m.coverage;
+            }
+            any_size = &m;
+        }
+    const float measured = measure_glyph_coverage(font, drawn_size);
+    if (measured < 0) // an atlas without its pixels: what was measured at another size, if anything
+        return any_size ? any_size->coverage : 1.0f;
+    MeasuredCoverage& slot = g_measured_coverage[g_measured_coverage_next];
+    g_measured_coverage_next = (g_measured_coverage_next + 1) % static_cast<int>(std::size(g_measured_coverage));
+    slot = MeasuredCoverage{font, font->Glyphs.Data, font->Glyphs.Size, drawn_size, measured};
+    last = &slot;
+    return measured;
+}
+
+float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text)
+{
+    if (!font || !(font->FontSize > 0))
+        return 1;
+    const uint64_t hash = fnv1a64(text) ^ static_cast<uint64_t>(text.size()) * 0x9e3779b97f4a7c15ull;
+    MeasuredText& kept = g_measured_texts[(hash ^ reinterpret_cast<uintptr_t>(font) * 0x85ebca6bu ^
+                                           static_cast<uint64_t>(std::lround(drawn_size * 16.0f))) %
+                                          std::size(g_measured_texts)];
+    if (kept.coverage >= 0 && kept.font == font && kept.glyphs == font->Glyphs.Data && kept.size == drawn_size &&
+        kept.hash == hash)
+        return kept.coverage;
+    // The text's glyphs' pixels pooled, as a user sees the text: a thin "," or "." among digits
+    // reaches less than they do, a rank "3." of two glyphs no more than its own.
+    uint32_t bins[k_coverage_bins] = {};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        p += n > 0 ? n : 1;
+        if (c == 0 || c > 0xffff)
+            continue;
+        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        if (!g || !g->Visible)
+            continue;
+        uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
+        key = (key ^ c) * 0x85ebca6bu;
+        key = (key ^ static_cast<uint32_t>(std::lround(drawn_size * 16.0f))) * 0xc2b2ae35u;
+        MeasuredGlyph& slot = g_measured_glyphs[key >> 21];
+        if (!slot.valid || slot.font != font || slot.glyphs != font->Glyphs.Data || slot.size != drawn_size ||
+            slot.c != c) {
+            uint32_t own[k_coverage_bins] = {};
+            if (!add_glyph_bins(font, *g, drawn_size / font->FontSize, own))
+                return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
+            slot.font = font;
+            slot.glyphs = font->Glyphs.Data;
+            slot.size = drawn_size;
+            slot.c = static_cast<ImWchar>(c);
+            slot.valid = true;
+            for (int v = 0; v < k_coverage_bins; ++v)
+                slot.pixels[v] = static_cast<uint16_t>(std::min<uint32_t>(own[v], 0xffffu));
+        }
+        for (int v = 0; v < k_coverage_bins; ++v)
+            bins[v] += slot.pixels[v];
+    }
+    const float pooled = ninetieth_percentile(bins);
+    const float coverage = pooled < 0 ? glyph_coverage(font, drawn_size) : pooled;
+    kept = MeasuredText{font, font->Glyphs.Data, drawn_size, hash, coverage};
+    return coverage;
 }
 
 // [SECTION] Unload -----------------------------------------------------------------------------------

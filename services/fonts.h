@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -162,6 +163,21 @@ void release_fonts_not_in_use();
 // windows of different heights share it without a resize every frame. Null until delivered.
 ImFont* get_big_number_font(const char* number_font, float pixel_size);
 void release_big_number_font();
+
+// [SECTION] Glyph coverage
+
+// How much of its fill colour a glyph of `font` drawn `drawn_size` pixels tall shows on the screen,
+// 0 to 1: the coverage of its atlas texels as the GPU samples them (bilinearly) at that size, the
+// 90th percentile over every pixel a glyph touches, for the letter, digit or mark of a number that
+// reaches least. A 12-px stroke or a small Chinese
+// character never reaches its fill colour on any pixel, so a shade that must read aims at what is
+// drawn. Measured once a font and size while its atlas keeps its pixels (a Chinese atlas before it
+// lets go of them, at its own size); 1 where nothing was measured. Render thread only.
+float glyph_coverage(const ImFont* font, float drawn_size);
+// The same for the glyphs of `text`: the least that one of them reaches on its own (a text of a few
+// glyphs, a rank "3." or a "-" in a cell, reaches less than the font as a whole); the font's where
+// its atlas keeps no pixels.
+float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text);
 
 // Unload: releases every font registered with the loader, the Chinese slots and retired textures.
 void release_fonts_at_unload();
