@@ -258,10 +258,14 @@ void finish_font_build(FontSlot& slot)
         build->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
         if (pixels && width > 0 && height > 0)
             view = g_texture_factory->create_texture(pixels, width, height);
-        // Its pixels go now: what its glyphs show is measured while they are there.
-        for (const ImFont* font : build->atlas.Fonts)
-            glyph_coverage(font, font->FontSize);
-        build->atlas.ClearTexData();
+        // The texture holds its colours now; its coverage stays, a quarter of them, for what the
+        // glyphs of each text show of a shade on the screen (services' glyph coverage reads it).
+        if (build->atlas.TexPixelsAlpha8) {
+            IM_FREE(build->atlas.TexPixelsRGBA32);
+            build->atlas.TexPixelsRGBA32 = nullptr;
+        } else {
+            build->atlas.ClearTexData();
+        }
     }
     build->state.store(0);
     if (!view) {
@@ -664,20 +668,6 @@ struct MeasuredCoverage {
 MeasuredCoverage g_measured_coverage[32];
 int g_measured_coverage_next = 0;
 
-// Each glyph's pixels by coverage, for the texts they are pooled into; by font, size and
-// character. The bins are coarse (four 255ths each), read at their lower edge: a text's coverage
-// errs on the side of a darker or lighter shade, never on a paler one.
-constexpr int k_coverage_bins = 64;
-struct MeasuredGlyph {
-    const ImFont* font = nullptr;
-    const void* glyphs = nullptr;
-    float size = 0;
-    ImWchar c = 0;
-    bool valid = false;
-    uint16_t pixels[k_coverage_bins] = {};
-};
-MeasuredGlyph g_measured_glyphs[2048];
-
 // A text's coverage as measured in an earlier frame, by font, size and the text's hash.
 struct MeasuredText {
     const ImFont* font = nullptr;
@@ -693,8 +683,9 @@ bool same_font(const MeasuredCoverage& m, const ImFont* font)
     return m.font == font && m.glyphs == font->Glyphs.Data && m.glyph_count == font->Glyphs.Size;
 }
 
-// The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size, covers,
-// counted into `histogram` (255ths); false when the atlas has no pixels to read.
+// The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size with its pen
+// at (`dx`, `dy`) from a whole pixel, covers, counted into `histogram` (255ths); false when the atlas
+// has no pixels to read.
 bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&histogram)[256],
                         float dx = 0, float dy = 0)
 {
@@ -734,56 +725,43 @@ bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, u
     return true;
 }
 
-// The 90th percentile of the pixels counted in `bins` (`n` bins of `256 / n` 255ths each, read at
-// a bin's lower edge), 0 to 1; -1 for no pixels.
-template <size_t n>
-float ninetieth_percentile(const uint32_t (&bins)[n])
+// The 90th percentile of the pixels counted in `histogram` (255ths), 0 to 1; -1 for no pixels.
+float ninetieth_percentile(const uint32_t (&histogram)[256])
 {
     uint64_t total = 0;
-    for (const uint32_t count : bins)
+    for (const uint32_t count : histogram)
         total += count;
     uint64_t below = 0;
-    for (size_t v = 0; v < n && total > 0; ++v) {
-        below += bins[v];
+    for (int v = 0; v < 256 && total > 0; ++v) {
+        below += histogram[v];
         if (below * 10 >= total * 9)
-            return static_cast<float>(std::max<size_t>(1, v * (256 / n))) / 255.0f;
+            return static_cast<float>(std::max(1, v)) / 255.0f;
     }
     return -1;
 }
 
-// Glyph `g`'s pixels at `scale`, drawn from a whole pixel, added to `bins`; false without the
-// atlas's pixels.
-bool add_glyph_bins(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&bins)[k_coverage_bins])
+// Whether every glyph of `font` at `scale` lies on whole pixels wherever a text puts it: a font built
+// to snap to them (the Chinese atlas, the loader's pixel font) drawn at its own size.
+bool lies_on_whole_pixels(const ImFont* font, float scale)
 {
-    // A text lies at a fraction of a pixel as often as not: a thin stroke then spreads over two rows
-    // or columns at half their coverage. The glyph counts as it shows at the worst of the places.
-    uint32_t worst[256] = {};
-    float least = 2;
-    for (const float dx : {0.0f, 0.5f})
-        for (const float dy : {0.0f, 0.5f}) {
-            uint32_t histogram[256] = {};
-            if (!count_glyph_pixels(font, g, scale, histogram, dx, dy))
-                return false;
-            const float p = ninetieth_percentile(histogram);
-            if (p >= 0 && p < least) {
-                least = p;
-                std::copy(std::begin(histogram), std::end(histogram), std::begin(worst));
-            }
-        }
-    for (int v = 1; v < 256; ++v)
-        bins[v * k_coverage_bins / 256] += worst[v];
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    for (const ImFontGlyph& g : font->Glyphs)
+        if (!whole(g.AdvanceX * scale) || (g.Visible && (!whole(g.X0 * scale) || !whole(g.Y0 * scale))))
+            return false;
     return true;
 }
 
 // -1 when the atlas has no pixels to read. The pixels of the Latin letters and digits (and the marks
-// of a meter's numbers) pooled, as a text of them shows them; a Chinese font's characters (a few
-// hundred say it for its atlas) pooled on their own, the lesser of the two.
+// of a meter's numbers) pooled, as a text of them shows them, at the fractions of a pixel that their
+// pens reach along a line; a Chinese font's characters (a few hundred say it for its atlas) pooled
+// on their own, the lesser of the two.
 float measure_glyph_coverage(const ImFont* font, float drawn_size)
 {
     if (!(font->FontSize > 0) || !(drawn_size > 0))
         return -1;
     const float scale = drawn_size / font->FontSize;
-    uint32_t latin_bins[k_coverage_bins] = {}, cjk_bins[k_coverage_bins] = {};
+    const bool snapped = lies_on_whole_pixels(font, scale);
+    uint32_t latin_pixels[256] = {}, cjk_pixels[256] = {};
     const int step = std::max(1, font->Glyphs.Size / 256);
     for (int i = 0; i < font->Glyphs.Size; ++i) {
         const unsigned c = font->Glyphs[i].Codepoint;
@@ -792,10 +770,14 @@ float measure_glyph_coverage(const ImFont* font, float drawn_size)
         const bool cjk = c >= 0x2e80 && i % step == 0;
         if (!latin && !cjk)
             continue;
-        if (!add_glyph_bins(font, font->Glyphs[i], scale, latin ? latin_bins : cjk_bins))
-            return -1;
+        for (const float dx : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            if (snapped && dx > 0)
+                break;
+            if (!count_glyph_pixels(font, font->Glyphs[i], scale, latin ? latin_pixels : cjk_pixels, dx))
+                return -1;
+        }
     }
-    const float latin = ninetieth_percentile(latin_bins), cjk = ninetieth_percentile(cjk_bins);
+    const float latin = ninetieth_percentile(latin_pixels), cjk = ninetieth_percentile(cjk_pixels);
     if (latin < 0 && cjk < 0)
         return 1;
     return latin < 0 ? cjk : cjk < 0 ? latin : std::min(latin, cjk);
@@ -831,7 +813,7 @@ float glyph_coverage(const ImFont* font, float drawn_size)
 
 float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text)
 {
-    if (!font || !(font->FontSize > 0))
+    if (!font || !(font->FontSize > 0) || !(drawn_size > 0))
         return 1;
     const uint64_t hash = fnv1a64(text) ^ static_cast<uint64_t>(text.size()) * 0x9e3779b97f4a7c15ull;
     MeasuredText& kept = g_measured_texts[(hash ^ reinterpret_cast<uintptr_t>(font) * 0x85ebca6bu ^
@@ -840,41 +822,34 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     if (kept.coverage >= 0 && kept.font == font && kept.glyphs == font->Glyphs.Data && kept.size == drawn_size &&
         kept.hash == hash)
         return kept.coverage;
-    // The text's glyphs' pixels pooled, as a user sees the text: a thin "," or "." among digits
-    // reaches less than they do, a rank "3." of two glyphs no more than its own.
-    uint32_t bins[k_coverage_bins] = {};
+    // The text laid out as ImGui draws it: from a whole pixel (it floors a text's place), each glyph
+    // from its pen, which the advances carry through fractions of a pixel. A thin stroke that falls
+    // on a half pixel spreads over two rows or columns at half its coverage, and is counted so; the
+    // pixels of all its glyphs pooled, as a user sees the text (a "," among digits reaches less).
+    const float scale = drawn_size / font->FontSize;
+    uint32_t pixels[256] = {};
+    float pen = 0, line = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end) {
         unsigned int c = 0;
         const int n = ImTextCharFromUtf8(&c, p, end);
         p += n > 0 ? n : 1;
-        if (c == 0 || c > 0xffff)
+        if (c == '\n') {
+            pen = 0;
+            line += drawn_size;
             continue;
-        const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        if (!g || !g->Visible)
-            continue;
-        uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
-        key = (key ^ c) * 0x85ebca6bu;
-        key = (key ^ static_cast<uint32_t>(std::lround(drawn_size * 16.0f))) * 0xc2b2ae35u;
-        MeasuredGlyph& slot = g_measured_glyphs[key >> 21];
-        if (!slot.valid || slot.font != font || slot.glyphs != font->Glyphs.Data || slot.size != drawn_size ||
-            slot.c != c) {
-            uint32_t own[k_coverage_bins] = {};
-            if (!add_glyph_bins(font, *g, drawn_size / font->FontSize, own))
-                return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
-            slot.font = font;
-            slot.glyphs = font->Glyphs.Data;
-            slot.size = drawn_size;
-            slot.c = static_cast<ImWchar>(c);
-            slot.valid = true;
-            for (int v = 0; v < k_coverage_bins; ++v)
-                slot.pixels[v] = static_cast<uint16_t>(std::min<uint32_t>(own[v], 0xffffu));
         }
-        for (int v = 0; v < k_coverage_bins; ++v)
-            bins[v] += slot.pixels[v];
+        if (c == '\r' || c == 0 || c > 0xffff)
+            continue;
+        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
+        if (!g)
+            continue;
+        if (c != ' ' && c != '\t' && !count_glyph_pixels(font, *g, scale, pixels, pen, line))
+            return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
+        pen += g->AdvanceX * scale;
     }
-    const float pooled = ninetieth_percentile(bins);
+    const float pooled = ninetieth_percentile(pixels);
     const float coverage = pooled < 0 ? glyph_coverage(font, drawn_size) : pooled;
     kept = MeasuredText{font, font->Glyphs.Data, drawn_size, hash, coverage};
     return coverage;
