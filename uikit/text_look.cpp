@@ -403,7 +403,9 @@ ImU32 text_colour_over(ImU32 colour, uint32_t under)
     text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
     // The outline, where the effect draws one, is what the text reads against.
     const uint32_t ground = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), under) : under;
-    if (glyph_contrast(colour, ground, current_glyph_coverage()) >= k_readable_contrast)
+    // With the search's own margin: a colour kept a hair above the aim read below it a pixel row
+    // further on a bar's gradient.
+    if (glyph_contrast(colour, ground, current_glyph_coverage()) >= k_readable_contrast + 0.05)
         return colour;
     return readable_colour(colour, ground);
 }
@@ -415,6 +417,7 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
 {
     if (!draw_list || text.empty())
         return;
+    const ShadedText shaded(font, font_size, text);
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
     const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
