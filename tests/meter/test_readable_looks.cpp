@@ -1346,25 +1346,20 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
             int checked = 0;
             const drawn_text::Pictures& pixels = atlas_pixels();
+            std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyph_keys;
+            for (const ImFontAtlas* a : atlases)
+                glyph_keys.merge(drawn_text::atlas_glyphs(a));
             for (ImGuiWindow* w : windows) {
                 std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList, atlases);
-                // The compact view's line under its number lies on the body or the backdrop's sky
-                // alone: each of its texts reads there in its own colour, as its dim ones do.
-                float number_size = 0, line_top = FLT_MAX;
-                if (std::strcmp(v.tab, "compact") == 0)
-                    for (const drawn_text::PlacedRun& r : runs)
-                        if (r.font_size > number_size + 0.5f) {
-                            number_size = r.font_size;
-                            line_top = r.max.y;
-                        }
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const drawn_text::PlacedRun& r = runs[i];
-                    const bool info_line = r.centre().y > line_top;
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
                         continue;
                     // Its top layer only, each text read against its outline where it has one (the
-                    // same glyphs drawn all around it a pixel away).
-                    if (drawn_text::lower_layer(runs, i))
+                    // same glyphs drawn all around it a pixel away). A see-through layer is a shadow
+                    // or an outline wherever a top layer covers it, cut by its clip or not.
+                    if ((r.colour >> 24) < 0xff ? drawn_text::lower_layer(runs, i, w->DrawList, glyph_keys)
+                                                : drawn_text::lower_layer(runs, i))
                         continue;
                     const ImU32 edge = drawn_text::outline_colour(runs, i);
                     // Under its middle; in the table designs near both ends too, where a bar's
@@ -1385,7 +1380,9 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             continue;
                         const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
                         ImU32 here = under(w, p, r.first_index);
-                        if (edge != 0 && !info_line)
+                        // (The compact view's line under its number too: its outline, where one is
+                        // drawn, is what a user reads it against.)
+                        if (edge != 0)
                             here = drawn_text::over(edge, here);
                         grounds.push_back(here);
                         const double at = drawn(r.colour, here);

@@ -504,6 +504,33 @@ inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
     return !r.glyphs.empty() && left == 0;
 }
 
+// The same, the copies drawn over run `i` read from the glyph quads of `dl` (their texture rectangles
+// those of `glyphs`, as atlas_glyphs gives them): a copy that its clip cuts counts as well. A text
+// that a bar's end divides is drawn in parts, each in its own clip; a glyph that a part's edge cuts
+// is no run of its top layer, while its shadow a pixel further in lies wholly inside the clip.
+template <class Glyphs>
+inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i, const ImDrawList* dl, const Glyphs& glyphs)
+{
+    if (lower_layer(runs, i))
+        return true;
+    const PlacedRun& r = runs[i];
+    std::vector<bool> covered(r.glyphs.size(), false);
+    size_t left = r.glyphs.size();
+    const unsigned after = r.first_index + 6 * unsigned(r.glyphs.size());
+    each_glyph_quad(dl, glyphs, [&](const ImDrawCmd&, unsigned index, const ImDrawVert* v, const GlyphKey& key, ImVec2) {
+        if (index < after || left == 0)
+            return;
+        for (size_t g = 0; g < r.glyphs.size(); ++g)
+            if (!covered[g] && r.glyphs[g].codepoint == key.codepoint && std::abs(r.glyphs[g].min.x - v[0].pos.x) <= 2.5f &&
+                std::abs(r.glyphs[g].min.y - v[0].pos.y) <= 2.5f) {
+                covered[g] = true;
+                --left;
+                break;
+            }
+    });
+    return !r.glyphs.empty() && left == 0;
+}
+
 // The colour of the outline drawn before run `i` all around it a pixel away (each of its glyphs at
 // eight places or more, in one run or in several), which is what the text reads against; 0 when
 // there is none.
