@@ -1391,9 +1391,10 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                             below = here;
                         }
                     }
-                    // Whether a shade of its colour (mixed towards black or white, the ends included)
-                    // would reach 3 on its pixels over every ground it was read on at once.
-                    auto a_shade_reaches = [&] {
+                    // The most that a shade of its colour (mixed towards black or white, the ends
+                    // included) reaches on its pixels over every ground it was read on at once.
+                    auto best_shade_reaches = [&] {
+                        double best = 0;
                         for (int step = 0; step <= 20; ++step)
                             for (const ImU32 to : {0xff000000u, 0xffffffffu}) {
                                 ImU32 shade = r.colour & 0xff000000u;
@@ -1401,21 +1402,28 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                                     const int from = int((r.colour >> shift) & 0xffu), goal = int((to >> shift) & 0xffu);
                                     shade |= ImU32(from + (goal - from) * step / 20) << shift;
                                 }
-                                if (std::all_of(grounds.begin(), grounds.end(),
-                                                [&](ImU32 g) { return drawn(shade, g) >= 3.0; }))
-                                    return true;
+                                double least = 99;
+                                for (const ImU32 g : grounds)
+                                    least = std::min(least, drawn(shade, g));
+                                best = std::max(best, least);
                             }
-                        return false;
+                        return best;
                     };
                     ++checked;
                     char line[200];
                     std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x, pixels %.2f covered) in %s", r.text.c_str(),
                                   r.colour, below, cover, w->Name);
-                    // Below 3 only where no shade of it would reach 3 on all of its grounds.
-                    if (c < 3.0 && a_shade_reaches()) {
-                        EXPECT_GE(c, 3.0) << what << ": " << line;
-                    } else {
-                        ++unreachable;
+                    // Below 3 only where no shade of it would reach 3 on all of its grounds, and then
+                    // in the shade that reads best there (the product weighs more grounds along the
+                    // text than these three, so a little less).
+                    if (c < 3.0) {
+                        const double best = best_shade_reaches();
+                        if (best >= 3.0) {
+                            EXPECT_GE(c, 3.0) << what << ": " << line;
+                        } else {
+                            ++unreachable;
+                            EXPECT_GE(c, best - 0.15) << what << ": " << line << ", a shade of it reads " << best;
+                        }
                     }
                 }
             }
