@@ -676,7 +676,24 @@ struct MeasuredText {
     uint64_t hash = 0;
     float coverage = -1;
 };
-MeasuredText g_measured_texts[1024];
+MeasuredText g_measured_texts[4096];
+
+// Each glyph's pixels by coverage, for the texts they are pooled into (a value that changes every
+// frame is new text every frame); by font, size, character and where its pen lies inside a pixel, in
+// 64ths (the advances of a line's glyphs put them at a handful of places). The bins are coarse (four 255ths each) and read at their lower edge: a text's coverage
+// errs on the side of a darker or lighter shade, never on a paler one.
+constexpr int k_coverage_bins = 64;
+constexpr int k_pen_steps = 64;
+struct MeasuredGlyph {
+    const ImFont* font = nullptr;
+    const void* glyphs = nullptr;
+    float size = 0;
+    ImWchar c = 0;
+    uint8_t pen_x = 0, pen_y = 0;
+    bool valid = false;
+    uint16_t pixels[k_coverage_bins] = {};
+};
+MeasuredGlyph g_measured_glyphs[4096];
 
 bool same_font(const MeasuredCoverage& m, const ImFont* font)
 {
@@ -725,19 +742,51 @@ bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, u
     return true;
 }
 
-// The 90th percentile of the pixels counted in `histogram` (255ths), 0 to 1; -1 for no pixels.
-float ninetieth_percentile(const uint32_t (&histogram)[256])
+// The 90th percentile of the pixels counted in `bins` (`n` bins of `256 / n` 255ths each, read at
+// a bin's lower edge), 0 to 1; -1 for no pixels.
+template <size_t n>
+float ninetieth_percentile(const uint32_t (&bins)[n])
 {
     uint64_t total = 0;
-    for (const uint32_t count : histogram)
+    for (const uint32_t count : bins)
         total += count;
     uint64_t below = 0;
-    for (int v = 0; v < 256 && total > 0; ++v) {
-        below += histogram[v];
+    for (size_t v = 0; v < n && total > 0; ++v) {
+        below += bins[v];
         if (below * 10 >= total * 9)
-            return static_cast<float>(std::max(1, v)) / 255.0f;
+            return static_cast<float>(std::max<size_t>(1, v * (256 / n))) / 255.0f;
     }
     return -1;
+}
+
+// Glyph `g`'s pixels at `scale` with its pen at (`dx`, `dy`) inside a pixel, in k_pen_steps, as
+// measured before or now; null when the atlas has no pixels to read.
+const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, float size, float scale, int dx, int dy)
+{
+    uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
+    key = (key ^ g.Codepoint) * 0x85ebca6bu;
+    key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ (static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26)) *
+          0xc2b2ae35u;
+    MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
+    if (slot.valid && slot.font == font && slot.glyphs == font->Glyphs.Data && slot.size == size &&
+        slot.c == g.Codepoint && slot.pen_x == dx && slot.pen_y == dy)
+        return &slot;
+    uint32_t histogram[256] = {};
+    if (!count_glyph_pixels(font, g, scale, histogram, static_cast<float>(dx) / static_cast<float>(k_pen_steps),
+                            static_cast<float>(dy) / static_cast<float>(k_pen_steps)))
+        return nullptr;
+    slot.font = font;
+    slot.glyphs = font->Glyphs.Data;
+    slot.size = size;
+    slot.c = static_cast<ImWchar>(g.Codepoint);
+    slot.pen_x = static_cast<uint8_t>(dx);
+    slot.pen_y = static_cast<uint8_t>(dy);
+    slot.valid = true;
+    std::fill(std::begin(slot.pixels), std::end(slot.pixels), uint16_t{0});
+    for (int v = 1; v < 256; ++v)
+        slot.pixels[v * k_coverage_bins / 256] =
+            static_cast<uint16_t>(std::min<uint32_t>(slot.pixels[v * k_coverage_bins / 256] + histogram[v], 0xffffu));
+    return &slot;
 }
 
 // Whether every glyph of `font` at `scale` lies on whole pixels wherever a text puts it: a font built
@@ -827,7 +876,7 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     // on a half pixel spreads over two rows or columns at half its coverage, and is counted so; the
     // pixels of all its glyphs pooled, as a user sees the text (a "," among digits reaches less).
     const float scale = drawn_size / font->FontSize;
-    uint32_t pixels[256] = {};
+    uint32_t pixels[k_coverage_bins] = {};
     float pen = 0, line = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
@@ -845,8 +894,17 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
         const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
         if (!g)
             continue;
-        if (c != ' ' && c != '\t' && !count_glyph_pixels(font, *g, scale, pixels, pen, line))
-            return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
+        if (c != ' ' && c != '\t' && g->Visible) {
+            // Where it lies inside its pixel; a pen at the next pixel's edge lies on that one.
+            const auto step = [](float at) {
+                return static_cast<int>(std::lround((at - std::floor(at)) * static_cast<float>(k_pen_steps))) % k_pen_steps;
+            };
+            const MeasuredGlyph* m = measured_glyph(font, *g, drawn_size, scale, step(pen), step(line));
+            if (!m)
+                return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
+            for (int v = 0; v < k_coverage_bins; ++v)
+                pixels[v] += m->pixels[v];
+        }
         pen += g->AdvanceX * scale;
     }
     const float pooled = ninetieth_percentile(pixels);
