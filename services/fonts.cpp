@@ -679,9 +679,10 @@ struct MeasuredText {
 MeasuredText g_measured_texts[4096];
 
 // Each glyph's pixels by coverage, for the texts they are pooled into (a value that changes every
-// frame is new text every frame); by font, size, character and where its pen lies inside a pixel, in
-// 64ths (the advances of a line's glyphs put them at a handful of places). The bins are coarse (four 255ths each) and read at their lower edge: a text's coverage
-// errs on the side of a darker or lighter shade, never on a paler one.
+// frame is new text every frame); by font, size, character and where its pen lies inside a pixel,
+// in 64ths (the advances of a line's glyphs put them at a handful of places). The bins are coarse
+// (four 255ths each) and read at their lower edge: a text's coverage errs on the side of a darker
+// or lighter shade, never on a paler one.
 constexpr int k_coverage_bins = 64;
 constexpr int k_pen_steps = 64;
 struct MeasuredGlyph {
@@ -765,8 +766,8 @@ const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, fl
 {
     uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
     key = (key ^ g.Codepoint) * 0x85ebca6bu;
-    key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ (static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26)) *
-          0xc2b2ae35u;
+    const uint32_t pen = static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26;
+    key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ pen) * 0xc2b2ae35u;
     MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
     if (slot.valid && slot.font == font && slot.glyphs == font->Glyphs.Data && slot.size == size &&
         slot.c == g.Codepoint && slot.pen_x == dx && slot.pen_y == dy)
@@ -897,7 +898,8 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
         if (c != ' ' && c != '\t' && g->Visible) {
             // Where it lies inside its pixel; a pen at the next pixel's edge lies on that one.
             const auto step = [](float at) {
-                return static_cast<int>(std::lround((at - std::floor(at)) * static_cast<float>(k_pen_steps))) % k_pen_steps;
+                const float inside = (at - std::floor(at)) * static_cast<float>(k_pen_steps);
+                return static_cast<int>(std::lround(inside)) % k_pen_steps;
             };
             const MeasuredGlyph* m = measured_glyph(font, *g, drawn_size, scale, step(pen), step(line));
             if (!m)

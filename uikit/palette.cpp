@@ -393,7 +393,10 @@ float current_glyph_coverage()
     return font ? glyph_coverage(font, ImGui::GetFontSize()) : 1.0f;
 }
 
-uint32_t readable_colour(uint32_t colour, uint32_t under) { return readable_colour(colour, under, current_glyph_coverage()); }
+uint32_t readable_colour(uint32_t colour, uint32_t under)
+{
+    return readable_colour(colour, under, current_glyph_coverage());
+}
 
 uint32_t readable_colour(uint32_t colour, uint32_t under, float coverage)
 {

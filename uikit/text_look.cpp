@@ -441,7 +441,9 @@ float drawn_coverage(const ImFont* font, float font_size)
         font = ImGui::GetFont();
     if (!font)
         return 1;
-    return glyph_coverage(font, font_size > 0 ? font_size : ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize);
+    if (!(font_size > 0))
+        font_size = ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize;
+    return glyph_coverage(font, font_size);
 }
 
 namespace {

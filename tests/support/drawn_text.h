@@ -521,8 +521,8 @@ inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i, const ImDr
         if (index < after || left == 0)
             return;
         for (size_t g = 0; g < r.glyphs.size(); ++g)
-            if (!covered[g] && r.glyphs[g].codepoint == key.codepoint && std::abs(r.glyphs[g].min.x - v[0].pos.x) <= 2.5f &&
-                std::abs(r.glyphs[g].min.y - v[0].pos.y) <= 2.5f) {
+            if (!covered[g] && r.glyphs[g].codepoint == key.codepoint &&
+                std::abs(r.glyphs[g].min.x - v[0].pos.x) <= 2.5f && std::abs(r.glyphs[g].min.y - v[0].pos.y) <= 2.5f) {
                 covered[g] = true;
                 --left;
                 break;
