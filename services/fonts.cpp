@@ -657,10 +657,23 @@ void release_big_number_font()
 
 namespace {
 
+// A font's build as a measure of its pixels names it: a rebuilt atlas may hand its new glyph table
+// the old one's memory, but seldom with as many glyphs packed into a texture of the same size.
+struct FontBuildKey {
+    const void* glyphs = nullptr;
+    int glyph_count = 0;
+    int tex_width = 0, tex_height = 0;
+    bool operator==(const FontBuildKey&) const = default;
+};
+FontBuildKey build_key(const ImFont* font)
+{
+    const ImFontAtlas* atlas = font->ContainerAtlas;
+    return FontBuildKey{font->Glyphs.Data, font->Glyphs.Size, atlas ? atlas->TexWidth : 0, atlas ? atlas->TexHeight : 0};
+}
+
 struct MeasuredCoverage {
     const ImFont* font = nullptr;
-    const void* glyphs = nullptr; // the font's glyph table, which a rebuilt atlas replaces
-    int glyph_count = 0;
+    FontBuildKey build;
     float size = 0;
     float coverage = 1;
 };
@@ -671,7 +684,7 @@ int g_measured_coverage_next = 0;
 // A text's coverage as measured in an earlier frame, by font, size and the text's hash.
 struct MeasuredText {
     const ImFont* font = nullptr;
-    const void* glyphs = nullptr;
+    FontBuildKey build;
     float size = 0;
     uint64_t hash = 0;
     float coverage = -1;
@@ -687,7 +700,7 @@ constexpr int k_coverage_bins = 64;
 constexpr int k_pen_steps = 64;
 struct MeasuredGlyph {
     const ImFont* font = nullptr;
-    const void* glyphs = nullptr;
+    FontBuildKey build;
     float size = 0;
     ImWchar c = 0;
     uint8_t pen_x = 0, pen_y = 0;
@@ -698,7 +711,7 @@ MeasuredGlyph g_measured_glyphs[4096];
 
 bool same_font(const MeasuredCoverage& m, const ImFont* font)
 {
-    return m.font == font && m.glyphs == font->Glyphs.Data && m.glyph_count == font->Glyphs.Size;
+    return m.font == font && m.build == build_key(font);
 }
 
 // The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size with its pen
@@ -769,7 +782,7 @@ const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, fl
     const uint32_t pen = static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26;
     key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ pen) * 0xc2b2ae35u;
     MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
-    if (slot.valid && slot.font == font && slot.glyphs == font->Glyphs.Data && slot.size == size &&
+    if (slot.valid && slot.font == font && slot.build == build_key(font) && slot.size == size &&
         slot.c == g.Codepoint && slot.pen_x == dx && slot.pen_y == dy)
         return &slot;
     uint32_t histogram[256] = {};
@@ -777,7 +790,7 @@ const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, fl
                             static_cast<float>(dy) / static_cast<float>(k_pen_steps)))
         return nullptr;
     slot.font = font;
-    slot.glyphs = font->Glyphs.Data;
+    slot.build = build_key(font);
     slot.size = size;
     slot.c = static_cast<ImWchar>(g.Codepoint);
     slot.pen_x = static_cast<uint8_t>(dx);
@@ -856,7 +869,7 @@ float glyph_coverage(const ImFont* font, float drawn_size)
         return any_size ? any_size->coverage : 1.0f;
     MeasuredCoverage& slot = g_measured_coverage[g_measured_coverage_next];
     g_measured_coverage_next = (g_measured_coverage_next + 1) % static_cast<int>(std::size(g_measured_coverage));
-    slot = MeasuredCoverage{font, font->Glyphs.Data, font->Glyphs.Size, drawn_size, measured};
+    slot = MeasuredCoverage{font, build_key(font), drawn_size, measured};
     last = &slot;
     return measured;
 }
@@ -869,7 +882,7 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     MeasuredText& kept = g_measured_texts[(hash ^ reinterpret_cast<uintptr_t>(font) * 0x85ebca6bu ^
                                            static_cast<uint64_t>(std::lround(drawn_size * 16.0f))) %
                                           std::size(g_measured_texts)];
-    if (kept.coverage >= 0 && kept.font == font && kept.glyphs == font->Glyphs.Data && kept.size == drawn_size &&
+    if (kept.coverage >= 0 && kept.font == font && kept.build == build_key(font) && kept.size == drawn_size &&
         kept.hash == hash)
         return kept.coverage;
     // The text laid out as ImGui draws it: from a whole pixel (it floors a text's place), each glyph
@@ -911,7 +924,7 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     }
     const float pooled = ninetieth_percentile(pixels);
     const float coverage = pooled < 0 ? glyph_coverage(font, drawn_size) : pooled;
-    kept = MeasuredText{font, font->Glyphs.Data, drawn_size, hash, coverage};
+    kept = MeasuredText{font, build_key(font), drawn_size, hash, coverage};
     return coverage;
 }
 
