@@ -226,6 +226,7 @@ void draw_panel_text(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& 
 {
     uint32_t grounds[3];
     const int n = grounds_under(pal, pf, at, ImVec2(at.x + text_width(font, size, text), at.y + size), grounds);
+    const ShadedText shaded(font, size, text); // the number's font, not the rows'
     if (n == 1)
         draw_text_effect_over(dl, font, size, at, colour, text, grounds[0]);
     else
@@ -247,6 +248,7 @@ void draw_info_line(ImDrawList* dl, const MeterPalette& pal, const PanelFrame& p
         // backdrop's picture where it lies under the text, alike: a light text on the fairy's light
         // sky as much as a dim one. Plain: the effect's dark outline would lie under a dark shade.
         const float w = text_width(font, f, items[i].text);
+        const ShadedText shaded(font, f, items[i].text);
         uint32_t grounds[3];
         const uint32_t colour = readable_colour_on_all(
             items[i].colour, grounds, grounds_under(pal, pf, ImVec2(x, at.y), ImVec2(x + w, at.y + f), grounds));

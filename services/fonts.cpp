@@ -8,6 +8,7 @@
 // [SECTION] Callers' tests
 // [SECTION] Embedded font registry
 // [SECTION] Big number font
+// [SECTION] Glyph coverage
 // [SECTION] Unload
 #include "services/fonts.h"
 
@@ -16,14 +17,13 @@
 #include <cmath>
 #include <cstring>
 
-#if IMGUI_VERSION_NUM >= 18300
-#include <imgui_internal.h> // ImFontBuilderIO
-#endif
+#include <imgui_internal.h> // ImFontBuilderIO, ImTextCharFromUtf8
 
 #include "core/addon_state.h"
 #include "core/cjk_glyphs.h"
 #include "core/frame_state.h"
 #include "core/settings.h"
+#include "core/text_hash.h"
 #include "core/ui_text.h"
 #include "fonts/embedded_fonts.h"
 #include "platform/clock.h"
@@ -258,7 +258,14 @@ void finish_font_build(FontSlot& slot)
         build->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
         if (pixels && width > 0 && height > 0)
             view = g_texture_factory->create_texture(pixels, width, height);
-        build->atlas.ClearTexData();
+        // The texture holds its colours now; its coverage stays, a quarter of them, for what the
+        // glyphs of each text show of a shade on the screen (services' glyph coverage reads it).
+        if (build->atlas.TexPixelsAlpha8) {
+            IM_FREE(build->atlas.TexPixelsRGBA32);
+            build->atlas.TexPixelsRGBA32 = nullptr;
+        } else {
+            build->atlas.ClearTexData();
+        }
     }
     build->state.store(0);
     if (!view) {
@@ -644,6 +651,281 @@ void release_big_number_font()
     b.face = nullptr;
     b.font = nullptr;
     b.registered_size = 0;
+}
+
+// [SECTION] Glyph coverage -----------------------------------------------------------------------------
+
+namespace {
+
+// A font's build as a measure of its pixels names it: a rebuilt atlas may hand its new glyph table
+// the old one's memory, but seldom with as many glyphs packed into a texture of the same size.
+struct FontBuildKey {
+    const void* glyphs = nullptr;
+    int glyph_count = 0;
+    int tex_width = 0, tex_height = 0;
+    bool operator==(const FontBuildKey&) const = default;
+};
+FontBuildKey build_key(const ImFont* font)
+{
+    const ImFontAtlas* atlas = font->ContainerAtlas;
+    return FontBuildKey{font->Glyphs.Data, font->Glyphs.Size, atlas ? atlas->TexWidth : 0, atlas ? atlas->TexHeight : 0};
+}
+
+struct MeasuredCoverage {
+    const ImFont* font = nullptr;
+    FontBuildKey build;
+    float size = 0;
+    float coverage = 1;
+};
+// Two fonts a window (text and numbers) at a few sizes each, the Chinese fonts among them.
+MeasuredCoverage g_measured_coverage[32];
+int g_measured_coverage_next = 0;
+
+// A text's coverage as measured in an earlier frame, by font, size and the text's hash.
+struct MeasuredText {
+    const ImFont* font = nullptr;
+    FontBuildKey build;
+    float size = 0;
+    uint64_t hash = 0;
+    float coverage = -1;
+};
+MeasuredText g_measured_texts[4096];
+
+// Each glyph's pixels by coverage, for the texts they are pooled into (a value that changes every
+// frame is new text every frame); by font, size, character and where its pen lies inside a pixel,
+// in 64ths (the advances of a line's glyphs put them at a handful of places). The bins are coarse
+// (four 255ths each) and read at their lower edge: a text's coverage errs on the side of a darker
+// or lighter shade, never on a paler one.
+constexpr int k_coverage_bins = 64;
+constexpr int k_pen_steps = 64;
+struct MeasuredGlyph {
+    const ImFont* font = nullptr;
+    FontBuildKey build;
+    float size = 0;
+    ImWchar c = 0;
+    uint8_t pen_x = 0, pen_y = 0;
+    bool valid = false;
+    uint16_t pixels[k_coverage_bins] = {};
+};
+MeasuredGlyph g_measured_glyphs[4096];
+
+bool same_font(const MeasuredCoverage& m, const ImFont* font)
+{
+    return m.font == font && m.build == build_key(font);
+}
+
+// The coverage of every pixel whose middle glyph `g`, drawn at `scale` of its atlas size with its pen
+// at (`dx`, `dy`) from a whole pixel, covers, counted into `histogram` (255ths); false when the atlas
+// has no pixels to read.
+bool count_glyph_pixels(const ImFont* font, const ImFontGlyph& g, float scale, uint32_t (&histogram)[256],
+                        float dx = 0, float dy = 0)
+{
+    const ImFontAtlas* atlas = font->ContainerAtlas;
+    if (!atlas || atlas->TexWidth <= 0 || atlas->TexHeight <= 0)
+        return false;
+    const unsigned char* alpha8 = atlas->TexPixelsAlpha8;
+    const unsigned int* rgba = atlas->TexPixelsRGBA32;
+    if (!alpha8 && !rgba)
+        return false;
+    const int w = atlas->TexWidth, h = atlas->TexHeight;
+    auto texel = [&](int x, int y) -> float {
+        x = std::clamp(x, 0, w - 1);
+        y = std::clamp(y, 0, h - 1);
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+        return static_cast<float>(alpha8 ? alpha8[at] : (rgba[at] >> 24));
+    };
+    const float x0 = g.X0 * scale + dx, x1 = g.X1 * scale + dx, y0 = g.Y0 * scale + dy, y1 = g.Y1 * scale + dy;
+    if (!g.Visible || !(x1 > x0) || !(y1 > y0))
+        return true;
+    for (int py = static_cast<int>(std::floor(y0)); py < static_cast<int>(std::ceil(y1)); ++py)
+        for (int px = static_cast<int>(std::floor(x0)); px < static_cast<int>(std::ceil(x1)); ++px) {
+            // A pixel's middle, as the GPU samples the quad there.
+            const float cx = static_cast<float>(px) + 0.5f, cy = static_cast<float>(py) + 0.5f;
+            if (cx < x0 || cx >= x1 || cy < y0 || cy >= y1)
+                continue;
+            const float tx = (g.U0 + (cx - x0) / (x1 - x0) * (g.U1 - g.U0)) * static_cast<float>(w) - 0.5f;
+            const float ty = (g.V0 + (cy - y0) / (y1 - y0) * (g.V1 - g.V0)) * static_cast<float>(h) - 0.5f;
+            const int ix = static_cast<int>(std::floor(tx)), iy = static_cast<int>(std::floor(ty));
+            const float fx = tx - static_cast<float>(ix), fy = ty - static_cast<float>(iy);
+            const float top = texel(ix, iy) * (1 - fx) + texel(ix + 1, iy) * fx;
+            const float bottom = texel(ix, iy + 1) * (1 - fx) + texel(ix + 1, iy + 1) * fx;
+            const int value = static_cast<int>(top * (1 - fy) + bottom * fy + 0.5f);
+            if (value > 0)
+                ++histogram[std::min(value, 255)];
+        }
+    return true;
+}
+
+// The 90th percentile of the pixels counted in `bins` (`n` bins of `256 / n` 255ths each, read at
+// a bin's lower edge), 0 to 1; -1 for no pixels.
+template <size_t n>
+float ninetieth_percentile(const uint32_t (&bins)[n])
+{
+    uint64_t total = 0;
+    for (const uint32_t count : bins)
+        total += count;
+    uint64_t below = 0;
+    for (size_t v = 0; v < n && total > 0; ++v) {
+        below += bins[v];
+        if (below * 10 >= total * 9)
+            return static_cast<float>(std::max<size_t>(1, v * (256 / n))) / 255.0f;
+    }
+    return -1;
+}
+
+// Glyph `g`'s pixels at `scale` with its pen at (`dx`, `dy`) inside a pixel, in k_pen_steps, as
+// measured before or now; null when the atlas has no pixels to read.
+const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, float size, float scale, int dx, int dy)
+{
+    uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
+    key = (key ^ g.Codepoint) * 0x85ebca6bu;
+    const uint32_t pen = static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26;
+    key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ pen) * 0xc2b2ae35u;
+    MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
+    if (slot.valid && slot.font == font && slot.build == build_key(font) && slot.size == size &&
+        slot.c == g.Codepoint && slot.pen_x == dx && slot.pen_y == dy)
+        return &slot;
+    uint32_t histogram[256] = {};
+    if (!count_glyph_pixels(font, g, scale, histogram, static_cast<float>(dx) / static_cast<float>(k_pen_steps),
+                            static_cast<float>(dy) / static_cast<float>(k_pen_steps)))
+        return nullptr;
+    slot.font = font;
+    slot.build = build_key(font);
+    slot.size = size;
+    slot.c = static_cast<ImWchar>(g.Codepoint);
+    slot.pen_x = static_cast<uint8_t>(dx);
+    slot.pen_y = static_cast<uint8_t>(dy);
+    slot.valid = true;
+    std::fill(std::begin(slot.pixels), std::end(slot.pixels), uint16_t{0});
+    for (int v = 1; v < 256; ++v)
+        slot.pixels[v * k_coverage_bins / 256] =
+            static_cast<uint16_t>(std::min<uint32_t>(slot.pixels[v * k_coverage_bins / 256] + histogram[v], 0xffffu));
+    return &slot;
+}
+
+// Whether every glyph of `font` at `scale` lies on whole pixels wherever a text puts it: a font built
+// to snap to them (the Chinese atlas, the loader's pixel font) drawn at its own size.
+bool lies_on_whole_pixels(const ImFont* font, float scale)
+{
+    auto whole = [](float v) { return std::fabs(v - std::round(v)) < 1e-3f; };
+    for (const ImFontGlyph& g : font->Glyphs)
+        if (!whole(g.AdvanceX * scale) || (g.Visible && (!whole(g.X0 * scale) || !whole(g.Y0 * scale))))
+            return false;
+    return true;
+}
+
+// -1 when the atlas has no pixels to read. The pixels of the Latin letters and digits (and the marks
+// of a meter's numbers) pooled, as a text of them shows them, at the fractions of a pixel that their
+// pens reach along a line; a Chinese font's characters (a few hundred say it for its atlas) pooled
+// on their own, the lesser of the two.
+float measure_glyph_coverage(const ImFont* font, float drawn_size)
+{
+    if (!(font->FontSize > 0) || !(drawn_size > 0))
+        return -1;
+    const float scale = drawn_size / font->FontSize;
+    const bool snapped = lies_on_whole_pixels(font, scale);
+    uint32_t latin_pixels[256] = {}, cjk_pixels[256] = {};
+    const int step = std::max(1, font->Glyphs.Size / 256);
+    for (int i = 0; i < font->Glyphs.Size; ++i) {
+        const unsigned c = font->Glyphs[i].Codepoint;
+        const bool latin = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c != 0 && std::strchr("-./%", static_cast<int>(c)) != nullptr);
+        const bool cjk = c >= 0x2e80 && i % step == 0;
+        if (!latin && !cjk)
+            continue;
+        for (const float dx : {0.0f, 0.25f, 0.5f, 0.75f}) {
+            if (snapped && dx > 0)
+                break;
+            if (!count_glyph_pixels(font, font->Glyphs[i], scale, latin ? latin_pixels : cjk_pixels, dx))
+                return -1;
+        }
+    }
+    const float latin = ninetieth_percentile(latin_pixels), cjk = ninetieth_percentile(cjk_pixels);
+    if (latin < 0 && cjk < 0)
+        return 1;
+    return latin < 0 ? cjk : cjk < 0 ? latin : std::min(latin, cjk);
+}
+
+} // namespace
+
+float glyph_coverage(const ImFont* font, float drawn_size)
+{
+    if (!font)
+        return 1;
+    static const MeasuredCoverage* last = nullptr; // the same font asks many times a frame
+    if (last && same_font(*last, font) && last->size == drawn_size)
+        return last->coverage;
+    const MeasuredCoverage* any_size = nullptr;
+    for (const MeasuredCoverage& m : g_measured_coverage)
+        if (same_font(m, font)) {
+            if (m.size == drawn_size) {
+                last = &m;
+                return m.coverage;
+            }
+            any_size = &m;
+        }
+    const float measured = measure_glyph_coverage(font, drawn_size);
+    if (measured < 0) // an atlas without its pixels: what was measured at another size, if anything
+        return any_size ? any_size->coverage : 1.0f;
+    MeasuredCoverage& slot = g_measured_coverage[g_measured_coverage_next];
+    g_measured_coverage_next = (g_measured_coverage_next + 1) % static_cast<int>(std::size(g_measured_coverage));
+    slot = MeasuredCoverage{font, build_key(font), drawn_size, measured};
+    last = &slot;
+    return measured;
+}
+
+float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text)
+{
+    if (!font || !(font->FontSize > 0) || !(drawn_size > 0))
+        return 1;
+    const uint64_t hash = fnv1a64(text) ^ static_cast<uint64_t>(text.size()) * 0x9e3779b97f4a7c15ull;
+    MeasuredText& kept = g_measured_texts[(hash ^ reinterpret_cast<uintptr_t>(font) * 0x85ebca6bu ^
+                                           static_cast<uint64_t>(std::lround(drawn_size * 16.0f))) %
+                                          std::size(g_measured_texts)];
+    if (kept.coverage >= 0 && kept.font == font && kept.build == build_key(font) && kept.size == drawn_size &&
+        kept.hash == hash)
+        return kept.coverage;
+    // The text laid out as ImGui draws it: from a whole pixel (it floors a text's place), each glyph
+    // from its pen, which the advances carry through fractions of a pixel. A thin stroke that falls
+    // on a half pixel spreads over two rows or columns at half its coverage, and is counted so; the
+    // pixels of all its glyphs pooled, as a user sees the text (a "," among digits reaches less).
+    const float scale = drawn_size / font->FontSize;
+    uint32_t pixels[k_coverage_bins] = {};
+    float pen = 0, line = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        unsigned int c = 0;
+        const int n = ImTextCharFromUtf8(&c, p, end);
+        p += n > 0 ? n : 1;
+        if (c == '\n') {
+            pen = 0;
+            line += drawn_size;
+            continue;
+        }
+        if (c == '\r' || c == 0 || c > 0xffff)
+            continue;
+        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
+        if (!g)
+            continue;
+        if (c != ' ' && c != '\t' && g->Visible) {
+            // Where it lies inside its pixel; a pen at the next pixel's edge lies on that one.
+            const auto step = [](float at) {
+                const float inside = (at - std::floor(at)) * static_cast<float>(k_pen_steps);
+                return static_cast<int>(std::lround(inside)) % k_pen_steps;
+            };
+            const MeasuredGlyph* m = measured_glyph(font, *g, drawn_size, scale, step(pen), step(line));
+            if (!m)
+                return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
+            for (int v = 0; v < k_coverage_bins; ++v)
+                pixels[v] += m->pixels[v];
+        }
+        pen += g->AdvanceX * scale;
+    }
+    const float pooled = ninetieth_percentile(pixels);
+    const float coverage = pooled < 0 ? glyph_coverage(font, drawn_size) : pooled;
+    kept = MeasuredText{font, build_key(font), drawn_size, hash, coverage};
+    return coverage;
 }
 
 // [SECTION] Unload -----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
@@ -162,6 +163,22 @@ void release_fonts_not_in_use();
 // windows of different heights share it without a resize every frame. Null until delivered.
 ImFont* get_big_number_font(const char* number_font, float pixel_size);
 void release_big_number_font();
+
+// [SECTION] Glyph coverage
+
+// How much of its fill colour a glyph of `font` drawn `drawn_size` pixels tall shows on the screen,
+// 0 to 1: the coverage of its atlas texels as the GPU samples them (bilinearly) at that size, the
+// 90th percentile over every pixel that its Latin letters, digits and a number's marks touch, at
+// the fractions of a pixel a line puts them at (the lesser of that and its Chinese characters'). A
+// 12-px stroke or a small Chinese character never reaches its fill colour on any pixel, so a shade
+// that must read aims at what is drawn. Measured once a font and size from its atlas's pixels; 1
+// where they are gone and nothing was measured. Render thread only.
+float glyph_coverage(const ImFont* font, float drawn_size);
+// The same for the pixels of `text` laid out as ImGui draws it from a whole pixel: a text of a few
+// glyphs (a rank "3.", a "-" in a cell whose stroke falls on a half pixel) reaches less than the
+// font as a whole, a Chinese word more than its weakest character. The font's where its atlas keeps
+// no pixels.
+float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view text);
 
 // Unload: releases every font registered with the loader, the Chinese slots and retired textures.
 void release_fonts_at_unload();

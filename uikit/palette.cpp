@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <imgui.h>
+
 #include "core/live_view_model.h"
 #include "core/settings.h"
 #include "core/ui_text.h"
 #include "services/companion_link.h"
+#include "services/fonts.h"
 
 // [SECTION] Design keys
 
@@ -327,10 +330,16 @@ uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step)
 
 namespace {
 
-uint32_t find_readable_colour(uint32_t colour, uint32_t under)
+// A coverage as the kept answers hold it, in 255ths: the search aims at the same coverage it is kept for.
+uint32_t coverage_step(float coverage)
 {
-    auto reads = [under](uint32_t c) {
-        return colour_contrast(colour_laid_over(c, under), under) >= k_readable_contrast + 0.05;
+    return static_cast<uint32_t>(std::lround(std::clamp(coverage, 0.0f, 1.0f) * 255.0f));
+}
+
+uint32_t find_readable_colour(uint32_t colour, uint32_t under, float coverage)
+{
+    auto reads = [under, coverage](uint32_t c) {
+        return glyph_contrast(c, under, coverage) >= k_readable_contrast + 0.05;
     };
     if (reads(colour))
         return colour;
@@ -350,30 +359,70 @@ uint32_t find_readable_colour(uint32_t colour, uint32_t under)
 
 } // namespace
 
+double glyph_contrast(uint32_t colour, uint32_t under, float coverage)
+{
+    const float alpha = static_cast<float>(colour >> 24) * std::clamp(coverage, 0.0f, 1.0f) + 0.5f;
+    const uint32_t drawn = (colour & 0x00ffffffu) | (static_cast<uint32_t>(alpha) << 24);
+    return colour_contrast(colour_laid_over(drawn, under), under);
+}
+
+namespace {
+float g_shaded_text_coverage = -1; // -1: no ShadedText lives
+} // namespace
+
+ShadedText::ShadedText(const ImFont* font, float size, std::string_view text) : previous(g_shaded_text_coverage)
+{
+    if (!font && ImGui::GetCurrentContext())
+        font = ImGui::GetFont();
+    if (!(size > 0) && ImGui::GetCurrentContext())
+        size = ImGui::GetFontSize();
+    g_shaded_text_coverage = font ? text_glyph_coverage(font, size, text) : 1.0f;
+}
+
+ShadedText::~ShadedText() { g_shaded_text_coverage = previous; }
+
+float shaded_text_coverage() { return g_shaded_text_coverage; }
+
+float current_glyph_coverage()
+{
+    if (g_shaded_text_coverage >= 0)
+        return g_shaded_text_coverage;
+    if (!ImGui::GetCurrentContext())
+        return 1;
+    const ImFont* font = ImGui::GetFont();
+    return font ? glyph_coverage(font, ImGui::GetFontSize()) : 1.0f;
+}
+
 uint32_t readable_colour(uint32_t colour, uint32_t under)
+{
+    return readable_colour(colour, under, current_glyph_coverage());
+}
+
+uint32_t readable_colour(uint32_t colour, uint32_t under, float coverage)
 {
     // The same pairs come every frame: the last answers are kept (render thread only).
     struct Kept {
-        uint32_t colour, under, shade;
+        uint32_t colour, under, shade, coverage;
         bool valid;
     };
     static Kept kept[256] = {};
-    Kept& slot = kept[(colour * 0x9e3779b1u ^ under * 0x85ebca6bu) >> 24];
-    if (slot.valid && slot.colour == colour && slot.under == under)
+    const uint32_t step = coverage_step(coverage);
+    Kept& slot = kept[(colour * 0x9e3779b1u ^ under * 0x85ebca6bu ^ step) >> 24];
+    if (slot.valid && slot.colour == colour && slot.under == under && slot.coverage == step)
         return slot.shade;
-    const uint32_t shade = find_readable_colour(colour, under);
-    slot = Kept{colour, under, shade, true};
+    const uint32_t shade = find_readable_colour(colour, under, static_cast<float>(step) / 255.0f);
+    slot = Kept{colour, under, shade, step, true};
     return shade;
 }
 
 namespace {
 
-uint32_t find_readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
+uint32_t find_readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count, float coverage)
 {
     auto worst = [&](uint32_t c) {
         double least = 99;
         for (int i = 0; i < count; ++i)
-            least = std::min(least, colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]));
+            least = std::min(least, glyph_contrast(c, grounds[i], coverage));
         return least;
     };
     const double wanted = k_readable_contrast + 0.05;
@@ -399,6 +448,11 @@ uint32_t find_readable_colour_on_all(uint32_t colour, const uint32_t* grounds, i
 
 uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count)
 {
+    return readable_colour_on_all(colour, grounds, count, current_glyph_coverage());
+}
+
+uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count, float coverage)
+{
     // A row's texts ask with the same grounds until their bar moves; a changed value asks for every
     // row's texts again in the same frame. The last answers are kept as readable_colour keeps its own
     // (render thread only), in room for a frame of several long row lists (a thousand texts and more,
@@ -406,23 +460,26 @@ uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int co
     // holds are searched every time.
     constexpr int k_kept_grounds = 8;
     struct Kept {
-        uint32_t colour, shade;
+        uint32_t colour, shade, coverage;
         int count;
         uint32_t grounds[k_kept_grounds];
     };
     static Kept kept[4096] = {};
+    const uint32_t step = coverage_step(coverage);
     if (count <= 0 || count > k_kept_grounds)
-        return find_readable_colour_on_all(colour, grounds, count);
-    uint32_t hash = colour * 0x9e3779b1u;
+        return find_readable_colour_on_all(colour, grounds, count, static_cast<float>(step) / 255.0f);
+    uint32_t hash = colour * 0x9e3779b1u ^ step;
     for (int i = 0; i < count; ++i)
         hash = (hash ^ grounds[i]) * 0x85ebca6bu;
     Kept& slot = kept[hash >> 20];
-    if (slot.count == count && slot.colour == colour && std::equal(grounds, grounds + count, slot.grounds))
+    if (slot.count == count && slot.colour == colour && slot.coverage == step &&
+        std::equal(grounds, grounds + count, slot.grounds))
         return slot.shade;
     slot.colour = colour;
     slot.count = count;
+    slot.coverage = step;
     std::copy(grounds, grounds + count, slot.grounds);
-    slot.shade = find_readable_colour_on_all(colour, grounds, count);
+    slot.shade = find_readable_colour_on_all(colour, grounds, count, static_cast<float>(step) / 255.0f);
     return slot.shade;
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+struct ImFont;
+
 // [SECTION] Design keys
 
 enum DesignIndex : int32_t {
@@ -116,13 +118,35 @@ uint32_t colour_laid_over(uint32_t colour, uint32_t under);
 inline constexpr double k_readable_contrast = 3.0;
 // `colour` mixed `step` twentieths of the way towards the opaque `to`, its alpha kept.
 uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step);
-// `colour`, or the nearest shade of its hue (towards black or white, alpha kept) that, laid over the
-// opaque `under`, keeps a contrast of at least k_readable_contrast with it.
+// The contrast of the pixels that a glyph in `colour` lays over the opaque `under`, where it covers
+// `coverage` of each (0 to 1; services/fonts.h's glyph_coverage): 1 measures its fill colour. A
+// small glyph never reaches its fill colour on any pixel, so its shade must read as it is drawn.
+double glyph_contrast(uint32_t colour, uint32_t under, float coverage);
+// The coverage of the current ImGui font at its size (of the glyphs of the text a ShadedText
+// names, while one lives); 1 outside a frame.
+float current_glyph_coverage();
+// The coverage of the text the innermost living ShadedText names; -1 while none lives.
+float shaded_text_coverage();
+// While one lives (render thread), the shades asked for without a coverage aim at what the glyphs
+// of `text` in `font` (null: the current font) at `size` (0: the current size) reach: a rank "3."
+// or a "-" reaches less than the font's glyphs as a whole.
+struct ShadedText {
+    ShadedText(const ImFont* font, float size, std::string_view text);
+    ~ShadedText();
+    ShadedText(const ShadedText&) = delete;
+    ShadedText& operator=(const ShadedText&) = delete;
+    float previous;
+};
+// `colour`, or the nearest shade of its hue (towards black or white, alpha kept) whose glyphs, laid
+// over the opaque `under` as much as they cover it, keep a contrast of at least k_readable_contrast
+// with it. Without `coverage`: the current font's.
 uint32_t readable_colour(uint32_t colour, uint32_t under);
-// `colour`, or the first of its shades (towards black, then white, in steps of 5 %) that reads on
-// every one of the `count` opaque `grounds`; where none does, the one that reads best on the worst
-// of them.
+uint32_t readable_colour(uint32_t colour, uint32_t under, float coverage);
+// `colour`, or the first of its shades (towards black, then white, in steps of 5 %) whose glyphs
+// read so on every one of the `count` opaque `grounds`; where none does, the one that reads best on
+// the worst of them. Without `coverage`: the current font's.
 uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count);
+uint32_t readable_colour_on_all(uint32_t colour, const uint32_t* grounds, int count, float coverage);
 // The opaque colour of the window's body gradient of `palette` at `t` of the window's width (0 left,
 // 1 right), laid over black as the game's picture shows through a see-through window at worst.
 uint32_t body_colour_at(const MeterPalette& palette, float t);

@@ -15,6 +15,7 @@
 
 #include <imgui_internal.h>
 
+#include "services/fonts.h"
 #include "uikit/palette.h"
 
 // [SECTION] Glyph layers
@@ -402,7 +403,9 @@ ImU32 text_colour_over(ImU32 colour, uint32_t under)
     text_effect_layers(nullptr, 0.0f, ImVec2(0, 0), colour, ImVec2(1, 1), layers);
     // The outline, where the effect draws one, is what the text reads against.
     const uint32_t ground = layers.count == 9 ? colour_laid_over(text_effect_colour(colour), under) : under;
-    if (colour_contrast(colour_laid_over(colour, ground), ground) >= k_readable_contrast)
+    // With the search's own margin: a colour kept a hair above the aim read below it a pixel row
+    // further on a bar's gradient.
+    if (glyph_contrast(colour, ground, current_glyph_coverage()) >= k_readable_contrast + 0.05)
         return colour;
     return readable_colour(colour, ground);
 }
@@ -414,12 +417,13 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
 {
     if (!draw_list || text.empty())
         return;
+    const ShadedText shaded(font, font_size, text);
     TextLayers layers;
     text_effect_layers(font, font_size, pos, colour, ImVec2(1, 1), layers);
     const uint32_t edged = colour_laid_over(text_effect_colour(colour), under);
     const ImU32 shade = text_colour_over(colour, under);
     if (layers.count != 9 && shade != colour &&
-        colour_contrast(colour_laid_over(colour, edged), edged) >= k_readable_contrast) {
+        glyph_contrast(colour, edged, drawn_coverage(font, font_size)) >= k_readable_contrast) {
         // A light text on a light ground: its outline is what it reads against.
         outline_text_layers(font, font_size, pos, colour, layers);
     } else {
@@ -427,6 +431,19 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
         text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
     }
     add_text_layers(draw_list, layers, text, nullptr);
+}
+
+float drawn_coverage(const ImFont* font, float font_size)
+{
+    if (const float text = shaded_text_coverage(); text >= 0)
+        return text; // the text's own glyphs, which its caller named
+    if (!font && ImGui::GetCurrentContext())
+        font = ImGui::GetFont();
+    if (!font)
+        return 1;
+    if (!(font_size > 0))
+        font_size = ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize;
+    return glyph_coverage(font, font_size);
 }
 
 namespace {
@@ -518,10 +535,28 @@ void glyph_readable_layers(ImFont* font, float font_size, ImVec2 pos, ImU32 colo
                            TextLayers& out)
 {
     count = std::clamp(count, 1, k_readable_grounds_max);
-    const ImU32 shade = readable_colour_on_all(colour, unders, count);
-    text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
+    const float cover = drawn_coverage(font, font_size);
+    const ImU32 shade = readable_colour_on_all(colour, unders, count, cover);
     const uint32_t darkest = darkest_of(unders, count);
-    if (colour_contrast(colour_laid_over(shade, darkest), 0xff000000u) <= colour_contrast(darkest, 0xff000000u)) {
+    auto dark = [darkest](ImU32 c) {
+        return colour_contrast(colour_laid_over(c, darkest), 0xff000000u) <= colour_contrast(darkest, 0xff000000u);
+    };
+    if (cover < 1 && dark(shade)) {
+        const ImU32 light = readable_colour_on_all(colour, unders, count, 1.0f);
+        bool edged = !dark(light);
+        for (int i = 0; i < count && edged; ++i) {
+            const uint32_t edge = colour_laid_over(text_effect_colour(light), unders[i]);
+            edged = glyph_contrast(light, edge, cover) >= k_readable_contrast + 0.05;
+        }
+        if (edged) {
+            text_effect_layers(font, font_size, pos, light, ImVec2(1, 1), out);
+            if (out.count != 9)
+                outline_text_layers(font, font_size, pos, light, out);
+            return;
+        }
+    }
+    text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), out);
+    if (dark(shade)) {
         out.positions[0] = pos;
         out.colours[0] = shade;
         out.count = 1;

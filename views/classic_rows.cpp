@@ -21,6 +21,7 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/number_format.h"
+#include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "uikit/text_look.h"
@@ -471,6 +472,9 @@ void draw_classic_rows(const MeterPalette& palette)
         };
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              const Look& look) -> uint32_t {
+            // What its glyphs show of a shade on their pixels: the shades aim at that, not at the fill.
+            const float cover = text_glyph_coverage(font ? font : ImGui::GetFont(), fs, s);
+            const ShadedText shaded(font, fs, s);
             // The layers of the part of the text from `from` to `to`; with `check`, whether their top
             // colour reads on every ground sampled there.
             auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers, bool check = false) -> bool {
@@ -486,7 +490,7 @@ void draw_classic_rows(const MeterPalette& palette)
                     layers.font = font;
                     layers.size = fs;
                     layers.positions[0] = pos;
-                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max);
+                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max, cover);
                     layers.count = 1;
                 } else {
                     glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
@@ -499,7 +503,7 @@ void draw_classic_rows(const MeterPalette& palette)
                     return true;
                 const ImU32 top = layers.colours[layers.count - 1];
                 for (const uint32_t g : grounds)
-                    if (colour_contrast(colour_laid_over(top, g), g) < k_readable_contrast + 0.05)
+                    if (glyph_contrast(top, g, cover) < k_readable_contrast + 0.05)
                         return false;
                 return true;
             };
@@ -557,18 +561,21 @@ void draw_classic_rows(const MeterPalette& palette)
                     uint32_t grounds[8]; // under the run's first glyph, then under a glyph further on
                     uint32_t* const far_grounds = grounds + 4;
                     grounds_under(start, grounds);
-                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4);
+                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4, cover);
                     auto worst_under = [&](size_t glyph) {
                         grounds_under(glyph, far_grounds);
                         double least = 99;
                         for (int at = 0; at < 4; ++at)
-                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]),
-                                                                    far_grounds[at]));
+                            least = std::min(least, glyph_contrast(shade, far_grounds[at], cover));
                         return least;
                     };
                     // (Where no shade reads under the first glyph, the best one goes on while it
                     // reads no worse.)
-                    const double wanted = std::min(k_readable_contrast + 0.05, worst_under(start));
+                    // (A best shade below the aim reads alike a little further on: without some
+                    // room a cut would follow each glyph as the gradient changes under it.)
+                    const double best = worst_under(start);
+                    const double wanted =
+                        best >= k_readable_contrast + 0.05 ? k_readable_contrast + 0.05 : best - 0.25;
                     auto reads_under = [&](size_t glyph) { return worst_under(glyph) >= wanted; };
                     // The first glyph a shade does not read under; the ground lightens or darkens
                     // steadily along the bar, so halving finds it. Then the shade that reads under
@@ -586,7 +593,7 @@ void draw_classic_rows(const MeterPalette& palette)
                         if (next >= on_bar_glyphs)
                             break;
                         grounds_under(next, far_grounds);
-                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8);
+                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8, cover);
                         const uint32_t kept_shade = shade;
                         shade = further;
                         if (!(reads_under(start) && reads_under(next))) {

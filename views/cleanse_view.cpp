@@ -122,6 +122,7 @@ bool draw_filter_chip(const char* id, const std::string& label, bool selected, c
         dl->AddImage(static_cast<ImTextureID>(image->resource), ImVec2(P.x + 5, P.y + (size.y - c) / 2),
                      ImVec2(P.x + 5 + c, P.y + (size.y - c) / 2 + c));
     const ImVec2 at(P.x + 6 + d, P.y + (size.y - f) / 2);
+    const ShadedText shaded(font, f, label);
     const uint32_t colour = readable_on_shape(selected ? 0xffaaecffu : palette.text, palette, back, 0, at.x, at,
                                               ImVec2(P1.x - 6, at.y + f));
     dl->AddText(font, f, at, colour, label.c_str());
@@ -169,15 +170,16 @@ bool draw_bar_row(const MeterPalette& palette, int index, const std::string& spe
     }
     // Each text in the shade that reads on the bar and the row under it.
     const uint32_t fill = g_fairy_look ? styled_bar_fill_at(colour, 0.5f) : scale_alpha(colour, 0.62f);
-    auto shade = [&](float from, float width) {
+    auto shade = [&](float from, float width, std::string_view text) {
+        const ShadedText shaded(nullptr, 0, text);
         return readable_on_shape(palette.text, palette, back, t > 0 ? fill : 0, P.x + t, ImVec2(from, P.y),
                                  ImVec2(from + width, P1.y));
     };
     const float y = P.y + (rh - 2 - f) / 2;
     const float vw = ImGui::CalcTextSize(value.c_str()).x;
-    dl->AddText(ImVec2(P.x + w - 6 - vw, y), shade(P.x + w - 6 - vw, vw), value.c_str());
+    dl->AddText(ImVec2(P.x + w - 6 - vw, y), shade(P.x + w - 6 - vw, vw, value), value.c_str());
     const std::string shown = ellipsize_to_width(nullptr, name, P.x + w - 16 - vw - x);
-    dl->AddText(ImVec2(x, y), shade(x, ImGui::CalcTextSize(shown.c_str()).x), shown.c_str());
+    dl->AddText(ImVec2(x, y), shade(x, ImGui::CalcTextSize(shown.c_str()).x, shown), shown.c_str());
     ImGui::PopID();
     return clicked && !locked_click_through();
 }

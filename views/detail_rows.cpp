@@ -808,6 +808,7 @@ void draw_table_rows(const MeterPalette& palette)
         };
         auto text_at = [&](ImFont* font, float x, float w, uint32_t c, std::string_view s, TextLayersCache& kept,
                            GlyphGuard& guard) {
+            const ShadedText shaded(font, fs, s);
             if (fairy) {
                 // The backdrop's picture under the track differs from the body colour: a light text
                 // that needs it keeps the outline, which reads wherever it lies (fairy rows are not kept).

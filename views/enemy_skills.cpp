@@ -100,7 +100,8 @@ void draw_enemy_skills_view(const MeterPalette& palette)
             dl->AddRectFilled(P, ImVec2(P.x + bw, P1.y), fill, 4.0f);
         }
         // Each text in the shade of its colour that reads on the bar and the row under it.
-        auto shade = [&](uint32_t colour, float from, float width) {
+        auto shade = [&](uint32_t colour, float from, float width, std::string_view text) {
+            const ShadedText shaded(nullptr, 0, text);
             return readable_on_shape(colour, palette, back, fill, P.x + bw, ImVec2(from, P.y), ImVec2(from + width, P1.y));
         };
         const std::string pct = format_one_decimal(r.percent);
@@ -122,15 +123,15 @@ void draw_enemy_skills_view(const MeterPalette& palette)
         if (w - 18 - ImGui::CalcTextSize(value).x - b < name_least)
             std::snprintf(value, sizeof value, "%s", damage.c_str());
         const float vw = ImGui::CalcTextSize(value).x;
-        dl->AddText(ImVec2(P.x + w - 6 - vw, P.y + ty), shade(palette.text, P.x + w - 6 - vw, vw), value);
+        dl->AddText(ImVec2(P.x + w - 6 - vw, P.y + ty), shade(palette.text, P.x + w - 6 - vw, vw, value), value);
         if (b > 0) {
             const float u = P.x + w - 6 - vw - b;
-            const uint32_t bc = shade(r.deaths_caused > 0 ? c.death : c.down, u, b - 8);
+            const uint32_t bc = shade(r.deaths_caused > 0 ? c.death : c.down, u, b - 8, badge);
             draw_vector_icon(dl, k_icon_skull, ImVec2(u + 0.45f * f, P.y + ty + 0.55f * f), 0.38f * f, bc);
             dl->AddText(ImVec2(u + f, P.y + ty), bc, badge.c_str());
         }
         const std::string name = ellipsize_to_width(nullptr, r.name, w - 18 - vw - b);
-        dl->AddText(ImVec2(P.x + 6, P.y + ty), shade(palette.text, P.x + 6, ImGui::CalcTextSize(name.c_str()).x),
+        dl->AddText(ImVec2(P.x + 6, P.y + ty), shade(palette.text, P.x + 6, ImGui::CalcTextSize(name.c_str()).x, name),
                     name.c_str());
         if (hovered) {
             std::string tip = ellipsize_to_screen(r.name);

@@ -101,6 +101,7 @@ uint32_t readable_text_in_table(uint32_t colour, const MeterPalette& palette, ui
 {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    const ShadedText shaded(nullptr, 0, text);
     return readable_in_table(colour, palette, cell, at, ImVec2(at.x + size.x, at.y + size.y));
 }
 

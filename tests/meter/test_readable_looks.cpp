@@ -317,6 +317,20 @@ protected:
         });
         return least;
     }
+    // The pixels of every atlas a frame's text is sampled from: the loader's, as it is now (an embedded
+    // font delivered rebuilds it), and the Chinese ones the add-on made textures of.
+    const drawn_text::Pictures& atlas_pixels()
+    {
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        unsigned char* rgba = nullptr;
+        int width = 0, height = 0;
+        atlas->GetTexDataAsRGBA32(&rgba, &width, &height);
+        drawn_text::Picture& p = textures.pixels[atlas->TexID];
+        p.rgba.assign(rgba, rgba + 4 * size_t(width) * size_t(height));
+        p.width = uint32_t(width);
+        p.height = uint32_t(height);
+        return textures.pixels;
+    }
     // The run of `w` containing `text`, null when none.
     static bool find_run(const ImGuiWindow* w, const std::string& text, drawn_text::PlacedRun& out)
     {
@@ -373,7 +387,7 @@ protected:
         panel_frame();
     }
 
-    NoGpuTextures textures;
+    PixelKeepingTextures textures;
     bool loader_font_used = false;
     bool chinese = false; // frames keep the Chinese atlas up to date and draw with its font pushed
     drawn_text::Pictures pictures;
@@ -1245,6 +1259,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
         EXPECT_TRUE(std::any_of(std::begin(designs), std::end(designs),
                                 [key](const Design& d) { return std::strcmp(d.theme, key) == 0; }))
             << key << ": a design not read";
+    int unreachable = 0; // texts no shade of theirs would lift to 3 on their pixels
     show_pictures();
     for (size_t di = 0; di < std::size(designs); ++di) {
         const Design& d = designs[di];
@@ -1330,49 +1345,86 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
                 ASSERT_FALSE(windows.empty()) << what << ": no detail window";
             }
             int checked = 0;
+            const drawn_text::Pictures& pixels = atlas_pixels();
+            std::map<std::tuple<float, float, float, float>, drawn_text::GlyphKey> glyph_keys;
+            for (const ImFontAtlas* a : atlases)
+                glyph_keys.merge(drawn_text::atlas_glyphs(a));
             for (ImGuiWindow* w : windows) {
                 std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(w->DrawList, atlases);
-                // The compact view's line under its number lies on the body or the backdrop's sky
-                // alone: each of its texts reads there in its own colour, as its dim ones do.
-                float number_size = 0, line_top = FLT_MAX;
-                if (std::strcmp(v.tab, "compact") == 0)
-                    for (const drawn_text::PlacedRun& r : runs)
-                        if (r.font_size > number_size + 0.5f) {
-                            number_size = r.font_size;
-                            line_top = r.max.y;
-                        }
                 for (size_t i = 0; i < runs.size(); ++i) {
                     const drawn_text::PlacedRun& r = runs[i];
-                    const bool info_line = r.centre().y > line_top;
                     if ((r.colour >> 24) < 0xc0) // shadows and texts drawn faint on purpose
                         continue;
                     // Its top layer only, each text read against its outline where it has one (the
-                    // same glyphs drawn all around it a pixel away).
-                    if (drawn_text::lower_layer(runs, i))
+                    // same glyphs drawn all around it a pixel away). A see-through layer is a shadow
+                    // or an outline wherever a top layer covers it, cut by its clip or not.
+                    if ((r.colour >> 24) < 0xff ? drawn_text::lower_layer(runs, i, w->DrawList, glyph_keys)
+                                                : drawn_text::lower_layer(runs, i))
                         continue;
                     const ImU32 edge = drawn_text::outline_colour(runs, i);
                     // Under its middle; in the table designs near both ends too, where a bar's
                     // gradient changes under a long name.
+                    // On its drawn pixels: its colour laid on them as much as its glyphs cover them.
+                    const float cover = drawn_text::drawn_coverage(w->DrawList, r.first_index, r.glyphs.size(), pixels);
+                    EXPECT_GE(cover, 0.0f) << what << ": \"" << r.text << "\" from a texture of unknown pixels";
+                    auto drawn = [cover](ImU32 colour, ImU32 ground) {
+                        const ImU32 alpha = ImU32(float(colour >> 24) * std::max(cover, 0.0f) + 0.5f);
+                        return drawn_text::contrast_ratio(drawn_text::over((colour & 0xffffffu) | alpha << 24, ground),
+                                                          ground);
+                    };
                     double c = 99;
                     ImU32 below = 0;
+                    std::vector<ImU32> grounds;
                     for (const float f : {0.5f, 0.1f, 0.9f}) {
                         if (f != 0.5f && classic_design(Look{d.theme, "", 0, 0, 0}))
                             continue;
                         const ImVec2 p(r.min.x + f * (r.max.x - r.min.x), r.centre().y);
                         ImU32 here = under(w, p, r.first_index);
-                        if (edge != 0 && !info_line)
+                        // (The compact view's line under its number too: its outline, where one is
+                        // drawn, is what a user reads it against.)
+                        if (edge != 0)
                             here = drawn_text::over(edge, here);
-                        const double at = drawn_text::contrast_ratio(drawn_text::over(r.colour, here), here);
+                        grounds.push_back(here);
+                        const double at = drawn(r.colour, here);
                         if (at < c) {
                             c = at;
                             below = here;
                         }
                     }
+                    // The most that a shade of its colour (mixed towards black or white, the ends
+                    // included) reaches on its pixels over every ground it was read on at once.
+                    auto best_shade_reaches = [&] {
+                        double best = 0;
+                        for (int step = 0; step <= 20; ++step)
+                            for (const ImU32 to : {0xff000000u, 0xffffffffu}) {
+                                ImU32 shade = r.colour & 0xff000000u;
+                                for (int shift = 0; shift < 24; shift += 8) {
+                                    const int from = int((r.colour >> shift) & 0xffu), goal = int((to >> shift) & 0xffu);
+                                    shade |= ImU32(from + (goal - from) * step / 20) << shift;
+                                }
+                                double least = 99;
+                                for (const ImU32 g : grounds)
+                                    least = std::min(least, drawn(shade, g));
+                                best = std::max(best, least);
+                            }
+                        return best;
+                    };
                     ++checked;
-                    char line[160];
-                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x) in %s", r.text.c_str(), r.colour, below,
-                                  w->Name);
-                    EXPECT_GE(c, 3.0) << what << ": " << line;
+                    char line[200];
+                    std::snprintf(line, sizeof line, "\"%s\" (%08x on %08x, pixels %.2f covered) in %s", r.text.c_str(),
+                                  r.colour, below, cover, w->Name);
+                    // Below 3 only where no shade of it would reach 3 on all of its grounds, and then
+                    // in the shade that reads best there (the product weighs more grounds along the
+                    // text than these three, so a little less).
+                    if (c < 3.0) {
+                        const double best = best_shade_reaches();
+                        if (best >= 3.0) {
+                            EXPECT_GE(c, 3.0) << what << ": " << line;
+                        } else {
+                            ++unreachable;
+                            EXPECT_GE(c, best - 0.15) << what << ": " << line << ", a shade of it reads " << best;
+                        }
+                    }
                 }
             }
             EXPECT_GE(checked, 4) << what;
@@ -1384,6 +1436,7 @@ TEST_F(ReadableLooks, EveryTextKeepsAContrastOfThreeWithWhatLiesUnderIt)
             }
         }
     }
+    RecordProperty("below_three_where_no_shade_reaches_it", unreachable);
     hide_pictures();
 }
 

@@ -3,10 +3,12 @@
 #pragma once
 #include <imgui.h>
 
+#include <map>
 #include <vector>
 
 #include "platform/thread.h"
 #include "services/fonts.h"
+#include "tests/support/drawn_text.h"
 
 // Every atlas gets a texture of no GPU, each of its own.
 struct NoGpuTextures final : FontTextureFactory {
@@ -15,6 +17,28 @@ struct NoGpuTextures final : FontTextureFactory {
         return rgba && height > 0 ? new int(0) : nullptr;
     }
     void release_texture(void* t) override { delete static_cast<int*>(t); }
+};
+
+// The same, each texture keeping a copy of its pixels (an atlas lets go of its own once its texture
+// is made), so that a test reads its glyphs on the screen's pixels as the GPU samples them.
+struct PixelKeepingTextures final : FontTextureFactory {
+    std::map<ImTextureID, drawn_text::Picture> pixels;
+    void* create_texture(const unsigned char* rgba, int32_t width, int32_t height) override
+    {
+        if (!rgba || width <= 0 || height <= 0)
+            return nullptr;
+        void* t = new int(0);
+        drawn_text::Picture& p = pixels[static_cast<ImTextureID>(t)];
+        p.rgba.assign(rgba, rgba + 4 * size_t(width) * size_t(height));
+        p.width = uint32_t(width);
+        p.height = uint32_t(height);
+        return t;
+    }
+    void release_texture(void* t) override
+    {
+        pixels.erase(static_cast<ImTextureID>(t));
+        delete static_cast<int*>(t);
+    }
 };
 
 // Waits for every atlas build under way; its result is taken over in the next frame's font upkeep.

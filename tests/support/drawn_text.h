@@ -273,6 +273,60 @@ struct Picture {
 };
 using Pictures = std::map<ImTextureID, Picture>;
 
+// How much of its colour the glyph quad `v` (its four vertices, drawn over `texture`) lays on each
+// pixel whose middle it covers inside the clip rectangle `clip`: the texture's alpha sampled there as
+// the GPU samples it (bilinearly, texel middles at half steps), 0 to 1, each pixel with any coverage once.
+inline void glyph_pixel_coverages(const ImDrawVert* v, const Picture& texture, const ImVec4& clip, std::vector<float>& out)
+{
+    const float x0 = v[0].pos.x, y0 = v[0].pos.y, x1 = v[2].pos.x, y1 = v[2].pos.y;
+    if (!(x1 > x0) || !(y1 > y0) || texture.width == 0 || texture.height == 0)
+        return;
+    const auto alpha = [&](int x, int y) {
+        x = std::clamp(x, 0, int(texture.width) - 1);
+        y = std::clamp(y, 0, int(texture.height) - 1);
+        return float(texture.rgba[4 * (size_t(y) * texture.width + size_t(x)) + 3]);
+    };
+    for (int py = int(std::floor(y0)); py < int(std::ceil(y1)); ++py)
+        for (int px = int(std::floor(x0)); px < int(std::ceil(x1)); ++px) {
+            const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
+            if (cx < x0 || cx >= x1 || cy < y0 || cy >= y1 || cx < clip.x || cx >= clip.z || cy < clip.y || cy >= clip.w)
+                continue;
+            const float tx = (v[0].uv.x + (cx - x0) / (x1 - x0) * (v[2].uv.x - v[0].uv.x)) * float(texture.width) - 0.5f;
+            const float ty = (v[0].uv.y + (cy - y0) / (y1 - y0) * (v[2].uv.y - v[0].uv.y)) * float(texture.height) - 0.5f;
+            const int ix = int(std::floor(tx)), iy = int(std::floor(ty));
+            const float fx = tx - float(ix), fy = ty - float(iy);
+            const float top = alpha(ix, iy) * (1 - fx) + alpha(ix + 1, iy) * fx;
+            const float bottom = alpha(ix, iy + 1) * (1 - fx) + alpha(ix + 1, iy + 1) * fx;
+            const float c = std::round(top * (1 - fy) + bottom * fy) / 255.0f;
+            if (c > 0)
+                out.push_back(c);
+        }
+}
+
+// The coverage that the pixels of `glyph_count` glyph quads drawn from index `first_index` of `dl`
+// reach: the 90th percentile over every pixel they touch (what a user sees of the text's colour; a
+// few middles of thick strokes reach more). -1 when their texture's pixels are not in `textures`.
+inline float drawn_coverage(const ImDrawList* dl, unsigned first_index, size_t glyph_count,
+                            const std::map<ImTextureID, Picture>& textures)
+{
+    std::vector<float> coverages;
+    for (const ImDrawCmd& cmd : dl->CmdBuffer) {
+        if (first_index < cmd.IdxOffset || first_index >= cmd.IdxOffset + cmd.ElemCount)
+            continue;
+        const auto found = textures.find(cmd.TextureId);
+        if (found == textures.end())
+            return -1;
+        for (size_t g = 0; g < glyph_count && first_index + 6 * g + 6 <= cmd.IdxOffset + cmd.ElemCount; ++g)
+            glyph_pixel_coverages(dl->VtxBuffer.Data + cmd.VtxOffset + dl->IdxBuffer.Data[first_index + 6 * g],
+                                  found->second, cmd.ClipRect, coverages);
+        break;
+    }
+    if (coverages.empty())
+        return -1;
+    std::sort(coverages.begin(), coverages.end());
+    return coverages[std::min(coverages.size() - 1, size_t(std::ceil(0.9 * double(coverages.size()))) - 1)];
+}
+
 // The colour a user sees at `p` on `dl` before index `up_to` is drawn: every filled shape (triangles
 // on one texel, the white pixel of the atlas they are drawn with, so no glyph: the Chinese atlas
 // has its own) that covers `p`, its vertex colours interpolated, and every
@@ -447,6 +501,33 @@ inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i)
                 }
             }
     }
+    return !r.glyphs.empty() && left == 0;
+}
+
+// The same, the copies drawn over run `i` read from the glyph quads of `dl` (their texture rectangles
+// those of `glyphs`, as atlas_glyphs gives them): a copy that its clip cuts counts as well. A text
+// that a bar's end divides is drawn in parts, each in its own clip; a glyph that a part's edge cuts
+// is no run of its top layer, while its shadow a pixel further in lies wholly inside the clip.
+template <class Glyphs>
+inline bool lower_layer(const std::vector<PlacedRun>& runs, size_t i, const ImDrawList* dl, const Glyphs& glyphs)
+{
+    if (lower_layer(runs, i))
+        return true;
+    const PlacedRun& r = runs[i];
+    std::vector<bool> covered(r.glyphs.size(), false);
+    size_t left = r.glyphs.size();
+    const unsigned after = r.first_index + 6 * unsigned(r.glyphs.size());
+    each_glyph_quad(dl, glyphs, [&](const ImDrawCmd&, unsigned index, const ImDrawVert* v, const GlyphKey& key, ImVec2) {
+        if (index < after || left == 0)
+            return;
+        for (size_t g = 0; g < r.glyphs.size(); ++g)
+            if (!covered[g] && r.glyphs[g].codepoint == key.codepoint &&
+                std::abs(r.glyphs[g].min.x - v[0].pos.x) <= 2.5f && std::abs(r.glyphs[g].min.y - v[0].pos.y) <= 2.5f) {
+                covered[g] = true;
+                --left;
+                break;
+            }
+    });
     return !r.glyphs.empty() && left == 0;
 }
 
