@@ -122,44 +122,69 @@ constexpr double k_value_share_apart = 1.5;
 // The layers of a main value's share beside it (the dimmer text drawn from `share_colour` after the
 // value drawn from `value_colour` in the shade `value`) keep apart from the value: where shading
 // brings the two together on these `grounds`, the share takes the first shade on its ground's
-// other side that reads and stands apart (a dark share beside a dark value turns light). Where none
-// does, keep_value_apart moves the value instead.
+// other side that reads on its glyphs' pixels (`cover` of their fill, as glyph_contrast counts it)
+// and stands apart (a dark share beside a dark value turns light). Where none does, the shade that
+// stands apart and reads best: a value turned black on a light bar leaves its share a dark grey,
+// which may still read there. Where none stands apart, keep_value_apart moves the value instead.
 void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
-                      const uint32_t* grounds, int count)
+                      const uint32_t* grounds, int count, float cover)
 {
     ImU32& top = layers.colours[layers.count - 1];
     const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
     if (colour_contrast(top, value) >= wanted)
         return;
-    auto reads = [grounds, count](uint32_t c) {
+    auto worst = [grounds, count, cover](uint32_t c) {
+        double least = 99;
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, glyph_contrast(c, grounds[i], cover));
+        return least;
+    };
+    auto fill_reads = [grounds, count](uint32_t c) {
         for (int i = 0; i < count; ++i)
             if (colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]) < k_readable_contrast + 0.05)
                 return false;
         return true;
     };
     const uint32_t ground = grounds[0];
-    const bool light = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    auto lighter = [ground](uint32_t c) {
+        return colour_contrast(colour_laid_over(c, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    };
+    const bool light = lighter(top);
     const uint32_t to = light ? 0xff000000u : 0xffffffffu;
-    for (int step = 1; step <= 20; ++step) {
+    ImU32 chosen = 0;
+    for (int step = 1; step <= 20 && !chosen; ++step) {
         const ImU32 c = colour_mixed_toward(share_colour, to, step);
-        if (!reads(c) || colour_contrast(c, value) < wanted)
-            continue;
-        // A light text turned dark goes without shadow and outline, a dark one turned light takes
-        // the effect (and the outline where its own colour did not read), as glyph_readable_layers
-        // gives them.
-        TextLayers turned;
-        const ImVec2 pos = layers.positions[layers.count - 1];
-        text_effect_layers(layers.font, layers.size, pos, c, ImVec2(1, 1), turned);
-        if (light) {
-            turned.positions[0] = pos;
-            turned.colours[0] = c;
-            turned.count = 1;
-        } else if (turned.count != 9) {
-            outline_text_layers(layers.font, layers.size, pos, c, turned);
-        }
-        layers = turned;
-        return;
+        if (worst(c) >= k_readable_contrast + 0.05 && colour_contrast(c, value) >= wanted)
+            chosen = c;
     }
+    if (!chosen) {
+        // (Its fill reads in any case: a shade that stands apart only by reading worse is no choice.)
+        double best = -1;
+        for (int step = 0; step <= 20; ++step)
+            for (const uint32_t toward : {0xff000000u, 0xffffffffu}) {
+                const ImU32 c = colour_mixed_toward(share_colour, toward, step);
+                const double w = worst(c);
+                if (colour_contrast(c, value) >= wanted && w > best && fill_reads(c)) {
+                    best = w;
+                    chosen = c;
+                }
+            }
+        if (!chosen)
+            return;
+    }
+    // A dark shade goes without shadow and outline, a light one takes the effect (and the outline
+    // where the effect draws none), as glyph_readable_layers gives them.
+    TextLayers turned;
+    const ImVec2 pos = layers.positions[layers.count - 1];
+    text_effect_layers(layers.font, layers.size, pos, chosen, ImVec2(1, 1), turned);
+    if (!lighter(chosen)) {
+        turned.positions[0] = pos;
+        turned.colours[0] = chosen;
+        turned.count = 1;
+    } else if (turned.count != 9) {
+        outline_text_layers(layers.font, layers.size, pos, chosen, turned);
+    }
+    layers = turned;
 }
 
 // The main value's layers keep apart from the shade `share` of the dimmer text after it (drawn from
@@ -496,14 +521,17 @@ void draw_classic_rows(const MeterPalette& palette)
                     glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
                 }
                 if (look.value)
-                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
+                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max, cover);
                 if (look.share)
                     keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
                 if (!check)
                     return true;
-                const ImU32 top = layers.colours[layers.count - 1];
+                // Whether one shade serves the whole part is asked of the fill, as the cuts are
+                // chosen: a shade reaching the aim on a small glyph's pixels is often none at all,
+                // and cuts chosen on them would follow the gradient from glyph to glyph.
+                const ImU32 fill_shade = readable_colour_on_all(c, grounds, k_readable_grounds_max, 1.0f);
                 for (const uint32_t g : grounds)
-                    if (glyph_contrast(top, g, cover) < k_readable_contrast + 0.05)
+                    if (colour_contrast(colour_laid_over(fill_shade, g), g) < k_readable_contrast + 0.05)
                         return false;
                 return true;
             };
@@ -561,21 +589,19 @@ void draw_classic_rows(const MeterPalette& palette)
                     uint32_t grounds[8]; // under the run's first glyph, then under a glyph further on
                     uint32_t* const far_grounds = grounds + 4;
                     grounds_under(start, grounds);
-                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4, cover);
+                    // (Measured on the fill: layers_for then aims each run's own shade at its pixels.)
+                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4, 1.0f);
                     auto worst_under = [&](size_t glyph) {
                         grounds_under(glyph, far_grounds);
                         double least = 99;
                         for (int at = 0; at < 4; ++at)
-                            least = std::min(least, glyph_contrast(shade, far_grounds[at], cover));
+                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]),
+                                                                    far_grounds[at]));
                         return least;
                     };
                     // (Where no shade reads under the first glyph, the best one goes on while it
                     // reads no worse.)
-                    // (A best shade below the aim reads alike a little further on: without some
-                    // room a cut would follow each glyph as the gradient changes under it.)
-                    const double best = worst_under(start);
-                    const double wanted =
-                        best >= k_readable_contrast + 0.05 ? k_readable_contrast + 0.05 : best - 0.25;
+                    const double wanted = std::min(k_readable_contrast + 0.05, worst_under(start));
                     auto reads_under = [&](size_t glyph) { return worst_under(glyph) >= wanted; };
                     // The first glyph a shade does not read under; the ground lightens or darkens
                     // steadily along the bar, so halving finds it. Then the shade that reads under
@@ -593,7 +619,7 @@ void draw_classic_rows(const MeterPalette& palette)
                         if (next >= on_bar_glyphs)
                             break;
                         grounds_under(next, far_grounds);
-                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8, cover);
+                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8, 1.0f);
                         const uint32_t kept_shade = shade;
                         shade = further;
                         if (!(reads_under(start) && reads_under(next))) {
