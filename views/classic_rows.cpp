@@ -118,14 +118,18 @@ float width_in(ImFont* font, float fs, const std::string& s)
 // How far apart the main value keeps from its share (at most as far as the design's text and dim
 // text colours themselves lie apart): two shades, not one text.
 constexpr double k_value_share_apart = 1.5;
+// How far apart they keep at least where the whole distance would cost the share its reading on
+// its pixels (a value turned black on a light bar, its share a dark grey beside it).
+constexpr double k_value_share_least_apart = 1.3;
 
 // The layers of a main value's share beside it (the dimmer text drawn from `share_colour` after the
 // value drawn from `value_colour` in the shade `value`) keep apart from the value: where shading
 // brings the two together on these `grounds`, the share takes the first shade on its ground's
 // other side that reads on its glyphs' pixels (`cover` of their fill, as glyph_contrast counts it)
-// and stands apart (a dark share beside a dark value turns light). Where none does, the shade that
-// stands apart and reads best: a value turned black on a light bar leaves its share a dark grey,
-// which may still read there. Where none stands apart, keep_value_apart moves the value instead.
+// and stands apart (a dark share beside a dark value turns light). Where none does, a shade on
+// either side, apart by k_value_share_least_apart at least where it must: a value turned black on
+// a light bar leaves its share a dark grey, which may still read there. Where none stands apart,
+// keep_value_apart moves the value instead.
 void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
                       const uint32_t* grounds, int count, float cover)
 {
@@ -158,19 +162,45 @@ void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_
             chosen = c;
     }
     if (!chosen) {
-        // (Its fill reads in any case: a shade that stands apart only by reading worse is no choice.)
+        // Nearest its own colour first, on either side: a shade that stands apart and reads, else
+        // one that reads standing apart at least, else of those the one that reads best (its fill
+        // reads in any case: a shade that stands apart only by reading worse is no choice).
+        const double least_apart = std::min(k_value_share_least_apart, wanted);
+        int tier = -1;
         double best = -1;
-        for (int step = 0; step <= 20; ++step)
+        uint32_t chosen_toward = 0;
+        auto stands = [&](uint32_t c) { return colour_contrast(c, value) >= least_apart && fill_reads(c); };
+        for (int step = 0; step <= 20 && tier < 2; ++step)
             for (const uint32_t toward : {0xff000000u, 0xffffffffu}) {
                 const ImU32 c = colour_mixed_toward(share_colour, toward, step);
+                if (!stands(c))
+                    continue;
                 const double w = worst(c);
-                if (colour_contrast(c, value) >= wanted && w > best && fill_reads(c)) {
+                const int t = w < k_readable_contrast + 0.05 ? 0 : colour_contrast(c, value) >= wanted ? 2 : 1;
+                if (t > tier || (t == 0 && tier == 0 && w > best)) {
+                    tier = t;
                     best = w;
                     chosen = c;
+                    chosen_toward = toward;
                 }
             }
         if (!chosen)
             return;
+        // The best of them lies where standing apart ends, mostly between two of the steps: found
+        // to a 255th of the rest of the way on (halving: standing apart ends once along it).
+        if (tier == 0) {
+            auto on = [&](int a) {
+                const uint32_t mixed = colour_laid_over((chosen_toward & 0x00ffffffu) | static_cast<uint32_t>(a) << 24, chosen);
+                return (mixed & 0x00ffffffu) | (chosen & 0xff000000u);
+            };
+            int lo = 0, hi = 256;
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                (stands(on(mid)) ? lo : hi) = mid;
+            }
+            if (lo > 0 && worst(on(lo)) > best)
+                chosen = on(lo);
+        }
     }
     // A dark shade goes without shadow and outline, a light one takes the effect (and the outline
     // where the effect draws none), as glyph_readable_layers gives them.
