@@ -21,7 +21,6 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/number_format.h"
-#include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "uikit/text_look.h"
@@ -528,8 +527,8 @@ void draw_classic_rows(const MeterPalette& palette)
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              const Look& look) -> uint32_t {
             // What its glyphs show of a shade on their pixels: the shades aim at that, not at the fill.
-            const float cover = text_glyph_coverage(font ? font : ImGui::GetFont(), fs, s);
             const ShadedText shaded(font, fs, s);
+            const float cover = shaded_text_coverage();
             // The layers of the part of the text from `from` to `to`; with `check`, whether their top
             // colour reads on every ground sampled there.
             auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers, bool check = false) -> bool {
@@ -559,11 +558,14 @@ void draw_classic_rows(const MeterPalette& palette)
                 // Whether one shade serves the whole part is asked of the fill, as the cuts are
                 // chosen: a shade reaching the aim on a small glyph's pixels is often none at all,
                 // and cuts chosen on them would follow the gradient from glyph to glyph.
-                const ImU32 fill_shade = readable_colour_on_all(c, grounds, k_readable_grounds_max, 1.0f);
-                for (const uint32_t g : grounds)
-                    if (colour_contrast(colour_laid_over(fill_shade, g), g) < k_readable_contrast + 0.05)
-                        return false;
-                return true;
+                auto fill_reads = [&grounds](uint32_t shade) {
+                    for (const uint32_t g : grounds)
+                        if (colour_contrast(colour_laid_over(shade, g), g) < k_readable_contrast + 0.05)
+                            return false;
+                    return true;
+                };
+                return fill_reads(layers.colours[layers.count - 1]) ||
+                       fill_reads(readable_colour_on_all(c, grounds, k_readable_grounds_max, 1.0f));
             };
             if (s.empty())
                 return 0u;
