@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -262,6 +263,38 @@ void glyph_inks(ImFont* font, float fs, ImVec2 pos, std::string_view s, std::vec
         }
         x += g->AdvanceX * scale;
     }
+}
+
+// The part of `s` at `pos` whose glyphs have the middle of their ink from `from` to `to`, as
+// glyph_inks places them (a run of shades, or the part of a text on its bar); all of `s` where it
+// has a line break.
+std::string_view glyphs_from_to(ImFont* font, float fs, ImVec2 pos, std::string_view s, float from, float to)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    const float scale = fs / font->FontSize;
+    float x = IM_FLOOR(pos.x);
+    size_t first = s.size(), end = 0;
+    for (const char *c = s.data(), *stop = s.data() + s.size(); c < stop;) {
+        const char* const at = c;
+        unsigned int ch = static_cast<unsigned char>(*c);
+        if (ch < 0x80)
+            ++c;
+        else if (c += ImTextCharFromUtf8(&ch, c, stop); ch == 0)
+            break;
+        if (ch == '\n')
+            return s;
+        const ImFontGlyph* g = ch == '\r' ? nullptr : font->FindGlyph(static_cast<ImWchar>(ch));
+        if (!g)
+            continue;
+        const float middle = x + 0.5f * (g->X0 + g->X1) * scale;
+        if (g->Visible && middle >= from && middle < to) {
+            first = std::min(first, static_cast<size_t>(at - s.data()));
+            end = static_cast<size_t>(c - s.data());
+        }
+        x += g->AdvanceX * scale;
+    }
+    return first < end ? s.substr(first, end - first) : std::string_view();
 }
 
 // At most this many runs of glyphs in shades of their own on one bar.
@@ -540,17 +573,23 @@ void draw_classic_rows(const MeterPalette& palette)
                     // (The sheen stops short of the bar's end, where a gradient may be lightest.)
                     grounds[2 * place + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
+                // A part of the text (a run, or the part on the bar) reads as its own glyphs show:
+                // a run of two glyphs reaches less than the whole name.
+                std::optional<ShadedText> part;
+                if (from > pos.x || to < pos.x + w)
+                    part.emplace(font, fs, glyphs_from_to(font, fs, pos, s, from, to));
+                const float part_cover = part ? shaded_text_coverage() : cover;
                 if (look.plain) {
                     layers.font = font;
                     layers.size = fs;
                     layers.positions[0] = pos;
-                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max, cover);
+                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max, part_cover);
                     layers.count = 1;
                 } else {
                     glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
                 }
                 if (look.value)
-                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max, cover);
+                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max, part_cover);
                 if (look.share)
                     keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
                 if (!check)

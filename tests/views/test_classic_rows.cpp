@@ -4,6 +4,7 @@
 #include "tests/views/view_frame.h"
 #include "tests/support/drawn_text.h"
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <map>
@@ -455,6 +456,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {12, 560, 1, 1, "glanz", 0, "classic", false, 0, false, true},
                           {12, 560, 0, 2, "verlauf", 0, "classic", false, 8500, false, true},
                           {12, 380, 2, 1, "glanz", 0, "zevuzizuvo", false, 0, false, true},
+                          {12, 560, 1, 2, "flach", 0, "classic", false, 0, false, true},
+                          {12, 560, 0, 1, "details", 0, "zevuzizuvo", false, 0, false, true},
                           {16, 560, 1, 1, "verlauf", 0, "classic", true, 0, false, true},
                           {28, 560, 2, 2, "verlauf", 50, "zevuzizuvo", false, 0, false, true}};
     // The squad in the same order, every value within 10 of the next.
@@ -549,6 +552,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             if ((quads[i].colour >> 24) >= 0xc0 && (quads[i].min.x < quads[i].clip.x || quads[i].max.x > quads[i].clip.z))
                 halves.push_back(i);
         int checked = 0;
+        std::vector<std::array<ImU32, 9>> grounds_seen(quads.size(), std::array<ImU32, 9>{}); // 0: not read
         for (size_t i = 0; i < quads.size(); ++i) {
             const GlyphQuad& q = quads[i];
             if ((q.colour >> 24) < 0xc0 || covered(i))
@@ -563,6 +567,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 if (p.x < q.clip.x || p.x > q.clip.z)
                     continue;
                 const ImU32 ground = drawn_text::seen_under(&shapes, p, UINT_MAX, 0xff000000u);
+                grounds_seen[i][k] = ground;
                 // What shows there: the glyph drawn last over it (the half of a glyph that a bar's end
                 // cuts is drawn again in the other side's shade).
                 ImU32 colour = q.colour;
@@ -660,11 +665,13 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // a shade of its colour (towards black or white, the ends included) reaches that on all of
         // its grounds at once; a share only by a shade that also stands apart from its value.
         int read_on_pixels = 0;
+        std::map<std::tuple<float, float, float, float>, std::vector<size_t>> same_glyph; // the quads of each glyph
+        for (size_t i = 0; c.pixels && i < quads.size(); ++i)
+            same_glyph[quads[i].uv].push_back(i);
         for (const size_t t : c.pixels ? tops : std::vector<size_t>()) {
             const drawn_text::PlacedRun& r = runs[t];
             const float cover = run_cover[t];
             ASSERT_GT(cover, 0.0f) << r.text;
-            const ImU32 edge = drawn_text::outline_colour(runs, t);
             auto drawn = [cover](ImU32 colour, ImU32 ground) {
                 const ImU32 alpha = ImU32(float(colour >> 24) * cover + 0.5f);
                 return drawn_text::contrast_ratio(drawn_text::over((colour & 0xffffffu) | alpha << 24, ground), ground);
@@ -674,6 +681,18 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 const GlyphQuad& q = quads[i];
                 if (q.first < r.first_index || q.first >= r.first_index + 6 * r.glyphs.size())
                     continue;
+                // Its outline, where one is drawn all around it (a run may join two texts, one of
+                // them outlined).
+                ImU32 edge = 0;
+                int around = 0;
+                for (const size_t j : same_glyph[q.uv])
+                    if (j < i && same_clip(quads[j].clip, q.clip) && std::abs(quads[j].min.x - q.min.x) <= 1.5f &&
+                        std::abs(quads[j].min.y - q.min.y) <= 1.5f && (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y)) {
+                        ++around;
+                        edge = quads[j].colour;
+                    }
+                if (around < 8)
+                    edge = 0;
                 for (int k = 0; k < 9; ++k) {
                     const float f = 0.25f + 0.25f * static_cast<float>(k % 3), g = 0.25f + 0.25f * static_cast<float>(k / 3);
                     const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), q.min.y + g * (q.max.y - q.min.y));
@@ -685,7 +704,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                     if (hidden)
                         continue;
                     auto seen = [&](float x) { return drawn_text::seen_under(&shapes, ImVec2(x, p.y), UINT_MAX, 0xff000000u); };
-                    const ImU32 here = edge ? drawn_text::over(edge, seen(p.x)) : seen(p.x);
+                    const ImU32 bar = grounds_seen[i][k] ? grounds_seen[i][k] : seen(p.x);
+                    const ImU32 here = edge ? drawn_text::over(edge, bar) : bar;
                     if (drawn(r.colour, here) < 3.0 && drawn_text::contrast_ratio(seen(p.x - 1), seen(p.x + 1)) > 1.5)
                         continue; // (a bar's soft end)
                     grounds.push_back(here);
