@@ -190,7 +190,8 @@ void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_
         // to a 255th of the rest of the way on (halving: standing apart ends once along it).
         if (tier == 0) {
             auto on = [&](int a) {
-                const uint32_t mixed = colour_laid_over((chosen_toward & 0x00ffffffu) | static_cast<uint32_t>(a) << 24, chosen);
+                const uint32_t over = (chosen_toward & 0x00ffffffu) | static_cast<uint32_t>(a) << 24;
+                const uint32_t mixed = colour_laid_over(over, chosen);
                 return (mixed & 0x00ffffffu) | (chosen & 0xff000000u);
             };
             int lo = 0, hi = 256;

@@ -446,7 +446,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
                           {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"},
                           {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
-                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
+                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo", false, 0, false, true},
+                          {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
                           {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
                           {16, 560, 1, 1, "verlauf", 0, "classic", true},
                           {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
@@ -687,7 +688,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 int around = 0;
                 for (const size_t j : same_glyph[q.uv])
                     if (j < i && same_clip(quads[j].clip, q.clip) && std::abs(quads[j].min.x - q.min.x) <= 1.5f &&
-                        std::abs(quads[j].min.y - q.min.y) <= 1.5f && (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y)) {
+                        std::abs(quads[j].min.y - q.min.y) <= 1.5f &&
+                        (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y)) {
                         ++around;
                         edge = quads[j].colour;
                     }
@@ -699,11 +701,13 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                     // (Where its clip hides it, or the other side's half of it is drawn over it.)
                     bool hidden = p.x < q.clip.x || p.x > q.clip.z;
                     for (const size_t j : halves)
-                        hidden = hidden || (j > i && p.x >= quads[j].min.x && p.x <= quads[j].max.x &&
-                                            p.x >= quads[j].clip.x && p.x <= quads[j].clip.z);
+                        hidden = hidden || (j > i && p.x >= quads[j].min.x && p.x <= quads[j].max.x && p.y >= quads[j].min.y &&
+                                            p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z);
                     if (hidden)
                         continue;
-                    auto seen = [&](float x) { return drawn_text::seen_under(&shapes, ImVec2(x, p.y), UINT_MAX, 0xff000000u); };
+                    auto seen = [&](float x) {
+                        return drawn_text::seen_under(&shapes, ImVec2(x, p.y), UINT_MAX, 0xff000000u);
+                    };
                     const ImU32 bar = grounds_seen[i][k] ? grounds_seen[i][k] : seen(p.x);
                     const ImU32 here = edge ? drawn_text::over(edge, bar) : bar;
                     if (drawn(r.colour, here) < 3.0 && drawn_text::contrast_ratio(seen(p.x - 1), seen(p.x + 1)) > 1.5)
@@ -741,7 +745,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                         shade |= ImU32(from + (goal - from) * step / 20) << shift;
                     }
                     reachable = reachable ||
-                                (std::all_of(grounds.begin(), grounds.end(), [&](ImU32 g) { return drawn(shade, g) >= 3.0; }) &&
+                                (std::all_of(grounds.begin(), grounds.end(),
+                                             [&](ImU32 g) { return drawn(shade, g) >= 3.0; }) &&
                                  (!value || drawn_text::contrast_ratio(shade, value->colour) >= 1.3));
                 }
             EXPECT_FALSE(reachable) << "\"" << r.text << "\" " << std::hex << r.colour << " on " << below << std::dec
