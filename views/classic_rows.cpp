@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,6 @@
 #include "core/ui_text.h"
 #include "core/window_records.h"
 #include "liveview/number_format.h"
-#include "services/fonts.h"
 #include "uikit/drawing_kit.h"
 #include "uikit/image_table.h"
 #include "uikit/text_look.h"
@@ -118,48 +118,104 @@ float width_in(ImFont* font, float fs, const std::string& s)
 // How far apart the main value keeps from its share (at most as far as the design's text and dim
 // text colours themselves lie apart): two shades, not one text.
 constexpr double k_value_share_apart = 1.5;
+// How far apart they keep at least where the whole distance would cost the share its reading on
+// its pixels (a value turned black on a light bar, its share a dark grey beside it).
+constexpr double k_value_share_least_apart = 1.3;
 
 // The layers of a main value's share beside it (the dimmer text drawn from `share_colour` after the
 // value drawn from `value_colour` in the shade `value`) keep apart from the value: where shading
 // brings the two together on these `grounds`, the share takes the first shade on its ground's
-// other side that reads and stands apart (a dark share beside a dark value turns light). Where none
-// does, keep_value_apart moves the value instead.
+// other side that reads on its glyphs' pixels (`cover` of their fill, as glyph_contrast counts it)
+// and stands apart (a dark share beside a dark value turns light). Where none does, a shade on
+// either side, apart by k_value_share_least_apart at least where it must: a value turned black on
+// a light bar leaves its share a dark grey, which may still read there. Where none stands apart,
+// keep_value_apart moves the value instead.
 void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
-                      const uint32_t* grounds, int count)
+                      const uint32_t* grounds, int count, float cover)
 {
     ImU32& top = layers.colours[layers.count - 1];
     const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
     if (colour_contrast(top, value) >= wanted)
         return;
-    auto reads = [grounds, count](uint32_t c) {
+    auto worst = [grounds, count, cover](uint32_t c) {
+        double least = 99;
+        for (int i = 0; i < count; ++i)
+            least = std::min(least, glyph_contrast(c, grounds[i], cover));
+        return least;
+    };
+    auto fill_reads = [grounds, count](uint32_t c) {
         for (int i = 0; i < count; ++i)
             if (colour_contrast(colour_laid_over(c, grounds[i]), grounds[i]) < k_readable_contrast + 0.05)
                 return false;
         return true;
     };
     const uint32_t ground = grounds[0];
-    const bool light = colour_contrast(colour_laid_over(top, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    auto lighter = [ground](uint32_t c) {
+        return colour_contrast(colour_laid_over(c, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    };
+    const bool light = lighter(top);
     const uint32_t to = light ? 0xff000000u : 0xffffffffu;
-    for (int step = 1; step <= 20; ++step) {
+    ImU32 chosen = 0;
+    for (int step = 1; step <= 20 && !chosen; ++step) {
         const ImU32 c = colour_mixed_toward(share_colour, to, step);
-        if (!reads(c) || colour_contrast(c, value) < wanted)
-            continue;
-        // A light text turned dark goes without shadow and outline, a dark one turned light takes
-        // the effect (and the outline where its own colour did not read), as glyph_readable_layers
-        // gives them.
-        TextLayers turned;
-        const ImVec2 pos = layers.positions[layers.count - 1];
-        text_effect_layers(layers.font, layers.size, pos, c, ImVec2(1, 1), turned);
-        if (light) {
-            turned.positions[0] = pos;
-            turned.colours[0] = c;
-            turned.count = 1;
-        } else if (turned.count != 9) {
-            outline_text_layers(layers.font, layers.size, pos, c, turned);
-        }
-        layers = turned;
-        return;
+        if (worst(c) >= k_readable_contrast + 0.05 && colour_contrast(c, value) >= wanted)
+            chosen = c;
     }
+    if (!chosen) {
+        // Nearest its own colour first, on either side: a shade that stands apart and reads, else
+        // one that reads standing apart at least, else of those the one that reads best (its fill
+        // reads in any case: a shade that stands apart only by reading worse is no choice).
+        const double least_apart = std::min(k_value_share_least_apart, wanted);
+        int tier = -1;
+        double best = -1;
+        uint32_t chosen_toward = 0;
+        auto stands = [&](uint32_t c) { return colour_contrast(c, value) >= least_apart && fill_reads(c); };
+        for (int step = 0; step <= 20 && tier < 2; ++step)
+            for (const uint32_t toward : {0xff000000u, 0xffffffffu}) {
+                const ImU32 c = colour_mixed_toward(share_colour, toward, step);
+                if (!stands(c))
+                    continue;
+                const double w = worst(c);
+                const int t = w < k_readable_contrast + 0.05 ? 0 : colour_contrast(c, value) >= wanted ? 2 : 1;
+                if (t > tier || (t == 0 && tier == 0 && w > best)) {
+                    tier = t;
+                    best = w;
+                    chosen = c;
+                    chosen_toward = toward;
+                }
+            }
+        if (!chosen)
+            return;
+        // The best of them lies where standing apart ends, mostly between two of the steps: found
+        // to a 255th of the rest of the way on (halving: standing apart ends once along it).
+        if (tier == 0) {
+            auto on = [&](int a) {
+                const uint32_t over = (chosen_toward & 0x00ffffffu) | static_cast<uint32_t>(a) << 24;
+                const uint32_t mixed = colour_laid_over(over, chosen);
+                return (mixed & 0x00ffffffu) | (chosen & 0xff000000u);
+            };
+            int lo = 0, hi = 256;
+            while (hi - lo > 1) {
+                const int mid = (lo + hi) / 2;
+                (stands(on(mid)) ? lo : hi) = mid;
+            }
+            if (lo > 0 && worst(on(lo)) > best)
+                chosen = on(lo);
+        }
+    }
+    // A dark shade goes without shadow and outline, a light one takes the effect (and the outline
+    // where the effect draws none), as glyph_readable_layers gives them.
+    TextLayers turned;
+    const ImVec2 pos = layers.positions[layers.count - 1];
+    text_effect_layers(layers.font, layers.size, pos, chosen, ImVec2(1, 1), turned);
+    if (!lighter(chosen)) {
+        turned.positions[0] = pos;
+        turned.colours[0] = chosen;
+        turned.count = 1;
+    } else if (turned.count != 9) {
+        outline_text_layers(layers.font, layers.size, pos, chosen, turned);
+    }
+    layers = turned;
 }
 
 // The main value's layers keep apart from the shade `share` of the dimmer text after it (drawn from
@@ -208,6 +264,38 @@ void glyph_inks(ImFont* font, float fs, ImVec2 pos, std::string_view s, std::vec
         }
         x += g->AdvanceX * scale;
     }
+}
+
+// The part of `s` at `pos` whose glyphs have the middle of their ink from `from` to `to`, as
+// glyph_inks places them (a run of shades, or the part of a text on its bar); all of `s` where it
+// has a line break.
+std::string_view glyphs_from_to(ImFont* font, float fs, ImVec2 pos, std::string_view s, float from, float to)
+{
+    if (!font)
+        font = ImGui::GetFont();
+    const float scale = fs / font->FontSize;
+    float x = IM_FLOOR(pos.x);
+    size_t first = s.size(), end = 0;
+    for (const char *c = s.data(), *stop = s.data() + s.size(); c < stop;) {
+        const char* const at = c;
+        unsigned int ch = static_cast<unsigned char>(*c);
+        if (ch < 0x80)
+            ++c;
+        else if (c += ImTextCharFromUtf8(&ch, c, stop); ch == 0)
+            break;
+        if (ch == '\n')
+            return s;
+        const ImFontGlyph* g = ch == '\r' ? nullptr : font->FindGlyph(static_cast<ImWchar>(ch));
+        if (!g)
+            continue;
+        const float middle = x + 0.5f * (g->X0 + g->X1) * scale;
+        if (g->Visible && middle >= from && middle < to) {
+            first = std::min(first, static_cast<size_t>(at - s.data()));
+            end = static_cast<size_t>(c - s.data());
+        }
+        x += g->AdvanceX * scale;
+    }
+    return first < end ? s.substr(first, end - first) : std::string_view();
 }
 
 // At most this many runs of glyphs in shades of their own on one bar.
@@ -473,8 +561,8 @@ void draw_classic_rows(const MeterPalette& palette)
         auto text_over = [&](ImFont* font, ImVec2 pos, float w, uint32_t on_bar, uint32_t beside, std::string_view s,
                              const Look& look) -> uint32_t {
             // What its glyphs show of a shade on their pixels: the shades aim at that, not at the fill.
-            const float cover = text_glyph_coverage(font ? font : ImGui::GetFont(), fs, s);
             const ShadedText shaded(font, fs, s);
+            const float cover = shaded_text_coverage();
             // The layers of the part of the text from `from` to `to`; with `check`, whether their top
             // colour reads on every ground sampled there.
             auto layers_for = [&](float from, float to, uint32_t c, TextLayers& layers, bool check = false) -> bool {
@@ -486,26 +574,38 @@ void draw_classic_rows(const MeterPalette& palette)
                     // (The sheen stops short of the bar's end, where a gradient may be lightest.)
                     grounds[2 * place + 1] = ground_at(std::max(from, std::min(x, bar_end - 2.5f)), true);
                 }
+                // A part of the text (a run, or the part on the bar) reads as its own glyphs show:
+                // a run of two glyphs reaches less than the whole name.
+                std::optional<ShadedText> part;
+                if (from > pos.x || to < pos.x + w)
+                    part.emplace(font, fs, glyphs_from_to(font, fs, pos, s, from, to));
+                const float part_cover = part ? shaded_text_coverage() : cover;
                 if (look.plain) {
                     layers.font = font;
                     layers.size = fs;
                     layers.positions[0] = pos;
-                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max, cover);
+                    layers.colours[0] = readable_colour_on_all(c, grounds, k_readable_grounds_max, part_cover);
                     layers.count = 1;
                 } else {
                     glyph_readable_layers(font, fs, pos, c, grounds, k_readable_grounds_max, layers);
                 }
                 if (look.value)
-                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max);
+                    keep_share_apart(layers, c, palette.text, look.value, grounds, k_readable_grounds_max, part_cover);
                 if (look.share)
                     keep_value_apart(layers, c, palette.dim_text, look.share, grounds[0]);
                 if (!check)
                     return true;
-                const ImU32 top = layers.colours[layers.count - 1];
-                for (const uint32_t g : grounds)
-                    if (glyph_contrast(top, g, cover) < k_readable_contrast + 0.05)
-                        return false;
-                return true;
+                // Whether one shade serves the whole part is asked of the fill, as the cuts are
+                // chosen: a shade reaching the aim on a small glyph's pixels is often none at all,
+                // and cuts chosen on them would follow the gradient from glyph to glyph.
+                auto fill_reads = [&grounds](uint32_t shade) {
+                    for (const uint32_t g : grounds)
+                        if (colour_contrast(colour_laid_over(shade, g), g) < k_readable_contrast + 0.05)
+                            return false;
+                    return true;
+                };
+                return fill_reads(layers.colours[layers.count - 1]) ||
+                       fill_reads(readable_colour_on_all(c, grounds, k_readable_grounds_max, 1.0f));
             };
             if (s.empty())
                 return 0u;
@@ -561,21 +661,19 @@ void draw_classic_rows(const MeterPalette& palette)
                     uint32_t grounds[8]; // under the run's first glyph, then under a glyph further on
                     uint32_t* const far_grounds = grounds + 4;
                     grounds_under(start, grounds);
-                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4, cover);
+                    // (Measured on the fill: layers_for then aims each run's own shade at its pixels.)
+                    uint32_t shade = readable_colour_on_all(on_bar, grounds, 4, 1.0f);
                     auto worst_under = [&](size_t glyph) {
                         grounds_under(glyph, far_grounds);
                         double least = 99;
                         for (int at = 0; at < 4; ++at)
-                            least = std::min(least, glyph_contrast(shade, far_grounds[at], cover));
+                            least = std::min(least, colour_contrast(colour_laid_over(shade, far_grounds[at]),
+                                                                    far_grounds[at]));
                         return least;
                     };
                     // (Where no shade reads under the first glyph, the best one goes on while it
                     // reads no worse.)
-                    // (A best shade below the aim reads alike a little further on: without some
-                    // room a cut would follow each glyph as the gradient changes under it.)
-                    const double best = worst_under(start);
-                    const double wanted =
-                        best >= k_readable_contrast + 0.05 ? k_readable_contrast + 0.05 : best - 0.25;
+                    const double wanted = std::min(k_readable_contrast + 0.05, worst_under(start));
                     auto reads_under = [&](size_t glyph) { return worst_under(glyph) >= wanted; };
                     // The first glyph a shade does not read under; the ground lightens or darkens
                     // steadily along the bar, so halving finds it. Then the shade that reads under
@@ -593,7 +691,7 @@ void draw_classic_rows(const MeterPalette& palette)
                         if (next >= on_bar_glyphs)
                             break;
                         grounds_under(next, far_grounds);
-                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8, cover);
+                        const uint32_t further = readable_colour_on_all(on_bar, grounds, 8, 1.0f);
                         const uint32_t kept_shade = shade;
                         shade = further;
                         if (!(reads_under(start) && reads_under(next))) {

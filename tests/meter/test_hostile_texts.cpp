@@ -79,16 +79,30 @@ std::string long_name_with_blanks()
 }
 
 // The texts the windows drew in the last frame, leaving out the pieces of `name`: those with its
-// first four characters in them, and single letters.
-std::set<std::string> texts_drawn(const std::string& name)
+// first four characters in them, and single letters. With `gaps_part`, two texts in one shade on one
+// line are two where their glyphs start more than twice the font size apart (a name cut short and
+// the value after it, both black on a light bar).
+std::set<std::string> texts_drawn(const std::string& name, bool gaps_part = false)
 {
     const std::string key = name.substr(0, 4);
     std::set<std::string> out;
+    auto add = [&](const std::string& r) {
+        if (r.find(key) == std::string::npos && !(r.size() == 1 && std::isalpha(static_cast<unsigned char>(r[0]))))
+            out.insert(r);
+    };
     for (const ImGuiWindow* w : GImGui->Windows)
         if (w->LastFrameActive == ImGui::GetFrameCount())
-            for (const std::string& r : drawn_text::runs(w->DrawList))
-                if (r.find(key) == std::string::npos && !(r.size() == 1 && std::isalpha(static_cast<unsigned char>(r[0]))))
-                    out.insert(r);
+            for (const drawn_text::PlacedRun& r : drawn_text::placed_runs(w->DrawList)) {
+                std::string part;
+                for (size_t g = 0; g < r.glyphs.size(); ++g) {
+                    if (gaps_part && g > 0 && r.glyphs[g].min.x - r.glyphs[g - 1].min.x > 2 * r.font_size) {
+                        add(part);
+                        part.clear();
+                    }
+                    drawn_text::append_utf8(part, r.glyphs[g].codepoint);
+                }
+                add(part);
+            }
     return out;
 }
 
@@ -419,7 +433,7 @@ TEST_F(HostileTexts, ARealCompanionsTextInTheClassicDesign)
     EXPECT_FALSE(server.requests().empty());
     EXPECT_TRUE(shown_anywhere("Damage 1.00e+294 M"));
     EXPECT_TRUE(shown_anywhere("Group 10,588 DPS"));
-    const std::set<std::string> texts = texts_drawn("MMMM");
+    const std::set<std::string> texts = texts_drawn("MMMM", true);
     for (const char* value : {"5,000", "425.0k \xC2\xB7 47 %", "4,000"})
         EXPECT_TRUE(texts.count(drawn_text::without_spaces(value))) << value;
     for (const std::string& c : collisions_drawn())

@@ -4,6 +4,7 @@
 #include "tests/views/view_frame.h"
 #include "tests/support/drawn_text.h"
 
+#include <array>
 #include <cctype>
 #include <climits>
 #include <map>
@@ -57,20 +58,21 @@ struct GlyphQuad {
     ImVec4 clip;
     std::tuple<float, float, float, float> uv;
     unsigned codepoint;
-    float line; // the top of its line, as drawn_text::PlacedRun::baseline
+    float line;     // the top of its line, as drawn_text::PlacedRun::baseline
+    unsigned first; // where it starts in the draw list's index buffer
 };
 
 std::vector<GlyphQuad> glyph_quads(const ImDrawList* dl)
 {
     const auto glyphs = drawn_text::atlas_glyphs();
     std::vector<GlyphQuad> out;
-    drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd& cmd, unsigned, const ImDrawVert* v,
+    drawn_text::each_glyph_quad(dl, glyphs, [&](const ImDrawCmd& cmd, unsigned first, const ImDrawVert* v,
                                                 const drawn_text::GlyphKey& key, ImVec2) {
         const ImFontGlyph& g = *key.glyph;
         const float scale = (v[2].pos.x - v[0].pos.x) / (g.X1 - g.X0);
         out.push_back(GlyphQuad{v[0].pos, v[2].pos, v[0].col, cmd.ClipRect,
                                 std::make_tuple(v[0].uv.x, v[0].uv.y, v[2].uv.x, v[2].uv.y), key.codepoint,
-                                v[0].pos.y - g.Y0 * scale});
+                                v[0].pos.y - g.Y0 * scale, first});
     });
     return out;
 }
@@ -432,6 +434,9 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         // Drawn first without the rank column, then measured with it: every name moves right, and
         // its shades and the cuts between them with it.
         bool rank_turned_on = false;
+        // Also read on the drawn pixels, as a user sees a small text: its colour laid on them only as
+        // much as its glyphs cover them, against its outline where one is drawn around it.
+        bool pixels = false;
     };
     // "verlauf" from the class colour darkened at the bar's start to the class colour itself at its
     // end: under a long name over a middle tone (the scourge's green) no one shade reads everywhere.
@@ -441,13 +446,21 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                           {16, 420, 0, 1},         {16, 560, 0, 1, "flach", 10}, {12, 560, 1, 2, "flach", 10},
                           {12, 560, 1, 1, "verlauf"}, {16, 560, 2, 1, "details", 50}, {12, 380, 0, 2, "details"},
                           {16, 560, 1, 1, "verlauf"}, {28, 560, 2, 2, "verlauf", 50}, {16, 380, 0, 1, "verlauf"},
-                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo"}, {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
+                          {12, 560, 2, 1, "verlauf", 50, "zevuzizuvo", false, 0, false, true},
+                          {16, 560, 1, 2, "verlauf", 0, "zevuzizuvo"},
                           {28, 560, 0, 1, "verlauf", 0, "zevuzizuvo"}, {16, 560, 2, 1, "glanz", 50, "zevuzizuvo"},
                           {16, 560, 1, 1, "verlauf", 0, "classic", true},
                           {16, 560, 1, 1, "verlauf", 0, "classic", false, 8500},
                           {16, 560, 2, 1, "verlauf", 50, "classic", false, 8500},
                           {12, 560, 2, 2, "verlauf", 0, "classic", false, 8500},
-                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 0, true}};
+                          {16, 560, 2, 1, "verlauf", 50, "classic", false, 0, true},
+                          {12, 560, 1, 1, "glanz", 0, "classic", false, 0, false, true},
+                          {12, 560, 0, 2, "verlauf", 0, "classic", false, 8500, false, true},
+                          {12, 380, 2, 1, "glanz", 0, "zevuzizuvo", false, 0, false, true},
+                          {12, 560, 1, 2, "flach", 0, "classic", false, 0, false, true},
+                          {12, 560, 0, 1, "details", 0, "zevuzizuvo", false, 0, false, true},
+                          {16, 560, 1, 1, "verlauf", 0, "classic", true, 0, false, true},
+                          {28, 560, 2, 2, "verlauf", 50, "zevuzizuvo", false, 0, false, true}};
     // The squad in the same order, every value within 10 of the next.
     std::string close_values;
     {
@@ -473,7 +486,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.design << ", size " << c.size << ", width " << c.width << ", tfx " << c.tfx
                                         << ", hl " << c.hl << ", bar " << c.bar << (c.bars_grow ? ", bars grow" : "")
-                                        << ", first value " << c.first_value << (c.rank_turned_on ? ", rank turned on" : ""));
+                                        << ", first value " << c.first_value << (c.rank_turned_on ? ", rank turned on" : "")
+                                        << (c.pixels ? ", on the pixels" : ""));
         SET_TEXT(bar, c.bar);
         g_settings.tfx = c.tfx;
         g_settings.hl = c.hl;
@@ -515,6 +529,23 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         const std::vector<GlyphQuad> quads = glyph_quads(dl);
         const std::vector<GlyphQuad> shown = shown_glyphs(dl);
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
+        // How much of its colour each text lays on the pixels it touches (the 90th percentile), read
+        // from the atlas as the GPU samples it.
+        std::vector<float> run_cover;
+        if (c.pixels) {
+            ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+            unsigned char* rgba = nullptr;
+            int aw = 0, ah = 0;
+            atlas->GetTexDataAsRGBA32(&rgba, &aw, &ah);
+            ASSERT_NE(rgba, nullptr);
+            drawn_text::Pictures atlas_pixels;
+            drawn_text::Picture& picture = atlas_pixels[atlas->TexID];
+            picture.rgba.assign(rgba, rgba + 4 * size_t(aw) * size_t(ah));
+            picture.width = uint32_t(aw);
+            picture.height = uint32_t(ah);
+            for (const drawn_text::PlacedRun& r : runs)
+                run_cover.push_back(drawn_text::drawn_coverage(dl, r.first_index, r.glyphs.size(), atlas_pixels));
+        }
         end_frame();
         auto covered = [&](size_t i) { return !top_layer(quads, i); };
         std::vector<size_t> halves; // glyphs that their clip cuts: a glyph's half drawn again
@@ -522,6 +553,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             if ((quads[i].colour >> 24) >= 0xc0 && (quads[i].min.x < quads[i].clip.x || quads[i].max.x > quads[i].clip.z))
                 halves.push_back(i);
         int checked = 0;
+        std::vector<std::array<ImU32, 9>> grounds_seen(quads.size(), std::array<ImU32, 9>{}); // 0: not read
         for (size_t i = 0; i < quads.size(); ++i) {
             const GlyphQuad& q = quads[i];
             if ((q.colour >> 24) < 0xc0 || covered(i))
@@ -536,6 +568,7 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 if (p.x < q.clip.x || p.x > q.clip.z)
                     continue;
                 const ImU32 ground = drawn_text::seen_under(&shapes, p, UINT_MAX, 0xff000000u);
+                grounds_seen[i][k] = ground;
                 // What shows there: the glyph drawn last over it (the half of a glyph that a bar's end
                 // cuts is drawn again in the other side's shade).
                 ImU32 colour = q.colour;
@@ -629,6 +662,99 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
                 << share->colour << " read as one";
         }
         EXPECT_GE(pairs, 5) << "values with their share";
+        // On the pixels: each text of one shade (a run) at 3 or more under every glyph of it, where
+        // a shade of its colour (towards black or white, the ends included) reaches that on all of
+        // its grounds at once; a share only by a shade that also stands apart from its value.
+        int read_on_pixels = 0;
+        std::map<std::tuple<float, float, float, float>, std::vector<size_t>> same_glyph; // the quads of each glyph
+        for (size_t i = 0; c.pixels && i < quads.size(); ++i)
+            same_glyph[quads[i].uv].push_back(i);
+        for (const size_t t : c.pixels ? tops : std::vector<size_t>()) {
+            const drawn_text::PlacedRun& r = runs[t];
+            const float cover = run_cover[t];
+            ASSERT_GT(cover, 0.0f) << r.text;
+            auto drawn = [cover](ImU32 colour, ImU32 ground) {
+                const ImU32 alpha = ImU32(float(colour >> 24) * cover + 0.5f);
+                return drawn_text::contrast_ratio(drawn_text::over((colour & 0xffffffu) | alpha << 24, ground), ground);
+            };
+            std::vector<ImU32> grounds;
+            for (size_t i = 0; i < quads.size(); ++i) {
+                const GlyphQuad& q = quads[i];
+                if (q.first < r.first_index || q.first >= r.first_index + 6 * r.glyphs.size())
+                    continue;
+                // Its outline, where one is drawn all around it (a run may join two texts, one of
+                // them outlined).
+                ImU32 edge = 0;
+                int around = 0;
+                for (const size_t j : same_glyph[q.uv])
+                    if (j < i && same_clip(quads[j].clip, q.clip) && std::abs(quads[j].min.x - q.min.x) <= 1.5f &&
+                        std::abs(quads[j].min.y - q.min.y) <= 1.5f &&
+                        (quads[j].min.x != q.min.x || quads[j].min.y != q.min.y)) {
+                        ++around;
+                        edge = quads[j].colour;
+                    }
+                if (around < 8)
+                    edge = 0;
+                for (int k = 0; k < 9; ++k) {
+                    const float f = 0.25f + 0.25f * static_cast<float>(k % 3), g = 0.25f + 0.25f * static_cast<float>(k / 3);
+                    const ImVec2 p(q.min.x + f * (q.max.x - q.min.x), q.min.y + g * (q.max.y - q.min.y));
+                    // (Where its clip hides it, or the other side's half of it is drawn over it.)
+                    bool hidden = p.x < q.clip.x || p.x > q.clip.z;
+                    for (const size_t j : halves)
+                        hidden = hidden || (j > i && p.x >= quads[j].min.x && p.x <= quads[j].max.x && p.y >= quads[j].min.y &&
+                                            p.y <= quads[j].max.y && p.x >= quads[j].clip.x && p.x <= quads[j].clip.z);
+                    if (hidden)
+                        continue;
+                    auto seen = [&](float x) {
+                        return drawn_text::seen_under(&shapes, ImVec2(x, p.y), UINT_MAX, 0xff000000u);
+                    };
+                    const ImU32 bar = grounds_seen[i][k] ? grounds_seen[i][k] : seen(p.x);
+                    const ImU32 here = edge ? drawn_text::over(edge, bar) : bar;
+                    if (drawn(r.colour, here) < 3.0 && drawn_text::contrast_ratio(seen(p.x - 1), seen(p.x + 1)) > 1.5)
+                        continue; // (a bar's soft end)
+                    grounds.push_back(here);
+                }
+            }
+            if (grounds.empty())
+                continue;
+            ++read_on_pixels;
+            double least = 99;
+            ImU32 below = 0;
+            for (const ImU32 g : grounds)
+                if (const double at = drawn(r.colour, g); at < least) {
+                    least = at;
+                    below = g;
+                }
+            if (least >= 3.0)
+                continue;
+            // The value this text follows on its line, where it is a share.
+            const drawn_text::PlacedRun* value = nullptr;
+            for (const size_t v : tops) {
+                const drawn_text::PlacedRun& before = runs[v];
+                if (std::abs(before.baseline - r.baseline) < 0.5f && before.max.x < r.min.x &&
+                    before.min.x >= c.width / 3 && before.text.find_first_not_of("0123456789.,") == std::string::npos &&
+                    before.text.back() != '.' && (!value || before.min.x > value->min.x))
+                    value = &before;
+            }
+            bool reachable = false;
+            for (int step = 0; step <= 20 && !reachable; ++step)
+                for (const ImU32 to : {0xff000000u, 0xffffffffu}) {
+                    ImU32 shade = r.colour & 0xff000000u;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const int from = int((r.colour >> shift) & 0xffu), goal = int((to >> shift) & 0xffu);
+                        shade |= ImU32(from + (goal - from) * step / 20) << shift;
+                    }
+                    reachable = reachable ||
+                                (std::all_of(grounds.begin(), grounds.end(),
+                                             [&](ImU32 g) { return drawn(shade, g) >= 3.0; }) &&
+                                 (!value || drawn_text::contrast_ratio(shade, value->colour) >= 1.3));
+                }
+            EXPECT_FALSE(reachable) << "\"" << r.text << "\" " << std::hex << r.colour << " on " << below << std::dec
+                                    << " reads " << least << " on its pixels (" << cover << " covered)";
+        }
+        if (c.pixels) {
+            EXPECT_GE(read_on_pixels, 40) << "texts read on their pixels";
+        }
         if (c.bars_grow || c.first_value)
             model(squad);
     }
