@@ -775,14 +775,15 @@ float ninetieth_percentile(const uint32_t (&bins)[n])
 
 // Glyph `g`'s pixels at `scale` with its pen at (`dx`, `dy`) inside a pixel, in k_pen_steps, as
 // measured before or now; null when the atlas has no pixels to read.
-const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, float size, float scale, int dx, int dy)
+const MeasuredGlyph* measured_glyph(const ImFont* font, const FontBuildKey& build, const ImFontGlyph& g, float size,
+                                    float scale, int dx, int dy)
 {
     uint32_t key = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(font)) * 0x9e3779b1u;
     key = (key ^ g.Codepoint) * 0x85ebca6bu;
     const uint32_t pen = static_cast<uint32_t>(dx) << 20 | static_cast<uint32_t>(dy) << 26;
     key = (key ^ static_cast<uint32_t>(std::lround(size * 16.0f)) ^ pen) * 0xc2b2ae35u;
     MeasuredGlyph& slot = g_measured_glyphs[key >> 20];
-    if (slot.valid && slot.font == font && slot.build == build_key(font) && slot.size == size &&
+    if (slot.valid && slot.font == font && slot.build == build && slot.size == size &&
         slot.c == g.Codepoint && slot.pen_x == dx && slot.pen_y == dy)
         return &slot;
     uint32_t histogram[256] = {};
@@ -790,7 +791,7 @@ const MeasuredGlyph* measured_glyph(const ImFont* font, const ImFontGlyph& g, fl
                             static_cast<float>(dy) / static_cast<float>(k_pen_steps)))
         return nullptr;
     slot.font = font;
-    slot.build = build_key(font);
+    slot.build = build;
     slot.size = size;
     slot.c = static_cast<ImWchar>(g.Codepoint);
     slot.pen_x = static_cast<uint8_t>(dx);
@@ -882,8 +883,8 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     MeasuredText& kept = g_measured_texts[(hash ^ reinterpret_cast<uintptr_t>(font) * 0x85ebca6bu ^
                                            static_cast<uint64_t>(std::lround(drawn_size * 16.0f))) %
                                           std::size(g_measured_texts)];
-    if (kept.coverage >= 0 && kept.font == font && kept.build == build_key(font) && kept.size == drawn_size &&
-        kept.hash == hash)
+    const FontBuildKey build = build_key(font);
+    if (kept.coverage >= 0 && kept.font == font && kept.build == build && kept.size == drawn_size && kept.hash == hash)
         return kept.coverage;
     // The text laid out as ImGui draws it: from a whole pixel (it floors a text's place), each glyph
     // from its pen, which the advances carry through fractions of a pixel. A thin stroke that falls
@@ -914,7 +915,7 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
                 const float inside = (at - std::floor(at)) * static_cast<float>(k_pen_steps);
                 return static_cast<int>(std::lround(inside)) % k_pen_steps;
             };
-            const MeasuredGlyph* m = measured_glyph(font, *g, drawn_size, scale, step(pen), step(line));
+            const MeasuredGlyph* m = measured_glyph(font, build, *g, drawn_size, scale, step(pen), step(line));
             if (!m)
                 return glyph_coverage(font, drawn_size); // an atlas without its pixels: the font's own
             for (int v = 0; v < k_coverage_bins; ++v)
@@ -924,7 +925,7 @@ float text_glyph_coverage(const ImFont* font, float drawn_size, std::string_view
     }
     const float pooled = ninetieth_percentile(pixels);
     const float coverage = pooled < 0 ? glyph_coverage(font, drawn_size) : pooled;
-    kept = MeasuredText{font, build_key(font), drawn_size, hash, coverage};
+    kept = MeasuredText{font, build, drawn_size, hash, coverage};
     return coverage;
 }
 

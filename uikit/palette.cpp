@@ -368,18 +368,35 @@ double glyph_contrast(uint32_t colour, uint32_t under, float coverage)
 
 namespace {
 float g_shaded_text_coverage = -1; // -1: no ShadedText lives
+const ImFont* g_shaded_font = nullptr;
+float g_shaded_size = 0;
+std::string_view g_shaded_text;
 } // namespace
 
-ShadedText::ShadedText(const ImFont* font, float size, std::string_view text) : previous(g_shaded_text_coverage)
+ShadedText::ShadedText(const ImFont* font, float size, std::string_view text)
+    : previous(g_shaded_text_coverage), previous_font(g_shaded_font), previous_size(g_shaded_size),
+      previous_text(g_shaded_text)
 {
     if (!font && ImGui::GetCurrentContext())
         font = ImGui::GetFont();
     if (!(size > 0) && ImGui::GetCurrentContext())
         size = ImGui::GetFontSize();
-    g_shaded_text_coverage = font ? text_glyph_coverage(font, size, text) : 1.0f;
+    const bool same = g_shaded_text_coverage >= 0 && font == g_shaded_font && size == g_shaded_size &&
+                      text.data() == g_shaded_text.data() && text.size() == g_shaded_text.size();
+    if (!same)
+        g_shaded_text_coverage = font ? text_glyph_coverage(font, size, text) : 1.0f;
+    g_shaded_font = font;
+    g_shaded_size = size;
+    g_shaded_text = text;
 }
 
-ShadedText::~ShadedText() { g_shaded_text_coverage = previous; }
+ShadedText::~ShadedText()
+{
+    g_shaded_text_coverage = previous;
+    g_shaded_font = previous_font;
+    g_shaded_size = previous_size;
+    g_shaded_text = previous_text;
+}
 
 float shaded_text_coverage() { return g_shaded_text_coverage; }
 

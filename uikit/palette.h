@@ -136,6 +136,11 @@ struct ShadedText {
     ShadedText(const ShadedText&) = delete;
     ShadedText& operator=(const ShadedText&) = delete;
     float previous;
+    // What the one living on names: the same text asked again (a drawing helper within a view's
+    // own) takes its measure as it is.
+    const ImFont* previous_font = nullptr;
+    float previous_size = 0;
+    std::string_view previous_text;
 };
 // `colour`, or the nearest shade of its hue (towards black or white, alpha kept) whose glyphs, laid
 // over the opaque `under` as much as they cover it, keep a contrast of at least k_readable_contrast
