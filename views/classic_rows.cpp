@@ -158,7 +158,7 @@ void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_
     ImU32 chosen = 0;
     for (int step = 1; step <= 20 && !chosen; ++step) {
         const ImU32 c = colour_mixed_toward(share_colour, to, step);
-        if (worst(c) >= k_readable_contrast + 0.05 && colour_contrast(c, value) >= wanted)
+        if (colour_contrast(c, value) >= wanted && worst(c) >= k_readable_contrast + 0.05)
             chosen = c;
     }
     if (!chosen) {
