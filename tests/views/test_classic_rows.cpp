@@ -531,7 +531,34 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         const std::vector<drawn_text::PlacedRun> runs = drawn_text::placed_runs(dl);
         // How much of its colour each text lays on the pixels it touches (the 90th percentile), read
         // from the atlas as the GPU samples it.
-        std::vector<float> run_cover;
+        // The rank and the name are two texts, each shaded for its own glyphs: where they take the
+        // same shade they join one run, and each part is judged as its own text.
+        std::vector<drawn_text::PlacedRun> texts;
+        std::vector<size_t> text_run; // the run each text is part of
+        for (size_t t = 0; t < runs.size(); ++t) {
+            const drawn_text::PlacedRun& r = runs[t];
+            size_t rank = 0;
+            while (rank < r.glyphs.size() && r.glyphs[rank].codepoint >= '0' && r.glyphs[rank].codepoint <= '9')
+                ++rank;
+            const bool split = rank > 0 && rank + 1 < r.glyphs.size() && r.glyphs[rank].codepoint == '.' &&
+                               (r.glyphs[rank + 1].codepoint < '0' || r.glyphs[rank + 1].codepoint > '9');
+            if (!split) {
+                texts.push_back(r);
+                text_run.push_back(t);
+                continue;
+            }
+            drawn_text::PlacedRun first = r, rest = r;
+            first.glyphs.assign(r.glyphs.begin(), r.glyphs.begin() + long(rank + 1));
+            first.text = r.text.substr(0, rank + 1);
+            rest.glyphs.assign(r.glyphs.begin() + long(rank + 1), r.glyphs.end());
+            rest.text = r.text.substr(rank + 1);
+            rest.first_index = r.first_index + 6 * unsigned(rank + 1);
+            texts.push_back(first);
+            texts.push_back(rest);
+            text_run.push_back(t);
+            text_run.push_back(t);
+        }
+        std::vector<float> text_cover;
         if (c.pixels) {
             ImFontAtlas* atlas = ImGui::GetIO().Fonts;
             unsigned char* rgba = nullptr;
@@ -543,8 +570,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
             picture.rgba.assign(rgba, rgba + 4 * size_t(aw) * size_t(ah));
             picture.width = uint32_t(aw);
             picture.height = uint32_t(ah);
-            for (const drawn_text::PlacedRun& r : runs)
-                run_cover.push_back(drawn_text::drawn_coverage(dl, r.first_index, r.glyphs.size(), atlas_pixels));
+            for (const drawn_text::PlacedRun& r : texts)
+                text_cover.push_back(drawn_text::drawn_coverage(dl, r.first_index, r.glyphs.size(), atlas_pixels));
         }
         end_frame();
         auto covered = [&](size_t i) { return !top_layer(quads, i); };
@@ -669,9 +696,11 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         std::map<std::tuple<float, float, float, float>, std::vector<size_t>> same_glyph; // the quads of each glyph
         for (size_t i = 0; c.pixels && i < quads.size(); ++i)
             same_glyph[quads[i].uv].push_back(i);
-        for (const size_t t : c.pixels ? tops : std::vector<size_t>()) {
-            const drawn_text::PlacedRun& r = runs[t];
-            const float cover = run_cover[t];
+        for (size_t t = 0; c.pixels && t < texts.size(); ++t) {
+            if (std::find(tops.begin(), tops.end(), text_run[t]) == tops.end())
+                continue;
+            const drawn_text::PlacedRun& r = texts[t];
+            const float cover = text_cover[t];
             ASSERT_GT(cover, 0.0f) << r.text;
             auto drawn = [cover](ImU32 colour, ImU32 ground) {
                 const ImU32 alpha = ImU32(float(colour >> 24) * cover + 0.5f);
