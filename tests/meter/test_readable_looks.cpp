@@ -321,14 +321,7 @@ protected:
     // font delivered rebuilds it), and the Chinese ones the add-on made textures of.
     const drawn_text::Pictures& atlas_pixels()
     {
-        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-        unsigned char* rgba = nullptr;
-        int width = 0, height = 0;
-        atlas->GetTexDataAsRGBA32(&rgba, &width, &height);
-        drawn_text::Picture& p = textures.pixels[atlas->TexID];
-        p.rgba.assign(rgba, rgba + 4 * size_t(width) * size_t(height));
-        p.width = uint32_t(width);
-        p.height = uint32_t(height);
+        drawn_text::add_atlas_pixels(textures.pixels);
         return textures.pixels;
     }
     // The run of `w` containing `text`, null when none.

@@ -87,15 +87,8 @@ TEST_F(GlyphCoverage, ATextReachesWhatItsDrawnPixelsReach)
     // The loader's pixel font on whole pixels at its own size, and scaled, where the advances carry
     // each glyph to fractions of a pixel (a "-" whose stroke falls on a half pixel).
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    unsigned char* rgba = nullptr;
-    int width = 0, height = 0;
-    atlas->GetTexDataAsRGBA32(&rgba, &width, &height);
-    ASSERT_NE(rgba, nullptr);
     drawn_text::Pictures pixels;
-    drawn_text::Picture& p = pixels[atlas->TexID];
-    p.rgba.assign(rgba, rgba + 4 * size_t(width) * size_t(height));
-    p.width = uint32_t(width);
-    p.height = uint32_t(height);
+    ASSERT_TRUE(drawn_text::add_atlas_pixels(pixels, atlas));
     ImFont* font = atlas->Fonts[0];
     const char* const texts[] = {"Utility 1/2", "fehlt", "-", "3/0", "1.4  (31.5 %)", "Brakk Ironhide", "69,8k 13%"};
     for (const float size : {font->FontSize, 12.0f, 16.0f, 28.0f})

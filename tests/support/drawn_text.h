@@ -273,6 +273,24 @@ struct Picture {
 };
 using Pictures = std::map<ImTextureID, Picture>;
 
+// Puts the pixels of `atlas` (the current context's when null), as they are now, into `into` under
+// its texture; false when the atlas has none.
+inline bool add_atlas_pixels(Pictures& into, ImFontAtlas* atlas = nullptr)
+{
+    if (!atlas)
+        atlas = ImGui::GetIO().Fonts;
+    unsigned char* rgba = nullptr;
+    int width = 0, height = 0;
+    atlas->GetTexDataAsRGBA32(&rgba, &width, &height);
+    if (!rgba)
+        return false;
+    Picture& p = into[atlas->TexID];
+    p.rgba.assign(rgba, rgba + 4 * size_t(width) * size_t(height));
+    p.width = uint32_t(width);
+    p.height = uint32_t(height);
+    return true;
+}
+
 // How much of its colour the glyph quad `v` (its four vertices, drawn over `texture`) lays on each
 // pixel whose middle it covers inside the clip rectangle `clip`: the texture's alpha sampled there as
 // the GPU samples it (bilinearly, texel middles at half steps), 0 to 1, each pixel with any coverage once.

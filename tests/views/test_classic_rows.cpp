@@ -560,16 +560,8 @@ TEST_F(ClassicRows, EveryGlyphReadsOnTheBarUnderIt)
         }
         std::vector<float> text_cover;
         if (c.pixels) {
-            ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-            unsigned char* rgba = nullptr;
-            int aw = 0, ah = 0;
-            atlas->GetTexDataAsRGBA32(&rgba, &aw, &ah);
-            ASSERT_NE(rgba, nullptr);
             drawn_text::Pictures atlas_pixels;
-            drawn_text::Picture& picture = atlas_pixels[atlas->TexID];
-            picture.rgba.assign(rgba, rgba + 4 * size_t(aw) * size_t(ah));
-            picture.width = uint32_t(aw);
-            picture.height = uint32_t(ah);
+            ASSERT_TRUE(drawn_text::add_atlas_pixels(atlas_pixels));
             for (const drawn_text::PlacedRun& r : texts)
                 text_cover.push_back(drawn_text::drawn_coverage(dl, r.first_index, r.glyphs.size(), atlas_pixels));
         }
