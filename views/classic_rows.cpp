@@ -129,14 +129,11 @@ constexpr double k_value_share_least_apart = 1.3;
 // and stands apart (a dark share beside a dark value turns light). Where none does, a shade on
 // either side, apart by k_value_share_least_apart at least where it must: a value turned black on
 // a light bar leaves its share a dark grey, which may still read there. Where none stands apart,
-// keep_value_apart moves the value instead.
-void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
-                      const uint32_t* grounds, int count, float cover)
+// keep_value_apart moves the value instead. share_shade_apart finds that shade (0: none), from the
+// share's shade `top` as drawn so far.
+uint32_t share_shade_apart(uint32_t top, uint32_t share_colour, uint32_t value, double wanted, const uint32_t* grounds,
+                           int count, float cover)
 {
-    ImU32& top = layers.colours[layers.count - 1];
-    const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
-    if (colour_contrast(top, value) >= wanted)
-        return;
     auto worst = [grounds, count, cover](uint32_t c) {
         double least = 99;
         for (int i = 0; i < count; ++i)
@@ -185,7 +182,7 @@ void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_
                 }
             }
         if (!chosen)
-            return;
+            return 0;
         // The best of them lies where standing apart ends, mostly between two of the steps: found
         // to a 255th of the rest of the way on (halving: standing apart ends once along it).
         if (tier == 0) {
@@ -203,6 +200,53 @@ void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_
                 chosen = on(lo);
         }
     }
+    return chosen;
+}
+
+void keep_share_apart(TextLayers& layers, uint32_t share_colour, uint32_t value_colour, uint32_t value,
+                      const uint32_t* grounds, int count, float cover)
+{
+    ImU32& top = layers.colours[layers.count - 1];
+    const double wanted = std::min(k_value_share_apart, colour_contrast(value_colour, share_colour));
+    if (colour_contrast(top, value) >= wanted)
+        return;
+    // A share asks again with the same inputs every frame until its bar or its value moves, and the
+    // search weighs a few hundred shades: the last answers are kept (render thread only).
+    struct Kept {
+        uint32_t top, share_colour, value_colour, value, cover;
+        int count;
+        uint32_t grounds[k_readable_grounds_max];
+        uint32_t chosen;
+    };
+    static Kept kept[512] = {};
+    uint32_t cover_bits = 0;
+    static_assert(sizeof cover_bits == sizeof cover);
+    std::memcpy(&cover_bits, &cover, sizeof cover);
+    uint32_t chosen = 0;
+    if (count > 0 && count <= k_readable_grounds_max) {
+        uint32_t hash = (top * 0x9e3779b1u ^ share_colour) * 0x85ebca6bu ^ value_colour;
+        hash = (hash * 0x9e3779b1u ^ value) * 0x85ebca6bu ^ cover_bits;
+        for (int i = 0; i < count; ++i)
+            hash = (hash ^ grounds[i]) * 0x85ebca6bu;
+        Kept& slot = kept[hash >> 23];
+        if (slot.count == count && slot.top == top && slot.share_colour == share_colour &&
+            slot.value_colour == value_colour && slot.value == value && slot.cover == cover_bits &&
+            std::equal(grounds, grounds + count, slot.grounds)) {
+            chosen = slot.chosen;
+        } else {
+            chosen = share_shade_apart(top, share_colour, value, wanted, grounds, count, cover);
+            slot = Kept{top, share_colour, value_colour, value, cover_bits, count, {}, chosen};
+            std::copy(grounds, grounds + count, slot.grounds);
+        }
+    } else {
+        chosen = share_shade_apart(top, share_colour, value, wanted, grounds, count, cover);
+    }
+    if (!chosen)
+        return;
+    const uint32_t ground = grounds[0];
+    auto lighter = [ground](uint32_t c) {
+        return colour_contrast(colour_laid_over(c, ground), 0xff000000u) > colour_contrast(ground, 0xff000000u);
+    };
     // A dark shade goes without shadow and outline, a light one takes the effect (and the outline
     // where the effect draws none), as glyph_readable_layers gives them.
     TextLayers turned;
