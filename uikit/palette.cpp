@@ -400,14 +400,17 @@ ShadedText::~ShadedText()
 
 float shaded_text_coverage() { return g_shaded_text_coverage; }
 
-float current_glyph_coverage()
+float drawn_coverage(const ImFont* font, float font_size)
 {
     if (g_shaded_text_coverage >= 0)
-        return g_shaded_text_coverage;
-    if (!ImGui::GetCurrentContext())
+        return g_shaded_text_coverage; // the text's own glyphs, which its caller named
+    if (!font && ImGui::GetCurrentContext())
+        font = ImGui::GetFont();
+    if (!font)
         return 1;
-    const ImFont* font = ImGui::GetFont();
-    return font ? glyph_coverage(font, ImGui::GetFontSize()) : 1.0f;
+    if (!(font_size > 0))
+        font_size = ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize;
+    return glyph_coverage(font, font_size);
 }
 
 uint32_t readable_colour(uint32_t colour, uint32_t under)

@@ -122,9 +122,12 @@ uint32_t colour_mixed_toward(uint32_t colour, uint32_t to, int step);
 // `coverage` of each (0 to 1; services/fonts.h's glyph_coverage): 1 measures its fill colour. A
 // small glyph never reaches its fill colour on any pixel, so its shade must read as it is drawn.
 double glyph_contrast(uint32_t colour, uint32_t under, float coverage);
-// The coverage of the current ImGui font at its size (of the glyphs of the text a ShadedText
-// names, while one lives); 1 outside a frame.
-float current_glyph_coverage();
+// How much of its colour a glyph of `font` (null: the current font) at `font_size` (0: the current
+// size, the font's own outside a frame) lays on the pixels it is drawn on (services/fonts.h's
+// glyph_coverage); the glyphs of the text a ShadedText names, while one lives; 1 without a font.
+float drawn_coverage(const ImFont* font, float font_size);
+// drawn_coverage of the current ImGui font at its size.
+inline float current_glyph_coverage() { return drawn_coverage(nullptr, 0); }
 // The coverage of the text the innermost living ShadedText names; -1 while none lives.
 float shaded_text_coverage();
 // While one lives (render thread), the shades asked for without a coverage aim at what the glyphs

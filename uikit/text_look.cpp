@@ -15,7 +15,6 @@
 
 #include <imgui_internal.h>
 
-#include "services/fonts.h"
 #include "uikit/palette.h"
 
 // [SECTION] Glyph layers
@@ -431,19 +430,6 @@ void draw_text_effect_over(ImDrawList* draw_list, ImFont* font, float font_size,
         text_effect_layers(font, font_size, pos, shade, ImVec2(1, 1), layers);
     }
     add_text_layers(draw_list, layers, text, nullptr);
-}
-
-float drawn_coverage(const ImFont* font, float font_size)
-{
-    if (const float text = shaded_text_coverage(); text >= 0)
-        return text; // the text's own glyphs, which its caller named
-    if (!font && ImGui::GetCurrentContext())
-        font = ImGui::GetFont();
-    if (!font)
-        return 1;
-    if (!(font_size > 0))
-        font_size = ImGui::GetCurrentContext() ? ImGui::GetFontSize() : font->FontSize;
-    return glyph_coverage(font, font_size);
 }
 
 namespace {

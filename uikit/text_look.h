@@ -27,9 +27,6 @@ void draw_text_effect(ImDrawList* draw_list, ImFont* font, float font_size, ImVe
 // outline, where the effect draws one, counted as what it reads against): `colour` itself where it
 // stands out by k_readable_contrast or more, else the nearest shade of its hue that does.
 ImU32 text_colour_over(ImU32 colour, uint32_t under);
-// How much of its colour a glyph of `font` (null: the current font) at `font_size` (0: the font's
-// own) lays on the pixels it is drawn on: services/fonts.h's glyph_coverage.
-float drawn_coverage(const ImFont* font, float font_size);
 // Whether draw_text_effect's own drawing of `colour` reads over the opaque `under`.
 bool text_reads_over(ImU32 colour, uint32_t under);
 // draw_text_effect over the opaque colour `under`, so that the text reads: where `colour` stands out
